@@ -1,0 +1,19 @@
+#include "server/core/RoomCore.h"
+
+#include "server/core/RoomRegistry.h"
+
+namespace vex::server {
+
+RoomCore::RoomCore(ServerSettings settings, RoomSink& sink)
+    : impl_(std::make_unique<RoomRegistry>(std::move(settings), sink)) {}
+RoomCore::~RoomCore() = default;
+
+bool RoomCore::Connect(ConnId conn, double now) { return impl_->Connect(conn, now); }
+void RoomCore::OnMessage(ConnId conn, std::string_view bytes, double now) { impl_->OnMessage(conn, bytes, now); }
+void RoomCore::Disconnect(ConnId conn, double now) { impl_->Disconnect(conn, now); }
+void RoomCore::Tick(double now) { impl_->Tick(now); }
+void RoomCore::SetLog(LogFn log) { impl_->SetLog(std::move(log)); }
+const ServerSettings& RoomCore::Settings() const { return impl_->Settings(); }
+RoomCoreStats RoomCore::Stats() const { return impl_->Stats(); }
+
+}  // namespace vex::server
