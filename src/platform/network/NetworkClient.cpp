@@ -70,7 +70,7 @@ bool NetworkClient::Connect(std::string_view gameVersion) {
   lastCause_ = DisconnectCause::None;
   disconnectNotifyPending_ = false;
   opened_ = false;
-  connectStarted_ = lastHeard_ = now_;
+  connectClockPending_ = true;
   lastPingSent_ = -1e9;
   pingMs_ = 0;
   transport_.Open();
@@ -108,6 +108,11 @@ void NetworkClient::SendMessage(const Json& m) { transport_.Send(ProtocolCodec::
 
 void NetworkClient::Service(double now) {
   now_ = now;
+  if (connectClockPending_) {
+    // Timeouts count from the first frame after Connect: the clock is only known from Service.
+    connectClockPending_ = false;
+    connectStarted_ = lastHeard_ = now;
+  }
   if (disconnectNotifyPending_) {
     disconnectNotifyPending_ = false;
     Notify([&](NetworkListener& l) { l.OnDisconnected(DisconnectCause::ClientDisconnect); });

@@ -111,6 +111,7 @@ class NetworkClient {
   double nextStreamTick_ = 0;
   double nextSend_ = 0;
   int pingMs_ = 0;
+  bool connectClockPending_ = false;
   bool opened_ = false;                 // the transport reported Opened
   bool disconnectNotifyPending_ = false;  // Disconnect() reports OnDisconnected at the next Service
   RoomInfo room_;
