@@ -1,0 +1,335 @@
+// Procedural card art: faces of every card id, the card back, drawn with Canvas 2D into offscreen
+// canvases and kept in a cache keyed by card and size bucket, so a frame only blits images.
+
+export const CARD_ASPECT = 0.68; // width / height of a card
+export const CARD_COLORS = ['#1f6fe0', '#1fa35a', '#e23a3c', '#f3b90a'];
+const CARD_COLORS_LIGHT = ['#5aa0ff', '#52d38a', '#ff7476', '#ffdd55'];
+const CARD_COLORS_DARK = ['#0d3f8f', '#0c6534', '#8f1719', '#a87800'];
+const WILD_DARK = '#1c1c2c';
+const FONT = '"Arial Black", "Segoe UI", Roboto, "Helvetica Neue", "Liberation Sans", "DejaVu Sans", sans-serif';
+
+function roundRect(ctx, x, y, w, h, r) {
+  ctx.beginPath();
+  ctx.moveTo(x + r, y);
+  ctx.arcTo(x + w, y, x + w, y + h, r);
+  ctx.arcTo(x + w, y + h, x, y + h, r);
+  ctx.arcTo(x, y + h, x, y, r);
+  ctx.arcTo(x, y, x + w, y, r);
+  ctx.closePath();
+}
+
+function diamondPath(ctx, cx, cy, rx, ry) {
+  ctx.beginPath();
+  ctx.moveTo(cx, cy - ry);
+  ctx.lineTo(cx + rx, cy);
+  ctx.lineTo(cx, cy + ry);
+  ctx.lineTo(cx - rx, cy);
+  ctx.closePath();
+}
+
+function makeCanvas(w, h) {
+  if (typeof OffscreenCanvas !== 'undefined') return new OffscreenCanvas(w, h);
+  const c = document.createElement('canvas');
+  c.width = w; c.height = h;
+  return c;
+}
+
+// Text with a dark outline, centred on (x, y).
+function outlinedText(ctx, text, x, y, size, fill, outline, outlineWidth) {
+  ctx.font = `900 ${size}px ${FONT}`;
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  ctx.lineJoin = 'round';
+  if (outline) {
+    ctx.lineWidth = outlineWidth;
+    ctx.strokeStyle = outline;
+    ctx.strokeText(text, x, y);
+  }
+  ctx.fillStyle = fill;
+  ctx.fillText(text, x, y);
+}
+
+function miniCard(ctx, cx, cy, w, h, angle, fill, edge) {
+  ctx.save();
+  ctx.translate(cx, cy);
+  ctx.rotate(angle);
+  roundRect(ctx, -w / 2, -h / 2, w, h, w * 0.16);
+  ctx.fillStyle = edge;
+  ctx.fill();
+  roundRect(ctx, -w / 2 + w * 0.12, -h / 2 + w * 0.12, w - w * 0.24, h - w * 0.24, w * 0.1);
+  ctx.fillStyle = fill;
+  ctx.fill();
+  ctx.restore();
+}
+
+// The symbol of an action card, centred on (cx, cy) and about s across.
+function drawSymbol(ctx, value, cx, cy, s, ink, colorIndex) {
+  ctx.save();
+  ctx.lineCap = 'round';
+  ctx.lineJoin = 'round';
+  if (value === 10) { // Block: a ring with a bar across
+    ctx.strokeStyle = ink;
+    ctx.lineWidth = s * 0.16;
+    ctx.beginPath();
+    ctx.arc(cx, cy, s * 0.36, 0, Math.PI * 2);
+    ctx.stroke();
+    ctx.beginPath();
+    const d = s * 0.36 * Math.SQRT1_2;
+    ctx.moveTo(cx - d, cy + d);
+    ctx.lineTo(cx + d, cy - d);
+    ctx.stroke();
+  } else if (value === 11) { // Swap: two arrows chasing each other round a circle
+    ctx.strokeStyle = ink;
+    ctx.fillStyle = ink;
+    ctx.lineWidth = s * 0.13;
+    const r = s * 0.32;
+    for (const base of [0, Math.PI]) {
+      const a0 = base + 0.35, a1 = base + Math.PI - 0.55;
+      ctx.beginPath();
+      ctx.arc(cx, cy, r, a0, a1);
+      ctx.stroke();
+      const hx = cx + r * Math.cos(a1), hy = cy + r * Math.sin(a1);
+      const tx = -Math.sin(a1), ty = Math.cos(a1); // tangent in the direction of travel
+      const nx = Math.cos(a1), ny = Math.sin(a1);
+      const L = s * 0.2, W = s * 0.15;
+      ctx.beginPath();
+      ctx.moveTo(hx + tx * L, hy + ty * L);
+      ctx.lineTo(hx + nx * W, hy + ny * W);
+      ctx.lineTo(hx - nx * W, hy - ny * W);
+      ctx.closePath();
+      ctx.fill();
+    }
+  } else if (value === 12) { // Plus2: two cards, offset
+    const w = s * 0.42, h = s * 0.6;
+    const fill = colorIndex < 4 ? CARD_COLORS[colorIndex] : ink;
+    miniCard(ctx, cx - s * 0.11, cy + s * 0.08, w, h, -0.18, fill, ink === '#ffffff' ? '#ffffff' : '#ffffff');
+    miniCard(ctx, cx + s * 0.11, cy - s * 0.08, w, h, 0.18, fill, '#ffffff');
+    ctx.strokeStyle = 'rgba(0,0,0,0.35)';
+  } else if (value === 13) { // FourColor: a disc in four quarters
+    const r = s * 0.38;
+    for (let i = 0; i < 4; i++) {
+      ctx.beginPath();
+      ctx.moveTo(cx, cy);
+      ctx.arc(cx, cy, r, -Math.PI / 2 + i * Math.PI / 2, i * Math.PI / 2);
+      ctx.closePath();
+      ctx.fillStyle = CARD_COLORS[[0, 1, 3, 2][i]];
+      ctx.fill();
+    }
+    ctx.strokeStyle = '#ffffff';
+    ctx.lineWidth = s * 0.06;
+    ctx.beginPath();
+    ctx.arc(cx, cy, r, 0, Math.PI * 2);
+    ctx.stroke();
+  } else if (value === 14) { // Plus4: four cards fanned out, one of each colour
+    const w = s * 0.34, h = s * 0.5;
+    [[-0.45, 0], [-0.15, 1], [0.15, 3], [0.45, 2]].forEach(([a, c], i) => {
+      const ox = (i - 1.5) * s * 0.13;
+      miniCard(ctx, cx + ox, cy + Math.abs(i - 1.5) * s * 0.04, w, h, a, CARD_COLORS[c], '#ffffff');
+    });
+  }
+  ctx.restore();
+}
+
+function cornerLabel(value) {
+  if (value <= 9) return String(value);
+  if (value === 12) return '+2';
+  if (value === 14) return '+4';
+  return null; // drawn as a symbol
+}
+
+function paintFace(ctx, W, H, value, colorIndex) {
+  const wild = colorIndex >= 4;
+  const base = wild ? WILD_DARK : CARD_COLORS[colorIndex];
+  const light = wild ? '#3a3a55' : CARD_COLORS_LIGHT[colorIndex];
+  const dark = wild ? '#08080f' : CARD_COLORS_DARK[colorIndex];
+  const outline = 'rgba(10,10,25,0.85)';
+
+  // card stock
+  roundRect(ctx, 0, 0, W, H, W * 0.09);
+  ctx.fillStyle = '#fbfbf8';
+  ctx.fill();
+  ctx.lineWidth = Math.max(1, W * 0.012);
+  ctx.strokeStyle = 'rgba(0,0,0,0.25)';
+  ctx.stroke();
+
+  // coloured field with a soft light from the top left
+  const m = W * 0.055;
+  roundRect(ctx, m, m, W - 2 * m, H - 2 * m, W * 0.06);
+  const g = ctx.createLinearGradient(0, 0, W, H);
+  g.addColorStop(0, light);
+  g.addColorStop(0.45, base);
+  g.addColorStop(1, dark);
+  ctx.fillStyle = g;
+  ctx.fill();
+
+  // a faint sheen band
+  ctx.save();
+  ctx.clip();
+  ctx.fillStyle = 'rgba(255,255,255,0.08)';
+  ctx.beginPath();
+  ctx.moveTo(0, H * 0.62);
+  ctx.lineTo(W, H * 0.3);
+  ctx.lineTo(W, H * 0.42);
+  ctx.lineTo(0, H * 0.74);
+  ctx.fill();
+  if (wild) { // four thin colour bands along the top and bottom edges mark the wild cards
+    for (let i = 0; i < 4; i++) {
+      ctx.fillStyle = CARD_COLORS[i];
+      ctx.fillRect(m + (W - 2 * m) * i / 4, m, (W - 2 * m) / 4, H * 0.035);
+      ctx.fillRect(m + (W - 2 * m) * (3 - i) / 4, H - m - H * 0.035, (W - 2 * m) / 4, H * 0.035);
+    }
+  }
+  ctx.restore();
+
+  // centre emblem: a rounded diamond
+  const cx = W / 2, cy = H / 2;
+  const rx = W * 0.4, ry = H * 0.31;
+  diamondPath(ctx, cx, cy, rx, ry);
+  ctx.lineJoin = 'round';
+  ctx.lineWidth = W * 0.1;
+  ctx.strokeStyle = wild ? '#f4f4f4' : '#ffffff';
+  ctx.stroke();
+  ctx.fillStyle = wild ? '#f4f4f4' : '#ffffff';
+  ctx.fill();
+  diamondPath(ctx, cx, cy, rx * 0.86, ry * 0.86);
+  ctx.lineWidth = W * 0.02;
+  ctx.strokeStyle = wild ? 'rgba(0,0,0,0.18)' : base;
+  ctx.globalAlpha = 0.35;
+  ctx.stroke();
+  ctx.globalAlpha = 1;
+
+  if (value <= 9) {
+    const size = H * 0.34;
+    outlinedText(ctx, String(value), cx, cy + H * 0.012, size, base, outline, W * 0.045);
+    if (value === 6 || value === 9) { // underline tells 6 from 9 upside down
+      ctx.fillStyle = outline;
+      roundRect(ctx, cx - W * 0.11, cy + H * 0.15, W * 0.22, H * 0.022, H * 0.011);
+      ctx.fill();
+    }
+  } else {
+    drawSymbol(ctx, value, cx, cy, W * 0.62, wild ? '#1c1c2c' : base, colorIndex);
+  }
+
+  // corner indices: top left upright, bottom right upside down
+  const label = cornerLabel(value);
+  for (const flip of [false, true]) {
+    ctx.save();
+    if (flip) { ctx.translate(W, H); ctx.rotate(Math.PI); }
+    const ix = W * 0.17, iy = H * 0.12;
+    if (label) {
+      const size = label.length > 1 ? H * 0.105 : H * 0.13;
+      outlinedText(ctx, label, ix + (label.length > 1 ? W * 0.03 : 0), iy, size, '#ffffff', outline, W * 0.03);
+    } else {
+      drawSymbol(ctx, value, ix, iy, W * 0.22, '#ffffff', colorIndex);
+    }
+    ctx.restore();
+  }
+}
+
+function paintBack(ctx, W, H) {
+  roundRect(ctx, 0, 0, W, H, W * 0.09);
+  ctx.fillStyle = '#fbfbf8';
+  ctx.fill();
+  ctx.lineWidth = Math.max(1, W * 0.012);
+  ctx.strokeStyle = 'rgba(0,0,0,0.25)';
+  ctx.stroke();
+  const m = W * 0.055;
+  roundRect(ctx, m, m, W - 2 * m, H - 2 * m, W * 0.06);
+  const g = ctx.createRadialGradient(W * 0.5, H * 0.45, W * 0.05, W * 0.5, H * 0.5, H * 0.6);
+  g.addColorStop(0, '#3d3f9a');
+  g.addColorStop(1, '#121333');
+  ctx.fillStyle = g;
+  ctx.fill();
+  ctx.save();
+  ctx.clip();
+  // lattice of fine diamonds
+  ctx.strokeStyle = 'rgba(255,255,255,0.07)';
+  ctx.lineWidth = Math.max(1, W * 0.01);
+  const step = W * 0.14;
+  for (let k = -H; k < W + H; k += step) {
+    ctx.beginPath(); ctx.moveTo(k, 0); ctx.lineTo(k + H, H); ctx.stroke();
+    ctx.beginPath(); ctx.moveTo(k, 0); ctx.lineTo(k - H, H); ctx.stroke();
+  }
+  ctx.restore();
+  // emblem: a crescent moon ringed by four colour dots
+  const cx = W / 2, cy = H / 2, r = W * 0.26;
+  ctx.save();
+  ctx.beginPath();
+  ctx.arc(cx, cy, r, 0, Math.PI * 2);
+  ctx.arc(cx + r * 0.42, cy - r * 0.22, r * 0.82, 0, Math.PI * 2, true);
+  ctx.fillStyle = '#f6cf57';
+  ctx.shadowColor = 'rgba(246,207,87,0.6)';
+  ctx.shadowBlur = W * 0.08;
+  ctx.fill('evenodd');
+  ctx.restore();
+  for (let i = 0; i < 4; i++) {
+    const a = -Math.PI / 2 + i * Math.PI / 2 + Math.PI / 4;
+    ctx.beginPath();
+    ctx.arc(cx + Math.cos(a) * r * 1.45, cy + Math.sin(a) * r * 1.45, W * 0.045, 0, Math.PI * 2);
+    ctx.fillStyle = CARD_COLORS[i];
+    ctx.fill();
+    ctx.lineWidth = W * 0.012;
+    ctx.strokeStyle = '#ffffff';
+    ctx.stroke();
+  }
+  ctx.font = `900 ${H * 0.055}px ${FONT}`;
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  ctx.fillStyle = 'rgba(255,255,255,0.85)';
+  ctx.fillText('VEXOLUNE', cx, H * 0.86);
+}
+
+// Parses "7_2", "13_4" and similar card ids; returns null for anything else.
+export function parseCardId(text) {
+  const m = /^(\d{1,2})_(\d)$/.exec(text);
+  if (!m) return null;
+  const value = Number(m[1]), color = Number(m[2]);
+  if (value > 14 || color > 4) return null;
+  if ((value <= 12) !== (color <= 3)) return null;
+  return { value, color };
+}
+
+export class CardArt {
+  constructor() {
+    this.cache = new Map();
+  }
+
+  // Height in device pixels rounded up to a quarter-octave step, so a card that grows or flips
+  // reuses a handful of images.
+  static bucket(h) {
+    const q = Math.ceil(Math.log2(Math.max(16, Math.min(1400, h))) * 4) / 4;
+    return Math.round(Math.pow(2, q));
+  }
+
+  // key: "back" or a card id; h: the height it is drawn at, in device pixels.
+  get(key, h) {
+    const H = CardArt.bucket(h);
+    const cacheKey = key + '@' + H;
+    let img = this.cache.get(cacheKey);
+    if (img) return img;
+    const W = Math.round(H * CARD_ASPECT);
+    img = makeCanvas(W, H);
+    const ctx = img.getContext('2d');
+    if (key === 'back') {
+      paintBack(ctx, W, H);
+    } else {
+      const id = parseCardId(key);
+      if (!id) return null;
+      paintFace(ctx, W, H, id.value, id.color);
+    }
+    this.cache.set(cacheKey, img);
+    return img;
+  }
+
+  // Paints every card at one size into ctx in a grid (the art preview of the tests).
+  sheet(ctx, h) {
+    const ids = [];
+    for (let c = 0; c < 4; c++) for (let v = 0; v <= 12; v++) ids.push(`${v}_${c}`);
+    ids.push('13_4', '14_4', 'back');
+    const w = Math.round(h * CARD_ASPECT);
+    ids.forEach((id, i) => {
+      const x = (i % 13) * (w + 6) + 6, y = Math.floor(i / 13) * (h + 6) + 6;
+      ctx.drawImage(this.get(id, h), x, y, w, h);
+    });
+  }
+}

@@ -1,0 +1,360 @@
+// The web host: loads the game module, feeds it frames and pointer input, paints its draw list,
+// and implements the preference store, audio, URL opener and log for it.
+import { WasiShim } from './wasi.js';
+import { Painter, ITEM_WORDS, F } from './painter.js';
+import { PreferenceStore } from './store.js';
+import { AudioEngine } from './audio.js';
+
+const params = new URLSearchParams(location.search);
+const overlay = document.getElementById('overlay');
+const statusLine = document.getElementById('status');
+const progressBar = document.getElementById('progress');
+const canvas = document.getElementById('stage');
+
+// Read-only measurements and test hooks; the game knows nothing of them.
+const hook = {
+  ready: false,
+  error: null,
+  frames: 0,
+  engineFrames: 0,
+  engineMsPerFrame: [],
+  longFrames: 0,
+  loadedAt: 0,
+  firstTableAt: 0,
+  scene: '',
+  speed: 1,
+  moduleBytes: 0,
+};
+window.vexolune = hook;
+
+function showError(message) {
+  hook.error = message;
+  overlay.classList.remove('hidden');
+  overlay.querySelector('.loader').classList.add('error');
+  const bar = overlay.querySelector('.bar');
+  if (bar) bar.style.display = 'none';
+  statusLine.textContent = message;
+  console.error(message);
+}
+
+const decoder = new TextDecoder();
+const encoder = new TextEncoder();
+
+class Host {
+  constructor() {
+    this.exports = null;
+    this.memory = null;
+    this.store = new PreferenceStore();
+    this.audio = new AudioEngine();
+    this.painter = new Painter(canvas);
+    this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
+    this.speed = Math.max(1, Math.min(200, Number(params.get('speed')) || 1));
+    hook.speed = this.speed;
+    this.last = 0;
+    this.running = false;
+    this.strCache = new Map();
+    this.stringBytes = null;
+  }
+
+  str(ptr, len) {
+    return len ? decoder.decode(new Uint8Array(this.memory.buffer, ptr, len)) : '';
+  }
+
+  // The module's imports besides WASI.
+  imports() {
+    const h = this;
+    const put = (ptr, cap, text) => {
+      const bytes = encoder.encode(text);
+      const n = Math.min(cap, bytes.length);
+      new Uint8Array(h.memory.buffer, ptr, n).set(bytes.subarray(0, n));
+      return bytes.length;
+    };
+    return {
+      vex_host: {
+        log(level, ptr, len) {
+          const line = h.str(ptr, len);
+          if (level >= 2) console.error(line); else if (level === 1) console.warn(line); else console.log(line);
+        },
+        pref_get_int: (kp, kl, def) => h.store.getInt(h.str(kp, kl), def),
+        pref_get_float: (kp, kl, def) => h.store.getFloat(h.str(kp, kl), def),
+        // Copies up to cap bytes of the string value and returns its full length in bytes,
+        // or -1 when the key holds no string (the caller then uses its default).
+        pref_get_string: (kp, kl, dst, cap) => {
+          const key = h.str(kp, kl);
+          const v = h.store.get(key, 's', null);
+          return v === null ? -1 : put(dst, cap, v);
+        },
+        pref_set_int: (kp, kl, v) => h.store.setInt(h.str(kp, kl), v),
+        pref_set_float: (kp, kl, v) => h.store.setFloat(h.str(kp, kl), v),
+        pref_set_string: (kp, kl, vp, vl) => h.store.setString(h.str(kp, kl), h.str(vp, vl)),
+        pref_has: (kp, kl) => (h.store.has(h.str(kp, kl)) ? 1 : 0),
+        pref_delete: (kp, kl) => h.store.delete(h.str(kp, kl)),
+        pref_delete_all: () => h.store.deleteAll(),
+        audio_play: (src, cp, cl, vol, loop, muted) => h.audio.play(src, h.str(cp, cl), vol, !!loop, !!muted),
+        audio_one_shot: (src, cp, cl, vol, muted) => h.audio.playOneShot(src, h.str(cp, cl), vol, !!muted),
+        audio_stop: (src) => h.audio.stop(src),
+        audio_source_volume: (src, vol, muted) => h.audio.setSourceVolume(src, vol, !!muted),
+        audio_master_volume: (vol) => h.audio.setMasterVolume(vol),
+        audio_clip_length: (cp, cl) => h.audio.clipLength(h.str(cp, cl)),
+        open_url(ptr, len) {
+          const url = h.str(ptr, len);
+          if (!/^https?:\/\//i.test(url)) {
+            console.warn(`Refused to open "${url}": only web links are opened.`);
+            return;
+          }
+          const w = window.open(url, '_blank', 'noopener');
+          if (!w) console.warn(`The browser blocked opening ${url}.`);
+        },
+      },
+    };
+  }
+
+  async load() {
+    const res = await fetch('vexolune.wasm');
+    if (!res.ok) throw new Error(`The game file could not be loaded (HTTP ${res.status}).`);
+    const total = Number(res.headers.get('content-length')) || 0;
+    let bytes;
+    if (res.body && total) {
+      const reader = res.body.getReader();
+      const chunks = [];
+      let got = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        chunks.push(value);
+        got += value.length;
+        progressBar.style.width = `${Math.min(100, (got / total) * 90)}%`;
+      }
+      bytes = new Uint8Array(got);
+      let off = 0;
+      for (const c of chunks) { bytes.set(c, off); off += c.length; }
+    } else {
+      bytes = new Uint8Array(await res.arrayBuffer());
+    }
+    hook.moduleBytes = bytes.length;
+    statusLine.textContent = 'Starting…';
+    const module = await WebAssembly.compile(bytes);
+    const instance = await WebAssembly.instantiate(module, {
+      wasi_snapshot_preview1: this.wasi.imports(module),
+      ...this.imports(),
+    });
+    this.wasi.attach(instance);
+    this.exports = instance.exports;
+    this.memory = instance.exports.memory;
+    progressBar.style.width = '100%';
+    if (this.exports._initialize) this.exports._initialize();
+  }
+
+  screenSize() {
+    const dpr = Math.max(1, Math.min(4, window.devicePixelRatio || 1));
+    const w = Math.max(1, Math.round(canvas.clientWidth * dpr));
+    const h = Math.max(1, Math.round(canvas.clientHeight * dpr));
+    return { w, h, dpr };
+  }
+
+  resize() {
+    const { w, h, dpr } = this.screenSize();
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    if (this.exports) this.exports.vex_resize(w, h, dpr);
+  }
+
+  sceneName() {
+    const n = this.exports.vex_scene_name_length();
+    return this.str(this.exports.vex_scene_name(), n);
+  }
+
+  loadScene(name) {
+    const bytes = encoder.encode(name);
+    const ptr = this.exports.vex_scratch(bytes.length);
+    new Uint8Array(this.memory.buffer, ptr, bytes.length).set(bytes);
+    return this.exports.vex_load_scene(ptr, bytes.length) === 1;
+  }
+
+  start() {
+    const { w, h, dpr } = this.screenSize();
+    canvas.width = w;
+    canvas.height = h;
+    const seedParam = params.get('seed');
+    const seed = seedParam !== null ? (Number(seedParam) >>> 0) : crypto.getRandomValues(new Uint32Array(1))[0];
+    this.exports.vex_start(seed, w, h, dpr);
+
+    // Until the main menu leads into matches, the page boots into a quick match against the
+    // computer with the seat count of the address (?seats=2|3|4).
+    const seats = [2, 3, 4].includes(Number(params.get('seats'))) ? Number(params.get('seats')) : 4;
+    const scene = params.get('scene') || 'GameplayOffline';
+    this.store.setInt('TypeGame', 1);
+    this.store.setInt('MaxPlayer', seats);
+    if (!this.loadScene(scene)) {
+      console.warn(`The scene "${scene}" is not part of this build; starting the first scene instead.`);
+      this.exports.vex_load_first_scene();
+    }
+    this.bindInput();
+    this.running = true;
+    this.last = performance.now();
+    hook.loadedAt = this.last;
+    requestAnimationFrame((t) => this.tick(t));
+  }
+
+  toScreen(ev) {
+    const r = canvas.getBoundingClientRect();
+    const { dpr } = this.screenSize();
+    return [(ev.clientX - r.left) * dpr, (ev.clientY - r.top) * dpr];
+  }
+
+  bindInput() {
+    const gesture = () => this.audio.unlock();
+    canvas.addEventListener('pointerdown', (ev) => {
+      ev.preventDefault();
+      gesture();
+      try { canvas.setPointerCapture(ev.pointerId); } catch { /* synthetic pointers */ }
+      if (!ev.isPrimary) return;
+      const [x, y] = this.toScreen(ev);
+      this.exports.vex_pointer_down(x, y);
+    });
+    canvas.addEventListener('pointermove', (ev) => {
+      if (!ev.isPrimary || ev.buttons === 0) return;
+      const [x, y] = this.toScreen(ev);
+      this.exports.vex_pointer_move(x, y);
+    });
+    const up = (ev) => {
+      if (!ev.isPrimary) return;
+      const [x, y] = this.toScreen(ev);
+      this.exports.vex_pointer_up(x, y);
+    };
+    canvas.addEventListener('pointerup', up);
+    canvas.addEventListener('pointercancel', up);
+    canvas.addEventListener('contextmenu', (ev) => ev.preventDefault());
+    window.addEventListener('keydown', gesture, { once: true });
+    window.addEventListener('resize', () => this.resize());
+    if (window.ResizeObserver) new ResizeObserver(() => this.resize()).observe(canvas);
+    document.addEventListener('visibilitychange', () => {
+      if (document.hidden) {
+        this.exports.vex_pause();
+        this.audio.suspend();
+      } else {
+        this.exports.vex_resume();
+        this.audio.resume();
+        this.last = performance.now(); // the hidden time is not game time
+      }
+    });
+    window.addEventListener('pagehide', () => this.exports.vex_quit());
+  }
+
+  // One animation frame: the real time since the last one (times ?speed=N) goes to the engine
+  // in steps of at most N/60 s, then the draw list is painted.
+  tick(now) {
+    if (!this.running) return;
+    requestAnimationFrame((t) => this.tick(t));
+    let real = Math.max(0, (now - this.last) / 1000);
+    this.last = now;
+    const ex = this.exports;
+    const total = real * this.speed;
+    const maxStep = this.speed / 60;
+    const steps = this.speed > 1 ? Math.max(1, Math.ceil(total / maxStep - 1e-9)) : 1;
+    for (let i = 0; i < steps; i++) {
+      const t0 = performance.now();
+      ex.vex_frame(total / steps);
+      const ms = performance.now() - t0;
+      hook.engineMsPerFrame.push(ms);
+      hook.engineFrames++;
+      if (ms > 16.7) hook.longFrames++;
+    }
+    if (ex.vex_quit_requested()) {
+      this.running = false;
+      showError('The game has ended. Reload the page to play again.');
+      return;
+    }
+    this.paint();
+    hook.frames++;
+  }
+
+  paint() {
+    const ex = this.exports;
+    const count = ex.vex_draw_build();
+    const base = ex.vex_draw_items();
+    const buf = this.memory.buffer;
+    const words = new Uint32Array(buf, base, count * ITEM_WORDS);
+    const floats = new Float32Array(buf, base, count * ITEM_WORDS);
+    const strBase = ex.vex_draw_strings();
+    const strLen = ex.vex_draw_strings_length();
+    const bytes = new Uint8Array(buf, strBase, strLen);
+    // Texts repeat from frame to frame: decode each distinct byte range once per frame.
+    const cache = new Map();
+    const strings = (off, len) => {
+      if (!len) return '';
+      const k = off * 65536 + len;
+      let s = cache.get(k);
+      if (s === undefined) { s = decoder.decode(bytes.subarray(off, off + len)); cache.set(k, s); }
+      return s;
+    };
+    this.painter.paint(count, words, floats, strings);
+    if (!hook.firstTableAt && count > 0) {
+      const scene = this.sceneName();
+      if (scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
+    }
+    if (!hook.ready) {
+      hook.ready = true;
+      overlay.classList.add('hidden');
+    }
+    this.lastDraw = { count, words, floats, strings };
+  }
+
+  // ---- test hooks (read-only views of the last frame) ----
+
+  drawItems() {
+    const d = this.lastDraw;
+    if (!d) return [];
+    const out = [];
+    for (let i = 0; i < d.count; i++) {
+      const o = i * ITEM_WORDS;
+      out.push({
+        id: d.words[o + F.objectId],
+        kind: d.words[o + F.kind] === 1 ? 'image' : 'text',
+        x: d.floats[o + F.x], y: d.floats[o + F.y], w: d.floats[o + F.width], h: d.floats[o + F.height],
+        rotation: d.floats[o + F.rotation],
+        quad: [d.floats[o + F.a], d.floats[o + F.b], d.floats[o + F.c], d.floats[o + F.d], d.floats[o + F.e], d.floats[o + F.f]],
+        alpha: d.floats[o + F.color + 3],
+        sprite: d.strings(d.words[o + F.spriteOff], d.words[o + F.spriteLen]),
+        text: d.strings(d.words[o + F.textOff], d.words[o + F.textLen]),
+        depth: d.words[o + F.depth],
+      });
+    }
+    return out;
+  }
+
+  // Interactable, active buttons with their object paths, as JSON written by the module.
+  clickables() {
+    const n = this.exports.vex_clickables_build();
+    return JSON.parse(this.str(this.exports.vex_clickables(), n) || '[]');
+  }
+}
+
+async function boot() {
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    showError('This browser cannot run WebAssembly, which Vexolune needs. Please open the page in a current browser such as Chrome, Firefox, Safari or Edge.');
+    return;
+  }
+  if ('serviceWorker' in navigator && location.protocol !== 'file:' && params.get('sw') !== '0') {
+    navigator.serviceWorker.register('sw.js').catch((err) => console.warn(`Offline play is not available: ${err.message}`));
+  }
+  const host = new Host();
+  hook.drawItems = () => host.drawItems();
+  hook.clickables = () => host.clickables();
+  hook.stageFit = () => {
+    const { w, h, dpr } = host.screenSize();
+    return { w, h, dpr };
+  };
+  hook.audio = host.audio.stats;
+  try {
+    await host.load();
+    host.start();
+  } catch (err) {
+    showError(err && err.message ? err.message : String(err));
+  }
+  hook.sceneName = () => (host.exports ? host.sceneName() : '');
+}
+
+boot();

@@ -1,0 +1,151 @@
+// Paints the engine's draw list with Canvas 2D, in list order. Each item carries the affine map
+// of its unit square in stage units (1080 x 1920, y down); the painter adds the stage-to-screen
+// scale and paints images by sprite name (sprites.js) and labels with the canvas text API.
+import { CardArt } from './cards.js';
+import { SpritePainter } from './sprites.js';
+
+export const STAGE_W = 1080;
+export const STAGE_H = 1920;
+
+// Field indices of one draw item (34 four-byte fields).
+export const F = {
+  objectId: 0, kind: 1, x: 2, y: 3, width: 4, height: 5, rotation: 6,
+  a: 7, b: 8, c: 9, d: 10, e: 11, f: 12, color: 13, gradTop: 17, gradBottom: 21,
+  flags: 25, spriteOff: 26, spriteLen: 27, textOff: 28, textLen: 29, fontSize: 30,
+  alignment: 31, fill: 32, depth: 33,
+};
+export const ITEM_WORDS = 34;
+const KIND_IMAGE = 1, KIND_TEXT = 2;
+const FLAG_GRADIENT = 1, FLAG_BOLD = 2, FLAG_GRADIENT_H = 4;
+const TEXT_FONT = '"Segoe UI", Roboto, "Helvetica Neue", "Liberation Sans", "DejaVu Sans", Arial, sans-serif';
+
+export function stageFit(width, height) {
+  const scale = Math.min(width / STAGE_W, height / STAGE_H);
+  return { scale, ox: (width - STAGE_W * scale) / 2, oy: (height - STAGE_H * scale) / 2 };
+}
+
+const css = (r, g, b, a = 1) => `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
+
+export class Painter {
+  constructor(canvas) {
+    this.canvas = canvas;
+    this.ctx = canvas.getContext('2d', { alpha: false });
+    this.cards = new CardArt();
+    this.sprites = new SpritePainter(this.cards);
+    this.textCache = new Map();
+    this.backdrop = null;
+    this.backdropKey = '';
+  }
+
+  // The area around a portrait stage on wide or tall screens: the same felt as the table,
+  // darker, so the stage reads as the playing field.
+  paintBackdrop(fit) {
+    const { ctx, canvas } = this;
+    const key = `${canvas.width}x${canvas.height}`;
+    if (this.backdropKey !== key) {
+      const g = ctx.createRadialGradient(canvas.width / 2, canvas.height / 2, 0, canvas.width / 2, canvas.height / 2, Math.max(canvas.width, canvas.height) * 0.7);
+      g.addColorStop(0, '#1a2350');
+      g.addColorStop(1, '#060918');
+      this.backdrop = g;
+      this.backdropKey = key;
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = this.backdrop;
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    if (fit.ox > 1 || fit.oy > 1) {
+      ctx.shadowColor = 'rgba(0,0,0,0.6)';
+      ctx.shadowBlur = 40;
+      ctx.fillStyle = '#000';
+      ctx.fillRect(fit.ox, fit.oy, STAGE_W * fit.scale, STAGE_H * fit.scale);
+      ctx.shadowBlur = 0;
+      ctx.shadowColor = 'transparent';
+    }
+  }
+
+  // words: Uint32Array view of the items, floats: Float32Array view of the same bytes,
+  // strings(off, len): decoded text of the draw string table.
+  paint(count, words, floats, strings) {
+    const { ctx, canvas } = this;
+    const fit = stageFit(canvas.width, canvas.height);
+    this.paintBackdrop(fit);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(fit.ox, fit.oy, STAGE_W * fit.scale, STAGE_H * fit.scale);
+    ctx.clip();
+    const S = fit.scale;
+    for (let i = 0; i < count; i++) {
+      const o = i * ITEM_WORDS;
+      const alpha = floats[o + F.color + 3];
+      if (alpha <= 0.002) continue;
+      const a = floats[o + F.a], b = floats[o + F.b], c = floats[o + F.c], d = floats[o + F.d];
+      if (Math.abs(a * d - b * c) < 1e-6) continue; // edge-on
+      const e = floats[o + F.e], f = floats[o + F.f];
+      const kind = words[o + F.kind];
+      ctx.globalAlpha = Math.min(1, alpha);
+      const w = floats[o + F.width], h = floats[o + F.height];
+      if (w <= 0 || h <= 0) continue;
+      // local frame in stage units with the origin at the rectangle's centre
+      ctx.setTransform(S * a / w, S * b / w, S * c / h, S * d / h, S * e + fit.ox, S * f + fit.oy);
+      if (kind === KIND_IMAGE) {
+        const sprite = strings(words[o + F.spriteOff], words[o + F.spriteLen]);
+        const fill = floats[o + F.fill];
+        const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
+        let style = null;
+        const flags = words[o + F.flags];
+        if (flags & FLAG_GRADIENT) {
+          const t = o + F.gradTop, btm = o + F.gradBottom;
+          const grad = (flags & FLAG_GRADIENT_H) ? ctx.createLinearGradient(-w / 2, 0, w / 2, 0) : ctx.createLinearGradient(0, -h / 2, 0, h / 2);
+          grad.addColorStop(0, css(r * floats[t], g * floats[t + 1], bl * floats[t + 2], floats[t + 3]));
+          grad.addColorStop(1, css(r * floats[btm], g * floats[btm + 1], bl * floats[btm + 2], floats[btm + 3]));
+          style = grad;
+        }
+        if (fill < 1) {
+          if (fill <= 0) continue;
+          ctx.save();
+          ctx.beginPath();
+          ctx.rect(-w / 2, -h / 2, w * fill, h);
+          ctx.clip();
+        }
+        // pixel size of the item on screen, for picking the resolution of cached art
+        const pxW = Math.hypot(a, b) * S, pxH = Math.hypot(c, d) * S;
+        this.sprites.paint(ctx, sprite, r, g, bl, style, w, h, pxW, pxH, words[o + F.objectId]);
+        if (fill < 1) ctx.restore();
+      } else if (kind === KIND_TEXT) {
+        const text = strings(words[o + F.textOff], words[o + F.textLen]);
+        if (!text) continue;
+        const size = floats[o + F.fontSize];
+        const bold = (words[o + F.flags] & FLAG_BOLD) !== 0;
+        this.paintText(text, size, bold, words[o + F.alignment], w, h,
+          floats[o + F.color], floats[o + F.color + 1], floats[o + F.color + 2]);
+      }
+    }
+    ctx.restore();
+    ctx.globalAlpha = 1;
+  }
+
+  paintText(text, size, bold, alignment, w, h, r, g, b) {
+    const ctx = this.ctx;
+    const col = alignment % 3, row = Math.floor(alignment / 3);
+    ctx.font = `${bold ? 800 : 600} ${size}px ${TEXT_FONT}`;
+    ctx.textAlign = col === 0 ? 'left' : col === 1 ? 'center' : 'right';
+    const x = col === 0 ? -w / 2 : col === 1 ? 0 : w / 2;
+    const lines = text.split('\n');
+    const lineH = size * 1.15;
+    const total = lineH * lines.length;
+    let y = row === 0 ? -h / 2 + lineH / 2 : row === 1 ? -total / 2 + lineH / 2 : h / 2 - total + lineH / 2;
+    ctx.textBaseline = 'middle';
+    // a soft dark edge keeps light labels readable over cards and felt
+    const light = r + g + b > 1.6;
+    for (const line of lines) {
+      if (light) {
+        ctx.lineJoin = 'round';
+        ctx.lineWidth = Math.max(2, size * 0.12);
+        ctx.strokeStyle = 'rgba(0,0,0,0.35)';
+        ctx.strokeText(line, x, y, w > 0 ? w : undefined);
+      }
+      ctx.fillStyle = css(r, g, b);
+      ctx.fillText(line, x, y, w > 0 ? w : undefined);
+      y += lineH;
+    }
+  }
+}

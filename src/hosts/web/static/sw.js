@@ -1,0 +1,44 @@
+// Offline support: every file of this version is cached at install; requests are answered from
+// the cache first. A new deploy brings a new version name, installs its own cache and drops the
+// old ones, so a returning player gets the new game on the next load.
+const VERSION = '__VEX_VERSION__';
+const CACHE = 'vexolune-' + VERSION;
+const FILES = [/*__VEX_FILES__*/];
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(
+    caches.open(CACHE)
+      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' }))))
+      .then(() => self.skipWaiting()),
+  );
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(
+    caches.keys()
+      .then((keys) => Promise.all(keys.filter((k) => k.startsWith('vexolune-') && k !== CACHE).map((k) => caches.delete(k))))
+      .then(() => self.clients.claim()),
+  );
+});
+
+self.addEventListener('fetch', (event) => {
+  const req = event.request;
+  if (req.method !== 'GET') return;
+  const url = new URL(req.url);
+  if (url.origin !== self.location.origin) return;
+  event.respondWith((async () => {
+    const cache = await caches.open(CACHE);
+    // The page itself is looked up without its query (?seats=2 and the like).
+    const hit = await cache.match(req, { ignoreSearch: url.pathname.endsWith('/') || url.pathname.endsWith('/index.html') });
+    if (hit) return hit;
+    try {
+      return await fetch(req);
+    } catch (err) {
+      if (req.mode === 'navigate') {
+        const page = await cache.match('./');
+        if (page) return page;
+      }
+      throw err;
+    }
+  })());
+});
