@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The names and encodings of every value the game keeps in the preference store.
+// These names are the player's saved progress: renaming one loses it.
+class StoredKeys {
+public:
+    // String flags hold this when set and the empty string when cleared.
+    static constexpr std::string_view kOK = "OK";
+
+    // Two different tests are applied to string flags; each key says which one its readers use.
+    // "set": exactly "OK" (any other text, "ok" included, is not set).
+    static bool IsSet(std::string_view value) { return value == kOK; }
+    // "empty": exactly the empty string (any non-empty text counts as done).
+    static bool IsEmpty(std::string_view value) { return value.empty(); }
+
+    // Progress and economy.
+    static constexpr const char* FirstElo = "FirstElo";             // string, test "empty"; guard
+    static constexpr const char* Energy = "Energy";                 // int, first run 15
+    static constexpr const char* Elo = "Elo";                       // int, first run 1000
+    static constexpr const char* CountRateGame = "CountRateGame";   // int
+    static constexpr const char* RateGame = "RateGame";             // string, test "empty"
+
+    // Match setup.
+    static constexpr const char* TypeGame = "TypeGame";             // int 0..3 (see TypeGameValue)
+    static constexpr const char* ModeGame = "ModeGame";             // string "Offline"/"Online"
+    static constexpr const char* MaxPlayer = "MaxPlayer";           // int 2..4, first run 4
+    static constexpr const char* SizeRoom = "SizeRoom";             // int
+    static constexpr const char* ModeGame2 = "ModeGame2";           // string, matchmaking key
+    static constexpr const char* PasswordPrivateRoom = "PasswordPrivateRoom"; // string
+
+    // League.
+    static constexpr const char* FirstTimeDatabaseCountry = "FirstTimeDatabaseCountry"; // string, test "empty"; guard
+    static constexpr const char* IsCreateNewLeague = "IsCreateNewLeague"; // string, test "set"
+    static constexpr const char* CurRoundLeague = "CurRoundLeague";       // int 0..4
+    static constexpr const char* IsCompleteRoundStem = "IsCompleteRound"; // + r; string, test "set"
+    static constexpr const char* IsWinRoundStem = "IsWinRound";           // + r; string, test "set"
+    static constexpr const char* CountryInRoundStem = "CountryInRound";   // + r + "Pos" + p; int
+    static constexpr const char* Trophy = "Trophy";                       // int
+
+    // Player identity and cosmetics.
+    static constexpr const char* FirstPlayername = "FirstPlayername"; // string flag (no guard)
+    static constexpr const char* NamePlayer = "NamePlayer";           // string
+    static constexpr const char* CurrentIDCrane = "CurrentIDCrane";   // int 0..8
+    static constexpr const char* CurrentIDBox = "CurrentIDBox";       // int 0..17
+    static constexpr const char* CustomBox = "CustomBox";             // int
+
+    // Advertising and side popups.
+    static constexpr const char* VideoAdRewarded = "VideoAdRewarded";         // int 0 energy, 2 continue
+    static constexpr const char* RequestRewardAds = "RequestRewardAds";       // string, test "set"
+    static constexpr const char* FirstIDGamePopupAds = "FirstIDGamePopupAds"; // string, test "empty"; guard
+    static constexpr const char* IDGamePopupAds = "IDGamePopupAds";           // int
+
+    // Settings and audio.
+    static constexpr const char* FirstQuality = "FirstQuality";         // guard of Quality
+    static constexpr const char* Quality = "Quality";                   // int 0..2, first run 0
+    static constexpr const char* FirstRenderScale = "FirstRenderScale"; // guard of RenderScale
+    static constexpr const char* RenderScale = "RenderScale";           // float
+    static constexpr const char* FirstSound = "FirstSound";             // guard of Sound
+    static constexpr const char* Sound = "Sound";                       // string, test "set", first run "OK"
+    static constexpr const char* FirstSoundSlider = "FirstSoundSlider"; // guard of SoundSlider
+    static constexpr const char* SoundSlider = "SoundSlider";           // float, first run 1.0
+    static constexpr const char* FirstMusicSlider = "FirstMusicSlider"; // guard of MusicSlider
+    static constexpr const char* MusicSlider = "MusicSlider";           // float, first run 0.4
+    static constexpr const char* IDBackgroundMusic = "IDBackgroundMusic"; // int
+
+    // Values of "TypeGame".
+    enum TypeGameValue : int { League = 0, QuickMatch = 1, OnlineRandom = 2, OnlinePrivate = 3 };
+    // Values of "VideoAdRewarded".
+    enum VideoAdRewardedValue : int { RewardEnergy = 0, RewardContinue = 2 };
+    // "CountryInRound" value of the player's own seat.
+    static constexpr int kOwnSeat = -1;
+
+    // Composed keys: the stem followed by the plain decimal digits (no separators, no padding).
+    static std::string IsCompleteRound(int round) { return IsCompleteRoundStem + std::to_string(round); }
+    static std::string IsWinRound(int round) { return IsWinRoundStem + std::to_string(round); }
+    static std::string CountryInRound(int round, int pos)
+    {
+        return CountryInRoundStem + std::to_string(round) + "Pos" + std::to_string(pos);
+    }
+};

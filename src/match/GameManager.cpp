@@ -1,0 +1,256 @@
+#include "match/GameManager.h"
+
+#include <cmath>
+
+#include "ads/AdManager.h"
+#include "audio/SoundManager.h"
+#include "frontend/StoredKeys.h"
+#include "match/MatchNetwork.h"
+#include "platform/Animator.h"
+#include "platform/Engine.h"
+#include "platform/Mathf.h"
+#include "platform/Preferences.h"
+#include "platform/SceneManager.h"
+#include "platform/Time.h"
+
+#if __has_include("cards/GameplayManager.h")
+#include "cards/GameplayManager.h"
+#define VEX_HAVE_TABLE 1
+#endif
+
+namespace vex {
+
+namespace {
+
+void ShowParent(const Ref<Text>& label, bool show)
+{
+    if (label && label->gameObject()->parent()) label->gameObject()->parent()->SetActive(show);
+}
+
+void ClickSound()
+{
+    if (SoundManager::Instance) SoundManager::Instance->PlayClickRight();
+}
+
+}  // namespace
+
+void GameManager::Awake()
+{
+    // Set here already so that the table controller's start step finds it.
+    Instance = this;
+}
+
+void GameManager::Start()
+{
+    Instance = this;
+    Time::SetTargetFrameRate(60);
+    TranstationStartScene(1.0f);
+    if (AdManager::Instance) AdManager::Instance->RequestRewardAdNormal();
+}
+
+void GameManager::Update()
+{
+    if (isOnline()) {
+        if (statusGame == StatusGame::Playing) {
+            if (network) network->CheckPlayerCount(*this);
+        } else if (statusGame == StatusGame::Start && onceTime) {
+            StopRoutine(&cStartStatus);
+            cStartStatus = StartRoutine(HandleStartStatus());
+            if (network) network->CloseRoom();
+            onceTime = false;
+        } else if (statusGame == StatusGame::SearchingForPlayer) {
+            if (network) network->UpdateSearch(*this);
+        }
+    } else if (statusGame == StatusGame::Start && onceTime) {
+        StopRoutine(&cStartStatus);
+        cStartStatus = StartRoutine(HandleStartStatus());
+        onceTime = false;
+    }
+    if (statusGame == StatusGame::End && onceTimeEndGame) {
+        StopRoutine(&cSlowMotion);
+        cSlowMotion = StartRoutine(HandleSlowMotion());
+        onceTimeEndGame = false;
+    }
+}
+
+void GameManager::OnApplicationQuit()
+{
+    if (!isOnline()) return;
+    if (statusGame == StatusGame::Start || statusGame == StatusGame::Playing)
+        Preferences::SetInt(StoredKeys::Elo, Preferences::GetInt(StoredKeys::Elo) - 15);
+    if (network) network->Disconnect();
+}
+
+void GameManager::SetEndGame()
+{
+    isEndGame = true;
+    statusGame = StatusGame::End;
+}
+
+void GameManager::ShowPanelSetting()
+{
+    if (!isOnline()) Time::SetTimeScale(0);
+    if (panelSetting) {
+        panelSetting->SetActive(true);
+        if (Animator* anim = panelSetting->GetComponent<Animator>()) anim->Play("Fade-in");
+    }
+    ClickSound();
+}
+
+void GameManager::ExitGame()
+{
+    if (network) network->Disconnect();
+    ClickSound();
+    SceneManager::LoadScene("MainMenu");
+    // The unit spent on entering the match comes back when play had not begun.
+    if (statusGame == StatusGame::Nothing || statusGame == StatusGame::SearchingForPlayer ||
+        statusGame == StatusGame::Start)
+        Preferences::SetInt(StoredKeys::Energy, Preferences::GetInt(StoredKeys::Energy) + 1);
+    StartRoutine(ReturnTimeScaleNormal());
+}
+
+void GameManager::RestartOrNextLevelGame()
+{
+    if (network) network->Disconnect();
+    ClickSound();
+    SceneManager::LoadScene(isOnline() ? "GameplayOnline" : "GameplayOffline");
+    StartRoutine(ReturnTimeScaleNormal());
+}
+
+void GameManager::WatchAdToContinue()
+{
+    Preferences::SetInt(StoredKeys::VideoAdRewarded, StoredKeys::RewardContinue);
+    if (AdManager::Instance) AdManager::Instance->ShowRewardAdNormal();
+}
+
+std::string GameManager::GetConnectingDots() const
+{
+    const int n = static_cast<int>(std::floor(std::fmod(Time::timeSinceLevelLoad() * 3.0, 4.0)));
+    std::string dots;
+    for (int i = 0; i < n; ++i) dots += " .";
+    return dots;
+}
+
+void GameManager::TranstationStartScene(float time)
+{
+    StopRoutine(&cTranstation);
+    cTranstation = StartRoutine(HandleTranstationStartScene(time));
+}
+
+void GameManager::TranstationEndScene(float time, std::string nameScene)
+{
+    StopRoutine(&cTranstation);
+    cTranstation = StartRoutine(HandleTranstationEndScene(time, std::move(nameScene)));
+}
+
+Routine GameManager::HandleStartStatus()
+{
+    ShowParent(timeSearchingText, false);
+    if (isOnline()) {
+        if (statusNetworkText) statusNetworkText->fontSize = 32;
+    } else {
+        ShowParent(statusNetworkText, true);
+        ShowParent(timeSearchingText, true);
+        const int type = Preferences::GetInt(StoredKeys::TypeGame);
+        if (timeSearchingText) {
+            if (type == StoredKeys::League)
+                timeSearchingText->text = "LEAGUE MODE";
+            else if (type == StoredKeys::QuickMatch)
+                timeSearchingText->text = "PLAYER VS CPU";
+        }
+    }
+    if (statusNetworkText) statusNetworkText->text = "READY!";
+    co_await WaitSeconds(kReadySeconds);
+    if (statusNetworkText) statusNetworkText->text = "START!";
+    co_await WaitSeconds(kStartSeconds);
+    ShowParent(statusNetworkText, false);
+    if (!isOnline()) ShowParent(timeSearchingText, false);
+    statusGame = StatusGame::Playing;
+    if (isOnline()) {
+        if (buttonExitGame) buttonExitGame->SetActive(false);
+#ifdef VEX_HAVE_TABLE
+        if (GameplayManager::Instance) GameplayManager::Instance->DealAllCards();
+#endif
+    }
+    co_await NextFrame();
+}
+
+Routine GameManager::HandleSlowMotion()
+{
+    ShowParent(statusEndGameText, true);
+    if (statusEndGameText) {
+        statusEndGameText->fontSize = 28;
+        statusEndGameText->text = "END GAME!";
+    }
+    co_await WaitSeconds(0.1f);
+    float elapsed = 0;
+    const float duration = 1.0f;
+    while (elapsed <= 0.5f * duration) {
+        const float f = Mathf::Clamp01(elapsed / duration);
+        Time::SetFixedDeltaTime(0.002f + 0.008f * f);
+        Time::SetTimeScale(0.1f + 0.9f * f);
+        elapsed += Time::deltaTime();
+        co_await NextFrame();
+    }
+    Time::SetFixedDeltaTime(kFixedStep);
+    Time::SetTimeScale(1);
+    co_await WaitSeconds(1.0f);
+    ShowParent(statusEndGameText, false);
+    co_await WaitSeconds(1.0f);
+    StartRoutine(HandleNextRound());
+}
+
+Routine GameManager::HandleNextRound()
+{
+    if (isEndGame) StartRoutine(HandleEndGame());
+    co_return;
+}
+
+Routine GameManager::HandleEndGame()
+{
+#ifdef VEX_HAVE_TABLE
+    if (GameplayManager* table = GameplayManager::Instance)
+        table->StartRoutine(table->HandleShowEndGameUI());
+#endif
+    Preferences::SetInt(StoredKeys::CountRateGame, Preferences::GetInt(StoredKeys::CountRateGame) + 1);
+    co_await NextFrame();
+}
+
+Routine GameManager::ReturnTimeScaleNormal()
+{
+    while (Time::timeScale() != 1) {
+        Time::SetTimeScale(1);
+        co_await NextFrame();
+    }
+    co_await NextFrame();
+}
+
+Routine GameManager::HandleTranstationStartScene(float time)
+{
+    if (!bgTranstation) co_return;
+    bgTranstation->SetEnabled(true);
+    bgTranstation->color = Color{0, 0, 0, 1};
+    float a = 0;
+    while (bgTranstation && bgTranstation->color.a > 0) {
+        a += Time::deltaTime();
+        bgTranstation->color.a = 1 - Mathf::Clamp01(a / time);
+        co_await NextFrame();
+    }
+    if (bgTranstation) bgTranstation->SetEnabled(false);
+}
+
+Routine GameManager::HandleTranstationEndScene(float time, std::string nameScene)
+{
+    if (!bgTranstation) co_return;
+    bgTranstation->SetEnabled(true);
+    bgTranstation->color = Color{0, 0, 0, 0};
+    float a = 0;
+    while (bgTranstation && bgTranstation->color.a != 1) {
+        a += Time::deltaTime();
+        bgTranstation->color.a = Mathf::Clamp01(a / time);
+        co_await NextFrame();
+    }
+    SceneManager::LoadScene(nameScene);
+}
+
+}  // namespace vex

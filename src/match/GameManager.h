@@ -1,0 +1,78 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ComponentOf.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Ref.h"
+#include "platform/Routine.h"
+#include "platform/Text.h"
+
+namespace vex {
+
+class MatchNetwork;
+
+// The match-flow controller of a match scene: owns the match status, fades the scene in, shows
+// the start announcement, turns the end of a match into the slow-motion ending and hands over
+// to the end panel, and carries the controls that leave a match.
+class GameManager : public ComponentOf<GameManager> {
+public:
+    enum class StatusGame { Nothing = 0, SearchingForPlayer = 1, Start = 2, Playing = 3, End = 4 };
+    enum class StatusNetwork { Offline = 0, Online = 1 };
+
+    static inline Ref<GameManager> Instance;
+
+    // Scene settings and objects (set by the scene builder).
+    StatusNetwork statusNetwork = StatusNetwork::Offline;
+    StatusGame statusGame = StatusGame::Start;
+    Ref<Text> statusNetworkText;   // "READY!", "START!" (and the search text online)
+    Ref<Text> timeSearchingText;   // the mode title offline, the search clock online
+    Ref<Text> statusEndGameText;   // "END GAME!"
+    Ref<GameObject> panelSetting;  // the in-match settings panel
+    float timeSearching = 0;
+    bool onceTime = true;
+    Ref<Image> bgTranstation;      // full-screen black image of the scene fades
+    bool isWin = false;
+    bool isEndGame = false;
+    Ref<GameObject> buttonExitGame;
+    bool onceTimeEndGame = true;
+    bool isForceToWin = false;
+    // Online only: installed by the online scenes; not owned.
+    MatchNetwork* network = nullptr;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnApplicationQuit() override;
+
+    bool isOnline() const { return statusNetwork == StatusNetwork::Online; }
+
+    // Called by the turn cycle when a turn change finds an empty hand, and by "SetEndGame".
+    void SetEndGame();
+    void ShowPanelSetting();
+    void ExitGame();
+    void RestartOrNextLevelGame();
+    void WatchAdToContinue();
+    // " ." repeated 0..3 times, changing three times a second.
+    std::string GetConnectingDots() const;
+    void TranstationStartScene(float time);
+    void TranstationEndScene(float time, std::string nameScene);
+
+    Routine HandleStartStatus();
+    Routine HandleSlowMotion();
+    Routine HandleNextRound();
+    Routine HandleEndGame();
+    Routine ReturnTimeScaleNormal();
+    Routine HandleTranstationStartScene(float time);
+    Routine HandleTranstationEndScene(float time, std::string nameScene);
+
+    RoutineHandle cStartStatus, cSlowMotion, cTranstation;
+
+    // Fixed step length and time scale of normal play, restored after the slow-motion ending.
+    static constexpr float kFixedStep = 0.01f;
+    static constexpr float kReadySeconds = 1.5f;
+    static constexpr float kStartSeconds = 0.5f;
+};
+
+}  // namespace vex
