@@ -1,0 +1,301 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/AdsSdk.h"
+#include "platform/AudioBackend.h"
+#include "platform/Clock.h"
+#include "platform/Component.h"
+#include "platform/DrawItem.h"
+#include "platform/GameObject.h"
+#include "platform/LogSink.h"
+#include "platform/PreferenceStore.h"
+#include "platform/RandomSource.h"
+#include "platform/Ref.h"
+#include "platform/RendererSettings.h"
+#include "platform/RoutineScheduler.h"
+#include "platform/UrlOpener.h"
+#include "platform/Vector2.h"
+#include "platform/Vector3.h"
+
+namespace vex {
+
+class InputField;
+struct InstantiateSession;
+class RecordingAudio;
+class RecordingAdsSdk;
+class RecordingRenderer;
+class RecordingUrlOpener;
+class MemoryPreferenceStore;
+class StderrLogSink;
+
+// The engine: objects, components, routines, clock, scenes, input, draw list and the host
+// interfaces. One per host; the host drives it one frame at a time. The engine a call works on
+// is Engine::Current() (set by the constructor and by every host call), which the static
+// conveniences (Time, Random, Preferences, Screen, SceneManager, Log) read.
+//
+// Frame order (Frame):
+//   0. posted host callbacks (ads, network) run; pending Start callbacks run
+//   1. deltaTime = min(real, 1/3 s) * timeScale
+//   2. fixed steps while the accumulator holds one: FixedUpdate of each active component, then
+//      routines waiting for the next fixed step
+//   3. pending Start callbacks, then Update of each active component (creation order), then
+//      LateUpdate
+//   4. routines waiting for the next frame, then those whose seconds are due
+//   5. due destructions; a requested scene load
+//   6. the host draws (drawList())
+class Engine {
+public:
+    static constexpr float kStageWidth = 1080.0f;
+    static constexpr float kStageHeight = 1920.0f;
+    using SceneBuilder = std::function<void(Engine&)>;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine* Current();
+    void MakeCurrent();
+
+    // ---------------- host side ----------------
+    void Frame(double realSeconds);
+    // Screen coordinates in device pixels, origin top-left. A click is a down and an up on the
+    // same button; it goes to the topmost hit, which must be an interactable button.
+    void PointerDown(float x, float y);
+    void PointerMove(float x, float y);
+    void PointerUp(float x, float y);
+    // The control a press at this screen point would go to (null: nothing or blocked).
+    Component* HitTest(float x, float y) { return PointerTarget(x, y, nullptr, nullptr); }
+    void Resize(int width, int height, float devicePixelRatio = 1.0f);
+    void Pause();   // OnApplicationPause(true) to every component
+    void Resume();  // OnApplicationPause(false)
+    void Quit();    // OnApplicationQuit to every component (the host then stops calling Frame)
+    // Runs fn at the start of the next frame (between frames, on the main thread).
+    void Post(std::function<void()> fn);
+
+    // Host interfaces; null restores the built-in recording/in-memory default. Not owned.
+    void SetLogSink(LogSink* sink);
+    void SetPreferences(PreferenceStore* store);
+    void SetAudio(AudioBackend* audio);
+    void SetRenderer(RendererSettings* renderer);
+    void SetAds(AdsSdk* ads);
+    void SetUrlOpener(UrlOpener* opener);
+
+    // The draw list of the last frame, built on first request after it.
+    const std::vector<DrawItem>& drawList();
+    const std::string& drawStrings();
+    std::string_view DrawString(uint32_t offset, uint32_t length);
+    // The input field the player tapped last (null when none); the host collects text for it.
+    InputField* focusedInputField() const;
+    // Ends editing of the focused field with this text.
+    void SubmitText(std::string_view text);
+
+    // ---------------- services ----------------
+    Clock& clock() { return clock_; }
+    RandomSource& random() { return random_; }
+    RoutineScheduler& routines() { return scheduler_; }
+    LogSink& logSink() { return *log_; }
+    PreferenceStore& preferences() { return *prefs_; }
+    AudioBackend& audio() { return *audio_; }
+    RendererSettings& renderer() { return *renderer_; }
+    AdsSdk& ads() { return *ads_; }
+    UrlOpener& urls() { return *urls_; }
+    float masterVolume() const { return masterVolume_; }
+    void SetMasterVolume(float volume);
+    // Application::Quit from game code; the host reads it.
+    void RequestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    bool paused() const { return paused_; }
+
+    // Screen in device pixels; the 1080 x 1920 stage is scaled to fit and centred.
+    int screenWidth() const { return screenWidth_; }
+    int screenHeight() const { return screenHeight_; }
+    float devicePixelRatio() const { return dpr_; }
+    float stageScale() const;  // device pixels per stage unit
+    // Screen pixels -> stage (top-left origin, y down) and world (centre origin, y up).
+    Vector2 ScreenToStage(float x, float y) const;
+    Vector2 StageToScreen(Vector2 stage) const;
+    static Vector2 StageToWorld(Vector2 stage) { return {stage.x - kStageWidth / 2, kStageHeight / 2 - stage.y}; }
+    static Vector2 WorldToStage(Vector3 world) { return {world.x + kStageWidth / 2, kStageHeight / 2 - world.y}; }
+
+    // ---------------- objects ----------------
+    // A new active root object (or child of parent).
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    // A template: a dormant object tree copied by Instantiate; never called or drawn itself.
+    // Templates are scene content like other objects (destroyed by a scene load unless their
+    // root is persistent, e.g. under a persistent controller).
+    GameObject* CreateTemplate(std::string name, GameObject* parent = nullptr);
+    // Copies the object with its children and components (by their copy constructors). The
+    // copy of a template is a live object. Awake of the copies runs at once (if active).
+    // keepWorldPlacement keeps the original's world placement under the new parent;
+    // otherwise its local values are used.
+    GameObject* Instantiate(const GameObject* original, GameObject* parent = nullptr,
+                            bool keepWorldPlacement = false);
+    // Destroys an object (with its children) or a single component at the end of the frame in
+    // which the delay (game seconds) has passed. Without delay it is inert at once: no more
+    // callbacks, routines stopped, not drawn, not found; Ref<> reads null after the frame.
+    void Destroy(Object* target, float delaySeconds = 0);
+    // Marks the object's root to survive scene loads.
+    void DontDestroyOnLoad(GameObject* object);
+    // "Canvas/EndGameUI/Panel": a root by name, then children by name (inactive ones too,
+    // templates and destroyed objects not).
+    GameObject* Find(std::string_view path) const;
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    // All live components of type T in creation order (active objects only unless asked).
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (const auto& e : components_)
+            if (e.c && Findable(e.c, includeInactive))
+                if (T* p = dynamic_cast<T*>(e.c)) out.push_back(p);
+        return out;
+    }
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (const auto& e : components_)
+            if (e.c && Findable(e.c, includeInactive))
+                if (T* p = dynamic_cast<T*>(e.c)) return p;
+        return nullptr;
+    }
+    size_t objectCount() const { return objectCount_; }
+
+    // ---------------- scenes ----------------
+    // Returns the build index (registration order from 0).
+    int RegisterScene(std::string name, SceneBuilder builder);
+    // Applied at the end of the frame: non-persistent objects are destroyed, then the builder
+    // makes the new scene; every Awake of it runs before any Start. Unknown names are logged.
+    void LoadScene(std::string_view name);
+    void LoadScene(int buildIndex);
+    // At once, for hosts and tests outside a frame.
+    void LoadSceneNow(std::string_view name);
+    const std::string& activeSceneName() const { return activeScene_; }
+    int activeSceneIndex() const { return activeSceneIndex_; }
+    int sceneCount() const { return static_cast<int>(scenes_.size()); }
+    std::string SceneNameAt(int buildIndex) const;
+    uint64_t sceneLoadCount() const { return sceneLoads_; }
+
+    // ---------------- engine internals used by components ----------------
+    RoutineHandle StartRoutineFor(Component* owner, Routine routine);
+    void SetComponentEnabled(Component* c, bool on);
+    void ActiveChanged(GameObject* g);
+    void SetParentOf(GameObject* g, GameObject* parent, bool worldPositionStays);
+    void SetSiblingIndexOf(GameObject* g, int index);
+    void AttachComponent(GameObject* g, std::unique_ptr<Component> c);
+    bool buildingScene() const { return building_ > 0; }
+    // Logs with the engine's sink.
+    void Write(LogLevel level, std::string_view line);
+
+private:
+    struct Entry {
+        uint64_t serial;
+        Component* c;
+    };
+    struct PendingDestroy {
+        double due;
+        uint64_t seq;
+        uint64_t frame;
+        Ref<Object> target;
+    };
+    struct HitCandidate {
+        GameObject* object;
+        Matrix4x4 world;
+        bool interactable;
+    };
+
+    bool Findable(const Component* c, bool includeInactive) const;
+    GameObject* NewObject(std::string name, GameObject* parent, bool templ);
+    void Link(GameObject* g, GameObject* parent, int index);
+    void Unlink(GameObject* g);
+    void RefreshHierarchy(GameObject* g);
+    void ComputeState(GameObject* g, bool parentActive, bool parentDormant, std::vector<Ref<GameObject>>& on,
+                      std::vector<Ref<GameObject>>& off);
+    void AttachInternal(GameObject* g, std::unique_ptr<Component> c, bool wake);
+    GameObject* CloneTree(const GameObject* src, GameObject* parent, InstantiateSession& session);
+    void WakeComponent(Component* c);
+    void EnableComponent(Component* c);
+    void DisableComponent(Component* c);
+    void Register(Component* c);
+    void Unregister(Component* c);
+    void MakeInert(GameObject* g);
+    void DestroyNow(Object* target);
+    void DestroyObjectNow(GameObject* g);
+    void DestroyComponentNow(Component* c);
+    void RunPendingStarts();
+    void RunList(std::vector<Entry>& list, uint32_t which);
+    void RunDueDestructions();
+    void ApplySceneLoad();
+    void FlushPendingAwakes();
+    void BuildDrawList();
+    void CollectDraw(GameObject* g, const Matrix4x4& parentWorld, float parentAlpha, uint32_t depth);
+    void CollectHits(GameObject* g, const Matrix4x4& parentWorld, bool interactable, std::vector<HitCandidate>& out);
+    Component* PointerTarget(float x, float y, Vector2* localOut, GameObject** hitObject);
+    void ForEachAwoken(const std::function<void(Component*)>& fn);
+    static void Compact(std::vector<Entry>& list);
+    static void InsertSorted(std::vector<Entry>& list, Component* c);
+    static void RemoveSorted(std::vector<Entry>& list, Component* c);
+
+    Clock clock_;
+    RoutineScheduler scheduler_;
+    RandomSource random_;
+
+    std::unique_ptr<StderrLogSink> defaultLog_;
+    std::unique_ptr<MemoryPreferenceStore> defaultPrefs_;
+    std::unique_ptr<RecordingAudio> defaultAudio_;
+    std::unique_ptr<RecordingRenderer> defaultRenderer_;
+    std::unique_ptr<RecordingAdsSdk> defaultAds_;
+    std::unique_ptr<RecordingUrlOpener> defaultUrls_;
+    LogSink* log_;
+    PreferenceStore* prefs_;
+    AudioBackend* audio_;
+    RendererSettings* renderer_;
+    AdsSdk* ads_;
+    UrlOpener* urls_;
+
+    std::vector<GameObject*> roots_;
+    std::vector<Entry> components_;  // every attached component, creation order
+    std::vector<Entry> updateList_, fixedList_, lateList_;
+    std::vector<Entry> pendingRegistrations_;
+    std::vector<Ref<Component>> startQueue_, startBatch_;
+    std::vector<Ref<Component>> pendingAwake_;
+    std::vector<PendingDestroy> destroyHeap_;
+    std::vector<std::function<void()>> posted_;
+    size_t objectCount_ = 0;
+    size_t deadEntries_ = 0;
+    uint64_t nextSerial_ = 1;
+    uint64_t destroySeq_ = 0;
+    int building_ = 0;
+    int iterating_ = 0;
+
+    struct SceneEntry {
+        std::string name;
+        SceneBuilder builder;
+    };
+    std::vector<SceneEntry> scenes_;
+    std::string activeScene_;
+    int activeSceneIndex_ = -1;
+    int requestedScene_ = -1;
+    uint64_t sceneLoads_ = 0;
+
+    int screenWidth_ = 1080, screenHeight_ = 1920;
+    float dpr_ = 1.0f;
+    float masterVolume_ = 1.0f;
+    bool quitRequested_ = false;
+    bool paused_ = false;
+    bool inFrame_ = false;
+    bool shuttingDown_ = false;
+
+    std::vector<DrawItem> drawList_;
+    std::string drawStrings_;
+    uint64_t drawListFrame_ = UINT64_MAX;
+
+    Ref<Component> pressed_;
+    Ref<Component> dragging_;
+    Ref<InputField> focused_;
+};
+
+}  // namespace vex
