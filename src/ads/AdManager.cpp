@@ -1,5 +1,6 @@
 #include "ads/AdManager.h"
 
+#include "platform/Engine.h"
 #include "platform/Log.h"
 
 namespace vex {

@@ -1,16 +1,14 @@
 #include "frontend/DatabaseCountry.h"
 
 #include "frontend/StoredKeys.h"
+#include "platform/Engine.h"
 #include "platform/Preferences.h"
 
 namespace vex {
 
 void DatabaseCountry::RunFirstRunGuard()
 {
-    if (StoredKeys::IsEmpty(Preferences::GetString(StoredKeys::FirstTimeDatabaseCountry))) {
-        Preferences::SetString(StoredKeys::IsCreateNewLeague, StoredKeys::kOK);
-        Preferences::SetString(StoredKeys::FirstTimeDatabaseCountry, StoredKeys::kOK);
-    }
+    StoredKeys::RunFirstRun(StoredKeys::FirstTimeDatabaseCountry);
 }
 
 void DatabaseCountry::Awake()

@@ -2,6 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace vex {
 
 // The names and encodings of every value the game keeps in the preference store.
 // These names are the player's saved progress: renaming one loses it.
@@ -73,6 +76,29 @@ public:
     // "CountryInRound" value of the player's own seat.
     static constexpr int kOwnSeat = -1;
 
+    // The catalogue: every fixed key with its kind and, for the keys a first-run guard covers,
+    // the guard and the value written on the first run. Composed keys are listed by stem.
+    enum class Kind { Int, Float, String };
+    struct KeyInfo {
+        const char* name;
+        Kind kind;
+        const char* guard;    // null when no first-run guard covers the key (or it is a guard)
+        int firstInt;         // first-run value of an int key
+        float firstFloat;     // first-run value of a float key
+        const char* firstString;  // first-run value of a string key
+        bool composed;        // a stem followed by numbers
+    };
+    static const std::vector<KeyInfo>& Catalogue();
+    static const KeyInfo* Find(std::string_view name);
+
+    // The first-run step of one guard: while the guard reads empty, write the values it covers
+    // in catalogue order, then "OK" to the guard. Returns whether it wrote anything.
+    // "RenderScale" follows the stored "Quality"; "IDGamePopupAds" depends on the popup's content
+    // and is written by its owner, so that guard is not handled here.
+    static bool RunFirstRun(std::string_view guard);
+    // Render scale of a quality level: 11/18, 13/18, 15/18 for 0, 1, 2; 1 for any other value.
+    static float RenderScaleForQuality(int quality);
+
     // Composed keys: the stem followed by the plain decimal digits (no separators, no padding).
     static std::string IsCompleteRound(int round) { return IsCompleteRoundStem + std::to_string(round); }
     static std::string IsWinRound(int round) { return IsWinRoundStem + std::to_string(round); }
@@ -81,3 +107,5 @@ public:
         return CountryInRoundStem + std::to_string(round) + "Pos" + std::to_string(pos);
     }
 };
+
+}  // namespace vex
