@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vex::server {
+
+// Settings of the socket front; the rules of the room service itself are in ServerSettings.
+struct FrontSettings {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 8080;
+    std::string webRoot;
+    double tickSeconds = 0.1;            // how often the room core's timer runs
+    double httpIdleSeconds = 30;         // a page request connection silent this long is closed
+    double closeLingerSeconds = 2;       // after our close frame, how long we wait for the peer to hang up
+    double shutdownGraceSeconds = 1;     // on SIGINT/SIGTERM, how long closing handshakes may take
+    std::size_t maxHttpHeaderBytes = 8 * 1024;
+};
+
+}  // namespace vex::server

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+
+namespace vex::server {
+
+class RoomServer;
+
+// One page connection: serves static files (keep-alive) until it asks for the WebSocket upgrade at
+// /ws, then hands its socket to the server.
+class HttpSession {
+public:
+    static void Start(RoomServer& server, boost::asio::ip::tcp::socket socket);
+};
+
+}  // namespace vex::server

@@ -1,0 +1,272 @@
+#include "server/RoomServer.h"
+
+#include <boost/asio/post.hpp>
+
+#include <chrono>
+#include <cstdio>
+
+#include "server/HttpSession.h"
+#include "server/WebSocketConnection.h"
+
+namespace vex::server {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+constexpr std::uint32_t kSlotBits = 32;
+constexpr std::size_t kScratchBytes = 64 * 1024;
+
+std::chrono::steady_clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
+}
+}  // namespace
+
+RoomServer::RoomServer(FrontSettings front, ServerSettings core)
+    : front_(std::move(front)),
+      coreSettings_(std::move(core)),
+      acceptor_(io_),
+      tickTimer_(io_),
+      acceptRetryTimer_(io_),
+      shutdownTimer_(io_),
+      signals_(io_),
+      files_(front_.webRoot),
+      core_(std::make_unique<RoomCore>(coreSettings_, static_cast<RoomSink&>(*this))),
+      scratch_(kScratchBytes) {}
+
+RoomServer::~RoomServer() {
+    // Sockets first, while the core they report to still exists; then let the cancelled waits run.
+    boost::system::error_code ec;
+    acceptor_.close(ec);
+    tickTimer_.cancel();
+    acceptRetryTimer_.cancel();
+    shutdownTimer_.cancel();
+    signals_.cancel(ec);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i]) slots_[i]->Abort();
+    }
+    io_.restart();
+    io_.poll();
+    slots_.clear();
+    dirty_.clear();
+    pendingDisconnects_.clear();
+    retired_.clear();
+}
+
+double RoomServer::Now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool RoomServer::Listen(std::string& error) {
+    boost::system::error_code ec;
+    const auto address = asio::ip::make_address(front_.host, ec);
+    if (ec) {
+        error = "not an IP address: " + front_.host;
+        return false;
+    }
+    const tcp::endpoint endpoint(address, front_.port);
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = "cannot listen on " + front_.host + ":" + std::to_string(front_.port) + ": " + ec.message();
+        return false;
+    }
+    boundPort_ = acceptor_.local_endpoint(ec).port();
+    return true;
+}
+
+void RoomServer::Run(bool handleSignals) {
+    if (handleSignals) {
+        signals_.add(SIGINT);
+        signals_.add(SIGTERM);
+        signals_.async_wait([this](const boost::system::error_code& ec, int) {
+            if (!ec) BeginShutdown();
+        });
+    }
+    Accept();
+    ScheduleTick();
+    // Stop() may come from another thread before or while running.
+    if (stopRequested_) asio::post(io_, [this] { BeginShutdown(); });
+    io_.run();
+    io_.restart();
+}
+
+void RoomServer::Stop() {
+    stopRequested_ = true;
+    asio::post(io_, [this] { BeginShutdown(); });
+}
+
+void RoomServer::BeginShutdown() {
+    if (stopping_) return;
+    stopping_ = true;
+    boost::system::error_code ec;
+    acceptor_.close(ec);
+    acceptRetryTimer_.cancel();
+    signals_.cancel();
+    for (auto& connection : slots_) {
+        if (connection) connection->BeginClose(static_cast<std::uint16_t>(net::CloseCode::GoingAway), "server shutting down");
+    }
+    Flush();
+    shutdownTimer_.expires_after(Seconds(front_.shutdownGraceSeconds));
+    shutdownTimer_.async_wait([this](const boost::system::error_code&) { io_.stop(); });
+}
+
+void RoomServer::Accept() {
+    acceptor_.async_accept([this](const boost::system::error_code& ec, tcp::socket socket) {
+        if (stopping_) return;
+        if (ec) {
+            if (ec == asio::error::operation_aborted) return;
+            // Out of descriptors (or a transient fault): say so once per pause and retry shortly.
+            std::fprintf(stderr, "accept failed: %s; retrying in 100 ms\n", ec.message().c_str());
+            acceptRetryTimer_.expires_after(std::chrono::milliseconds(100));
+            acceptRetryTimer_.async_wait([this](const boost::system::error_code& e) {
+                if (!e) Accept();
+            });
+            return;
+        }
+        ++accepted_;
+        HttpSession::Start(*this, std::move(socket));
+        Accept();
+    });
+}
+
+void RoomServer::AdoptWebSocket(tcp::socket socket, std::string leftover) {
+    if (stopping_) return;
+    std::uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+        generations_.push_back(1);  // ids are never 0: the core uses 0 for "no connection"
+    }
+    const ConnId id = (static_cast<ConnId>(generations_[slot]) << kSlotBits) | slot;
+    auto connection = std::make_shared<WebSocketConnection>(*this, std::move(socket), id);
+    slots_[slot] = connection;
+    ++webSockets_;
+    if (!core_->Connect(id, Now())) {
+        // Refused (server full): the core has asked for the close already.
+        connection->disconnected_ = true;
+    }
+    connection->Start(std::move(leftover));
+    Flush();
+}
+
+WebSocketConnection* RoomServer::Find(ConnId id) const {
+    const std::size_t slot = static_cast<std::uint32_t>(id);
+    if (slot >= slots_.size() || generations_[slot] != static_cast<std::uint32_t>(id >> kSlotBits)) return nullptr;
+    return slots_[slot].get();
+}
+
+void RoomServer::ConnectionGone(WebSocketConnection* connection) {
+    const std::size_t slot = static_cast<std::uint32_t>(connection->Id());
+    if (slot >= slots_.size() || slots_[slot].get() != connection) return;
+    // The core must hear of it even when nothing else is pending.
+    if (!connection->disconnected_) QueueDisconnect(connection);
+    // The caller may be running inside this connection: release our reference after the round.
+    retired_.push_back(std::move(slots_[slot]));
+    if (++generations_[slot] == 0) generations_[slot] = 1;
+    freeSlots_.push_back(slot);
+    --webSockets_;
+    PostFlush();
+}
+
+void RoomServer::PostFlush() {
+    if (flushPosted_) return;
+    flushPosted_ = true;
+    asio::post(io_, [this] { Flush(); });
+}
+
+void RoomServer::MarkDirty(WebSocketConnection* connection) {
+    if (connection->dirty_) return;
+    connection->dirty_ = true;
+    dirty_.push_back(connection->shared_from_this());
+    PostFlush();
+}
+
+void RoomServer::QueueDisconnect(WebSocketConnection* connection) {
+    pendingDisconnects_.push_back(connection->shared_from_this());
+    PostFlush();
+}
+
+void RoomServer::Flush() {
+    flushPosted_ = false;
+    // Disconnects first: they make the core send to the players left behind.
+    while (!pendingDisconnects_.empty()) {
+        std::vector<std::shared_ptr<WebSocketConnection>> gone;
+        gone.swap(pendingDisconnects_);
+        for (auto& connection : gone) {
+            if (connection->disconnected_) continue;
+            connection->disconnected_ = true;
+            core_->Disconnect(connection->Id(), Now());
+        }
+    }
+    std::vector<std::shared_ptr<WebSocketConnection>> batch;
+    batch.swap(dirty_);
+    for (auto& connection : batch) connection->Flush();
+    batch.clear();
+    if (dirty_.empty()) dirty_.swap(batch);  // keep the capacity
+    retired_.clear();
+    if (!pendingDisconnects_.empty() || !dirty_.empty()) PostFlush();
+}
+
+std::size_t RoomServer::Send(ConnId conn, const SharedBytes& bytes) {
+    WebSocketConnection* connection = Find(conn);
+    if (connection == nullptr || connection->GetState() != WebSocketConnection::State::Open) return 0;
+    connection->QueueMessage(bytes);
+    return connection->Backlog();
+}
+
+void RoomServer::Close(ConnId conn, net::CloseCode code, std::string_view reason) {
+    WebSocketConnection* connection = Find(conn);
+    if (connection == nullptr) return;
+    if (code == net::CloseCode::SlowReader) {
+        // A reader this slow would not take the close frame either.
+        connection->Abort();
+        return;
+    }
+    connection->BeginClose(static_cast<std::uint16_t>(code), reason);
+}
+
+void RoomServer::ScheduleTick() {
+    tickTimer_.expires_after(Seconds(front_.tickSeconds));
+    tickTimer_.async_wait([this](const boost::system::error_code& ec) {
+        if (ec) return;
+        OnTick();
+        ScheduleTick();
+    });
+}
+
+void RoomServer::OnTick() {
+    const double now = Now();
+    core_->Tick(now);
+    if (!closing_.empty()) {
+        std::size_t kept = 0;
+        for (ConnId id : closing_) {
+            WebSocketConnection* connection = Find(id);
+            if (connection == nullptr || connection->GetState() == WebSocketConnection::State::Closed) continue;
+            if (connection->LingerExpired(now)) {
+                connection->Finish();
+                continue;
+            }
+            closing_[kept++] = id;
+        }
+        closing_.resize(kept);
+    }
+    Flush();
+    if (stopping_ && webSockets_ == 0 && httpSessions_ == 0) io_.stop();
+}
+
+FrontStats RoomServer::Stats() const {
+    FrontStats stats;
+    stats.webSockets = webSockets_;
+    stats.httpSessions = httpSessions_;
+    stats.accepted = accepted_;
+    stats.protocolFailures = protocolFailures_;
+    return stats;
+}
+
+}  // namespace vex::server

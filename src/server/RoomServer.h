@@ -1,0 +1,118 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/FrontSettings.h"
+#include "server/StaticFileServer.h"
+#include "server/core/RoomCore.h"
+#include "server/core/RoomSink.h"
+#include "server/core/ServerSettings.h"
+
+namespace vex::server {
+
+class WebSocketConnection;
+
+struct FrontStats {
+    std::size_t webSockets = 0;       // open and closing WebSocket connections
+    std::size_t httpSessions = 0;     // page connections (not upgraded)
+    std::uint64_t accepted = 0;
+    std::uint64_t protocolFailures = 0; // connections failed for a frame-level fault
+};
+
+// The server process: one I/O thread runs the acceptor, the page server, every WebSocket connection
+// and the room core's timer. Frames leave in batches: messages queued while handling one round of
+// readiness events are written with one system call per connection.
+class RoomServer : private RoomSink {
+public:
+    RoomServer(FrontSettings front, ServerSettings core);
+    ~RoomServer() override;
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    // Binds and listens; false with a plain reason when the address cannot be used.
+    bool Listen(std::string& error);
+    std::uint16_t Port() const { return boundPort_; }
+    const StaticFileServer& Files() const { return files_; }
+
+    // Runs until Stop() or, when enabled, SIGINT/SIGTERM; then closes every connection.
+    void Run(bool handleSignals);
+    // Thread-safe.
+    void Stop();
+
+    // Snapshot; call from the I/O thread (or after Run returned).
+    FrontStats Stats() const;
+    RoomCoreStats CoreStats() const { return core_->Stats(); }
+
+    // ---- used by the connection classes (I/O thread only) ----
+    boost::asio::io_context& Context() { return io_; }
+    const FrontSettings& Front() const { return front_; }
+    const ServerSettings& CoreSettings() const { return coreSettings_; }
+    RoomCore& Core() { return *core_; }
+    double Now() const;
+    void AdoptWebSocket(boost::asio::ip::tcp::socket socket, std::string leftover);
+    void HttpSessionStarted() { ++httpSessions_; }
+    void HttpSessionEnded() { --httpSessions_; }
+    void MarkDirty(WebSocketConnection* connection);
+    void QueueDisconnect(WebSocketConnection* connection);
+    void AddClosing(ConnId id) { closing_.push_back(id); }
+    void ConnectionGone(WebSocketConnection* connection);
+    void CountProtocolFailure() { ++protocolFailures_; }
+    char* Scratch() { return scratch_.data(); }
+    std::size_t ScratchSize() const { return scratch_.size(); }
+
+private:
+    std::size_t Send(ConnId conn, const SharedBytes& bytes) override;
+    void Close(ConnId conn, net::CloseCode code, std::string_view reason) override;
+
+    WebSocketConnection* Find(ConnId id) const;
+    void Accept();
+    void ScheduleTick();
+    void OnTick();
+    void Flush();
+    void PostFlush();
+    void BeginShutdown();
+
+    FrontSettings front_;
+    ServerSettings coreSettings_;
+    boost::asio::io_context io_{1};
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer tickTimer_;
+    boost::asio::steady_timer acceptRetryTimer_;
+    boost::asio::steady_timer shutdownTimer_;
+    boost::asio::signal_set signals_;
+    StaticFileServer files_;
+    std::unique_ptr<RoomCore> core_;
+    std::uint16_t boundPort_ = 0;
+
+    // Connection ids: slot index in the low half, a generation in the high half, so a late event for
+    // a closed connection never reaches a newer one in the same slot. Generations start at 1.
+    std::vector<std::shared_ptr<WebSocketConnection>> slots_;
+    std::vector<std::uint32_t> generations_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::size_t webSockets_ = 0;
+    std::size_t httpSessions_ = 0;
+    std::uint64_t accepted_ = 0;
+    std::uint64_t protocolFailures_ = 0;
+
+    std::vector<std::shared_ptr<WebSocketConnection>> dirty_;
+    std::vector<std::shared_ptr<WebSocketConnection>> pendingDisconnects_;
+    std::vector<std::shared_ptr<WebSocketConnection>> retired_;  // closed; released after the current handler
+    std::vector<ConnId> closing_;      // connections waiting for the peer to hang up after our close frame
+    bool flushPosted_ = false;
+    bool stopping_ = false;
+    std::atomic<bool> stopRequested_{false};
+    std::vector<char> scratch_;
+};
+
+}  // namespace vex::server

@@ -1,0 +1,201 @@
+#include "server/ServerOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace vex::server {
+
+namespace {
+
+struct Flag {
+    const char* name;
+    const char* help;
+    std::function<bool(ServerOptions&, const std::string&)> apply;
+    std::function<std::string(const ServerOptions&)> show;
+};
+
+bool ToUnsigned(const std::string& text, unsigned long long max, unsigned long long& out) {
+    if (text.empty() || text[0] == '-') return false;
+    errno = 0;
+    char* end = nullptr;
+    out = std::strtoull(text.c_str(), &end, 10);
+    return errno == 0 && end != nullptr && *end == '\0' && out <= max;
+}
+
+bool ToDouble(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return errno == 0 && end != nullptr && *end == '\0' && out >= 0 && out < 1e9;
+}
+
+template <class T>
+Flag SizeFlag(const char* name, const char* help, T ServerSettings::*field, unsigned long long max = 1ull << 40) {
+    return {name, help,
+            [field, max](ServerOptions& o, const std::string& v) {
+                unsigned long long n = 0;
+                if (!ToUnsigned(v, max, n)) return false;
+                o.core.*field = static_cast<T>(n);
+                return true;
+            },
+            [field](const ServerOptions& o) { return std::to_string(o.core.*field); }};
+}
+
+Flag DoubleFlag(const char* name, const char* help, double ServerSettings::*field) {
+    return {name, help,
+            [field](ServerOptions& o, const std::string& v) { return ToDouble(v, o.core.*field); },
+            [field](const ServerOptions& o) {
+                std::string s = std::to_string(o.core.*field);
+                while (s.size() > 1 && s.back() == '0') s.pop_back();
+                if (!s.empty() && s.back() == '.') s.pop_back();
+                return s;
+            }};
+}
+
+const std::vector<Flag>& Flags() {
+    static const std::vector<Flag> flags = {
+        {"port", "TCP port to listen on (0 picks a free one)",
+         [](ServerOptions& o, const std::string& v) {
+             unsigned long long n = 0;
+             if (!ToUnsigned(v, 65535, n)) return false;
+             o.front.port = static_cast<std::uint16_t>(n);
+             return true;
+         },
+         [](const ServerOptions& o) { return std::to_string(o.front.port); }},
+        {"host", "address to listen on; 0.0.0.0 lets phones on the same network join",
+         [](ServerOptions& o, const std::string& v) {
+             o.front.host = v;
+             return !v.empty();
+         },
+         [](const ServerOptions& o) { return o.front.host; }},
+        {"web-root", "folder of the built web client",
+         [](ServerOptions& o, const std::string& v) {
+             o.front.webRoot = v;
+             return !v.empty();
+         },
+         [](const ServerOptions&) { return std::string("the built client next to this program"); }},
+        {"region", "region name reported to clients",
+         [](ServerOptions& o, const std::string& v) {
+             o.core.region = v;
+             return !v.empty() && v.size() <= 32;
+         },
+         [](const ServerOptions& o) { return o.core.region; }},
+        {"tick-ms", "period of the room service timer in milliseconds",
+         [](ServerOptions& o, const std::string& v) {
+             unsigned long long n = 0;
+             if (!ToUnsigned(v, 10000, n) || n == 0) return false;
+             o.front.tickSeconds = static_cast<double>(n) / 1000.0;
+             return true;
+         },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.tickSeconds * 1000 + 0.5)); }},
+        {"http-idle-timeout", "seconds before a silent page connection is closed",
+         [](ServerOptions& o, const std::string& v) { return ToDouble(v, o.front.httpIdleSeconds) && o.front.httpIdleSeconds > 0; },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpIdleSeconds)); }},
+        SizeFlag("max-connections", "WebSocket connections the server holds", &ServerSettings::maxConnections),
+        SizeFlag("max-rooms", "rooms the server holds", &ServerSettings::maxRooms),
+        SizeFlag("max-message-bytes", "largest message accepted (bigger: close 1009)", &ServerSettings::maxMessageBytes, 1u << 24),
+        SizeFlag("max-string-bytes", "largest string parameter or property value", &ServerSettings::maxStringBytes),
+        SizeFlag("max-name-bytes", "longest name (version, property, call, template)", &ServerSettings::maxNameBytes),
+        SizeFlag("max-array-elements", "elements of one string array", &ServerSettings::maxArrayElements),
+        SizeFlag("max-params", "parameters of one call or values of one stream record", &ServerSettings::maxParams),
+        SizeFlag("max-stream-records", "records in one stream message", &ServerSettings::maxStreamRecords),
+        SizeFlag("max-players-per-room", "players of one room at most", &ServerSettings::maxPlayersPerRoom, 1000),
+        SizeFlag("max-properties-per-room", "custom properties of one room", &ServerSettings::maxPropertiesPerRoom),
+        SizeFlag("max-objects-per-actor", "networked objects of one player", &ServerSettings::maxObjectsPerActor),
+        SizeFlag("max-buffered-calls-per-room", "buffered calls kept for later joiners", &ServerSettings::maxBufferedCallsPerRoom),
+        SizeFlag("max-buffered-bytes-per-room", "bytes of buffered calls kept per room", &ServerSettings::maxBufferedBytesPerRoom),
+        DoubleFlag("rate-burst", "messages a connection may send in a burst", &ServerSettings::rateBurst),
+        DoubleFlag("rate-refill", "messages per second a connection may send", &ServerSettings::rateRefillPerSecond),
+        SizeFlag("flood-max-refused", "refused messages within the flood window before a disconnect", &ServerSettings::floodMaxRefused, 1u << 30),
+        DoubleFlag("flood-window", "seconds of the flood window", &ServerSettings::floodWindowSeconds),
+        DoubleFlag("handshake-timeout", "seconds for the hello after connecting", &ServerSettings::handshakeTimeoutSeconds),
+        DoubleFlag("ping-interval", "seconds of silence before the server pings", &ServerSettings::pingIntervalSeconds),
+        DoubleFlag("idle-timeout", "seconds of silence before the server disconnects", &ServerSettings::idleTimeoutSeconds),
+        SizeFlag("max-backlog-bytes", "unsent bytes of a slow reader before it is disconnected", &ServerSettings::maxBacklogBytes),
+    };
+    return flags;
+}
+
+bool IsDirectoryWithIndex(const std::string& path) {
+    struct stat st {};
+    return ::stat((path + "/index.html").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool ServerOptions::Parse(const std::vector<std::string>& args, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0) {
+            error = "unexpected argument: " + arg;
+            return false;
+        }
+        std::string name = arg.substr(2);
+        std::string value;
+        bool hasValue = false;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasValue = true;
+        }
+        const Flag* flag = nullptr;
+        for (const Flag& f : Flags()) {
+            if (name == f.name) flag = &f;
+        }
+        if (flag == nullptr) {
+            error = "unknown option --" + name + " (see --help)";
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                error = "option --" + name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (!flag->apply(*this, value)) {
+            error = "bad value for --" + name + ": " + value;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ServerOptions::Usage() {
+    ServerOptions defaults;
+    std::string text = "usage: vexolune-server [options]\n";
+    for (const Flag& f : Flags()) {
+        text += "  --" + std::string(f.name) + " VALUE";
+        text += std::string(f.name).size() < 26 ? std::string(26 - std::string(f.name).size(), ' ') : " ";
+        text += std::string(f.help) + " (default " + f.show(defaults) + ")\n";
+    }
+    return text;
+}
+
+std::string ServerOptions::DefaultWebRoot(const std::string& executablePath) {
+    std::string dir = executablePath;
+    if (auto slash = dir.rfind('/'); slash != std::string::npos) dir = dir.substr(0, slash);
+    // The program sits in BUILD/src/server of a native build; the client is built by the wasm build.
+    const std::vector<std::string> candidates = {
+        dir + "/web",
+        dir + "/../../../wasm/web",
+        dir + "/../../wasm/web",
+        dir + "/../../web",
+        dir + "/../../../wasm/src/hosts/web/web",
+        dir + "/../../../../src/hosts/web/web",
+    };
+    for (const std::string& candidate : candidates) {
+        if (IsDirectoryWithIndex(candidate)) return candidate;
+    }
+    return candidates[1];
+}
+
+}  // namespace vex::server

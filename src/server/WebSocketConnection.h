@@ -1,0 +1,83 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/WebSocketFrameParser.h"
+#include "server/core/RoomSink.h"
+
+namespace vex::server {
+
+class RoomServer;
+
+// One upgraded connection. Reads wait for readiness and then take the bytes into the server's shared
+// scratch buffer, so an idle connection holds no read buffer; only a partial frame is kept. Writes
+// are queued as shared message bytes plus a small frame header and leave in one gathered send.
+class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnection> {
+public:
+    enum class State { Open, Closing, Closed };
+
+    WebSocketConnection(RoomServer& server, boost::asio::ip::tcp::socket socket, ConnId id);
+    ~WebSocketConnection();
+
+    ConnId Id() const { return id_; }
+    State GetState() const { return state_; }
+    std::size_t Backlog() const { return queuedBytes_; }
+
+    // Starts reading; `leftover` holds bytes that arrived with the upgrade request.
+    void Start(std::string leftover);
+
+    // Queues one binary message (Open only).
+    void QueueMessage(const SharedBytes& bytes);
+    // Sends a close frame after what is queued, then waits (bounded) for the peer to hang up.
+    void BeginClose(std::uint16_t code, std::string_view reason);
+    // Closes the socket at once.
+    void Abort();
+    // Called by the server after a round of events: writes what is queued.
+    void Flush();
+    // The linger after our close frame has run out.
+    bool LingerExpired(double now) const { return state_ == State::Closing && now >= closeDeadline_; }
+
+private:
+    struct Outgoing {
+        SharedBytes bytes;
+        unsigned char header[10];
+        std::uint8_t headerSize;
+    };
+
+    void WaitReadable();
+    void OnReadable();
+    void Process(char* data, std::size_t size);
+    bool HandleEvent(const WebSocketEvent& event);
+    void QueueControl(unsigned opcode, std::string payload);
+    void Queue(SharedBytes bytes, unsigned opcode);
+    void WaitWritable();
+    void Finish();
+
+    RoomServer& server_;
+    boost::asio::ip::tcp::socket socket_;
+    ConnId id_;
+    State state_ = State::Open;
+    WebSocketFrameParser parser_;
+    std::string leftover_;
+    std::vector<Outgoing> queue_;
+    std::size_t queuedBytes_ = 0;
+    std::size_t sentInFirst_ = 0;      // bytes of queue_.front() (header + payload) already sent
+    double closeDeadline_ = 0;
+    bool closeQueued_ = false;
+    bool shutdownSent_ = false;
+    bool waitingRead_ = false;
+    bool waitingWrite_ = false;
+    bool dirty_ = false;
+    bool disconnected_ = false;        // the room core has been told this connection is gone
+
+    friend class RoomServer;
+};
+
+}  // namespace vex::server

@@ -1,0 +1,63 @@
+// The room server: WebSocket room service at /ws and the web client's static files.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "server/ResourceLimits.h"
+#include "server/RoomServer.h"
+#include "server/ServerOptions.h"
+
+namespace {
+std::string ExecutablePath(const char* argv0) {
+    char buffer[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
+    return argv0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    vex::server::ServerOptions options;
+    std::string error;
+    if (!options.Parse(std::vector<std::string>(argv + 1, argv + argc), error)) {
+        std::fprintf(stderr, "vexolune-server: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(vex::server::ServerOptions::Usage().c_str(), stdout);
+        return 0;
+    }
+    if (options.front.webRoot.empty()) {
+        options.front.webRoot = vex::server::ServerOptions::DefaultWebRoot(ExecutablePath(argv[0]));
+    }
+
+    // Each connection is a descriptor; leave room for page connections and files.
+    const std::size_t openFiles = vex::server::ResourceLimits::RaiseOpenFiles(options.core.maxConnections + 1024);
+    if (openFiles < options.core.maxConnections + 64) {
+        std::fprintf(stderr, "warning: open-file limit %zu is below --max-connections %zu; accepts will fail past it\n",
+                     openFiles, options.core.maxConnections);
+    }
+
+    vex::server::RoomServer server(options.front, options.core);
+    if (!server.Files().Usable()) {
+        std::fprintf(stderr, "warning: web root %s does not exist; pages answer 404 until it is built\n",
+                     options.front.webRoot.c_str());
+    }
+    if (!server.Listen(error)) {
+        std::fprintf(stderr, "vexolune-server: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string shown = options.front.host.find(':') != std::string::npos ? "[" + options.front.host + "]"
+                                                                                 : options.front.host;
+    std::printf("vexolune-server listening on http://%s:%u/ (WebSocket ws://%s:%u/ws), region %s\n", shown.c_str(),
+                server.Port(), shown.c_str(), server.Port(), options.core.region.c_str());
+    std::printf("web root: %s\n", server.Files().Usable() ? server.Files().Root().c_str() : options.front.webRoot.c_str());
+    std::printf("open-file limit: %zu, pid %d\n", openFiles, static_cast<int>(::getpid()));
+    std::fflush(stdout);
+    server.Run(true);
+    std::printf("vexolune-server stopped\n");
+    return 0;
+}
