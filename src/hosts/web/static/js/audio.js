@@ -5,13 +5,13 @@
 import { clipRecipeName, clipLength, synthClip, trackLength, TRACK_COUNT } from './synth.js';
 
 // Music is any clip whose name speaks of music, a track, a theme or a song; its number picks
-// the track (the first number in the name, 1-based when it starts at 1).
+// the track, counting from 1 ("music1" is the first track; "music0" is taken as the first too).
 export function musicTrackFor(name) {
   const n = String(name).toLowerCase();
   if (!/(music|track|theme|song|bgm)/.test(n)) return -1;
   const m = /(\d+)/.exec(n);
-  const k = m ? Number(m[1]) : 0;
-  return ((k % TRACK_COUNT) + TRACK_COUNT) % TRACK_COUNT;
+  const k = m ? Math.max(0, Number(m[1]) - 1) : 0;
+  return k % TRACK_COUNT;
 }
 
 export class AudioEngine {

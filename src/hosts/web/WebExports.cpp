@@ -1,0 +1,96 @@
+// The functions the page calls. One game per page: start makes it, the rest drive it.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "hosts/web/WebHost.h"
+#include "hosts/web/WebScenes.h"
+
+#define VEX_EXPORT(name) extern "C" __attribute__((export_name(name)))
+
+namespace {
+std::unique_ptr<vex::WebHost> g_host;
+}
+
+VEX_EXPORT("vex_start") void vex_start(uint32_t seed, int32_t width, int32_t height, float devicePixelRatio) {
+    g_host = std::make_unique<vex::WebHost>(seed, width, height, devicePixelRatio);
+    vex::RegisterWebScenes(g_host->engine());
+}
+
+VEX_EXPORT("vex_load_scene") int32_t vex_load_scene(const char* name, uint32_t length) {
+    return g_host && g_host->LoadScene(std::string_view(name, length)) ? 1 : 0;
+}
+
+VEX_EXPORT("vex_load_first_scene") void vex_load_first_scene() {
+    if (g_host) g_host->LoadFirstScene();
+}
+
+VEX_EXPORT("vex_frame") void vex_frame(double realSeconds) {
+    if (g_host) g_host->Frame(realSeconds);
+}
+
+VEX_EXPORT("vex_pointer_down") void vex_pointer_down(float x, float y) {
+    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().PointerDown(x, y); }
+}
+
+VEX_EXPORT("vex_pointer_move") void vex_pointer_move(float x, float y) {
+    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().PointerMove(x, y); }
+}
+
+VEX_EXPORT("vex_pointer_up") void vex_pointer_up(float x, float y) {
+    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().PointerUp(x, y); }
+}
+
+VEX_EXPORT("vex_resize") void vex_resize(int32_t width, int32_t height, float devicePixelRatio) {
+    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().Resize(width, height, devicePixelRatio); }
+}
+
+VEX_EXPORT("vex_pause") void vex_pause() {
+    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().Pause(); }
+}
+
+VEX_EXPORT("vex_resume") void vex_resume() {
+    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().Resume(); }
+}
+
+VEX_EXPORT("vex_quit") void vex_quit() {
+    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().Quit(); }
+}
+
+VEX_EXPORT("vex_quit_requested") int32_t vex_quit_requested() {
+    return g_host && g_host->engine().quitRequested() ? 1 : 0;
+}
+
+VEX_EXPORT("vex_draw_build") uint32_t vex_draw_build() { return g_host ? g_host->BuildDrawList() : 0; }
+
+VEX_EXPORT("vex_draw_items") uintptr_t vex_draw_items() {
+    return g_host ? reinterpret_cast<uintptr_t>(g_host->drawItems()) : 0;
+}
+
+VEX_EXPORT("vex_draw_strings") uintptr_t vex_draw_strings() {
+    return g_host ? reinterpret_cast<uintptr_t>(g_host->drawStrings().data()) : 0;
+}
+
+VEX_EXPORT("vex_draw_strings_length") uint32_t vex_draw_strings_length() {
+    return g_host ? static_cast<uint32_t>(g_host->drawStrings().size()) : 0;
+}
+
+VEX_EXPORT("vex_scene_name") uintptr_t vex_scene_name() {
+    return g_host ? reinterpret_cast<uintptr_t>(g_host->engine().activeSceneName().data()) : 0;
+}
+
+VEX_EXPORT("vex_scene_name_length") uint32_t vex_scene_name_length() {
+    return g_host ? static_cast<uint32_t>(g_host->engine().activeSceneName().size()) : 0;
+}
+
+VEX_EXPORT("vex_clickables_build") uint32_t vex_clickables_build() {
+    return g_host ? static_cast<uint32_t>(g_host->BuildClickables().size()) : 0;
+}
+
+VEX_EXPORT("vex_clickables") uintptr_t vex_clickables() {
+    return g_host ? reinterpret_cast<uintptr_t>(g_host->clickables().data()) : 0;
+}
+
+VEX_EXPORT("vex_scratch") uintptr_t vex_scratch(uint32_t size) {
+    return g_host ? reinterpret_cast<uintptr_t>(g_host->Scratch(size)) : 0;
+}

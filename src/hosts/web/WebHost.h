@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "hosts/web/WebAudioBackend.h"
+#include "hosts/web/WebLogSink.h"
+#include "hosts/web/WebPreferenceStore.h"
+#include "hosts/web/WebUrlOpener.h"
+#include "platform/Engine.h"
+
+namespace vex {
+
+// The game as the browser sees it: one engine with the web implementations of the host
+// interfaces, every scene registered, driven by the page one frame at a time.
+class WebHost {
+public:
+    WebHost(uint32_t seed, int width, int height, float devicePixelRatio);
+
+    Engine& engine() { return engine_; }
+    bool LoadScene(std::string_view name);
+    void LoadFirstScene();
+    void Frame(double realSeconds);
+
+    // The draw list of the last frame (built on request).
+    uint32_t BuildDrawList();
+    const DrawItem* drawItems() const { return items_; }
+    const std::string& drawStrings() { return engine_.drawStrings(); }
+
+    // JSON list of the buttons that take a press now, with their on-screen rectangles, for
+    // the browser tests: [{"id":…,"path":"Canvas/…","sprite":…,"label":…,"quad":[a,b,c,d,e,f]}].
+    const std::string& BuildClickables();
+    const std::string& clickables() const { return clickables_; }
+
+    // Bytes the page can write into (scene names and the like); valid until the next call.
+    char* Scratch(uint32_t size);
+
+private:
+    WebLogSink log_;
+    WebPreferenceStore prefs_;
+    WebAudioBackend audio_;
+    WebUrlOpener urls_;
+    Engine engine_;
+    const DrawItem* items_ = nullptr;
+    std::string clickables_;
+    std::string scratch_;
+};
+
+}  // namespace vex
