@@ -25,8 +25,8 @@ public:
         soundWhoosh, soundChooseColor, soundFlipCard, soundEffectCard;
     // The manager's own source (interface clicks); its mute flag is the manager's mute state.
     Ref<AudioSource> audioSource;
-    std::string clickRight = "click_right";
-    std::string clickWrong = "click_wrong";
+    std::string clickRight = "clickRight";
+    std::string clickWrong = "clickWrong";
     // The music holder: the manager's first child.
     Ref<GameObject> listBackgroundMusic;
     bool isCanPlaySoundWhoosh = true;

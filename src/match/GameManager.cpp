@@ -13,7 +13,8 @@
 #include "platform/SceneManager.h"
 #include "platform/Time.h"
 
-#if __has_include("cards/GameplayManager.h")
+// Until the table controller is built in, the end panel and the online deal are skipped.
+#if __has_include("cards/GameplayManager.cpp")
 #include "cards/GameplayManager.h"
 #define VEX_HAVE_TABLE 1
 #endif
