@@ -141,7 +141,10 @@ void Engine::RunList(std::vector<Entry>& list, uint32_t which) {
             continue;
         }
         if (!c->isActiveAndEnabled()) continue;
-        if (!c->started_) {  // made during this frame: Start comes before its first callback
+        if (!c->started_) {
+            // Made during this frame: Start comes before its first Update; fixed and late
+            // callbacks wait until it has started.
+            if (which != kCallbackUpdate) continue;
             c->started_ = true;
             c->Start();
             if (!list[i].c || !c->isActiveAndEnabled()) continue;

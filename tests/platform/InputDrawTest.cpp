@@ -1,0 +1,145 @@
+// Pointer input to buttons and the draw list the host paints.
+#include <gtest/gtest.h>
+
+#include "hosts/headless/HeadlessHost.h"
+#include "platform/Platform.h"
+
+using namespace vex;
+
+namespace {
+struct Scene {
+    HeadlessHost host;
+    GameObject* canvas;
+    Scene() { canvas = host.engine().CreateObject("Canvas"); }
+    Button* MakeButton(const char* name, Vector2 pos, Vector2 size, int* clicks, GameObject* parent = nullptr) {
+        GameObject* g = host.engine().CreateObject(name, parent ? parent : canvas);
+        g->transform().SetAnchoredPosition(pos);
+        g->transform().sizeDelta = size;
+        g->AddComponent<Image>();
+        auto* b = g->AddComponent<Button>();
+        b->onClick.AddListener([clicks] { ++*clicks; });
+        return b;
+    }
+};
+}  // namespace
+
+TEST(Input, TheTopmostButtonTakesTheClick) {
+    Scene s;
+    int under = 0, over = 0;
+    s.MakeButton("Under", {0, 0}, {200, 200}, &under);
+    Button* top = s.MakeButton("Over", {50, 0}, {200, 200}, &over);
+    EXPECT_TRUE(s.host.Press("Canvas/Over"));
+    EXPECT_FALSE(s.host.Press("Canvas/Under"));  // its centre lies under "Over"
+    EXPECT_EQ(over, 2);
+    EXPECT_EQ(under, 0);
+    // Where only the lower one is, it gets the press.
+    Vector2 p = s.host.engine().StageToScreen(Engine::WorldToStage({-90, 0, 0}));
+    s.host.Tap(p.x, p.y);
+    EXPECT_EQ(under, 1);
+    // A covering button that is not interactable still takes the press and does nothing.
+    top->interactable = false;
+    EXPECT_FALSE(s.host.Press("Canvas/Under"));
+    EXPECT_EQ(under, 1);
+    // Hidden, it no longer covers.
+    top->gameObject()->SetActive(false);
+    EXPECT_TRUE(s.host.Press("Canvas/Under"));
+    EXPECT_EQ(under, 2);
+}
+
+TEST(Input, PanelGroupsBlockOrLetThrough) {
+    Scene s;
+    int clicks = 0;
+    s.MakeButton("Play", {0, 0}, {200, 100}, &clicks);
+    GameObject* panel = s.host.engine().CreateObject("Panel", s.canvas);
+    panel->transform().sizeDelta = {1080, 1920};
+    auto* bg = panel->AddComponent<Image>();
+    bg->color = Color::clear();  // invisible but still in the way
+    EXPECT_FALSE(s.host.Press("Canvas/Play"));
+    auto* group = panel->AddComponent<CanvasGroup>();
+    group->blocksRaycasts = false;
+    EXPECT_TRUE(s.host.Press("Canvas/Play"));
+    // A button inside a non-interactable group does not click.
+    int inner = 0;
+    s.MakeButton("Inner", {0, 300}, {100, 100}, &inner, panel);
+    group->blocksRaycasts = true;
+    group->interactable = false;
+    EXPECT_FALSE(s.host.Press("Canvas/Panel/Inner"));
+    group->interactable = true;
+    EXPECT_TRUE(s.host.Press("Canvas/Panel/Inner"));
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Input, ScreenIsFittedAndSlidersFollowThePointer) {
+    Scene s;
+    s.host.engine().Resize(540, 1920, 2.0f);  // narrow: scaled by 0.5, bars above and below
+    EXPECT_FLOAT_EQ(s.host.engine().stageScale(), 0.5f);
+    Vector2 centre = s.host.engine().ScreenToStage(270, 960);
+    EXPECT_FLOAT_EQ(centre.x, 540);
+    EXPECT_FLOAT_EQ(centre.y, 960);
+    GameObject* g = s.host.engine().CreateObject("Volume", s.canvas);
+    g->transform().sizeDelta = {400, 40};
+    auto* slider = g->AddComponent<Slider>();
+    float seen = -1;
+    slider->onValueChanged.AddListener([&seen](float v) { seen = v; });
+    Vector2 right = s.host.engine().StageToScreen(Engine::WorldToStage({100, 0, 0}));
+    s.host.engine().PointerDown(right.x, right.y);
+    EXPECT_NEAR(slider->value(), 0.75f, 1e-4);
+    EXPECT_NEAR(seen, 0.75f, 1e-4);
+    Vector2 left = s.host.engine().StageToScreen(Engine::WorldToStage({-300, 0, 0}));
+    s.host.engine().PointerMove(left.x, left.y);
+    s.host.engine().PointerUp(left.x, left.y);
+    EXPECT_EQ(slider->value(), 0.0f);
+}
+
+TEST(Draw, HierarchyOrderInheritedOpacityAndPlacement) {
+    Scene s;
+    Engine& e = s.host.engine();
+    GameObject* panel = e.CreateObject("Panel", s.canvas);
+    panel->AddComponent<CanvasGroup>()->alpha = 0.5f;
+    auto* img = panel->AddComponent<Image>();
+    img->sprite = "panel";
+    img->color = {1, 0, 0, 0.8f};
+    GameObject* label = e.CreateObject("Label", panel);
+    label->transform().SetAnchoredPosition({100, 200});
+    label->transform().sizeDelta = {300, 50};
+    label->transform().SetLocalEulerAngles({0, 0, 90});
+    auto* text = label->AddComponent<Text>();
+    text->text = "READY!";
+    text->fontSize = 32;
+    GameObject* inner = e.CreateObject("Inner", label);
+    inner->AddComponent<CanvasGroup>()->alpha = 0.5f;
+    inner->AddComponent<Image>();
+    GameObject* later = e.CreateObject("Later", s.canvas);
+    later->AddComponent<Image>();
+    GameObject* hidden = e.CreateObject("Hidden", s.canvas);
+    hidden->AddComponent<Image>();
+    hidden->SetActive(false);
+    GameObject* faded = e.CreateObject("Faded", s.canvas);
+    faded->AddComponent<CanvasGroup>()->alpha = 0;
+    faded->AddComponent<Image>();
+    GameObject* edgeOn = e.CreateObject("EdgeOn", s.canvas);
+    edgeOn->transform().sizeDelta = {100, 150};
+    edgeOn->transform().SetLocalEulerAngles({0, 90, 0});
+    edgeOn->AddComponent<Image>();
+    s.host.RunFrame();
+
+    const auto& list = s.host.DrawList();
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].objectId, panel->instanceId());
+    EXPECT_EQ(s.host.SpriteOf(list[0]), "panel");
+    EXPECT_FLOAT_EQ(list[0].color[3], 0.4f);
+    EXPECT_EQ(list[1].kind, DrawItem::kText);
+    EXPECT_EQ(s.host.TextOf(list[1]), "READY!");
+    EXPECT_FLOAT_EQ(list[1].fontSize, 32);
+    EXPECT_FLOAT_EQ(list[1].x, 640);   // stage: centre + 100 right
+    EXPECT_FLOAT_EQ(list[1].y, 760);   // 200 up is 200 less in y-down
+    EXPECT_NEAR(list[1].rotation, -90, 1e-3);  // counter-clockwise in the world
+    EXPECT_NEAR(list[1].width, 300, 1e-3);
+    EXPECT_EQ(list[2].objectId, inner->instanceId());
+    EXPECT_FLOAT_EQ(list[2].color[3], 0.25f);
+    EXPECT_EQ(list[3].objectId, later->instanceId());
+    EXPECT_EQ(list[4].objectId, edgeOn->instanceId());
+    EXPECT_NEAR(list[4].width, 0, 1e-3);
+    EXPECT_NEAR(list[4].height, 150, 1e-3);
+}

@@ -1,0 +1,161 @@
+// Preference stores: kinds and defaults, restart, a kill right after a write, damaged files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "hosts/headless/HeadlessHost.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "platform/native/SqlitePreferenceStore.h"
+
+using namespace vex;
+
+namespace {
+std::string TempPath(const char* name) {
+    std::string p = testing::TempDir() + "vex-prefs-" + std::to_string(getpid()) + "-" + name;
+    std::remove(p.c_str());
+    std::remove((p + "-wal").c_str());
+    std::remove((p + "-shm").c_str());
+    return p;
+}
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+}  // namespace
+
+TEST(Preferences, KindsAndNeverWrittenDefaultsInEveryStore) {
+    std::string path = TempPath("kinds.sqlite");
+    std::vector<std::pair<const char*, std::function<std::unique_ptr<PreferenceStore>()>>> stores = {
+        {"memory", [] { return std::make_unique<MemoryPreferenceStore>(); }},
+        {"sqlite", [path] { return std::make_unique<SqlitePreferenceStore>(path); }},
+    };
+    for (auto& [name, make] : stores) {
+        auto s = make();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(s->GetInt("Energy"), 0);
+        EXPECT_EQ(s->GetFloat("SoundSlider"), 0.0f);
+        EXPECT_EQ(s->GetString("Playername"), "");
+        EXPECT_EQ(s->GetInt("Energy", 15), 15);
+        EXPECT_FALSE(s->HasKey("Energy"));
+        s->SetInt("Energy", -7);
+        s->SetFloat("MusicSlider", 0.4f);
+        s->SetString("Sound", "OK");
+        s->SetString("Name", "Zoë \"quoted\"'); DROP TABLE preferences;--");
+        EXPECT_EQ(s->GetInt("Energy"), -7);
+        EXPECT_EQ(s->GetFloat("MusicSlider"), 0.4f);
+        EXPECT_EQ(s->GetString("Sound"), "OK");
+        EXPECT_EQ(s->GetString("Name"), "Zoë \"quoted\"'); DROP TABLE preferences;--");
+        EXPECT_EQ(s->GetString("Energy"), "");  // one kind per key
+        EXPECT_EQ(s->GetFloat("Energy"), 0.0f);
+        s->SetFloat("Energy", 2.5f);             // a new kind replaces the value
+        EXPECT_EQ(s->GetInt("Energy"), 0);
+        EXPECT_EQ(s->GetFloat("Energy"), 2.5f);
+        s->DeleteKey("Energy");
+        EXPECT_FALSE(s->HasKey("Energy"));
+        EXPECT_TRUE(s->HasKey("Sound"));
+        s->DeleteAll();
+        EXPECT_FALSE(s->HasKey("Sound"));
+    }
+}
+
+TEST(Preferences, SqliteValuesSurviveARestart) {
+    std::string path = TempPath("restart.sqlite");
+    {
+        SqlitePreferenceStore s(path);
+        ASSERT_TRUE(s.usable());
+        s.SetInt("Elo", 1015);
+        s.SetFloat("RenderScale", 13.0f / 18.0f);
+        s.SetString("FirstQuality", "OK");
+        s.SetString("Empty", "");
+    }
+    SqlitePreferenceStore again(path);
+    EXPECT_EQ(again.GetInt("Elo"), 1015);
+    EXPECT_EQ(again.GetFloat("RenderScale"), 13.0f / 18.0f);
+    EXPECT_EQ(again.GetString("FirstQuality"), "OK");
+    EXPECT_TRUE(again.HasKey("Empty"));
+}
+
+TEST(Preferences, AWriteJustBeforeAKillIsKept) {
+    std::string path = TempPath("kill.sqlite");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        SqlitePreferenceStore s(path);
+        s.SetInt("Energy", 14);
+        s.SetString("Playername", "Ada");
+        char ok = 'k';
+        (void)!write(ready[1], &ok, 1);
+        for (;;) pause();  // killed here, with the store still open
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    SqlitePreferenceStore s(path);
+    EXPECT_EQ(s.GetInt("Energy"), 14);
+    EXPECT_EQ(s.GetString("Playername"), "Ada");
+}
+
+TEST(Preferences, ADamagedFileIsReportedAndLeftAlone) {
+    HeadlessHost host;
+    std::string path = TempPath("corrupt.sqlite");
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << std::string(8192, 'x');
+    }
+    std::string before = ReadAll(path);
+    EXPECT_FALSE(host.UseSqlitePreferences(path));
+    EXPECT_TRUE(host.LogContains(path));
+    host.preferences().SetInt("Energy", 3);  // works from memory
+    EXPECT_EQ(host.preferences().GetInt("Energy"), 3);
+    EXPECT_EQ(ReadAll(path), before);
+
+    // A store that cannot write still shows what the file holds.
+    std::string ro = TempPath("readonly.sqlite");
+    {
+        SqlitePreferenceStore s(ro);
+        s.SetInt("Elo", 990);
+    }
+    {
+        SqlitePreferenceStore reopen(ro);  // checkpoint the log into the main file
+    }
+    if (geteuid() != 0) {  // root ignores file modes
+        chmod(ro.c_str(), 0400);
+        HeadlessHost other;
+        other.UseSqlitePreferences(ro);
+        EXPECT_EQ(other.preferences().GetInt("Elo"), 990);
+        chmod(ro.c_str(), 0600);
+    }
+}
+
+TEST(Preferences, TheHostTakesAFileFromItsOptions) {
+    std::string path = TempPath("host.sqlite");
+    {
+        HeadlessHost::Options o;
+        o.preferencesFile = path;
+        HeadlessHost host(o);
+        host.preferences().SetInt("TypeGame", 3);
+    }
+    HeadlessHost::Options o;
+    o.preferencesFile = path;
+    HeadlessHost host(o);
+    EXPECT_EQ(host.preferences().GetInt("TypeGame"), 3);
+}
