@@ -1,0 +1,129 @@
+// The browser tests. Prints one line per test and a closing "N passed, N failed" line; exits
+// non-zero when any test fails. Run through tests/web/run-e2e.sh.
+import net from 'node:net';
+import { join } from 'node:path';
+import { launchBrowser, openGame, screenshotDir, startServer } from './lib.mjs';
+import { playMatch } from './player.mjs';
+
+const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+const assert = (cond, message) => { if (!cond) throw new Error(message); };
+
+let server, browser;
+
+// A raw request, so that the path reaches the server exactly as written.
+function rawGet(port, path) {
+  return new Promise((resolve, reject) => {
+    const sock = net.connect(port, '127.0.0.1');
+    let data = '';
+    sock.setTimeout(5000, () => { sock.destroy(); reject(new Error(`no answer for ${path}`)); });
+    sock.on('connect', () => sock.write(`GET ${path} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`));
+    sock.on('data', (d) => { data += d.toString('latin1'); });
+    sock.on('end', () => {
+      const m = /^HTTP\/1\.[01] (\d{3})/.exec(data);
+      const headerEnd = data.indexOf('\r\n\r\n');
+      const headers = data.slice(0, headerEnd).toLowerCase();
+      const ct = /\r\ncontent-type:\s*([^\r\n]+)/.exec(headers);
+      resolve({ status: m ? Number(m[1]) : 0, type: ct ? ct[1] : '', body: data.slice(headerEnd + 4) });
+    });
+    sock.on('error', reject);
+  });
+}
+
+test('the server serves the client with its content types and refuses paths outside the web root', async () => {
+  const cases = [
+    ['/', 200, 'text/html'],
+    ['/vexolune.wasm', 200, 'application/wasm'],
+    ['/js/main.js', 200, 'javascript'],
+    ['/manifest.webmanifest', 200, 'manifest+json'],
+    ['/icons/icon-192.png', 200, 'image/png'],
+    ['/sw.js', 200, 'javascript'],
+  ];
+  for (const [path, status, type] of cases) {
+    const r = await rawGet(server.port, path);
+    assert(r.status === status, `${path}: status ${r.status}, expected ${status}`);
+    assert(r.type.includes(type), `${path}: content type "${r.type}", expected ${type}`);
+  }
+  const outside = ['/../../../../etc/passwd', '/..%2f..%2f..%2f..%2fetc%2fpasswd', '/%2e%2e/%2e%2e/%2e%2e/etc/passwd',
+    '/js/../../../../../etc/passwd', '/..\\..\\..\\etc\\passwd', '/%2e%2e%5c%2e%2e%5cetc%5cpasswd', '//etc/passwd', '/js/%00../../etc/passwd'];
+  for (const path of outside) {
+    const r = await rawGet(server.port, path);
+    assert(r.status >= 400 && r.status < 500, `${path}: status ${r.status}, expected a refusal (4xx)`);
+    assert(!/root:.*:0:0:/.test(r.body), `${path}: the answer holds /etc/passwd`);
+  }
+});
+
+test('the page says so plainly where WebAssembly is missing', async () => {
+  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
+  await context.addInitScript(() => { delete window.WebAssembly; });
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.vexolune && window.vexolune.error, null, { timeout: 10000 });
+  const text = await page.textContent('#status');
+  assert(/WebAssembly/.test(text), `the message reads "${text}"`);
+  assert(await page.isVisible('#status'), 'the message is not visible');
+  await context.close();
+});
+
+test('after the first visit the page and the module load without the server', async () => {
+  const { context, page } = await openGame(browser, server.url, { viewport: 'phone', serviceWorkers: 'allow' });
+  await page.evaluate(async () => {
+    const reg = await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller) await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
+    return reg.active && reg.active.state;
+  });
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune && (window.vexolune.ready || window.vexolune.error), null, { timeout: 20000 });
+  const state = await page.evaluate(() => ({ ready: window.vexolune.ready, error: window.vexolune.error, bytes: window.vexolune.moduleBytes }));
+  assert(state.ready && !state.error, `offline reload: ${JSON.stringify(state)}`);
+  await context.close();
+});
+
+for (const viewport of ['phone', 'desktop']) {
+  test(`a 2-seat quick match plays to the end panel on the ${viewport} (${viewport === 'phone' ? '360x640' : '1280x800'})`, async () => {
+    const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'seats=2&speed=8&seed=7' });
+    const dir = screenshotDir();
+    const result = await playMatch(page, {
+      midShot: join(dir, `table-${viewport}.png`),
+      endShot: join(dir, `end-${viewport}.png`),
+      timeoutMs: 240000,
+    });
+    assert(result.ranking.length >= 2, `the end panel shows no ranking (${JSON.stringify(result)})`);
+    const stored = await page.evaluate(() => localStorage.getItem('vexolune.CountRateGame'));
+    assert(stored === 'i:1', `a finished match counts once in the store ("CountRateGame" is ${stored})`);
+    assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+    await context.close();
+  });
+}
+
+async function main() {
+  let passed = 0, failed = 0;
+  try {
+    server = await startServer();
+    browser = await launchBrowser();
+  } catch (err) {
+    console.log(`FAIL set-up: ${err.message}`);
+    console.log('0 passed, 1 failed');
+    process.exit(1);
+  }
+  for (const t of tests) {
+    if (only && !only.test(t.name)) continue;
+    const t0 = Date.now();
+    try {
+      await t.fn();
+      passed++;
+      console.log(`ok   ${t.name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
+    } catch (err) {
+      failed++;
+      console.log(`FAIL ${t.name} (${((Date.now() - t0) / 1000).toFixed(1)} s)\n     ${String(err && err.message ? err.message : err).split('\n').join('\n     ')}`);
+    }
+  }
+  await browser.close();
+  await server.stop();
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main();

@@ -1,0 +1,89 @@
+// Shared pieces of the browser tests and the measurement tool: the real server on a loopback
+// port, headless Chromium from the system, and a player that clicks what a person would.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const require = createRequire(import.meta.url);
+export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const { chromium } = require(join(repo, 'node_modules', 'playwright-core'));
+
+export function findExecutable(candidates) {
+  for (const c of candidates) if (c && existsSync(c)) return c;
+  return null;
+}
+
+export function webRoot() {
+  const root = findExecutable([process.env.VEX_WEB_ROOT, join(repo, 'build/wasm/web')].filter(Boolean).map((p) => join(p, 'index.html')));
+  if (!root) throw new Error('The built web client was not found (build/wasm/web/index.html); build the wasm preset first.');
+  return dirname(root);
+}
+
+export function serverBinary() {
+  const bin = findExecutable([process.env.VEX_SERVER, join(repo, 'build/native/src/server/vexolune-server'), join(repo, 'build/native/vexolune-server')]);
+  if (!bin) throw new Error('vexolune-server was not found (build/native/src/server/vexolune-server); build the native preset first.');
+  return bin;
+}
+
+export function chromiumPath() {
+  const fromPath = (process.env.PATH || '').split(':').map((d) => join(d, 'chromium'));
+  const bin = findExecutable([process.env.VEX_CHROMIUM, ...fromPath, '/usr/bin/chromium']);
+  if (!bin) throw new Error('Chromium was not found on PATH (Debian package "chromium").');
+  return bin;
+}
+
+// Starts vexolune-server on a free loopback port; resolves to { url, port, stop() }.
+export function startServer(root = webRoot()) {
+  const bin = serverBinary();
+  return new Promise((resolvePromise, reject) => {
+    const child = spawn(bin, ['--host', '127.0.0.1', '--port', '0', '--web-root', root], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    const timer = setTimeout(() => { child.kill(); reject(new Error(`vexolune-server did not start in 10 s:\n${out}`)); }, 10000);
+    const onData = (d) => {
+      out += d.toString();
+      const m = /listening on http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        const port = Number(m[1]);
+        resolvePromise({
+          url: `http://127.0.0.1:${port}/`, port, log: () => out,
+          stop: () => new Promise((r) => { if (child.exitCode !== null) return r(); child.once('exit', r); child.kill('SIGTERM'); setTimeout(() => child.kill('SIGKILL'), 3000); }),
+        });
+      }
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`vexolune-server exited with ${code}:\n${out}`)); });
+  });
+}
+
+export async function launchBrowser() {
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: ['--autoplay-policy=no-user-gesture-required'] });
+}
+
+export const VIEWPORTS = {
+  phone: { viewport: { width: 360, height: 640 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
+  desktop: { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 },
+};
+
+// Opens the game page and collects console errors and page errors.
+export async function openGame(browser, baseUrl, { viewport = 'phone', query = '', serviceWorkers = 'block' } = {}) {
+  const context = await browser.newContext({ ...VIEWPORTS[viewport], serviceWorkers });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e && e.stack ? e.stack : e)));
+  await page.goto(baseUrl + (query ? '?' + query : ''));
+  await page.waitForFunction(() => window.vexolune && (window.vexolune.ready || window.vexolune.error), null, { timeout: 20000 });
+  const err = await page.evaluate(() => window.vexolune.error);
+  if (err) throw new Error(`the page reported: ${err}`);
+  return { context, page, errors };
+}
+
+export function screenshotDir() {
+  const dir = join(repo, 'build', 'screenshots');
+  mkdirSync(dir, { recursive: true });
+  return dir;
+}
