@@ -488,12 +488,14 @@ void Engine::Destroy(Object* target, float delaySeconds) {
         DisableComponent(c);
         c->StopAllRoutines();
     }
+    // Freed at the end of the frame, or at the end of the host call (press, scene load) that
+    // asked for it; never while the caller may still be using it.
     destroyHeap_.push_back({clock_.time(), destroySeq_++, clock_.frameCount(), Ref<Object>(target)});
     std::push_heap(destroyHeap_.begin(), destroyHeap_.end(), DestroyLater{});
-    if (!inFrame_) {
-        // Outside a frame (host or test code) there is no end of frame to wait for.
-        RunDueDestructions();
-    }
+}
+
+void Engine::EndHostCall() {
+    if (!inFrame_) RunDueDestructions();
 }
 
 void Engine::RunDueDestructions() {
@@ -646,6 +648,7 @@ void Engine::ApplySceneLoad() {
     if (builder) builder(*this);
     --building_;
     FlushPendingAwakes();
+    RunDueDestructions();  // second copies of single controllers go at once
 }
 
 // ---------------------------------------------------------------- application
@@ -664,6 +667,7 @@ void Engine::Pause() {
     if (paused_) return;
     paused_ = true;
     ForEachAwoken([](Component* c) { c->OnApplicationPause(true); });
+    EndHostCall();
 }
 
 void Engine::Resume() {
@@ -671,11 +675,13 @@ void Engine::Resume() {
     if (!paused_) return;
     paused_ = false;
     ForEachAwoken([](Component* c) { c->OnApplicationPause(false); });
+    EndHostCall();
 }
 
 void Engine::Quit() {
     MakeCurrent();
     ForEachAwoken([](Component* c) { c->OnApplicationQuit(); });
+    EndHostCall();
 }
 
 // ---------------------------------------------------------------- screen and input
@@ -766,6 +772,7 @@ void Engine::PointerDown(float x, float y) {
         dragging_ = s;
         s->PointerAt(local.x);
     }
+    EndHostCall();
 }
 
 void Engine::PointerMove(float x, float y) {
@@ -775,6 +782,7 @@ void Engine::PointerMove(float x, float y) {
     Vector2 world = StageToWorld(ScreenToStage(x, y));
     Vector3 l = s->gameObject()->transform().worldToLocalMatrix().MultiplyPoint({world.x, world.y, 0});
     s->PointerAt(l.x);
+    EndHostCall();
 }
 
 void Engine::PointerUp(float x, float y) {
@@ -787,6 +795,7 @@ void Engine::PointerUp(float x, float y) {
     if (t != down) return;
     if (auto* b = dynamic_cast<Button*>(t)) b->Press();
     else if (auto* f = dynamic_cast<InputField*>(t)) focused_ = f;
+    EndHostCall();
 }
 
 InputField* Engine::focusedInputField() const {
@@ -799,6 +808,7 @@ void Engine::SubmitText(std::string_view text) {
     InputField* f = focusedInputField();
     focused_ = nullptr;
     if (f) f->Submit(text);
+    EndHostCall();
 }
 
 // ---------------------------------------------------------------- draw list

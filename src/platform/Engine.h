@@ -77,6 +77,8 @@ public:
     void Quit();    // OnApplicationQuit to every component (the host then stops calling Frame)
     // Runs fn at the start of the next frame (between frames, on the main thread).
     void Post(std::function<void()> fn);
+    // Frees what Destroy made inert, now (test and host code between frames only).
+    void FlushDestroyed() { EndHostCall(); }
 
     // Host interfaces; null restores the built-in recording/in-memory default. Not owned.
     void SetLogSink(LogSink* sink);
@@ -138,7 +140,8 @@ public:
                             bool keepWorldPlacement = false);
     // Destroys an object (with its children) or a single component at the end of the frame in
     // which the delay (game seconds) has passed. Without delay it is inert at once: no more
-    // callbacks, routines stopped, not drawn, not found; Ref<> reads null after the frame.
+    // callbacks, routines stopped, not drawn, not found; Ref<> reads null after the frame (or,
+    // between frames, after the host call that asked for it, or after FlushDestroyed).
     void Destroy(Object* target, float delaySeconds = 0);
     // Marks the object's root to survive scene loads.
     void DontDestroyOnLoad(GameObject* object);
@@ -228,6 +231,7 @@ private:
     void RunPendingStarts();
     void RunList(std::vector<Entry>& list, uint32_t which);
     void RunDueDestructions();
+    void EndHostCall();
     void ApplySceneLoad();
     void FlushPendingAwakes();
     void BuildDrawList();

@@ -1,0 +1,106 @@
+// Animation states, audio sources, input fields and the scripted ads SDK.
+#include <gtest/gtest.h>
+
+#include "hosts/headless/HeadlessHost.h"
+#include "platform/Platform.h"
+
+using namespace vex;
+
+TEST(Widgets, FadeStatesRunInGameTimeAndCanHideThePanel) {
+    HeadlessHost host;
+    GameObject* panel = host.engine().CreateObject("PanelSetting");
+    auto* anim = panel->AddComponent<Animator>();
+    anim->AddState(AnimationState::Fade("Fade-in", 0, 1, 0.5f));
+    anim->AddState(AnimationState::Fade("Fade-out", 1, 0, 0.5f, true));
+    anim->Play("Fade-in");
+    auto* group = panel->GetComponent<CanvasGroup>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->alpha, 0.0f);
+    host.RunGameSeconds(0.25);
+    EXPECT_NEAR(group->alpha, 0.5f, 0.02f);
+    EXPECT_TRUE(anim->IsPlaying());
+    EXPECT_EQ(anim->currentState(), "Fade-in");
+    host.RunGameSeconds(0.3);
+    EXPECT_EQ(group->alpha, 1.0f);
+    EXPECT_FALSE(anim->IsPlaying());
+    anim->Play("Fade-out");
+    host.RunGameSeconds(0.6);
+    EXPECT_FALSE(panel->activeSelf());
+    anim->Play("Spin");
+    EXPECT_TRUE(host.LogContains("no state named \"Spin\""));
+}
+
+TEST(Widgets, AudioSourcesReportPlaysWithTheirMuteStateAndTime) {
+    HeadlessHost host;
+    GameObject* g = host.engine().CreateObject("SoundFlipCard");
+    auto* src = g->AddComponent<AudioSource>();
+    src->clip = "flip";
+    host.RunGameSeconds(0.5);
+    src->SetMute(true);
+    src->Play();
+    EXPECT_TRUE(src->isPlaying());
+    host.audio().SetClipLength("click", 0.2f);
+    src->PlayOneShot("click", 0.5f);
+    auto flips = host.audio().Played("flip");
+    ASSERT_EQ(flips.size(), 1u);
+    EXPECT_TRUE(flips[0].muted);
+    EXPECT_NEAR(flips[0].time, 0.5, 1e-6);
+    EXPECT_EQ(host.audio().CountPlayed("click"), 1);
+    host.RunSeconds(1.1);  // default clip length is 1 s
+    EXPECT_FALSE(src->isPlaying());
+    // A template's source that plays on creation plays when copied, not as a template.
+    GameObject* templ = host.engine().CreateTemplate("SoundWhoosh");
+    auto* t = templ->AddComponent<AudioSource>();
+    t->clip = "whoosh";
+    t->playOnAwake = true;
+    EXPECT_EQ(host.audio().CountPlayed("whoosh"), 0);
+    host.engine().Instantiate(templ);
+    EXPECT_EQ(host.audio().CountPlayed("whoosh"), 1);
+    host.engine().SetMasterVolume(0.3f);
+    EXPECT_FLOAT_EQ(host.audio().masterVolume(), 0.3f);
+}
+
+TEST(Widgets, InputFieldLimitsAndEndsEditThroughTheHost) {
+    HeadlessHost host;
+    GameObject* g = host.engine().CreateObject("InputName");
+    g->transform().sizeDelta = {400, 80};
+    GameObject* label = host.engine().CreateObject("Text", g);
+    auto* text = label->AddComponent<Text>();
+    auto* field = g->AddComponent<InputField>();
+    field->characterLimit = 5;
+    std::string ended;
+    field->onEndEdit.AddListener([&ended](const std::string& s) { ended = s; });
+    Vector2 p = host.ScreenPointOf(g);
+    host.Tap(p.x, p.y);
+    ASSERT_EQ(host.engine().focusedInputField(), field);
+    host.engine().SubmitText("Zoë Quinn");
+    EXPECT_EQ(ended, "Zoë Q");
+    EXPECT_EQ(text->text, "Zoë Q");
+    EXPECT_EQ(host.engine().focusedInputField(), nullptr);
+}
+
+TEST(Widgets, AdsCallbacksArriveBetweenFrames) {
+    HeadlessHost host;
+    AdsSdk& ads = host.engine().ads();
+    AdsSdk::AdId loaded = 0;
+    std::vector<std::string> seen;
+    ads.LoadRewarded("unit", [&](AdsSdk::AdId ad, const std::string&) { loaded = ad; });
+    EXPECT_EQ(loaded, 0u);
+    host.RunFrame();
+    ASSERT_NE(loaded, 0u);
+    EXPECT_TRUE(ads.CanShow(loaded));
+    AdsSdk::Events ev;
+    ev.onFullScreenOpened = [&] { seen.push_back("opened"); };
+    ev.onFullScreenClosed = [&] { seen.push_back("closed"); };
+    ads.SetEvents(loaded, ev);
+    ads.Show(loaded, [&](const std::string&, double) { seen.push_back("reward"); });
+    EXPECT_FALSE(ads.CanShow(loaded));
+    EXPECT_TRUE(seen.empty());
+    host.RunFrame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"opened", "reward", "closed"}));
+    host.ads().fill = false;
+    std::string error;
+    ads.LoadRewarded("unit", [&](AdsSdk::AdId ad, const std::string& e) { error = ad ? "" : e; });
+    host.RunFrame();
+    EXPECT_EQ(error, "No fill");
+}
