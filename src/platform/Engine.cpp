@@ -362,12 +362,31 @@ void Engine::SetComponentEnabled(Component* c, bool on) {
 
 void Engine::AttachComponent(GameObject* g, std::unique_ptr<Component> c) { AttachInternal(g, std::move(c), true); }
 
+void Engine::RefreshWidgets(GameObject* g) {
+    g->image_ = nullptr;
+    g->text_ = nullptr;
+    g->group_ = nullptr;
+    g->gradient_ = nullptr;
+    g->pointerTarget_ = false;
+    for (auto& c : g->components_) {
+        if (c->destroyRequested_) continue;
+        Component* p = c.get();
+        if (auto* im = dynamic_cast<Image*>(p)) { if (!g->image_) g->image_ = im; }
+        else if (auto* tx = dynamic_cast<Text*>(p)) { if (!g->text_) g->text_ = tx; }
+        else if (auto* cg = dynamic_cast<CanvasGroup*>(p)) { if (!g->group_) g->group_ = cg; }
+        else if (auto* gr = dynamic_cast<Gradient*>(p)) { if (!g->gradient_) g->gradient_ = gr; }
+        else if (dynamic_cast<Button*>(p) || dynamic_cast<Slider*>(p) || dynamic_cast<InputField*>(p))
+            g->pointerTarget_ = true;
+    }
+}
+
 void Engine::AttachInternal(GameObject* g, std::unique_ptr<Component> c, bool wake) {
     Component* p = c.get();
     p->gameObject_ = g;
     p->serial_ = nextSerial_++;
     components_.push_back({p->serial_, p});
     g->components_.push_back(std::move(c));
+    RefreshWidgets(g);
     if (!wake || !g->activeInHierarchy_) return;
     if (building_ > 0) {
         pendingAwake_.push_back(p);
@@ -485,6 +504,7 @@ void Engine::Destroy(Object* target, float delaySeconds) {
         MakeInert(g);
     } else if (auto* c = dynamic_cast<Component*>(target)) {
         c->destroyRequested_ = true;
+        RefreshWidgets(c->gameObject_);
         DisableComponent(c);
         c->StopAllRoutines();
     }
@@ -527,6 +547,7 @@ void Engine::DestroyComponentNow(Component* c) {
         if (it->get() == c) {
             std::unique_ptr<Component> doomed = std::move(*it);
             g->components_.erase(it);
+            RefreshWidgets(g);
             break;
         }
 }
@@ -712,18 +733,18 @@ void Engine::CollectHits(GameObject* g, const Matrix4x4& parentWorld, bool inter
                          std::vector<HitCandidate>& out) {
     if (!g->activeInHierarchy_) return;
     Matrix4x4 world = parentWorld * g->transform_.localMatrix();
-    if (auto* cg = g->GetComponent<CanvasGroup>(); cg && cg->enabled()) {
+    if (CanvasGroup* cg = g->group_; cg && cg->enabled()) {
         if (!cg->blocksRaycasts) return;
         interactable = interactable && cg->interactable;
     }
-    bool target = false;
-    for (auto& c : g->components_) {
-        if (!c->enabled() || c->destroyRequested_) continue;
-        Component* p = c.get();
-        if (auto* im = dynamic_cast<Image*>(p)) target |= im->raycastTarget;
-        else if (auto* tx = dynamic_cast<Text*>(p)) target |= tx->raycastTarget;
-        else if (dynamic_cast<Button*>(p) || dynamic_cast<Slider*>(p) || dynamic_cast<InputField*>(p)) target = true;
-    }
+    bool target = (g->image_ && g->image_->enabled() && g->image_->raycastTarget) ||
+                  (g->text_ && g->text_->enabled() && g->text_->raycastTarget);
+    if (!target && g->pointerTarget_)
+        for (auto& c : g->components_) {
+            if (!c->enabled() || c->destroyRequested_) continue;
+            Component* p = c.get();
+            if (dynamic_cast<Button*>(p) || dynamic_cast<Slider*>(p) || dynamic_cast<InputField*>(p)) target = true;
+        }
     if (target) out.push_back({g, world, interactable});
     for (GameObject* c : g->children_) CollectHits(c, world, interactable, out);
 }
@@ -840,18 +861,11 @@ void Engine::CollectDraw(GameObject* g, const Matrix4x4& parentWorld, float pare
     if (!g->activeInHierarchy_) return;
     Matrix4x4 world = parentWorld * g->transform_.localMatrix();
     float alpha = parentAlpha;
-    Image* image = nullptr;
-    Text* text = nullptr;
-    Gradient* gradient = nullptr;
-    for (auto& c : g->components_) {
-        if (!c->enabled() || c->destroyRequested_) continue;
-        Component* p = c.get();
-        if (auto* cg = dynamic_cast<CanvasGroup*>(p)) alpha *= cg->alpha;
-        else if (auto* im = dynamic_cast<Image*>(p)) image = image ? image : im;
-        else if (auto* tx = dynamic_cast<Text*>(p)) text = text ? text : tx;
-        else if (auto* gr = dynamic_cast<Gradient*>(p)) gradient = gradient ? gradient : gr;
-    }
+    if (g->group_ && g->group_->enabled()) alpha *= g->group_->alpha;
     if (alpha <= 0) return;
+    Image* image = g->image_ && g->image_->enabled() ? g->image_ : nullptr;
+    Text* text = g->text_ && g->text_->enabled() ? g->text_ : nullptr;
+    Gradient* gradient = g->gradient_ && g->gradient_->enabled() ? g->gradient_ : nullptr;
     if (image || text) {
         Vector2 size = g->transform_.sizeDelta;
         Vector2 centre = WorldToStage(world.translation());

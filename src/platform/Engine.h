@@ -232,6 +232,7 @@ private:
     void RunList(std::vector<Entry>& list, uint32_t which);
     void RunDueDestructions();
     void EndHostCall();
+    static void RefreshWidgets(GameObject* g);
     void ApplySceneLoad();
     void FlushPendingAwakes();
     void BuildDrawList();

@@ -13,6 +13,10 @@
 namespace vex {
 
 class Engine;
+class Image;
+class Text;
+class CanvasGroup;
+class Gradient;
 
 // A node of the scene: name, active flag, parent, ordered children, transform, components.
 // Objects are made by Engine::CreateObject / CreateTemplate / Instantiate and removed by
@@ -135,6 +139,12 @@ private:
     bool persistent_ = false;
     bool inert_ = false;  // destruction is due: no callbacks, not drawn, not found
     bool awakeSeen_ = false;
+    // The widgets the draw list and the hit test look at, found when components come and go.
+    Image* image_ = nullptr;
+    Text* text_ = nullptr;
+    CanvasGroup* group_ = nullptr;
+    Gradient* gradient_ = nullptr;
+    bool pointerTarget_ = false;  // has a Button, Slider or InputField
 };
 
 template <class T>
