@@ -1,3 +1,12 @@
+// Beast's types change layout with these switches; every Beast translation unit of the project (the
+// server front, the load tool, this file) must see the same ones, or templates collide at link time.
+#ifndef BOOST_BEAST_USE_STD_STRING_VIEW
+#define BOOST_BEAST_USE_STD_STRING_VIEW
+#endif
+#ifndef BOOST_ASIO_NO_DEPRECATED
+#define BOOST_ASIO_NO_DEPRECATED
+#endif
+
 #include "platform/native/WebSocketTransport.h"
 
 #include <chrono>
