@@ -54,6 +54,7 @@ void Animator::Apply(const AnimationState& s, float t) {
     }
     if (s.scale) g->transform().localScale = Vector3::LerpUnclamped(s.scaleFrom, s.scaleTo, t);
     if (s.move) g->transform().SetAnchoredPosition(Vector2::LerpUnclamped(s.positionFrom, s.positionTo, t));
+    if (s.apply) s.apply(*g, t);
 }
 
 Routine Animator::Run(AnimationState s) {

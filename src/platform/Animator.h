@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/Vector3.h"
 
 namespace vex {
+
+class GameObject;
 
 // What a named animation state does, over `duration` seconds of game time (linear, once per
 // frame): any of fade the object's panel opacity (a CanvasGroup, added if missing), scale it,
@@ -25,6 +28,9 @@ struct AnimationState {
     Vector2 positionFrom, positionTo;
     bool deactivateAtEnd = false;  // e.g. a "Fade-out" that hides the panel
     bool unscaledTime = false;     // runs while the time scale is 0 (pause panels)
+    // Anything else the state does, called each frame with the progress t in 0..1 (after the
+    // built-in motions). Copied with the animator; find objects from the one passed in.
+    std::function<void(GameObject& object, float t)> apply;
 
     static AnimationState Fade(std::string name, float from, float to, float duration, bool deactivateAtEnd = false) {
         AnimationState s;

@@ -16,6 +16,7 @@
 #include "platform/RecordingAudio.h"
 #include "platform/RecordingRenderer.h"
 #include "platform/RecordingUrlOpener.h"
+#include "platform/SecureRandom.h"
 #include "platform/Slider.h"
 #include "platform/StderrLogSink.h"
 #include "platform/Text.h"
@@ -53,6 +54,8 @@ Engine::Engine()
     renderer_ = defaultRenderer_.get();
     ads_ = defaultAds_.get();
     urls_ = defaultUrls_.get();
+    uint64_t seed = 0;
+    if (SecureRandom::NextU64(&seed)) random_.Seed(seed);
     MakeCurrent();
 }
 

@@ -43,9 +43,8 @@ class StderrLogSink;
 //   1. deltaTime = min(real, 1/3 s) * timeScale
 //   2. fixed steps while the accumulator holds one: FixedUpdate of each active component, then
 //      routines waiting for the next fixed step
-//   3. pending Start callbacks, then Update of each active component (creation order), then
-//      LateUpdate
-//   4. routines waiting for the next frame, then those whose seconds are due
+//   3. pending Start callbacks, then Update of each active component (creation order)
+//   4. routines waiting for the next frame, then those whose seconds are due; then LateUpdate
 //   5. due destructions; a requested scene load
 //   6. the host draws (drawList())
 class Engine {
@@ -54,6 +53,7 @@ public:
     static constexpr float kStageHeight = 1920.0f;
     using SceneBuilder = std::function<void(Engine&)>;
 
+    // Seeds its random source from the system; hosts that need reproducible runs reseed it.
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
