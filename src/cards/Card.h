@@ -1,0 +1,98 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Button.h"
+#include "platform/ComponentOf.h"
+#include "platform/GameObject.h"
+#include "platform/Ref.h"
+#include "platform/Routine.h"
+#include "platform/Transform.h"
+#include "platform/Vector2.h"
+#include "platform/Vector3.h"
+
+namespace vex {
+
+// One card on the table: the rules know it by its value (id1) and colour index (id2). A card in a
+// hand starts as a face-down object (kind None) and is replaced by its face-up object when it is
+// turned over. Its motions (rise, return, flip, flight to the discard pile) are its own routines.
+class Card : public ComponentOf<Card> {
+public:
+    enum class TypeCard { None = 0, BackCard = 1, NumberCard = 2, BlockCard = 3, SwapCard = 4, Plus2Card = 5,
+                          FourColorCard = 6, Plus4Card = 7 };
+    enum class Color { None = 0, Blue = 1, Green = 2, Red = 3, Yellow = 4, All = 5 };
+
+    int id1 = 0;
+    int id2 = 0;
+    int idPlayer = 0;
+    bool isCanPlay = false;
+    bool isUsed = false;
+    TypeCard typeCard = TypeCard::None;
+    Color color = Color::None;
+    Ref<Button> button;
+    std::vector<Card*> cards;
+    Card* cardHandle1 = nullptr;
+    Card* cardHandle2 = nullptr;
+    RoutineHandle cClick;
+    bool onceTimeClick = true;
+    Card* handle = nullptr;
+    RoutineHandle c1;
+    Transform* rect = nullptr;
+    Vector2 target;
+    Ref<GameObject> sign;
+    Vector3 targetScale;
+    RoutineHandle c2;
+    RoutineHandle cPlayACard;
+    RoutineHandle cMoveToTable;
+    int idPosCardPlayer = 0;
+    RoutineHandle cFlipCard;
+    Ref<GameObject> card;
+    RoutineHandle cFlipCardAndPlayCard;
+    Ref<GameObject> posCardPlayerHandle;
+
+    // Motion lengths in game seconds.
+    static constexpr float kRiseSeconds = 0.75f;
+    static constexpr float kRiseHeight = 10.0f;
+    static constexpr float kReturnSeconds = 1.25f;
+    static constexpr float kFlipHalfSeconds = 0.1f;
+    static constexpr float kFlightDelay = 0.05f;
+    static constexpr float kFlightSeconds = 1.0f;
+    static constexpr float kOnlinePlayDelay = 0.75f;
+    static constexpr float kOnlineLandingDelay = 0.3f;
+    static constexpr int kPileKeeps = 3;
+
+    void Awake() override;
+    void Start() override;
+
+    // Matching rule against the card on top of the discard pile; sets isCanPlay (never clears it).
+    void CheckCardIsCanPlay(bool isShowCanPlay);
+
+    void Click();
+    Routine HandleClick();
+    void PlayACard();
+    Routine HandlePlayACardOffline();
+    void PlayACardOnline(int idIndex);
+    Routine HandlePlayACardOnline(int idIndex);
+
+    Routine HandleAnimationShowCanPlay();
+    void AnimationReturnStartPos();
+    Routine HandleAnimationReturnStartPos();
+    void FlipCard(std::string idCard, int idPlayer, bool isBlock);
+    Routine HandleFlipCard(std::string idCard, int idPlayer, bool isBlock);
+    void FlipCardAndPlayCard(std::string idCard, int idPlayer, int idInListPlayer);
+    Routine HandleFlipCardAndPlayCard(std::string idCard, int idPlayer);
+    void MoveToTable();
+    Routine HandleMoveToTable();
+
+    // "7_2" for this card.
+    std::string IdText() const;
+
+private:
+    // Steps 1 to 6 of a flip: makes the face card and puts it where this card was.
+    Routine FlipToFace(std::string idCard, int idPlayer);
+    // The landing rules once the card lies on the discard pile (the online wait is the caller's).
+    void Land();
+};
+
+}  // namespace vex

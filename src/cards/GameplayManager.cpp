@@ -1,0 +1,813 @@
+#include "cards/GameplayManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "audio/SoundManager.h"
+#include "cards/SortListAnimation.h"
+#include "cards/TableNetwork.h"
+#include "frontend/DatabaseCountry.h"
+#include "frontend/StoredKeys.h"
+#include "match/GameManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Mathf.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/Screen.h"
+#include "platform/Text.h"
+#include "platform/Tween.h"
+
+namespace vex {
+
+namespace {
+
+SoundManager* Sound() { return SoundManager::Instance.get(); }
+
+// One run of the eased table turn: ease toward the angle, ending exactly on it.
+struct TableTurn {
+    Transform* table;
+    float angle, duration;
+    int direction;
+    float z0, elapsed = 0, ease = 0, done = 0;
+
+    TableTurn(Transform* t, float a, float d, int dir)
+        : table(t), angle(a), duration(d), direction(dir), z0(t ? t->localEulerAngles().z : 0) {}
+    bool running() const { return table && elapsed <= duration; }
+    void Step(float fixedStep) {
+        if (done >= angle - 0.1f) elapsed = duration;
+        ease = ease + (1 - ease) * Mathf::Clamp01(elapsed / duration);
+        done = angle * Mathf::Clamp01(ease);
+        table->SetLocalEulerAngles(Vector3{0, 0, z0 - done * static_cast<float>(direction)});
+        elapsed += fixedStep;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+void GameplayManager::Awake() {
+    Instance = this;
+    BuildDeck();
+    // Seat count of the match about to be played.
+    int type = Preferences::GetInt(StoredKeys::TypeGame);
+    if (type == StoredKeys::League || type == StoredKeys::OnlineRandom) {
+        maxPlayer = 4;
+        Preferences::SetInt(StoredKeys::SizeRoom, 4);
+    } else if (type == StoredKeys::QuickMatch || type == StoredKeys::OnlinePrivate) {
+        int stored = Preferences::GetInt(StoredKeys::MaxPlayer);
+        if (stored < 2 || stored > 4) {
+            // Every rule divides by the seat count and the table has four seats at most.
+            LogError("GameplayManager: stored seat count " + std::to_string(stored) +
+                     " is not 2, 3 or 4; playing with 4 seats");
+            stored = 4;
+        }
+        maxPlayer = stored;
+        Preferences::SetInt(StoredKeys::SizeRoom, maxPlayer);
+    }
+}
+
+void GameplayManager::OnDestroy() {
+    if (Instance.get() == this) Instance = nullptr;
+}
+
+bool GameplayManager::IsOnline() const {
+    return GameManager::Instance && GameManager::Instance->statusNetwork == GameManager::StatusNetwork::Online;
+}
+
+int GameplayManager::SeatOfCounter(int counter, int seats) {
+    if (seats <= 0) return 0;
+    int r = counter % seats;
+    return r < 0 ? -r : r;
+}
+
+float GameplayManager::OriginDistanceFor(float height, float width) {
+    if (width <= 0) return 52;
+    float x = (height / width - 1.3339f) / 0.83081007f;
+    return x < 0 ? 52.0f : 52.0f - 12.0f * Mathf::Min(x, 1.0f);
+}
+
+std::vector<std::string>& GameplayManager::IdListOf(int seat) {
+    switch (seat) {
+        case 1: return listIdCardPlayer2;
+        case 2: return listIdCardPlayer3;
+        case 3: return listIdCardPlayer4;
+        default: return listIdCardPlayer1;
+    }
+}
+
+std::vector<Ref<Card>>& GameplayManager::CardListOf(int seat) {
+    switch (seat) {
+        case 1: return listCardPlayer2;
+        case 2: return listCardPlayer3;
+        case 3: return listCardPlayer4;
+        default: return listCardPlayer1;
+    }
+}
+
+int& GameplayManager::PosOf(int seat) {
+    switch (seat) {
+        case 1: return idPosCardPlayer2;
+        case 2: return idPosCardPlayer3;
+        case 3: return idPosCardPlayer4;
+        default: return idPosCardPlayer1;
+    }
+}
+
+int& GameplayManager::ScoreOf(int seat) {
+    switch (seat) {
+        case 1: return scorePlayer2;
+        case 2: return scorePlayer3;
+        case 3: return scorePlayer4;
+        default: return scorePlayer1;
+    }
+}
+
+GameObject* GameplayManager::HandAreaOf(int seat) {
+    int p = PosOf(seat);
+    if (p < 0 || p >= static_cast<int>(listPosCardPlayer.size())) return nullptr;
+    return listPosCardPlayer[p].get();
+}
+
+void GameplayManager::Start() {
+    // Hand spacing from the screen's shape.
+    originDistance = OriginDistanceFor(static_cast<float>(Screen::height()), static_cast<float>(Screen::width()));
+    for (auto& area : listPosCardPlayer)
+        if (area)
+            if (auto* row = area->GetComponent<SortListAnimation>()) row->distance = originDistance;
+    if (maxPlayer == 2) idPosCardPlayer2 = 2;
+    if (IsOnline()) return;
+
+    // Seat markers and the turn counter.
+    if (maxPlayer == 2) {
+        idTurnPlayer = 2222;
+        if (name2PlayerUI) name2PlayerUI->SetActive(true);
+        if (name34PlayerUI) name34PlayerUI->SetActive(false);
+    } else if (maxPlayer == 3 || maxPlayer == 4) {
+        idTurnPlayer = maxPlayer == 3 ? 3333 : 4444;
+        if (name2PlayerUI) name2PlayerUI->SetActive(false);
+        if (name34PlayerUI) {
+            name34PlayerUI->SetActive(true);
+            if (GameObject* fourth = name34PlayerUI->GetChild(3)) fourth->SetActive(maxPlayer == 4);
+        }
+        if (maxPlayer == 4 && Preferences::GetInt(StoredKeys::TypeGame) == StoredKeys::League && name34PlayerUI) {
+            DatabaseCountry* league = DatabaseCountry::Instance.get();
+            if (!league) {
+                LogError("GameplayManager: no league store in the scene; the seat icons keep their defaults");
+            } else {
+                int r = league->GetCurRoundLeague();
+                int k = 1;
+                for (int pos = 0; pos < maxPlayer; ++pos) {
+                    int c = league->GetCountryInRound(r, pos);
+                    if (c == -1) {
+                        GameObject* marker = name34PlayerUI->GetChild(0);
+                        GameObject* icon = marker ? marker->GetChild(0) : nullptr;
+                        if (Image* img = icon ? icon->GetComponent<Image>() : nullptr) img->sprite = myLogo;
+                    } else {
+                        GameObject* marker = name34PlayerUI->GetChild(k);
+                        GameObject* icon = marker ? marker->GetChild(0) : nullptr;
+                        Image* img = icon ? icon->GetComponent<Image>() : nullptr;
+                        if (img && c >= 0 && c < league->CountryCount())
+                            img->sprite = league->listIconCountry[c];
+                        else
+                            LogError("GameplayManager: league country " + std::to_string(c) + " has no icon");
+                        ++k;
+                    }
+                }
+            }
+        }
+    }
+
+    // The table points at the seat to play.
+    int s = SeatToPlay();
+    turn = static_cast<Turn>(s);
+    if (table) table->transform().SetLocalEulerAngles(Vector3{0, 0, -90.0f * static_cast<float>(s)});
+
+    ShuffleCards();
+    if (!presetDrawPile.empty()) listIdWattingCard = presetDrawPile;
+    for (int seat = 0; seat < 4; ++seat) {
+        auto& ids = IdListOf(seat);
+        for (int i = 0; i < numberOfCardStartGame && !listIdWattingCard.empty(); ++i) {
+            ids.push_back(listIdWattingCard.front());
+            listIdWattingCard.erase(listIdWattingCard.begin());
+        }
+    }
+    DealAllCards();
+}
+
+// ---------------------------------------------------------------- deck
+
+std::string GameplayManager::MakeCardId(int value, int colour) {
+    return std::to_string(value) + "_" + std::to_string(colour);
+}
+
+bool GameplayManager::ReadCardId(std::string_view idCard, int& value, int& colour) {
+    size_t us = idCard.find('_');
+    bool ok = us != std::string_view::npos && us > 0 && us + 1 < idCard.size();
+    if (ok) {
+        const char* b = idCard.data();
+        auto r1 = std::from_chars(b, b + us, value);
+        auto r2 = std::from_chars(b + us + 1, b + idCard.size(), colour);
+        ok = r1.ec == std::errc() && r1.ptr == b + us && r2.ec == std::errc() && r2.ptr == b + idCard.size();
+    }
+    if (!ok) LogError("GameplayManager: \"" + std::string(idCard) + "\" is not a card id");
+    return ok;
+}
+
+void GameplayManager::BuildDeck() {
+    listIdAllCard.clear();
+    listIdAllCard.reserve(108);
+    for (int c = 0; c < 4; ++c) {
+        for (int v = 0; v <= 12; ++v) listIdAllCard.push_back(MakeCardId(v, c));
+        listIdAllCard.push_back("13_4");
+        for (int v = 1; v <= 12; ++v) listIdAllCard.push_back(MakeCardId(v, c));
+        listIdAllCard.push_back("14_4");
+    }
+}
+
+void GameplayManager::ShuffleCards() {
+    std::vector<std::pair<Key128, size_t>> keyed;
+    keyed.reserve(listIdAllCard.size());
+    for (size_t i = 0; i < listIdAllCard.size(); ++i) keyed.emplace_back(Random::NewKey(), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> pile;
+    pile.reserve(keyed.size());
+    for (auto& k : keyed) pile.push_back(listIdAllCard[k.second]);
+    listIdWattingCard = std::move(pile);
+}
+
+GameObject* GameplayManager::ReturnCard(const std::string& idCard, int idPlayerArg) {
+    int v = 0, c = 0;
+    if (!ReadCardId(idCard, v, c)) return nullptr;
+    GameObject* templ = nullptr;
+    Card::TypeCard kind = Card::TypeCard::None;
+    auto pick = [&](const std::vector<Ref<GameObject>>& list) -> GameObject* {
+        return c >= 0 && c < static_cast<int>(list.size()) ? list[c].get() : nullptr;
+    };
+    if (v >= 0 && v <= 9 && c >= 0 && c <= 3) {
+        templ = pick(listNumberCard);
+        kind = Card::TypeCard::NumberCard;
+    } else if (v == 10 && c >= 0 && c <= 3) {
+        templ = pick(listBlockCard);
+        kind = Card::TypeCard::BlockCard;
+    } else if (v == 11 && c >= 0 && c <= 3) {
+        templ = pick(listSwapCard);
+        kind = Card::TypeCard::SwapCard;
+    } else if (v == 12 && c >= 0 && c <= 3) {
+        templ = pick(listPlus2Card);
+        kind = Card::TypeCard::Plus2Card;
+    } else if (v == 13 && c == 4) {
+        templ = fourColorCard.get();
+        kind = Card::TypeCard::FourColorCard;
+    } else if (v == 14 && c == 4) {
+        templ = plus4Card.get();
+        kind = Card::TypeCard::Plus4Card;
+    }
+    if (!templ) {
+        LogError("GameplayManager: no card template for \"" + idCard + "\"");
+        return nullptr;
+    }
+    GameObject* obj = Instantiate(templ, canvas.get());
+    if (!obj) return nullptr;
+    if (kind == Card::TypeCard::NumberCard) {
+        std::string label = std::to_string(v);
+        GameObject* labels[3] = {obj->GetChild(2), obj->GetChild(3), nullptr};
+        if (GameObject* four = obj->GetChild(4)) labels[2] = four->GetChild(0);
+        for (GameObject* l : labels)
+            if (Text* t = l ? l->GetComponent<Text>() : nullptr) t->text = label;
+    }
+    if (Card* cd = obj->GetComponent<Card>()) {
+        cd->id1 = v;
+        cd->id2 = c;
+        cd->typeCard = kind;
+        cd->color = c <= 3 ? static_cast<Card::Color>(c + 1) : Card::Color::All;
+        cd->idPlayer = idPlayerArg;
+    } else {
+        LogError("GameplayManager: the template of \"" + idCard + "\" has no card component");
+    }
+    return obj;
+}
+
+// ---------------------------------------------------------------- the cards on the table
+
+void GameplayManager::RegisterCard(Card* c) {
+    allCards_.emplace_back(c);
+}
+
+void GameplayManager::CollectCards(std::vector<Card*>& out, bool skipUsed) {
+    out.clear();
+    size_t dead = 0;
+    for (auto& ref : allCards_) {
+        Card* c = ref.get();
+        if (!c || c->destroyRequested()) {
+            ++dead;
+            continue;
+        }
+        if (!c->gameObject() || !c->gameObject()->activeInHierarchy()) continue;
+        if (skipUsed && c->isUsed) continue;
+        out.push_back(c);
+    }
+    // Drop the references of destroyed cards once they make up a good part of the list.
+    if (dead > 32 && dead * 2 > allCards_.size())
+        allCards_.erase(std::remove_if(allCards_.begin(), allCards_.end(),
+                                       [](const Ref<Card>& r) { return !r || r->destroyRequested(); }),
+                        allCards_.end());
+}
+
+// ---------------------------------------------------------------- deal and first player
+
+void GameplayManager::DealAllCards() {
+    StopRoutine(&cDealAllCards);
+    cDealAllCards = StartRoutine(HandleDealAllCards());
+}
+
+Routine GameplayManager::HandleDealAllCards() {
+    RoutineHandle* seatDeals[4] = {&cHandleDealAllCards1, &cHandleDealAllCards2, &cHandleDealAllCards3,
+                                   &cHandleDealAllCards4};
+    StopRoutine(seatDeals[0]);
+    *seatDeals[0] = StartRoutine(HandleDealAllCards(0));
+    for (int s = 1; s < maxPlayer && s < 4; ++s) {
+        co_await WaitSeconds(kDealWave);
+        StopRoutine(seatDeals[s]);
+        *seatDeals[s] = StartRoutine(HandleDealAllCards(s));
+    }
+    if (!IsOnline()) {
+        if (isStartGame) co_return;
+        int a = Random::Range(0, maxPlayer);
+        idTurnPlayer = maxPlayer * 1111 + a;
+    }
+    co_await WaitSeconds(kSpinDelay);
+    StopRoutine(&cHandleChooseFirstPlayer);
+    cHandleChooseFirstPlayer = StartRoutine(HandleChooseFirstPlayer());
+}
+
+Routine GameplayManager::HandleDealAllCards(int idPlayer) {
+    for (int i = 0; i < numberOfCardStartGame; ++i) {
+        auto& ids = IdListOf(idPlayer);
+        if (i >= static_cast<int>(ids.size())) break;  // an online deal that has not arrived
+        DealCards(backCard, idPlayer, ids[i]);
+        co_await WaitSeconds(kDealStep);
+    }
+    co_await NextFrame();
+}
+
+void GameplayManager::DealCards(Ref<GameObject> cardGO, int idPlayer, std::string idCard) {
+    int slot = -1;
+    for (size_t i = 0; i < listCDealCards.size(); ++i)
+        if (!listCDealCards[i]) {
+            slot = static_cast<int>(i);
+            break;
+        }
+    if (slot < 0) {
+        listCDealCards.push_back(cNull);
+        slot = static_cast<int>(listCDealCards.size()) - 1;
+    }
+    RoutineHandle h = StartRoutine(HandleDealCards(slot, std::move(cardGO), idPlayer, std::move(idCard)));
+    listCDealCards[slot] = h;
+}
+
+Routine GameplayManager::HandleDealCards(int slot, Ref<GameObject> cardGO, int idPlayer, std::string idCard) {
+    int v = 0, c = 0;
+    GameObject* area = HandAreaOf(idPlayer);
+    if (ReadCardId(idCard, v, c) && cardGO && idPlayer >= 0 && idPlayer <= 3) {
+        GameObject* obj = Instantiate(cardGO.get(), canvas.get());
+        card = obj;
+        Card* cd = obj ? obj->GetComponent<Card>() : nullptr;
+        if (cd) {
+            cd->id1 = v;
+            cd->id2 = c;
+            cd->idPlayer = idPlayer;
+            CardListOf(idPlayer).push_back(cd);
+            if (posWithdrawalCard) obj->transform().SetPosition(posWithdrawalCard->transform().position());
+            idPos = PosOf(idPlayer);
+            if (area) {
+                obj->SetParent(area, true);
+                if (auto* row = area->GetComponent<SortListAnimation>()) {
+                    row->distance = SortListAnimation::SpacingFor(area->childCount(), originDistance);
+                    row->Execute();
+                }
+            }
+            if (Sound()) Sound()->PlaySoundWhoosh();
+        } else {
+            LogError("GameplayManager: the face-down template has no card component; nothing dealt");
+        }
+    }
+    co_await NextFrame();
+    if (slot >= 0 && slot < static_cast<int>(listCDealCards.size())) listCDealCards[slot] = cNull;
+}
+
+Routine GameplayManager::HandleChooseFirstPlayer() {
+    int p = 0;
+    if (maxPlayer == 3) p = idMainPlayer == 1 ? 2 : idMainPlayer == 2 ? 1 : 0;
+    int k = 0;
+    while (true) {
+        float a = 90;
+        if (maxPlayer == 2) a = 180;
+        if (maxPlayer == 3) a = p == 2 ? 180.0f : 90.0f;
+        TableTurn turnTable(table ? &table->transform() : nullptr, a, kSpinStep, directionTurn);
+        while (turnTable.running()) {
+            turnTable.Step(engine().clock().fixedDeltaTime());
+            co_await NextFixedStep();
+        }
+        if (maxPlayer == 3) p = (p + 1) % 3;
+        ++k;
+        if (k >= 7 && k % maxPlayer == SeatToPlay()) break;
+    }
+    int s = SeatToPlay();
+    FlipCardForMainPlayer(idMainPlayer, s != idMainPlayer);
+    if (!IsOnline() && isBot && s != idMainPlayer) {
+        co_await WaitSeconds(kFirstBotDelay);
+        StartExecuteAI();
+    }
+    StopRoutine(&cHandleDealAllCards1);
+    StopRoutine(&cHandleDealAllCards2);
+    StopRoutine(&cHandleDealAllCards3);
+    StopRoutine(&cHandleDealAllCards4);
+    StopRoutine(&cDealAllCards);
+    StopRoutine(&cHandleChooseFirstPlayer);
+}
+
+void GameplayManager::FlipCardForMainPlayer(int idPlayer, bool isBlock) {
+    StopRoutine(&cFlipCardForMainPlayer);
+    cFlipCardForMainPlayer = StartRoutine(HandleFlipCardForMainPlayer(idPlayer, isBlock));
+}
+
+Routine GameplayManager::HandleFlipCardForMainPlayer(int idPlayer, bool isBlock) {
+    if (idPlayer != idMainPlayer) {
+        co_await NextFrame();
+        co_return;
+    }
+    co_await WaitSeconds(kFlipDelay);
+    for (size_t i = 0; i < CardListOf(idPlayer).size(); ++i) {
+        Card* c = CardListOf(idPlayer)[i].get();
+        auto& ids = IdListOf(idPlayer);
+        if (c && c->typeCard == Card::TypeCard::None && i < ids.size()) {
+            c->FlipCard(ids[i], idPlayer, isBlock);
+            co_await WaitSeconds(kFlipStep);
+        }
+    }
+    if (!isBlock) HighlightDrawCard(1);
+    co_await WaitSeconds(kFlipStep);
+    isStartGame = true;
+    onceTimeDrawCard = true;
+    isReadyClickCard = true;
+    co_await NextFrame();
+}
+
+void GameplayManager::HighlightDrawCard(float targetAlpha) {
+    StopRoutine(&cHighlightDrawCard);
+    cHighlightDrawCard = StartRoutine(HandleHighlightDrawCard(targetAlpha));
+}
+
+Routine GameplayManager::HandleHighlightDrawCard(float targetAlpha) {
+    Ref<Image> glow = highlightDrawCard;
+    float elapsed = 0;
+    while (elapsed <= 1.0f && glow) {
+        float a = glow->color.a;
+        elapsed = Tween::Step(a, targetAlpha, elapsed, 1.0f, 0.01f, engine().clock().fixedDeltaTime());
+        glow->color.a = a;
+        co_await NextFixedStep();
+    }
+}
+
+Routine GameplayManager::TurnTable(float angle, float duration) {
+    TableTurn t(table ? &table->transform() : nullptr, angle, duration, directionTurn);
+    while (t.running()) {
+        t.Step(engine().clock().fixedDeltaTime());
+        co_await NextFixedStep();
+    }
+}
+
+// ---------------------------------------------------------------- turn cycle
+
+void GameplayManager::NextTurn(int numberOfTurn) {
+    StopRoutine(&cNextTurn);
+    cNextTurn = StartRoutine(HandleNextTurn(numberOfTurn));
+}
+
+Routine GameplayManager::HandleNextTurn(int numberOfTurn) {
+    idTurnPlayer += directionTurn * numberOfTurn;
+    int s = SeatToPlay();
+    turn = static_cast<Turn>(s);
+    if (s != idMainPlayer) {
+        HighlightDrawCard(0);
+        isPlayerBeBlocked = false;
+    }
+    bool over = false;
+    for (int seat = 0; seat < maxPlayer && seat < 4; ++seat)
+        if (CardListOf(seat).empty()) over = true;
+    isStartAnimationTableNextTurn = true;
+    co_await WaitSeconds(kEndTestWait);
+    if (over) {
+        isEndGameFullPlayer = true;
+        if (GameManager::Instance) GameManager::Instance->SetEndGame();
+        if (Sound()) Sound()->PlaySoundWin();
+        co_await NextFrame();
+        co_return;
+    }
+    AnimationTableNextTurn(s, numberOfTurn);
+    while (isStartAnimationTableNextTurn) co_await NextFrame();
+
+    CollectCards(cards, true);
+    listCardCanPlay.clear();
+    for (Card* c : cards) {
+        cardTemp = c;
+        if (c->idPlayer != s) continue;
+        c->CheckCardIsCanPlay(false);
+        if (c->isCanPlay) listCardCanPlay.push_back(c);
+    }
+    cardTemp = nullptr;
+    if (listCardCanPlay.empty()) {
+        if (IsOnline()) co_await WaitSeconds(kOnlineWait);
+        DrawCardWhenNoCardToPlay(s);
+        co_return;
+    }
+    if (s != idMainPlayer) co_return;
+    for (Card* c : cards)
+        if (c->idPlayer == s) c->CheckCardIsCanPlay(true);
+    co_await WaitSeconds(kHandReadyWait);
+    onceTimeDrawCard = true;
+    isReadyClickCard = true;
+    if (!isPlayerBeBlocked) HighlightDrawCard(1);
+    co_await NextFrame();
+}
+
+void GameplayManager::AnimationTableNextTurn(int idPlayer, int numberOfTurn) {
+    StopRoutine(&cHandleAnimationTableNextTurn);
+    cHandleAnimationTableNextTurn = StartRoutine(HandleAnimationTableNextTurn(idPlayer, numberOfTurn));
+}
+
+float GameplayManager::AnglePerStep(int newSeat, int numberOfTurn) const {
+    if (maxPlayer == 2) return 180;
+    if (maxPlayer != 3) return 90;
+    // Three seats: the empty side lies between seat (m - 1) mod 3 and seat m.
+    const int m = idMainPlayer;
+    if (m < 0 || m > 2) return 90;
+    const bool forward = directionTurn > 0;
+    static const int single[3][2] = {{2, 0}, {0, 1}, {1, 2}};              // [m][forward]
+    static const int twin[3][2][2] = {{{1, 2}, {0, 1}}, {{0, 2}, {1, 2}}, {{0, 1}, {2, 0}}};
+    if (numberOfTurn == 1 && newSeat == single[m][forward]) return 180;
+    if (numberOfTurn == 2 && (newSeat == twin[m][forward][0] || newSeat == twin[m][forward][1])) return 135;
+    return 90;
+}
+
+Routine GameplayManager::HandleAnimationTableNextTurn(int idPlayer, int numberOfTurn) {
+    isStartAnimationTableNextTurn = true;
+    float a = AnglePerStep(idPlayer, numberOfTurn);
+    TableTurn t(table ? &table->transform() : nullptr, a * static_cast<float>(numberOfTurn), kTableTurnSeconds,
+                directionTurn);
+    while (t.running()) {
+        t.Step(engine().clock().fixedDeltaTime());
+        co_await NextFixedStep();
+    }
+    if (!IsOnline() && isBot && idPlayer != idMainPlayer) StartExecuteAI();
+    isStartAnimationTableNextTurn = false;
+}
+
+// ---------------------------------------------------------------- playing
+
+void GameplayManager::PlayACard(int idPlayer, int idIndex) {
+    if (idPlayer < 0 || idPlayer > 3) return;
+    auto& list = CardListOf(idPlayer);
+    if (idIndex < 0 || idIndex >= static_cast<int>(list.size()) || !list[idIndex]) {
+        LogWarning("GameplayManager: a remote play names hand index " + std::to_string(idIndex) + " of seat " +
+                   std::to_string(idPlayer) + ", which holds " + std::to_string(list.size()) + " cards; ignored");
+        return;
+    }
+    list[idIndex]->PlayACardOnline(idIndex);
+}
+
+void GameplayManager::RefillAfterPlay() {
+    if (static_cast<int>(listIdWattingCard.size()) > kRefillAt) return;
+    listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
+    listIdUsedCard = {};
+}
+
+// ---------------------------------------------------------------- drawing and keep-or-play
+
+bool GameplayManager::TakeOneCard(int seat) {
+    if (listIdWattingCard.empty() && !listIdUsedCard.empty()) {
+        // An empty pile takes back the discard list, as the refill after a play does.
+        listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
+        listIdUsedCard = {};
+    }
+    if (listIdWattingCard.empty()) {
+        Log("GameplayManager: the draw pile and the discard list are empty; seat " + std::to_string(seat) +
+            " takes no card");
+        return false;
+    }
+    auto& ids = IdListOf(seat);
+    size_t n = ids.size();
+    ids.push_back(listIdWattingCard.front());
+    listIdWattingCard.erase(listIdWattingCard.begin());
+    DealCards(backCard, seat, ids[n]);
+    return true;
+}
+
+void GameplayManager::DrawCard() {
+    if (SeatToPlay() != idMainPlayer || !onceTimeDrawCard) return;
+    // The offer of an earlier drawn card ends with this draw: only the new card may be played.
+    onceTimeButtonKeepOrPlay = false;
+    isReadyClickCard = false;
+    if (keepOrPlayUI && keepOrPlayUI->activeSelf()) ShowKeepOrPlay(0);
+    if (IsOnline()) {
+        if (network) network->ExecuteDrawCard_RPC();
+    } else {
+        ExecuteDrawCard();
+    }
+    HighlightDrawCard(0);
+    if (Sound()) Sound()->PlayClickRight();
+    onceTimeDrawCard = false;
+}
+
+void GameplayManager::ExecuteDrawCard() {
+    StopRoutine(&cExecuteDrawCard);
+    cExecuteDrawCard = StartRoutine(HandleDrawCard());
+}
+
+Routine GameplayManager::HandleDrawCard() {
+    if (IsOnline()) co_await WaitSeconds(kOnlineDrawWait);
+    int s = SeatToPlay();
+    bool took = TakeOneCard(s);
+    co_await WaitSeconds(kDealStep);
+    if (took) FlipCardForDraw(s, false);
+    listCardCanPlay.clear();
+    CollectCards(cards, true);
+    auto& own = CardListOf(s);
+    Card* drawn = took && !own.empty() ? own.back().get() : nullptr;
+    for (Card* c : cards) {
+        cardTemp = c;
+        c->isCanPlay = false;
+        if (c->idPlayer != s) continue;
+        c->CheckCardIsCanPlay(false);
+        if (!c->isCanPlay) continue;
+        if (c == drawn) listCardCanPlay.push_back(c);
+        c->isCanPlay = false;
+        if (c->typeCard != Card::TypeCard::None) c->AnimationReturnStartPos();
+    }
+    cardTemp = nullptr;
+    if (listCardCanPlay.empty()) {
+        co_await WaitSeconds(kNoPlayWait);
+        NextTurn(1);
+        co_return;
+    }
+    if (s == idMainPlayer) {
+        ShowKeepOrPlay(1);
+        onceTimeButtonKeepOrPlay = true;
+        isReadyClickCard = true;
+    }
+}
+
+void GameplayManager::DrawCardWhenNoCardToPlay(int idPlayer) {
+    StopRoutine(&cHandleDrawCardWhenNoCardToPlay);
+    cHandleDrawCardWhenNoCardToPlay = StartRoutine(HandleDrawCardWhenNoCardToPlay(idPlayer));
+}
+
+Routine GameplayManager::HandleDrawCardWhenNoCardToPlay(int idPlayer) {
+    HighlightDrawCard(0);
+    bool took = TakeOneCard(idPlayer);
+    co_await WaitSeconds(kDealStep);
+    if (took) FlipCardForDraw(idPlayer, false);
+    listCardCanPlay.clear();
+    CollectCards(cards, true);
+    auto& own = CardListOf(idPlayer);
+    Card* drawn = took && !own.empty() ? own.back().get() : nullptr;
+    for (Card* c : cards) {
+        cardTemp = c;
+        if (c->idPlayer != idPlayer) continue;
+        c->isCanPlay = false;
+        c->CheckCardIsCanPlay(false);
+        if (!c->isCanPlay) continue;
+        if (c == drawn) listCardCanPlay.push_back(c);
+        c->isCanPlay = false;
+        if (c->typeCard != Card::TypeCard::None) c->AnimationReturnStartPos();
+    }
+    cardTemp = nullptr;
+    if (listCardCanPlay.empty()) {
+        co_await WaitSeconds(kNoPlayWait);
+        NextTurn(1);
+        co_return;
+    }
+    if (idPlayer != idMainPlayer) co_return;
+    ShowKeepOrPlay(1);
+    co_await WaitSeconds(kHandReadyWait);
+    onceTimeDrawCard = true;
+    isReadyClickCard = true;
+    onceTimeButtonKeepOrPlay = true;
+}
+
+void GameplayManager::FlipCardForDraw(int idPlayer, bool isBlock) {
+    StopRoutine(&cFlipCardForDraw);
+    cFlipCardForDraw = StartRoutine(HandleFlipCardForDraw(idPlayer, isBlock));
+}
+
+Routine GameplayManager::HandleFlipCardForDraw(int idPlayer, bool isBlock) {
+    if (idPlayer != idMainPlayer) {
+        co_await NextFrame();
+        co_return;
+    }
+    co_await WaitSeconds(kDrawnFlipDelay);
+    auto& list = CardListOf(idPlayer);
+    auto& ids = IdListOf(idPlayer);
+    if (!list.empty() && !ids.empty()) {
+        Card* last = list.back().get();
+        if (last && last->typeCard == Card::TypeCard::None) last->FlipCard(ids.back(), idPlayer, isBlock);
+    }
+}
+
+void GameplayManager::ShowKeepOrPlay(float targetAlpha) {
+    StopRoutine(&cHandleShowKeepOrPlay);
+    cHandleShowKeepOrPlay = StartRoutine(HandleShowKeepOrPlay(targetAlpha));
+}
+
+Routine GameplayManager::HandleShowKeepOrPlay(float targetAlpha) {
+    Ref<GameObject> panel = keepOrPlayUI;
+    if (!panel) co_return;
+    Ref<CanvasGroup> group = panel->GetComponent<CanvasGroup>();
+    if (!group) group = panel->AddComponent<CanvasGroup>();
+    if (targetAlpha == 1) {
+        co_await WaitSeconds(kPanelShowDelay);
+        if (IsOnline()) co_await WaitSeconds(kOnlineWait);
+        if (!panel || !group) co_return;
+        panel->SetActive(true);
+        group->alpha = 0;
+        co_await Tween::Alpha(group, 1.0f, 1.0f, 0.01f);
+    } else {
+        co_await Tween::Alpha(group, targetAlpha, 1.0f, 0.01f);
+        if (targetAlpha == 0 && panel && group) {
+            panel->SetActive(false);
+            group->alpha = 1;
+        }
+    }
+    co_await NextFrame();
+}
+
+void GameplayManager::ButtonKeep() {
+    if (!onceTimeButtonKeepOrPlay) return;
+    int s = SeatToPlay();
+    auto& list = CardListOf(s);
+    if (!list.empty() && list.back()) {
+        list.back()->isCanPlay = false;
+        list.back()->AnimationReturnStartPos();
+    }
+    if (GameObject* area = HandAreaOf(s))
+        if (auto* row = area->GetComponent<SortListAnimation>()) row->Execute();
+    if (IsOnline()) {
+        if (network) network->CallMasterClient_NextTurn_RPC(1);
+    } else {
+        NextTurn(1);
+    }
+    ShowKeepOrPlay(0);
+    if (Sound()) Sound()->PlayClickRight();
+    onceTimeButtonKeepOrPlay = false;
+}
+
+void GameplayManager::ButtonPlay() {
+    if (!onceTimeButtonKeepOrPlay) return;
+    PlayCardFromDrawing();
+    onceTimeButtonKeepOrPlay = false;
+}
+
+void GameplayManager::PlayCardFromDrawing() {
+    int s = SeatToPlay();
+    if (s != idMainPlayer) {
+        if (Sound()) Sound()->PlayClickRight();
+        return;
+    }
+    auto& list = CardListOf(s);
+    if (!list.empty() && list.back()) {
+        list.back()->isCanPlay = true;
+        list.back()->Click();
+    }
+    HighlightDrawCard(0);
+    ShowKeepOrPlay(0);
+    if (Sound()) Sound()->PlayClickRight();
+}
+
+// ---------------------------------------------------------------- computer player
+
+void GameplayManager::StartExecuteAI() {
+    StopRoutine(&cHandleExecuteAI);
+    cHandleExecuteAI = StartRoutine(HandleExecuteAI());
+}
+
+Routine GameplayManager::HandleExecuteAI() {
+    co_await WaitSeconds(kBotThinkSeconds);
+    int s = SeatToPlay();
+    listCardCanPlay.clear();
+    CollectCards(cards, true);
+    for (Card* c : cards) {
+        cardTemp = c;
+        if (c->idPlayer != s) continue;
+        c->CheckCardIsCanPlay(false);
+        if (c->isCanPlay) listCardCanPlay.push_back(c);
+    }
+    cardTemp = nullptr;
+    int k = static_cast<int>(listCardCanPlay.size());
+    if (k >= 1) listCardCanPlay[Random::Range(0, k)]->Click();
+    co_await NextFrame();
+}
+
+}  // namespace vex

@@ -1,0 +1,310 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cards/Card.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Color.h"
+#include "platform/ComponentOf.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Ref.h"
+#include "platform/Routine.h"
+#include "platform/Vector3.h"
+
+namespace vex {
+
+class RotateObject;
+class TableNetwork;
+
+// The table controller of a match scene: the deck, the hands, the draw pile, the discard list, the
+// turn counter, the direction of play and every timed step of a match (deal, turn change, plays,
+// draws, the computer players, the action cards, the colour choice and the end panel).
+class GameplayManager : public ComponentOf<GameplayManager> {
+public:
+    enum class Turn { Player1 = 0, Player2 = 1, Player3 = 2, Player4 = 3 };
+
+    // The result record of one seat at the end of a match.
+    class InformationPlayer {
+    public:
+        InformationPlayer() = default;
+        InformationPlayer(int idPlayer, std::string name, int idCountry, int pos, int score)
+            : idPlayer_(idPlayer), name_(std::move(name)), idCountry_(idCountry), pos_(pos), score_(score) {}
+        int idPlayer() const { return idPlayer_; }
+        void SetIdPlayer(int v) { idPlayer_ = v; }
+        const std::string& name() const { return name_; }
+        void SetName(std::string v) { name_ = std::move(v); }
+        int idCountry() const { return idCountry_; }
+        void SetIdCountry(int v) { idCountry_ = v; }
+        int pos() const { return pos_; }
+        void SetPos(int v) { pos_ = v; }
+        int score() const { return score_; }
+        void SetScore(int v) { score_ = v; }
+
+    private:
+        int idPlayer_ = 0;
+        std::string name_;
+        int idCountry_ = -1;
+        int pos_ = -1;
+        int score_ = 0;
+    };
+
+    // Colours of a name-plate gradient on the end panel.
+    struct GradientStyle {
+        vex::Color colorTop = vex::Color::white();
+        vex::Color colorBottom = vex::Color::white();
+        bool horizontal = false;
+    };
+
+    static inline Ref<GameplayManager> Instance;
+
+    // ---- scene content and state, in declaration order ----
+    Ref<GameObject> canvas;
+    std::vector<Ref<GameObject>> listNumberCard, listBlockCard, listSwapCard, listPlus2Card;
+    Ref<GameObject> plus4Card, fourColorCard, backCard;
+    std::vector<Ref<GameObject>> listPosCardPlayer;
+    Ref<GameObject> posWithdrawalCard;
+    int idPosUsedCard = 3;
+    std::vector<Ref<GameObject>> listPosUsedCard;
+    int maxPlayer = 4;
+    Ref<GameObject> name34PlayerUI, name2PlayerUI;
+    Ref<GameObject> listNamePlayerOnline4PlayersUI, listNamePlayerOnline3PlayersUI, listNamePlayerOnline2PlayersUI;
+    bool isBot = false;
+    Ref<RotateObject> effectRotate;
+    int numberOfCardStartGame = 7;
+    bool isStartGame = false;
+    Ref<GameObject> endGameUI;
+    std::string myLogo;
+    std::vector<std::string> listIconPlayerBasic;
+    GradientStyle highlightGradient, normalGradient;
+    Turn turn = Turn::Player1;
+    int idTurnPlayer = 0;
+    int idMainPlayer = 0;
+    int directionTurn = 1;
+    Ref<GameObject> table;
+    Ref<GameObject> effectCardUI, directionDrawUI, listBlockUI;
+    std::vector<vex::Color> listColorEffectCard;
+    Ref<GameObject> chooseColorUI;
+    int idColorChoose = 0;
+    bool isWaitingChoose = false;
+    Ref<GameObject> keepOrPlayUI;
+    Ref<Image> highlightDrawCard;
+    bool onceTimeDrawCard = false;
+    bool isReadyClickCard = false;
+    bool isPlayerBeBlocked = false;
+    std::vector<std::string> listIdAllCard;
+    std::vector<std::string> listIdWattingCard;
+    std::vector<std::string> listIdUsedCard;
+    Ref<Card> curCard;
+    int scorePlayer1 = 0;
+    std::vector<std::string> listIdCardPlayer1;
+    std::vector<Ref<Card>> listCardPlayer1;
+    int idPosCardPlayer1 = 0;
+    int idTurnPlayerCheck1 = 0;
+    int scorePlayer2 = 0;
+    std::vector<std::string> listIdCardPlayer2;
+    std::vector<Ref<Card>> listCardPlayer2;
+    int idPosCardPlayer2 = 1;
+    int idTurnPlayerCheck2 = 0;
+    int scorePlayer3 = 0;
+    std::vector<std::string> listIdCardPlayer3;
+    std::vector<Ref<Card>> listCardPlayer3;
+    int idPosCardPlayer3 = 2;
+    int idTurnPlayerCheck3 = 0;
+    int scorePlayer4 = 0;
+    std::vector<std::string> listIdCardPlayer4;
+    std::vector<Ref<Card>> listCardPlayer4;
+    int idPosCardPlayer4 = 3;
+    int idTurnPlayerCheck4 = 0;
+    float originDistance = 0;
+    float timeCheck = 0;
+    int countErrorNetwork = 0;
+    bool isNetworkError = false;
+    bool isEndGameFullPlayer = false;
+    bool isTestWin = false;
+    RoutineHandle cDealAllCards;
+    std::vector<std::string> listHandle;
+    std::vector<std::string> listIdWattingCardInput, listIdCardPlayer1Input, listIdCardPlayer2Input,
+        listIdCardPlayer3Input, listIdCardPlayer4Input;
+    RoutineHandle cHandleDealAllCards1, cHandleDealAllCards2, cHandleDealAllCards3, cHandleDealAllCards4;
+    RoutineHandle cHandleChooseFirstPlayer, cFlipCardForMainPlayer, cHighlightDrawCard, cFlipCardForDraw;
+    Ref<GameObject> card;
+    int idPos = 0;
+    std::vector<RoutineHandle> listCDealCards;
+    RoutineHandle cNull;
+    RoutineHandle cNextTurn, cNextTurn_RPC;
+    std::vector<Card*> cards;
+    std::vector<Card*> listCardCanPlay;
+    Card* cardTemp = nullptr;
+    RoutineHandle cHandleAnimationTableNextTurn;
+    bool isStartAnimationTableNextTurn = false;
+    RoutineHandle cHandleDrawCardWhenNoCardToPlay, cExecuteDrawCard, cHandleShowKeepOrPlay;
+    bool onceTimeButtonKeepOrPlay = false;
+    RoutineHandle cHandleExecuteAI;
+    RoutineHandle cExecuteBlockCard, cExecuteSwapCard;
+    Ref<GameObject> handle;
+    RoutineHandle cExecutePlus2Card, cExecuteColorCard, cExecutePlus4Card;
+    Ref<GameObject> cardHanlde;
+    bool onceTimeButtonChooseColor = false;
+    RoutineHandle cChooseColor;
+    std::vector<int> listIDColor;
+    Card* cardHandle = nullptr;
+    Ref<GameObject> transformHandle;
+    Vector3 target;
+
+    // Online only: installed by the online scenes; not owned.
+    TableNetwork* network = nullptr;
+    // Scene setting for reproducible tables (tests, demonstrations): when not empty, the offline
+    // start step deals from this draw pile instead of a shuffled deck.
+    std::vector<std::string> presetDrawPile;
+
+    // ---- timings (game seconds) ----
+    static constexpr float kDealWave = 0.125f;
+    static constexpr float kDealStep = 0.165f;
+    static constexpr float kSpinDelay = 1.45f;
+    static constexpr float kSpinStep = 0.65f;
+    static constexpr float kFirstBotDelay = 1.5f;
+    static constexpr float kFlipDelay = 0.38f;
+    static constexpr float kFlipStep = 0.11f;
+    static constexpr float kTableTurnSeconds = 1.5f;
+    static constexpr float kEndTestWait = 0.1f;
+    static constexpr float kHandReadyWait = 0.25f;
+    static constexpr float kOnlineWait = 0.3f;
+    static constexpr float kOnlineDrawWait = 0.75f;
+    static constexpr float kNoPlayWait = 1.5f;
+    static constexpr float kDrawnFlipDelay = 0.5f;
+    static constexpr float kPanelShowDelay = 0.9f;
+    static constexpr float kBotThinkSeconds = 0.5f;
+    static constexpr float kOnlineEffectWait = 1.1f;
+    static constexpr float kBotColorDelay = 0.25f;
+    static constexpr int kRefillAt = 10;
+
+    // ---- engine callbacks ----
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    bool IsOnline() const;
+    // The seat to play: |idTurnPlayer rem maxPlayer|.
+    int SeatToPlay() const { return SeatOfCounter(idTurnPlayer, maxPlayer); }
+    static int SeatOfCounter(int counter, int seats);
+    // Base spacing of a hand row for a screen of h x w pixels.
+    static float OriginDistanceFor(float height, float width);
+
+    // Per-seat field groups.
+    std::vector<std::string>& IdListOf(int seat);
+    std::vector<Ref<Card>>& CardListOf(int seat);
+    int& PosOf(int seat);
+    int& ScoreOf(int seat);
+    GameObject* HandAreaOf(int seat);
+
+    // ---- deck (cards) ----
+    void BuildDeck();
+    void ShuffleCards();
+    GameObject* ReturnCard(const std::string& idCard, int idPlayer);
+    // Splits "v_c"; false (and a log line) for any text that is not two decimal integers.
+    static bool ReadCardId(std::string_view idCard, int& value, int& colour);
+    static std::string MakeCardId(int value, int colour);
+
+    // ---- the card objects on the table (creation order) ----
+    void RegisterCard(Card* c);
+    // Live cards of active objects, as "all card objects of the scene"; skipUsed leaves out the
+    // cards on the discard pile.
+    void CollectCards(std::vector<Card*>& out, bool skipUsed);
+
+    // ---- deal and first player ----
+    void DealAllCards();
+    Routine HandleDealAllCards();
+    Routine HandleDealAllCards(int idPlayer);
+    void DealCards(Ref<GameObject> cardGO, int idPlayer, std::string idCard);
+    Routine HandleDealCards(int slot, Ref<GameObject> cardGO, int idPlayer, std::string idCard);
+    Routine HandleChooseFirstPlayer();
+    void FlipCardForMainPlayer(int idPlayer, bool isBlock);
+    Routine HandleFlipCardForMainPlayer(int idPlayer, bool isBlock);
+    void HighlightDrawCard(float target);
+    Routine HandleHighlightDrawCard(float target);
+    // The eased turn of the table by angle degrees in the current direction.
+    Routine TurnTable(float angle, float duration);
+
+    // ---- turn cycle ----
+    void NextTurn(int numberOfTurn);
+    Routine HandleNextTurn(int numberOfTurn);
+    void AnimationTableNextTurn(int idPlayer, int numberOfTurn);
+    Routine HandleAnimationTableNextTurn(int idPlayer, int numberOfTurn);
+    // Angle of one step of the table turn to the new seat.
+    float AnglePerStep(int newSeat, int numberOfTurn) const;
+
+    // ---- playing (remote receiver) ----
+    void PlayACard(int idPlayer, int idIndex);
+    // After a play: a draw pile of kRefillAt ids or fewer takes back the whole discard list.
+    void RefillAfterPlay();
+
+    // ---- drawing and keep-or-play ----
+    void DrawCard();
+    void ExecuteDrawCard();
+    Routine HandleDrawCard();
+    void DrawCardWhenNoCardToPlay(int idPlayer);
+    Routine HandleDrawCardWhenNoCardToPlay(int idPlayer);
+    void FlipCardForDraw(int idPlayer, bool isBlock);
+    Routine HandleFlipCardForDraw(int idPlayer, bool isBlock);
+    void ShowKeepOrPlay(float target);
+    Routine HandleShowKeepOrPlay(float target);
+    void ButtonKeep();
+    void ButtonPlay();
+    void PlayCardFromDrawing();
+    // Moves the top id of the draw pile to seat s's hand and deals its object. An empty pile first
+    // takes back the discard list; false when there is still nothing to take.
+    bool TakeOneCard(int seat);
+
+    // ---- computer player ----
+    Routine HandleExecuteAI();
+    void StartExecuteAI();
+
+    // ---- action cards (effects) ----
+    int TargetSeat() const;
+    void ExecuteBlockCard();
+    Routine HandleAnimationForBlockCard();
+    void ExecuteSwapCard(int idColor);
+    Routine HandleAnimationForSwapCard(int idColor);
+    void ExecutePlus2Card();
+    Routine HandleAnimationForPlus2Card();
+    void ExecutePlus4Card();
+    Routine HandleAnimationForPlus4Card();
+    // Moves n ids from the draw pile to seat t and deals their objects (what there is, when the
+    // pile runs short after taking back the discard list).
+    Routine PenaltyDraw(int seat, int n);
+
+    // ---- colour choice ----
+    void ExecuteColorCard();
+    Routine HandleAnimationForColorCard();
+    Routine ColorChoicePhase();
+    void ButtonChooseColor(int idColor);
+    void ChooseColor(int idColor);
+    void ChooseColor_RPC(int idColor);
+    Routine HandleButtonChooseColor(int idColor);
+    void ButtonChooseColorForBot(int idPlayer);
+    // The button of colour c: child k (2, 0, 1, 3 for c = 0..3) of the panel's child 1.
+    GameObject* ColorButton(int idColor) const;
+
+    // ---- match results ----
+    void ShowEndGame();
+    Routine HandleShowEndGameUI();
+    static const char* SeatName(int seat);
+    static int QualifyingPlace(int round);
+    static int EloChange(int place);
+    // Penalty points of a hand of ids.
+    static int PointsOf(const std::vector<std::string>& ids);
+
+    // Effect display helpers: show child `index` of the effect display only, at scale 0.01.
+    void ShowEffectSymbol(int index);
+    // Shows mark p of `group` alone, at scale 0.01.
+    static GameObject* ShowMarkAlone(GameObject* group, int p);
+
+private:
+    std::vector<Ref<Card>> allCards_;
+    size_t deadCards_ = 0;
+};
+
+}  // namespace vex

@@ -1,0 +1,205 @@
+// The action cards of the table controller: Block, Swap, Plus2 and Plus4.
+#include "cards/GameplayManager.h"
+#include "effects/EffectTweens.h"
+#include "effects/RotateObject.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/Mathf.h"
+
+namespace vex {
+
+namespace {
+
+constexpr float kSmall = 0.01f;
+
+}  // namespace
+
+int GameplayManager::TargetSeat() const { return SeatOfCounter(idTurnPlayer + directionTurn, maxPlayer); }
+
+void GameplayManager::ShowEffectSymbol(int index) {
+    if (!effectCardUI) return;
+    for (int i = 0; i < effectCardUI->childCount(); ++i)
+        if (GameObject* ch = effectCardUI->GetChild(i)) ch->SetActive(i == index);
+    effectCardUI->SetActive(true);
+    effectCardUI->transform().localScale = Vector3::one() * kSmall;
+}
+
+GameObject* GameplayManager::ShowMarkAlone(GameObject* group, int p) {
+    if (!group) return nullptr;
+    GameObject* mark = nullptr;
+    for (int i = 0; i < group->childCount(); ++i) {
+        GameObject* ch = group->GetChild(i);
+        if (!ch) continue;
+        ch->SetActive(i == p);
+        if (i == p) mark = ch;
+    }
+    if (mark) mark->transform().localScale = Vector3::one() * kSmall;
+    else LogError("GameplayManager: no mark for screen position " + std::to_string(p));
+    return mark;
+}
+
+// ---------------------------------------------------------------- Block
+
+void GameplayManager::ExecuteBlockCard() {
+    StopRoutine(&cExecuteBlockCard);
+    cExecuteBlockCard = StartRoutine(HandleAnimationForBlockCard());
+}
+
+Routine GameplayManager::HandleAnimationForBlockCard() {
+    ShowEffectSymbol(0);
+    int t = TargetSeat();
+    if (t == idMainPlayer) isPlayerBeBlocked = true;
+    int p = PosOf(t);
+    Ref<GameObject> display = effectCardUI;
+    Ref<GameObject> mark = ShowMarkAlone(listBlockUI.get(), p);
+    co_await EffectTweens::ScaleTogether(display, mark, Vector3::one(), 1.0f, -1.0f);
+    co_await EffectTweens::Scale(display, Vector3::one() * kSmall, 1.0f, kSmall);
+    if (display) display->SetActive(false);
+    co_await WaitSeconds(0.25f);
+    co_await EffectTweens::Scale(mark, Vector3::one() * kSmall, 1.0f, kSmall);
+    if (mark) mark->SetActive(false);
+    if (IsOnline()) co_await WaitSeconds(kOnlineEffectWait);
+    NextTurn(2);
+    co_await NextFrame();
+}
+
+// ---------------------------------------------------------------- Swap
+
+void GameplayManager::ExecuteSwapCard(int idColor) {
+    StopRoutine(&cExecuteSwapCard);
+    cExecuteSwapCard = StartRoutine(HandleAnimationForSwapCard(idColor));
+}
+
+Routine GameplayManager::HandleAnimationForSwapCard(int idColor) {
+    ShowEffectSymbol(1);
+    if (effectCardUI) {
+        GameObject* symbol = effectCardUI->GetChild(1);
+        GameObject* tintObj = symbol ? symbol->GetChild(0) : nullptr;
+        Image* tint = tintObj ? tintObj->GetComponent<Image>() : nullptr;
+        if (tint && idColor >= 0 && idColor < static_cast<int>(listColorEffectCard.size()))
+            tint->color = listColorEffectCard[idColor];
+    }
+    Ref<GameObject> display = effectCardUI;
+    co_await EffectTweens::Scale(display, Vector3::one(), 1.0f, kSmall);
+
+    // Direction pieces: children 1 to 4 of the table's parent turn half a turn.
+    Ref<GameObject> pieces[4];
+    float z[4] = {0, 0, 0, 0};
+    GameObject* holder = table ? table->parent() : nullptr;
+    for (int k = 0; k < 4; ++k) {
+        pieces[k] = holder && k + 1 < holder->childCount() ? holder->GetChild(k + 1) : nullptr;
+        if (pieces[k]) z[k] = pieces[k]->transform().localEulerAngles().z;
+    }
+    if (effectRotate) effectRotate->speed = -effectRotate->speed;
+    float elapsed = 0, count = 0, lerp = 0;
+    const float d = 1.5f;
+    while (elapsed <= d) {
+        if (count >= 179.9f) elapsed = d + 1;
+        lerp = lerp + (1 - lerp) * Mathf::Clamp01(elapsed / d);
+        count = 180.0f * Mathf::Clamp01(lerp);
+        for (int k = 0; k < 4; ++k)
+            if (pieces[k])
+                pieces[k]->transform().SetLocalEulerAngles(
+                    Vector3{0, 0, z[k] + count * static_cast<float>(directionTurn)});
+        elapsed += engine().clock().fixedDeltaTime();
+        co_await NextFixedStep();
+    }
+
+    co_await EffectTweens::Scale(display, Vector3::one() * kSmall, 1.0f, kSmall);
+    if (display) display->SetActive(false);
+    co_await WaitSeconds(0.25f);
+    directionTurn = -directionTurn;
+    if (IsOnline()) co_await WaitSeconds(kOnlineEffectWait);
+    NextTurn(1);
+    co_await NextFrame();
+}
+
+// ---------------------------------------------------------------- Plus2 and Plus4
+
+Routine GameplayManager::PenaltyDraw(int seat, int n) {
+    auto& ids = IdListOf(seat);
+    size_t startID = ids.size();
+    for (int i = 0; i < n; ++i) {
+        if (listIdWattingCard.empty() && !listIdUsedCard.empty()) {
+            // A short pile takes back the discard list first, as the refill after a play does.
+            listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
+            listIdUsedCard = {};
+        }
+        if (listIdWattingCard.empty()) {
+            Log("GameplayManager: the draw pile ran out; seat " + std::to_string(seat) + " takes " +
+                std::to_string(i) + " of " + std::to_string(n) + " cards");
+            break;
+        }
+        ids.push_back(listIdWattingCard.front());
+        listIdWattingCard.erase(listIdWattingCard.begin());
+    }
+    size_t taken = ids.size() - startID;
+    for (size_t i = 0; i < taken; ++i) {
+        auto& now = IdListOf(seat);
+        if (startID + i < now.size()) DealCards(backCard, seat, now[startID + i]);
+        co_await WaitSeconds(kDealStep);
+    }
+    FlipCardForMainPlayer(seat, true);
+    co_await WaitSeconds(0.15f);
+}
+
+void GameplayManager::ExecutePlus2Card() {
+    StopRoutine(&cExecutePlus2Card);
+    cExecutePlus2Card = StartRoutine(HandleAnimationForPlus2Card());
+}
+
+Routine GameplayManager::HandleAnimationForPlus2Card() {
+    ShowEffectSymbol(2);
+    int t = TargetSeat();
+    if (t == idMainPlayer) isPlayerBeBlocked = true;
+    int p = PosOf(t);
+    Ref<GameObject> display = effectCardUI;
+    Ref<GameObject> blockMark = ShowMarkAlone(listBlockUI.get(), p);
+    co_await EffectTweens::ScaleTogether(display, blockMark, Vector3::one(), 0.75f, -1.0f);
+    co_await EffectTweens::Scale(display, Vector3::one() * kSmall, 1.0f, kSmall);
+    if (display) display->SetActive(false);
+    Ref<GameObject> drawMark = ShowMarkAlone(directionDrawUI.get(), p);
+    co_await EffectTweens::Scale(drawMark, Vector3::one(), 1.0f, kSmall);
+    co_await WaitSeconds(0.15f);
+    co_await PenaltyDraw(t, 2);
+    co_await EffectTweens::ScaleTogether(drawMark, blockMark, Vector3::one() * kSmall, 1.0f, kSmall);
+    if (drawMark) drawMark->SetActive(false);
+    if (blockMark) blockMark->SetActive(false);
+    if (IsOnline()) co_await WaitSeconds(kOnlineEffectWait);
+    NextTurn(2);
+    co_await NextFrame();
+}
+
+void GameplayManager::ExecutePlus4Card() {
+    StopRoutine(&cExecutePlus4Card);
+    cExecutePlus4Card = StartRoutine(HandleAnimationForPlus4Card());
+}
+
+Routine GameplayManager::HandleAnimationForPlus4Card() {
+    ShowEffectSymbol(4);
+    int t = TargetSeat();
+    if (t == idMainPlayer) isPlayerBeBlocked = true;
+    int p = PosOf(t);
+    Ref<GameObject> display = effectCardUI;
+    Ref<GameObject> blockMark = ShowMarkAlone(listBlockUI.get(), p);
+    co_await EffectTweens::ScaleTogether(display, blockMark, Vector3::one(), 0.75f, -1.0f);
+    co_await ColorChoicePhase();
+    co_await EffectTweens::Scale(display, Vector3::one() * kSmall, 1.0f, kSmall);
+    if (display) display->SetActive(false);
+    if (curCard && idColorChoose >= 0 && idColorChoose < static_cast<int>(listColorEffectCard.size()))
+        co_await EffectTweens::TintRed(curCard->GetComponent<Image>(), listColorEffectCard[idColorChoose], 1.0f,
+                                       kSmall);
+    Ref<GameObject> drawMark = ShowMarkAlone(directionDrawUI.get(), p);
+    co_await EffectTweens::Scale(drawMark, Vector3::one(), 1.0f, kSmall);
+    co_await WaitSeconds(0.15f);
+    co_await PenaltyDraw(t, 4);
+    co_await EffectTweens::ScaleTogether(drawMark, blockMark, Vector3::one() * kSmall, 1.0f, kSmall);
+    if (drawMark) drawMark->SetActive(false);
+    if (blockMark) blockMark->SetActive(false);
+    if (IsOnline()) co_await WaitSeconds(kOnlineEffectWait);
+    NextTurn(2);
+    co_await NextFrame();
+}
+
+}  // namespace vex

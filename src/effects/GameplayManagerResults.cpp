@@ -1,0 +1,173 @@
+// The end panel of the table controller: reveal, penalty points, ranking, league and rating.
+#include <algorithm>
+
+#include "cards/GameplayManager.h"
+#include "frontend/DatabaseCountry.h"
+#include "frontend/StoredKeys.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Engine.h"
+#include "platform/Gradient.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Text.h"
+#include "platform/Tween.h"
+
+namespace vex {
+
+namespace {
+
+GameObject* ChildPath(GameObject* g, std::initializer_list<int> path) {
+    for (int i : path) {
+        if (!g || i >= g->childCount()) return nullptr;
+        g = g->GetChild(i);
+    }
+    return g;
+}
+
+template <class T>
+T* ComponentAt(GameObject* g, std::initializer_list<int> path) {
+    GameObject* o = ChildPath(g, path);
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
+}  // namespace
+
+const char* GameplayManager::SeatName(int seat) {
+    static const char* kNames[4] = {"DRAGON", "MONKEY", "TIGER", "HORSE"};
+    return seat >= 0 && seat < 4 ? kNames[seat] : "";
+}
+
+int GameplayManager::QualifyingPlace(int round) {
+    static const int kPlace[5] = {3, 3, 2, 2, 1};
+    return round >= 0 && round < 5 ? kPlace[round] : 0;
+}
+
+int GameplayManager::EloChange(int place) {
+    static const int kChange[4] = {7, 3, -2, -5};
+    return place >= 1 && place <= 4 ? kChange[place - 1] : 0;
+}
+
+int GameplayManager::PointsOf(const std::vector<std::string>& ids) {
+    int sum = 0;
+    for (const auto& id : ids) {
+        int v = 0, c = 0;
+        if (ReadCardId(id, v, c)) sum += v;
+    }
+    return sum;
+}
+
+void GameplayManager::ShowEndGame() { StartRoutine(HandleShowEndGameUI()); }
+
+Routine GameplayManager::HandleShowEndGameUI() {
+    // Reveal every hand.
+    for (int seat = 0; seat < 4; ++seat) {
+        auto& list = CardListOf(seat);
+        auto& ids = IdListOf(seat);
+        for (size_t i = 0; i < list.size(); ++i)
+            if (Card* c = list[i].get(); c && c->typeCard == Card::TypeCard::None && i < ids.size())
+                c->FlipCard(ids[i], seat, false);
+    }
+    co_await WaitSeconds(1.0f);
+
+    for (int seat = 0; seat < 4; ++seat)
+        for (auto& c : CardListOf(seat))
+            if (c) ScoreOf(seat) += c->id1;
+
+    GameObject* panel = endGameUI.get();
+    GameObject* ranking = ChildPath(panel, {2});
+    if (ranking) {
+        for (int row = 0; row < ranking->childCount() && row < 4; ++row)
+            if (GameObject* r = ranking->GetChild(row)) r->SetActive(row < maxPlayer);
+    }
+
+    std::vector<InformationPlayer> records;
+    int seats = std::min(maxPlayer, 4);
+    for (int s = 0; s < seats; ++s)
+        records.emplace_back(s, SeatName(s), -1, -1, (s == 0 && isTestWin) ? -1 : ScoreOf(s));
+
+    const int type = Preferences::GetInt(StoredKeys::TypeGame);
+    const bool league = type == StoredKeys::League;
+    DatabaseCountry* store = DatabaseCountry::Instance.get();
+    int r = 0;
+    if (league) {
+        if (!store) {
+            LogError("GameplayManager: no league store; the league round is not recorded");
+        } else {
+            r = store->GetCurRoundLeague();
+            int k = 1;
+            for (int p = 0; p < seats; ++p) {
+                int c = store->GetCountryInRound(r, p);
+                if (c != -1 && k < seats) records[k++].SetIdCountry(c);
+            }
+        }
+    }
+
+    std::stable_sort(records.begin(), records.end(),
+                     [](const InformationPlayer& a, const InformationPlayer& b) { return a.score() < b.score(); });
+
+    int place = seats;
+    for (int i = 0; i < seats; ++i) {
+        const InformationPlayer& rec = records[i];
+        GameObject* row = ranking ? ranking->GetChild(i) : nullptr;
+        if (Text* name = ComponentAt<Text>(row, {1, 0, 0})) name->text = rec.name();
+        Image* icon = ComponentAt<Image>(row, {1, 0, 1});
+        if (icon && rec.idPlayer() < static_cast<int>(listIconPlayerBasic.size()))
+            icon->sprite = listIconPlayerBasic[rec.idPlayer()];
+        if (Text* points = ComponentAt<Text>(row, {2, 0, 0})) points->text = std::to_string(rec.score());
+        if (league && icon) {
+            if (rec.idCountry() == -1)
+                icon->sprite = myLogo;
+            else if (store && rec.idCountry() >= 0 && rec.idCountry() < store->CountryCount())
+                icon->sprite = store->listIconCountry[rec.idCountry()];
+        }
+        Gradient* plate = ComponentAt<Gradient>(row, {1, 1});
+        const GradientStyle& style = rec.idPlayer() == idMainPlayer ? highlightGradient : normalGradient;
+        if (plate) {
+            plate->colorTop = style.colorTop;
+            plate->colorBottom = style.colorBottom;
+            plate->horizontal = style.horizontal;
+        }
+        if (rec.idPlayer() == idMainPlayer) place = i + 1;
+    }
+
+    if (league && store) {
+        store->SetIsCompleteRound(r, std::string(StoredKeys::kOK));
+        if (r >= 0 && r <= 4) store->SetIsWinRound(r, place <= QualifyingPlace(r) ? std::string(StoredKeys::kOK) : "");
+    }
+
+    if (IsOnline()) {
+        Text* message = ComponentAt<Text>(panel, {1});
+        GameObject* ratingObj = ChildPath(panel, {3});
+        if (ratingObj) ratingObj->SetActive(true);
+        int change = 0;
+        if (type == StoredKeys::OnlineRandom || type == StoredKeys::OnlinePrivate) {
+            if (isNetworkError) {
+                if (message) message->text = "Network error!";
+            } else if (isEndGameFullPlayer) {
+                if (type == StoredKeys::OnlineRandom) change = EloChange(place);
+            } else {
+                if (type == StoredKeys::OnlineRandom) change = 1;
+                if (message) {
+                    message->text = "There is a player disconnected!";
+                    message->fontSize = 47;
+                }
+            }
+        }
+        int elo = Preferences::GetInt(StoredKeys::Elo) + change;
+        Preferences::SetInt(StoredKeys::Elo, elo);
+        if (Text* rating = ratingObj ? ratingObj->GetComponent<Text>() : nullptr)
+            rating->text = "ELO: " + std::to_string(elo) + (change < 0 ? " (" : " (+") + std::to_string(change) + ")";
+    }
+
+    if (panel) {
+        panel->SetActive(true);
+        Ref<CanvasGroup> group = panel->GetComponent<CanvasGroup>();
+        if (!group) group = panel->AddComponent<CanvasGroup>();
+        group->alpha = 0;
+        co_await Tween::Alpha(group, 1.0f, 2.0f, 0.01f);
+    }
+    co_await NextFrame();
+}
+
+}  // namespace vex

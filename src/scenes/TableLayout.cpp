@@ -1,0 +1,291 @@
+#include "scenes/TableLayout.h"
+
+#include <string>
+
+#include "cards/Card.h"
+#include "cards/GameplayManager.h"
+#include "cards/SortListAnimation.h"
+#include "effects/RotateObject.h"
+#include "platform/Button.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Engine.h"
+#include "platform/Gradient.h"
+#include "platform/Image.h"
+#include "platform/Text.h"
+
+namespace vex {
+
+namespace {
+
+const char* const kColourNames[4] = {"blue", "green", "red", "yellow"};
+
+GameObject* Node(Engine& e, const std::string& name, GameObject* parent, Vector2 pos, Vector2 size) {
+    GameObject* g = e.CreateObject(name, parent);
+    g->transform().SetAnchoredPosition(pos);
+    g->transform().sizeDelta = size;
+    return g;
+}
+
+GameObject* ImageNode(Engine& e, const std::string& name, GameObject* parent, Vector2 pos, Vector2 size,
+                      const std::string& sprite, bool raycast = false) {
+    GameObject* g = Node(e, name, parent, pos, size);
+    Image* img = g->AddComponent<Image>();
+    img->sprite = sprite;
+    img->raycastTarget = raycast;
+    return g;
+}
+
+Text* TextNode(Engine& e, const std::string& name, GameObject* parent, Vector2 pos, Vector2 size,
+               const std::string& text, float fontSize, Color color = Color::white()) {
+    GameObject* g = Node(e, name, parent, pos, size);
+    Text* t = g->AddComponent<Text>();
+    t->text = text;
+    t->fontSize = fontSize;
+    t->color = color;
+    return t;
+}
+
+GameObject* ButtonNode(Engine& e, const std::string& name, GameObject* parent, Vector2 pos, Vector2 size,
+                       const std::string& sprite, std::function<void()> onClick) {
+    GameObject* g = ImageNode(e, name, parent, pos, size, sprite, true);
+    g->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
+    return g;
+}
+
+// A face template: the card image, its playable marker "Sign", and for number cards the three
+// value labels at children 2, 3 and child 0 of child 4.
+GameObject* FaceTemplate(Engine& e, GameObject* templates, const std::string& name, const std::string& sprite,
+                         bool numberLabels) {
+    const Vector2 size{TableLayout::kCardWidth, TableLayout::kCardHeight};
+    GameObject* g = ImageNode(e, name, templates, {0, 0}, size, sprite, true);
+    g->AddComponent<Button>();
+    g->AddComponent<Card>();
+    GameObject* sign = ImageNode(e, "Sign", g, {0, size.y / 2 + 26}, {44, 44}, "card-sign");
+    sign->transform().localScale = Vector3{0.01f, -0.01f, 0.01f};
+    sign->SetActive(false);
+    if (numberLabels) {
+        Node(e, "Frame", g, {0, 0}, size);
+        TextNode(e, "ValueTop", g, {-size.x / 2 + 22, size.y / 2 - 26}, {40, 44}, "", 32)->bold = true;
+        Text* bottom = TextNode(e, "ValueBottom", g, {size.x / 2 - 22, -size.y / 2 + 26}, {40, 44}, "", 32);
+        bottom->bold = true;
+        bottom->gameObject()->transform().SetLocalEulerAngles(Vector3{0, 0, 180});
+        GameObject* centre = ImageNode(e, "Centre", g, {0, 0}, {96, 140}, "card-number-centre");
+        Text* big = TextNode(e, "Value", centre, {0, 0}, {96, 120}, "", 84);
+        big->bold = true;
+    }
+    return g;
+}
+
+}  // namespace
+
+Vector2 TableLayout::HandPosition(int screenPosition) {
+    switch (screenPosition) {
+        case 1: return {-430, 40};
+        case 2: return {0, 700};
+        case 3: return {430, 40};
+        default: return {0, -760};
+    }
+}
+
+TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
+    Objects out;
+    const float kStageW = Engine::kStageWidth, kStageH = Engine::kStageHeight;
+
+    GameObject* canvas = Node(e, "Canvas", nullptr, {0, 0}, {kStageW, kStageH});
+    ImageNode(e, "Background", canvas, {0, 0}, {kStageW, kStageH}, "table-background");
+    out.canvas = canvas;
+
+    GameObject* managerObj = e.CreateObject("GameplayManager");
+    GameplayManager* gm = managerObj->AddComponent<GameplayManager>();
+    out.manager = gm;
+    Ref<GameplayManager> gmRef = gm;
+    gm->canvas = canvas;
+    gm->isBot = options.isBot;
+    gm->isTestWin = options.isTestWin;
+
+    // ---- the table: its holder keeps the table (child 0), the four direction pieces (1 to 4)
+    // and the spinning ring.
+    GameObject* tableArea = Node(e, "TableArea", canvas, {0, 40}, {640, 640});
+    gm->table = ImageNode(e, "Table", tableArea, {0, 0}, {600, 600}, "table");
+    const Vector2 piecePos[4] = {{0, -250}, {-250, 0}, {0, 250}, {250, 0}};
+    for (int k = 0; k < 4; ++k) {
+        GameObject* piece = ImageNode(e, "Direction" + std::to_string(k), tableArea, piecePos[k], {90, 90},
+                                      "direction-arrow");
+        piece->transform().SetLocalEulerAngles(Vector3{0, 0, -90.0f * static_cast<float>(k)});
+    }
+    GameObject* ring = ImageNode(e, "Ring", tableArea, {0, 0}, {460, 460}, "table-ring");
+    RotateObject* spin = ring->AddComponent<RotateObject>();
+    spin->axis = RotateObject::Axis::z;
+    spin->speed = 20;
+    gm->effectRotate = spin;
+
+    // ---- piles: the draw pile with its button and glow; the discard pile (entry 0 holds the
+    // cards, entry idPosUsedCard is where a played card flies).
+    GameObject* drawPile = ButtonNode(e, "DrawPile", canvas, {-110, 40}, {kCardWidth, kCardHeight}, "draw-pile",
+                                      [gmRef] { if (gmRef) gmRef->DrawCard(); });
+    gm->posWithdrawalCard = drawPile;
+    GameObject* glow = ImageNode(e, "Highlight", drawPile, {0, 0}, {kCardWidth + 40, kCardHeight + 40},
+                                 "draw-pile-highlight");
+    gm->highlightDrawCard = glow->GetComponent<Image>();
+    gm->highlightDrawCard->color.a = 0;
+    GameObject* used = Node(e, "UsedCards", canvas, {110, 40}, {kCardWidth, kCardHeight});
+    gm->listPosUsedCard.emplace_back(used);
+    const float aimTurn[3] = {-8, 6, 12};
+    for (int k = 0; k < 3; ++k) {
+        GameObject* aim = Node(e, "UsedAim" + std::to_string(k + 1), canvas, {110, 40}, {kCardWidth, kCardHeight});
+        aim->transform().SetLocalEulerAngles(Vector3{0, 0, aimTurn[k]});
+        gm->listPosUsedCard.emplace_back(aim);
+    }
+
+    // ---- hand areas by screen position, rows facing the table.
+    for (int p = 0; p < 4; ++p) {
+        GameObject* area = Node(e, "HandPos" + std::to_string(p), canvas, HandPosition(p), {700, kCardHeight});
+        area->transform().SetLocalEulerAngles(Vector3{0, 0, -90.0f * static_cast<float>(p)});
+        area->AddComponent<SortListAnimation>();
+        gm->listPosCardPlayer.emplace_back(area);
+    }
+
+    // ---- seat markers (offline): one child per seat, each with an icon (child 0) and a name.
+    gm->listIconPlayerBasic = {"icon-seat-0", "icon-seat-1", "icon-seat-2", "icon-seat-3"};
+    gm->myLogo = "icon-my-logo";
+    const Vector2 markerPos[4] = {{-400, -560}, {-400, 300}, {400, 560}, {400, -220}};
+    GameObject* name2 = Node(e, "Name2Player", canvas, {0, 0}, {kStageW, kStageH});
+    for (int s = 0; s < 2; ++s) {
+        GameObject* seat = Node(e, "Seat" + std::to_string(s), name2, markerPos[s == 0 ? 0 : 2], {220, 90});
+        ImageNode(e, "Icon", seat, {-70, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
+        TextNode(e, "Name", seat, {40, 0}, {140, 60}, GameplayManager::SeatName(s), 30);
+    }
+    GameObject* name34 = Node(e, "Name34Player", canvas, {0, 0}, {kStageW, kStageH});
+    for (int s = 0; s < 4; ++s) {
+        GameObject* seat = Node(e, "Seat" + std::to_string(s), name34, markerPos[s], {220, 90});
+        ImageNode(e, "Icon", seat, {-70, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
+        TextNode(e, "Name", seat, {40, 0}, {140, 60}, GameplayManager::SeatName(s), 30);
+    }
+    name2->SetActive(false);
+    name34->SetActive(false);
+    gm->name2PlayerUI = name2;
+    gm->name34PlayerUI = name34;
+    // Online seat markers: one child per seat, shown by the room controller.
+    const int onlineSeats[3] = {4, 3, 2};
+    GameObject* onlineGroups[3];
+    for (int gi = 0; gi < 3; ++gi) {
+        int n = onlineSeats[gi];
+        GameObject* group = Node(e, "OnlineNames" + std::to_string(n), canvas, {0, 0}, {kStageW, kStageH});
+        for (int s = 0; s < n; ++s) {
+            GameObject* seat = Node(e, "Seat" + std::to_string(s), group, markerPos[n == 2 && s == 1 ? 2 : s],
+                                    {220, 90});
+            ImageNode(e, "Icon", seat, {-70, 0}, {80, 80}, gm->listIconPlayerBasic[s]);
+            TextNode(e, "Name", seat, {40, 0}, {140, 60}, "", 30);
+            seat->SetActive(false);
+        }
+        onlineGroups[gi] = group;
+    }
+    gm->listNamePlayerOnline4PlayersUI = onlineGroups[0];
+    gm->listNamePlayerOnline3PlayersUI = onlineGroups[1];
+    gm->listNamePlayerOnline2PlayersUI = onlineGroups[2];
+
+    // ---- blocked marks and draw marks, one per screen position.
+    const Vector2 blockPos[4] = {{0, -500}, {-300, 40}, {0, 520}, {300, 40}};
+    const Vector2 drawPos[4] = {{150, -500}, {-300, 190}, {-150, 520}, {300, -110}};
+    GameObject* blocks = Node(e, "BlockMarks", canvas, {0, 0}, {kStageW, kStageH});
+    GameObject* draws = Node(e, "DrawMarks", canvas, {0, 0}, {kStageW, kStageH});
+    for (int p = 0; p < 4; ++p) {
+        ImageNode(e, "Mark" + std::to_string(p), blocks, blockPos[p], {120, 120}, "mark-blocked")->SetActive(false);
+        ImageNode(e, "Mark" + std::to_string(p), draws, drawPos[p], {120, 120}, "mark-draw")->SetActive(false);
+    }
+    gm->listBlockUI = blocks;
+    gm->directionDrawUI = draws;
+
+    // ---- effect display: one symbol per action kind.
+    GameObject* effect = Node(e, "EffectCard", canvas, {0, 40}, {320, 320});
+    ImageNode(e, "Block", effect, {0, 0}, {300, 300}, "symbol-block");
+    GameObject* swap = ImageNode(e, "Swap", effect, {0, 0}, {300, 300}, "symbol-swap");
+    ImageNode(e, "Tint", swap, {0, 0}, {300, 300}, "symbol-swap-tint");
+    ImageNode(e, "Plus2", effect, {0, 0}, {300, 300}, "symbol-plus2");
+    ImageNode(e, "FourColor", effect, {0, 0}, {300, 300}, "symbol-fourcolor");
+    ImageNode(e, "Plus4", effect, {0, 0}, {300, 300}, "symbol-plus4");
+    effect->transform().localScale = Vector3::one() * 0.01f;
+    effect->SetActive(false);
+    gm->effectCardUI = effect;
+    gm->listColorEffectCard = {Color::FromBytes(41, 112, 230), Color::FromBytes(52, 178, 82),
+                               Color::FromBytes(226, 58, 52), Color::FromBytes(246, 204, 44)};
+
+    // ---- keep-or-play panel above the local hand.
+    GameObject* keepOrPlay = Node(e, "KeepOrPlay", canvas, {0, -500}, {560, 130});
+    keepOrPlay->AddComponent<CanvasGroup>();
+    ButtonNode(e, "Keep", keepOrPlay, {-140, 0}, {240, 110}, "button-keep",
+               [gmRef] { if (gmRef) gmRef->ButtonKeep(); });
+    TextNode(e, "Label", keepOrPlay->FindChild("Keep"), {0, 0}, {240, 110}, "KEEP", 40)->bold = true;
+    ButtonNode(e, "Play", keepOrPlay, {140, 0}, {240, 110}, "button-play",
+               [gmRef] { if (gmRef) gmRef->ButtonPlay(); });
+    TextNode(e, "Label", keepOrPlay->FindChild("Play"), {0, 0}, {240, 110}, "PLAY", 40)->bold = true;
+    keepOrPlay->SetActive(false);
+    gm->keepOrPlayUI = keepOrPlay;
+
+    // ---- colour panel: child 1 holds the buttons Green, Red, Blue, Yellow.
+    GameObject* choose = Node(e, "ChooseColor", canvas, {0, 0}, {kStageW, kStageH});
+    choose->AddComponent<CanvasGroup>()->alpha = 0;
+    ImageNode(e, "Background", choose, {0, 40}, {620, 620}, "panel-colour", true);
+    GameObject* buttons = Node(e, "Buttons", choose, {0, 40}, {560, 560});
+    const int colourOfChild[4] = {1, 2, 0, 3};
+    const Vector2 quarter[4] = {{-130, 130}, {130, 130}, {-130, -130}, {130, -130}};
+    for (int k = 0; k < 4; ++k) {
+        int c = colourOfChild[k];
+        std::string name = kColourNames[c];
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+        ButtonNode(e, name, buttons, quarter[k], {240, 240}, std::string("button-colour-") + kColourNames[c],
+                   [gmRef, c] { if (gmRef) gmRef->ButtonChooseColor(c); });
+    }
+    TextNode(e, "Title", choose, {0, 420}, {700, 80}, "CHOOSE A COLOUR", 44)->bold = true;
+    choose->SetActive(false);
+    gm->chooseColorUI = choose;
+
+    // ---- end panel: 1 message, 2 ranking table (rows by place), 3 rating label.
+    GameObject* end = Node(e, "EndGame", canvas, {0, 0}, {kStageW, kStageH});
+    end->AddComponent<CanvasGroup>();
+    ImageNode(e, "Background", end, {0, 0}, {kStageW, kStageH}, "panel-end", true);
+    TextNode(e, "Message", end, {0, 560}, {900, 120}, "MATCH OVER", 64)->bold = true;
+    GameObject* ranking = Node(e, "Ranking", end, {0, 80}, {860, 720});
+    for (int i = 0; i < 4; ++i) {
+        GameObject* row = Node(e, "Row" + std::to_string(i), ranking, {0, 270.0f - 180.0f * i}, {860, 160});
+        TextNode(e, "Place", row, {-370, 0}, {90, 90}, std::to_string(i + 1), 56)->bold = true;
+        GameObject* seat = Node(e, "Seat", row, {-40, 0}, {520, 150});
+        GameObject* who = Node(e, "Who", seat, {0, 10}, {520, 120});
+        TextNode(e, "Name", who, {60, 0}, {360, 80}, "", 44);
+        ImageNode(e, "Icon", who, {-190, 0}, {110, 110}, "icon-seat-" + std::to_string(i));
+        GameObject* plate = ImageNode(e, "Plate", seat, {0, -62}, {520, 20}, "name-plate");
+        plate->AddComponent<Gradient>()->horizontal = true;
+        GameObject* points = Node(e, "Points", row, {330, 0}, {180, 150});
+        GameObject* box = ImageNode(e, "Box", points, {0, 0}, {170, 110}, "points-box");
+        TextNode(e, "Value", box, {0, 0}, {170, 110}, "0", 48)->bold = true;
+    }
+    GameObject* rating = Node(e, "Rating", end, {0, -360}, {800, 90});
+    rating->AddComponent<Text>()->fontSize = 44;
+    rating->SetActive(false);
+    end->SetActive(false);
+    gm->endGameUI = end;
+    out.endGameUI = end;
+    gm->normalGradient = {Color::FromBytes(120, 130, 150), Color::FromBytes(70, 78, 96), true};
+    gm->highlightGradient = {Color::FromBytes(255, 214, 90), Color::FromBytes(236, 140, 30), true};
+
+    // ---- card templates.
+    GameObject* templates = e.CreateTemplate("CardTemplates");
+    out.templates = templates;
+    for (int c = 0; c < 4; ++c) {
+        std::string colour = kColourNames[c];
+        gm->listNumberCard.emplace_back(
+            FaceTemplate(e, templates, "Number-" + colour, "card-number-" + colour, true));
+        gm->listBlockCard.emplace_back(FaceTemplate(e, templates, "Block-" + colour, "card-block-" + colour, false));
+        gm->listSwapCard.emplace_back(FaceTemplate(e, templates, "Swap-" + colour, "card-swap-" + colour, false));
+        gm->listPlus2Card.emplace_back(FaceTemplate(e, templates, "Plus2-" + colour, "card-plus2-" + colour, false));
+    }
+    gm->fourColorCard = FaceTemplate(e, templates, "FourColor", "card-fourcolor", false);
+    gm->plus4Card = FaceTemplate(e, templates, "Plus4", "card-plus4", false);
+    // Face-down cards carry no button: only face-up cards of the local hand take taps.
+    GameObject* back = ImageNode(e, "Back", templates, {0, 0}, {kCardWidth, kCardHeight}, "card-back");
+    back->AddComponent<Card>();
+    gm->backCard = back;
+    return out;
+}
+
+}  // namespace vex
