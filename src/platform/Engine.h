@@ -90,6 +90,11 @@ public:
 
     // The draw list of the last frame, built on first request after it.
     const std::vector<DrawItem>& drawList();
+    // Builds it again from the current state (tests that change objects between frames).
+    const std::vector<DrawItem>& RebuildDrawList() {
+        BuildDrawList();
+        return drawList_;
+    }
     const std::string& drawStrings();
     std::string_view DrawString(uint32_t offset, uint32_t length);
     // The input field the player tapped last (null when none); the host collects text for it.

@@ -138,7 +138,6 @@ private:
     bool dormant_ = false;
     bool persistent_ = false;
     bool inert_ = false;  // destruction is due: no callbacks, not drawn, not found
-    bool awakeSeen_ = false;
     // The widgets the draw list and the hit test look at, found when components come and go.
     Image* image_ = nullptr;
     Text* text_ = nullptr;

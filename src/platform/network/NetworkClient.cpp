@@ -331,7 +331,7 @@ std::int32_t NetworkClient::Instantiate(std::string_view templateName) {
     Log("instantiate of " + std::string(templateName) + " ignored: not in a room");
     return 0;
   }
-  if (nextViewSerial_ >= kViewsPerActor) {
+  if (nextViewSerial_ >= kViewsPerActor || localActor_ > kMaxActor) {
     Log("instantiate of " + std::string(templateName) + " refused: no view ids left for this player");
     return 0;
   }
@@ -350,11 +350,25 @@ bool NetworkClient::Rpc(std::int32_t view, std::string_view name, RpcTarget targ
     Log("call " + std::string(name) + " not sent: no view " + std::to_string(view));
     return false;
   }
-  SendMessage(Json{{"t", msg::kRpc},
-                   {"view", view},
-                   {"name", std::string(name)},
-                   {"target", static_cast<int>(target)},
-                   {"args", ProtocolCodec::WriteValues(args)}});
+  const Json m{{"t", msg::kRpc},
+               {"view", view},
+               {"name", std::string(name)},
+               {"target", static_cast<int>(target)},
+               {"args", ProtocolCodec::WriteValues(args)}};
+  std::string why;
+  const CodecLimits limits;
+  if (name.empty() || name.size() > limits.maxNameBytes) why = "call name must be 1 to 128 bytes";
+  if (why.empty()) ProtocolCodec::CheckValues(m["args"], limits, why);
+  std::string bytes;
+  if (why.empty()) {
+    bytes = ProtocolCodec::Encode(m);
+    if (bytes.size() > static_cast<std::size_t>(kDefaultMaxMessageBytes)) why = "message over 16 KiB";
+  }
+  if (!why.empty()) {
+    Log("call " + std::string(name.substr(0, 64)) + " not sent: " + why);
+    return false;
+  }
+  transport_.Send(bytes);
   if (target == RpcTarget::All || target == RpcTarget::AllBuffered) {
     RpcEvent call{view, std::string(name), args, localActor_};
     Notify([&](NetworkListener& l) { l.OnRpc(call); });

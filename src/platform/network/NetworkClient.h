@@ -42,8 +42,11 @@ class NetworkClient {
   // Once per frame with monotonic seconds: takes what arrived, dispatches callbacks, pings, streams.
   void Service(double now);
 
-  // Starts the connection (false when not disconnected). The game version travels with the hello.
+  // Starts the connection (false when not disconnected). The game version travels with the hello,
+  // which leaves when the transport has opened: SetGameVersion right after Connect still counts.
   bool Connect(std::string_view gameVersion);
+  bool Connect() { return Connect(gameVersion_); }
+  void SetGameVersion(std::string_view gameVersion) { gameVersion_.assign(gameVersion); }
   void Disconnect();
 
   ClientState State() const { return state_; }
@@ -73,6 +76,8 @@ class NetworkClient {
   std::int32_t ViewOwner(std::int32_t view) const;
   bool IsMine(std::int32_t view) const { return InRoom() && ViewOwner(view) == localActor_; }
 
+  // Sends a named call; false (and a log line) when not in a room, for an unknown view, or when the
+  // call breaks the protocol's default limits (then it does not run locally either).
   bool Rpc(std::int32_t view, std::string_view name, RpcTarget target, const NetValues& args);
 
   void SetSendRate(int perSecond) { settings_.sendRate = perSecond; }

@@ -48,6 +48,12 @@ inline constexpr int kRpcTargetCount = 5;
 // actor * kViewsPerActor + n (n in 1..kViewsPerActor-1) are the networked objects of that actor.
 inline constexpr int kViewsPerActor = 1000;
 inline constexpr int kSceneViewMax = kViewsPerActor - 1;
+// The highest actor number a room hands out, so that every view id fits in 32 bits; a room that has
+// counted this far takes no more joiners.
+inline constexpr int kMaxActor = 0x7fffffff / kViewsPerActor - 1;
+// The server's default message limit; the client refuses to send more, so a call it ran locally is
+// never one the server drops.
+inline constexpr int kDefaultMaxMessageBytes = 16 * 1024;
 
 // WebSocket close codes the server uses; the client turns them into a disconnect cause.
 enum class CloseCode : std::uint16_t {
