@@ -246,3 +246,26 @@ TEST(Objects, HierarchyLookupsAndSiblingOrder) {
     EXPECT_EQ(a->path(), "A");
     EXPECT_EQ(canvas->childCount(), 2);
 }
+
+TEST(Objects, ComponentsDerivedFromComponentsCopyAndKeepTheirCallbacks) {
+    struct BaseCard : ComponentOf<BaseCard> {
+        int updates = 0;
+        void Update() override { ++updates; }
+    };
+    struct BotCard : ComponentOf<BotCard, BaseCard> {
+        int level = 3;
+    };
+    HeadlessHost host;
+    GameObject* g = host.engine().CreateObject("Bot");
+    auto* bot = g->AddComponent<BotCard>();
+    bot->level = 9;
+    host.RunFrames(3);
+    EXPECT_EQ(bot->updates, 3);
+    EXPECT_EQ(g->GetComponent<BaseCard>(), bot);
+    GameObject* copy = host.engine().Instantiate(g);
+    auto* c = copy->GetComponent<BotCard>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->level, 9);
+    host.RunFrames(2);
+    EXPECT_EQ(c->updates, 5);  // copied count, then two frames of its own
+}
