@@ -13,11 +13,7 @@
 #include "platform/SceneManager.h"
 #include "platform/Time.h"
 
-// Until the table controller is built in, the end panel and the online deal are skipped.
-#if __has_include("cards/GameplayManager.cpp")
 #include "cards/GameplayManager.h"
-#define VEX_HAVE_TABLE 1
-#endif
 
 namespace vex {
 
@@ -169,9 +165,7 @@ Routine GameManager::HandleStartStatus()
     statusGame = StatusGame::Playing;
     if (isOnline()) {
         if (buttonExitGame) buttonExitGame->SetActive(false);
-#ifdef VEX_HAVE_TABLE
         if (GameplayManager::Instance) GameplayManager::Instance->DealAllCards();
-#endif
     }
     co_await NextFrame();
 }
@@ -209,10 +203,7 @@ Routine GameManager::HandleNextRound()
 
 Routine GameManager::HandleEndGame()
 {
-#ifdef VEX_HAVE_TABLE
-    if (GameplayManager* table = GameplayManager::Instance)
-        table->StartRoutine(table->HandleShowEndGameUI());
-#endif
+    if (GameplayManager* table = GameplayManager::Instance) table->StartRoutine(table->HandleShowEndGameUI());
     Preferences::SetInt(StoredKeys::CountRateGame, Preferences::GetInt(StoredKeys::CountRateGame) + 1);
     co_await NextFrame();
 }

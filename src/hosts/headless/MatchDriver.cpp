@@ -1,0 +1,136 @@
+#include "hosts/headless/MatchDriver.h"
+
+#include "cards/Card.h"
+#include "cards/GameplayManager.h"
+#include "hosts/headless/HeadlessHost.h"
+#include "platform/Button.h"
+#include "platform/CanvasGroup.h"
+
+namespace vex {
+
+namespace {
+
+// Fully shown: active and, if it fades, nearly opaque.
+bool Shown(const GameObject* g)
+{
+    if (!g || !g->activeInHierarchy()) return false;
+    const CanvasGroup* group = g->GetComponent<CanvasGroup>();
+    return !group || group->alpha >= 0.9f;
+}
+
+bool CanPress(const GameObject* g)
+{
+    const Button* b = g ? g->GetComponent<Button>() : nullptr;
+    return b && b->interactable && b->isActiveAndEnabled();
+}
+
+}  // namespace
+
+MatchDriver::MatchDriver(HeadlessHost& host, uint64_t seed) : host_(host), rng_(seed * 0x9E3779B97F4A7C15ull + 17) {}
+
+std::vector<MatchDriver::Offer> MatchDriver::CurrentOffers()
+{
+    std::vector<Offer> offers;
+    GameplayManager* table = GameplayManager::Instance;
+    if (!table) return offers;
+    const int seat = table->idMainPlayer;
+
+    // The colour panel, when it is fully shown.
+    if (GameObject* panel = table->chooseColorUI; Shown(panel) && panel->childCount() > 1) {
+        for (GameObject* b : panel->GetChild(1)->children())
+            if (CanPress(b)) offers.push_back({OfferKind::Color, b});
+        return offers;
+    }
+
+    // Raised cards of the local hand: face up with the playable marker grown.
+    if (seat >= 0 && seat < static_cast<int>(table->listPosCardPlayer.size())) {
+        int pos = table->PosOf(seat);
+        if (pos >= 0 && pos < static_cast<int>(table->listPosCardPlayer.size()))
+            if (GameObject* area = table->listPosCardPlayer[pos])
+                for (GameObject* g : area->children()) {
+                    const Card* c = g->GetComponent<Card>();
+                    if (!c || c->typeCard == Card::TypeCard::None || !CanPress(g)) continue;
+                    const GameObject* sign = c->sign;
+                    if (sign && sign->activeInHierarchy() && sign->transform().localScale.x > 0.5f)
+                        offers.push_back({OfferKind::Card, g});
+                }
+    }
+
+    // The keep and play buttons.
+    if (GameObject* panel = table->keepOrPlayUI; Shown(panel))
+        for (Button* b : panel->GetComponentsInChildren<Button>())
+            if (CanPress(b->gameObject())) offers.push_back({OfferKind::KeepOrPlay, b->gameObject()});
+
+    // The draw pile, while its glow invites a tap.
+    if (const Image* glow = table->highlightDrawCard; glow && glow->gameObject()->activeInHierarchy() &&
+                                                       glow->isActiveAndEnabled() && glow->color.a >= 0.5f) {
+        GameObject* pile = table->posWithdrawalCard;
+        if (pile && !CanPress(pile)) pile = pile->GetComponentInChildren<Button>() ? pile->GetComponentInChildren<Button>()->gameObject() : nullptr;
+        if (pile && CanPress(pile)) offers.push_back({OfferKind::DrawPile, pile});
+    }
+    return offers;
+}
+
+bool MatchDriver::TapVisible(GameObject* object)
+{
+    Button* button = object ? object->GetComponent<Button>() : nullptr;
+    if (!button) return false;
+    Engine& e = host_.engine();
+    const Transform& t = object->transform();
+    const Vector2 size = t.sizeDelta;
+    // The centre first, then points towards the edges: the left and top strips of a card in a
+    // fanned row stay visible when its right neighbour covers the rest.
+    static constexpr float kSpots[] = {0.0f, -0.4f, 0.4f, -0.25f, 0.25f, -0.45f, 0.45f};
+    for (float v : kSpots)
+        for (float u : kSpots) {
+            Vector3 world = t.TransformPoint(Vector3{u * size.x, -v * size.y, 0});
+            Vector2 screen = e.StageToScreen(Engine::WorldToStage(world));
+            if (e.HitTest(screen.x, screen.y) == button) {
+                host_.Tap(screen.x, screen.y);
+                return true;
+            }
+        }
+    return false;
+}
+
+void MatchDriver::AfterFrame()
+{
+    std::vector<Offer> offers = CurrentOffers();
+    if (offers.empty()) {
+        pressAt_ = -1;
+        return;
+    }
+    const double now = host_.engine().clock().time();
+    if (pressAt_ < 0) {
+        std::uniform_real_distribution<double> pause(minPause, maxPause);
+        pressAt_ = now + pause(rng_);
+        return;
+    }
+    if (now < pressAt_) return;
+    pressAt_ = -1;
+
+    // A person mostly plays a card when one is raised, and now and then draws instead.
+    std::vector<Offer> pick;
+    bool anyDraw = false;
+    for (const Offer& o : offers) {
+        if (o.kind == OfferKind::DrawPile)
+            anyDraw = true;
+        else
+            pick.push_back(o);
+    }
+    if (anyDraw) {
+        std::bernoulli_distribution draw(pick.empty() ? 1.0 : drawInsteadOfPlay);
+        if (draw(rng_)) pick = {Offer{OfferKind::DrawPile, nullptr}};
+    }
+    std::uniform_int_distribution<size_t> which(0, pick.size() - 1);
+    Offer chosen = pick[which(rng_)];
+    if (chosen.kind == OfferKind::DrawPile)
+        for (const Offer& o : offers)
+            if (o.kind == OfferKind::DrawPile) chosen = o;
+    if (chosen.object && TapVisible(chosen.object)) {
+        ++presses_;
+        ++byKind_[static_cast<int>(chosen.kind)];
+    }
+}
+
+}  // namespace vex

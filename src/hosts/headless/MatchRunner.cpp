@@ -1,0 +1,149 @@
+#include "hosts/headless/MatchRunner.h"
+
+#include <cstdlib>
+
+#include "cards/GameplayManager.h"
+#include "frontend/StoredKeys.h"
+#include "hosts/headless/HeadlessHost.h"
+#include "hosts/headless/MatchDriver.h"
+#include "hosts/headless/TableChecks.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Text.h"
+#include "scenes/GameScenes.h"
+
+namespace vex {
+
+int MatchRunner::KindOf(int value)
+{
+    if (value <= 9) return 0;
+    return value - 9;  // 10 Block .. 14 Plus4
+}
+
+namespace {
+
+bool FullyShown(const GameObject* panel)
+{
+    if (!panel || !panel->activeInHierarchy()) return false;
+    const CanvasGroup* group = panel->GetComponent<CanvasGroup>();
+    return !group || group->alpha >= 1.0f;
+}
+
+const Text* LabelAt(GameObject* g, std::initializer_list<int> path)
+{
+    for (int i : path) {
+        if (!g || i >= g->childCount()) return nullptr;
+        g = g->GetChild(i);
+    }
+    return g ? g->GetComponent<Text>() : nullptr;
+}
+
+// The ranking as the end panel shows it: row i holds place i + 1.
+bool ReadRanking(GameplayManager& table, MatchRunner::Report& r, std::string& why)
+{
+    GameObject* panel = table.endGameUI;
+    GameObject* rows = panel && panel->childCount() > 2 ? panel->GetChild(2) : nullptr;
+    if (!rows) {
+        why = "the end panel has no ranking table";
+        return false;
+    }
+    for (int i = 0; i < table.maxPlayer; ++i) {
+        GameObject* row = i < rows->childCount() ? rows->GetChild(i) : nullptr;
+        const Text* name = LabelAt(row, {1, 0, 0});
+        const Text* points = LabelAt(row, {2, 0, 0});
+        if (!name || !points) {
+            why = "row " + std::to_string(i) + " of the ranking table has no name or points label";
+            return false;
+        }
+        MatchRunner::Rank rank;
+        rank.place = i + 1;
+        rank.name = name->text;
+        rank.seat = -1;
+        for (int s = 0; s < table.maxPlayer; ++s)
+            if (rank.name == GameplayManager::SeatName(s)) rank.seat = s;
+        if (rank.seat < 0) {
+            why = "row " + std::to_string(i) + " names \"" + rank.name + "\", no seat of the match";
+            return false;
+        }
+        char* end = nullptr;
+        rank.points = static_cast<int>(std::strtol(points->text.c_str(), &end, 10));
+        if (points->text.empty() || *end) {
+            why = "row " + std::to_string(i) + " shows the points \"" + points->text + "\"";
+            return false;
+        }
+        rank.hand = table.IdListOf(rank.seat);
+        r.ranking.push_back(std::move(rank));
+    }
+    return true;
+}
+
+}  // namespace
+
+MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, double stuckAfter)
+{
+    Report r;
+    r.seed = seed;
+    r.seats = seats;
+
+    HeadlessHost::Options options;
+    options.seed = seed;
+    HeadlessHost host(options);
+    host.preferences().SetInt(StoredKeys::TypeGame, StoredKeys::QuickMatch);
+    host.preferences().SetInt(StoredKeys::MaxPlayer, seats);
+    GameScenes::Register(host.engine());
+    host.LoadScene("GameplayOffline");
+
+    MatchDriver driver(host, seed);
+    TableChecks checks(seed);
+    Engine& e = host.engine();
+    // Game time stops while the game is paused; the frame limit ends such a run too.
+    const uint64_t maxFrames = static_cast<uint64_t>(stuckAfter * 60 * 2);
+    int lastCounter = 0;
+    bool counting = false;
+    const Card* lastTop = nullptr;
+    uint32_t lastTopId = 0;
+
+    for (;;) {
+        host.RunFrame();
+        ++r.frames;
+        GameplayManager* table = GameplayManager::Instance;
+        if (!table) {
+            r.broken.push_back("table: seed " + std::to_string(seed) + ", frame " + std::to_string(r.frames) +
+                               ": the scene has no table controller");
+            break;
+        }
+        checks.Check(*table, r.frames);
+
+        if (!counting && table->isStartGame) {
+            counting = true;
+            lastCounter = table->idTurnPlayer;
+        } else if (counting && table->idTurnPlayer != lastCounter) {
+            ++r.turns;
+            lastCounter = table->idTurnPlayer;
+        }
+        const Card* top = table->curCard;
+        if (top && (top != lastTop || top->instanceId() != lastTopId)) {
+            ++r.played[KindOf(top->id1)];
+            lastTop = top;
+            lastTopId = top->instanceId();
+        }
+
+        if (FullyShown(table->endGameUI)) {
+            r.ended = true;
+            std::string why;
+            if (!ReadRanking(*table, r, why))
+                r.broken.push_back("end-panel: seed " + std::to_string(seed) + ", frame " + std::to_string(r.frames) +
+                                   ": " + why);
+            break;
+        }
+        if (e.clock().timeSinceLevelLoad() >= stuckAfter || r.frames >= maxFrames) break;
+        driver.AfterFrame();
+    }
+    r.gameSeconds = e.clock().timeSinceLevelLoad();
+    std::vector<std::string> broken = checks.broken();
+    broken.insert(broken.end(), r.broken.begin(), r.broken.end());
+    r.broken = std::move(broken);
+    r.presses = driver.presses();
+    return r;
+}
+
+}  // namespace vex

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vex {
+
+class GameplayManager;
+
+// Consistency checks of a running table, made after every frame by vexolune-sim and the soak:
+//  - no card id is held, over the draw pile, the hands and the discard list, more often than the
+//    deck holds it;
+//  - each playing seat's card objects match its ids entry by entry; the ids may lead only while
+//    the deal is still bringing that seat's card objects;
+//  - the turn counter stays positive and the seat to play is a playing seat.
+// A played card counts where its id went (the discard list) during the 0.05 s it still sits in
+// its hand lists. A broken check is reported once per match by its name, with the seed and the frame.
+class TableChecks {
+public:
+    explicit TableChecks(uint64_t seed) : seed_(seed) {}
+
+    // Checks the table once; returns the texts of the checks broken for the first time now.
+    std::vector<std::string> Check(const GameplayManager& table, uint64_t frame);
+
+    const std::vector<std::string>& broken() const { return broken_; }
+
+private:
+    void Fail(const char* name, uint64_t frame, const std::string& detail, std::vector<std::string>& out);
+
+    uint64_t seed_;
+    std::map<std::string, int> deck_;
+    std::map<std::string, int> held_;  // scratch, reused every frame
+    std::vector<std::string> broken_;
+    std::vector<std::string> brokenNames_;
+};
+
+}  // namespace vex

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace vex {
+
+class Engine;
+class GameObject;
+class GameManager;
+
+// The match-flow objects of a match scene, over the table: the status labels ("READY!",
+// "START!", the mode title, "END GAME!"), the exit and settings buttons, the in-match settings
+// panel, the scene fade and the controls of the end panel. Builds the GameManager and wires them.
+//
+// Object paths (for tests and the browser): "GameUI/ButtonExitGame", "GameUI/ButtonSetting",
+// "GameUI/PanelSetting/ButtonClose", "GameUI/PanelSetting/ButtonExit", "GameUI/StatusNetwork/Text",
+// "GameUI/TimeSearching/Text", "GameUI/StatusEndGame/Text", "GameUI/Transtation", and on the end
+// panel "ButtonPlayAgain", "ButtonExit", "ButtonContinue".
+class MatchFlowLayout {
+public:
+    // endGameUI: the table's end panel, which receives the play-again, exit and continue controls
+    // (those it already has under these names are wired, the missing ones are made).
+    static GameManager* Build(Engine& engine, bool online, GameObject* endGameUI);
+};
+
+}  // namespace vex
