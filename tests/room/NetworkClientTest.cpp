@@ -162,8 +162,14 @@ TEST_F(Net, CallsReachEveryTargetWithTheirKindsAndTheSender) {
   EXPECT_EQ(a.log.Take(), (std::vector<std::string>{"rpc:CallMasterClient_NextTurn:2", "rpc:CallMasterClient_PlayACard:1"}));
   EXPECT_TRUE(b.log.Take().empty());
 
-  // A call on a view that does not exist is not sent.
+  // A call on a view that does not exist, or one the server would refuse, is neither sent nor run.
   EXPECT_FALSE(b.client.Rpc(4321, "X", RpcTarget::AllViaServer, {}));
+  EXPECT_FALSE(b.client.Rpc(5, "Long", RpcTarget::All, {std::string(2000, 'x')}));
+  StringArray big(200, std::string(100, 'x'));
+  EXPECT_FALSE(b.client.Rpc(5, "Big", RpcTarget::All, {big}));
+  Step();
+  EXPECT_TRUE(a.log.Take().empty());
+  EXPECT_TRUE(b.log.Take().empty());
 }
 
 TEST_F(Net, LateJoinerSeesObjectsAndBufferedCallsInOrder) {

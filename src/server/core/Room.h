@@ -44,7 +44,7 @@ struct Room {
   bool indexed = false;                   // listed among the joinable rooms
 
   bool Full() const { return members.size() >= static_cast<std::size_t>(maxPlayers); }
-  bool Joinable() const { return open && !Full(); }
+  bool Joinable() const { return open && !Full() && nextActor <= net::kMaxActor; }
 };
 
 }  // namespace vex::server
