@@ -270,8 +270,12 @@ void NetworkClient::OnPlayerLeft(const Json& m) {
       ++it;
     }
   }
-  for (const std::int32_t view : gone) Notify([&](NetworkListener& l) { l.OnObjectDestroyed(view); });
+  for (const std::int32_t view : gone) {
+    Notify([&](NetworkListener& l) { l.OnObjectDestroyed(view); });
+    if (!InRoom()) return;  // a listener left or disconnected meanwhile
+  }
   Notify([&](NetworkListener& l) { l.OnPlayerLeftRoom(actor); });
+  if (!InRoom()) return;
   if (master != 0 && master != room_.masterClient) {
     room_.masterClient = master;
     Notify([&](NetworkListener& l) { l.OnMasterClientSwitched(master); });

@@ -47,6 +47,7 @@ class NetworkClient {
   bool Connect(std::string_view gameVersion);
   bool Connect() { return Connect(gameVersion_); }
   void SetGameVersion(std::string_view gameVersion) { gameVersion_.assign(gameVersion); }
+  // Closes at once; OnDisconnected(ClientDisconnect) follows at the next Service, not from inside.
   void Disconnect();
 
   ClientState State() const { return state_; }
