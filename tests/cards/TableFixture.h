@@ -1,0 +1,160 @@
+#pragma once
+
+// A match table on the headless host: the table layout alone (no match-flow controller), a
+// memory preference store, and helpers that act for the local seat only through the scene's
+// buttons. Shared by tests/cards and tests/effects.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cards/Card.h"
+#include "cards/GameplayManager.h"
+#include "frontend/DatabaseCountry.h"
+#include "frontend/StoredKeys.h"
+#include "hosts/headless/HeadlessHost.h"
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "scenes/TableLayout.h"
+
+namespace vex::test {
+
+struct TableSetup {
+    int typeGame = StoredKeys::QuickMatch;
+    int maxPlayer = 4;
+    uint64_t seed = 1;
+    bool isBot = true;
+    bool isTestWin = false;
+    int width = 1080, height = 1920;
+    // Preset draw pile, dealt in blocks: seat 0 takes the first seven ids, seat 1 the next seven...
+    std::vector<std::string> pile;
+    // Extra scene content, after the table (e.g. a league store).
+    std::function<void(Engine&)> extra;
+    // Runs before the scene is built (preferences, league keys).
+    std::function<void(PreferenceStore&)> prefs;
+    // Frame length of the virtual clock.
+    // 0.005 s divides every wait of the table, so timings land exactly on frames.
+    double frameSeconds = 0.005;
+};
+
+class Table {
+public:
+    explicit Table(TableSetup setup = {}) : setup_(std::move(setup)) {
+        HeadlessHost::Options o;
+        o.seed = setup_.seed;
+        o.width = setup_.width;
+        o.height = setup_.height;
+        o.frameSeconds = setup_.frameSeconds;
+        host_ = std::make_unique<HeadlessHost>(o);
+        auto& prefs = host_->preferences();
+        prefs.SetInt(StoredKeys::TypeGame, setup_.typeGame);
+        prefs.SetInt(StoredKeys::MaxPlayer, setup_.maxPlayer);
+        if (setup_.prefs) setup_.prefs(prefs);
+        host_->engine().RegisterScene("Table", [this](Engine& e) {
+            TableLayout::Options opt;
+            opt.isBot = setup_.isBot;
+            opt.isTestWin = setup_.isTestWin;
+            objects_ = TableLayout::Build(e, opt);
+            objects_.manager->presetDrawPile = setup_.pile;
+            if (setup_.extra) setup_.extra(e);
+        });
+        host_->LoadScene("Table");
+    }
+
+    HeadlessHost& host() { return *host_; }
+    GameplayManager& gm() { return *objects_.manager; }
+    const TableLayout::Objects& objects() const { return objects_; }
+    double now() { return host_->engine().clock().time(); }
+
+    void Run(double gameSeconds) { host_->RunGameSeconds(gameSeconds); }
+    bool RunUntil(const std::function<bool()>& cond, double maxGameSeconds = 600) {
+        int frames = static_cast<int>(maxGameSeconds / setup_.frameSeconds) + 1;
+        return host_->RunUntil(cond, frames);
+    }
+    // Runs until cond holds and returns the game time at which it first held (-1 if never).
+    double TimeWhen(const std::function<bool()>& cond, double maxGameSeconds = 600) {
+        return RunUntil(cond, maxGameSeconds) ? now() : -1;
+    }
+
+    // The local seat's turn is ready for a tap on a card.
+    bool LocalReady() { return gm().SeatToPlay() == gm().idMainPlayer && gm().isReadyClickCard; }
+
+    // Taps the visible strip of a card of the local hand, the way a finger would.
+    bool TapCard(Card* card) {
+        if (!card || !card->button) return false;
+        GameObject* g = card->gameObject();
+        Vector2 p = host_->ScreenPointOf(g);
+        float left = (TableLayout::kCardWidth / 2 - 12) * host_->engine().stageScale();
+        Vector2 at{p.x - left, p.y};
+        // The last card of a row is not covered: its centre is as good as any point.
+        if (host_->engine().HitTest(at.x, at.y) != card->button.get()) at = p;
+        bool takes = host_->engine().HitTest(at.x, at.y) == card->button.get();
+        host_->Tap(at.x, at.y);
+        return takes;
+    }
+    // The local cards that are raised as playable.
+    std::vector<Card*> Raised() {
+        std::vector<Card*> out;
+        for (auto& c : gm().listCardPlayer1)
+            if (c && c->isCanPlay && c->typeCard != Card::TypeCard::None) out.push_back(c.get());
+        return out;
+    }
+    // Waits for the local turn and taps a raised card; false if none could be played.
+    bool PlayLocal(const std::function<bool(Card*)>& prefer = nullptr) {
+        if (!RunUntil([&] { return LocalReady() && !Raised().empty(); }, 60)) return false;
+        auto raised = Raised();
+        Card* pick = raised.front();
+        if (prefer)
+            for (Card* c : raised)
+                if (prefer(c)) {
+                    pick = c;
+                    break;
+                }
+        return TapCard(pick);
+    }
+    bool Press(const std::string& path) { return host_->Press(path); }
+
+    // A table whose random first seat is `seat`: tries seeds from setup.seed on.
+    static std::unique_ptr<Table> WithFirstSeat(TableSetup setup, int seat) {
+        for (int i = 0; i < 64; ++i, ++setup.seed) {
+            auto t = std::make_unique<Table>(setup);
+            t->Run(0.4);  // the first seat is drawn once the last deal wave has started
+            if (t->gm().SeatToPlay() == seat) return t;
+        }
+        return nullptr;
+    }
+    // Unwrapped table rotation about the screen axis, summed frame by frame.
+    struct Spin {
+        float last = 0, total = 0;
+        void Track(GameplayManager& gm) {
+            float z = gm.table->transform().localEulerAngles().z;
+            float d = z - last;
+            while (d > 180) d -= 360;
+            while (d <= -180) d += 360;
+            total += d;
+            last = z;
+        }
+    };
+
+    static std::vector<std::string> Repeat(const std::string& id, int n) { return std::vector<std::string>(n, id); }
+    // A pile from seat hands (each padded to seven with the filler) followed by the draw pile.
+    static std::vector<std::string> Pile(std::vector<std::vector<std::string>> hands, std::vector<std::string> rest,
+                                         const std::string& filler = "5_3") {
+        std::vector<std::string> out;
+        hands.resize(4);
+        for (auto& h : hands) {
+            h.resize(7, filler);
+            out.insert(out.end(), h.begin(), h.end());
+        }
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    }
+
+private:
+    TableSetup setup_;
+    std::unique_ptr<HeadlessHost> host_;
+    TableLayout::Objects objects_;
+};
+
+}  // namespace vex::test
