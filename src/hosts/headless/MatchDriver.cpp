@@ -43,18 +43,14 @@ std::vector<MatchDriver::Offer> MatchDriver::CurrentOffers()
     }
 
     // Raised cards of the local hand: face up with the playable marker grown.
-    if (seat >= 0 && seat < static_cast<int>(table->listPosCardPlayer.size())) {
-        int pos = table->PosOf(seat);
-        if (pos >= 0 && pos < static_cast<int>(table->listPosCardPlayer.size()))
-            if (GameObject* area = table->listPosCardPlayer[pos])
-                for (GameObject* g : area->children()) {
-                    const Card* c = g->GetComponent<Card>();
-                    if (!c || c->typeCard == Card::TypeCard::None || !CanPress(g)) continue;
-                    const GameObject* sign = c->sign;
-                    if (sign && sign->activeInHierarchy() && sign->transform().localScale.x > 0.5f)
-                        offers.push_back({OfferKind::Card, g});
-                }
-    }
+    if (seat >= 0 && seat < 4)
+        for (const Ref<Card>& ref : table->CardListOf(seat)) {
+            const Card* c = ref.get();
+            if (!c || c->typeCard == Card::TypeCard::None) continue;
+            const GameObject* sign = c->sign;
+            if (!sign || !sign->activeInHierarchy() || sign->transform().localScale.x <= 0.5f) continue;
+            if (CanPress(c->gameObject())) offers.push_back({OfferKind::Card, c->gameObject()});
+        }
 
     // The keep and play buttons.
     if (GameObject* panel = table->keepOrPlayUI; Shown(panel))

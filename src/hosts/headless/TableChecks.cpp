@@ -1,10 +1,31 @@
 #include "hosts/headless/TableChecks.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cards/GameplayManager.h"
 
 namespace vex {
+
+namespace {
+// Index 0..74 of a well-formed card id "v_c" (v 0..14, c 0..4), -1 for any other text. The
+// checks run every frame, so ids are counted in a small array instead of a map of texts.
+inline int Slot(const std::string& id)
+{
+    const char* p = id.data();
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    switch (id.size()) {
+    case 3:  // "v_c"
+        if (digit(p[0]) && p[1] == '_' && p[2] >= '0' && p[2] <= '4') return (p[0] - '0') * 5 + (p[2] - '0');
+        return -1;
+    case 4:  // "1v_c"
+        if (p[0] == '1' && p[1] >= '0' && p[1] <= '4' && p[2] == '_' && p[3] >= '0' && p[3] <= '4')
+            return (10 + p[1] - '0') * 5 + (p[3] - '0');
+        return -1;
+    default: return -1;
+    }
+}
+}  // namespace
 
 void TableChecks::Fail(const char* name, uint64_t frame, const std::string& detail, std::vector<std::string>& out)
 {
@@ -16,42 +37,77 @@ void TableChecks::Fail(const char* name, uint64_t frame, const std::string& deta
     out.push_back(std::move(text));
 }
 
+const TableChecks::ListCache& TableChecks::Refresh(ListCache& cache, const std::vector<std::string>& ids)
+{
+    const size_t n = ids.size() * sizeof(std::string);
+    const auto* raw = reinterpret_cast<const unsigned char*>(ids.data());
+    if (cache.valid && cache.bytes.size() == n && (n == 0 || std::memcmp(cache.bytes.data(), raw, n) == 0))
+        return cache;
+    cache.bytes.assign(raw, raw + n);
+    for (int k : cache.slots)
+        if (k >= 0) --held_[k];
+    cache.slots.resize(ids.size());
+    cache.malformed = -1;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int k = Slot(ids[i]);
+        cache.slots[i] = k;
+        if (k >= 0)
+            ++held_[k];
+        else if (cache.malformed < 0)
+            cache.malformed = static_cast<int>(i);
+    }
+    // Only short ids (kept inside the string object) make the byte comparison exact; any other
+    // text is no card id anyway and is reported, and the list is read afresh next time.
+    cache.valid = cache.malformed < 0;
+    return cache;
+}
+
 std::vector<std::string> TableChecks::Check(const GameplayManager& t, uint64_t frame)
 {
     std::vector<std::string> out;
     auto& table = const_cast<GameplayManager&>(t);  // the per-seat accessors are not const
 
-    if (deck_.empty())
-        for (const std::string& id : table.listIdAllCard) ++deck_[id];
-
-    // Deck counts.
-    for (auto& [id, n] : held_) n = 0;
-    auto count = [this](const std::vector<std::string>& ids) {
-        for (const std::string& id : ids) ++held_[id];
-    };
-    count(table.listIdWattingCard);
-    count(table.listIdUsedCard);
-    // A played card is on the discard list (or, after a refill, the draw pile) from the moment
-    // it is played; it leaves its hand lists 0.05 s into its flight. Meanwhile it is counted there.
-    for (int s = 0; s < 4; ++s) {
-        const auto& ids = table.IdListOf(s);
-        const auto& objects = table.CardListOf(s);
-        for (size_t i = 0; i < ids.size(); ++i) {
-            const Card* c = i < objects.size() ? objects[i].get() : nullptr;
-            if (c && (c->cMoveToTable.IsRunning() || c->cFlipCardAndPlayCard.IsRunning())) continue;
-            ++held_[ids[i]];
-        }
+    if (!deckKnown_) {
+        deckKnown_ = true;
+        for (const std::string& id : table.listIdAllCard)
+            if (int k = Slot(id); k >= 0) ++deck_[k];
     }
-    for (const auto& [id, n] : held_) {
-        auto it = deck_.find(id);
-        const int inDeck = it == deck_.end() ? 0 : it->second;
-        if (n > inDeck) {
-            Fail("deck-count", frame,
-                 "id " + id + " is held " + std::to_string(n) + " times, the deck holds it " +
-                     std::to_string(inDeck) + " times",
-                 out);
-            break;
+
+    // Deck counts. This runs every frame of every simulated match, so the counts are kept per
+    // list and re-read only for the lists that changed, and the motions of the hand cards are
+    // looked at only when a count is too high.
+    const std::string* malformed = nullptr;
+    auto count = [&](ListCache& cache, const std::vector<std::string>& ids) {
+        const ListCache& c = Refresh(cache, ids);
+        if (!malformed && c.malformed >= 0) malformed = &ids[c.malformed];
+    };
+    count(pile_, table.listIdWattingCard);
+    count(used_, table.listIdUsedCard);
+    for (int s = 0; s < 4; ++s) count(hands_[s], table.IdListOf(s));
+    if (malformed) Fail("deck-count", frame, "\"" + *malformed + "\" is no card id", out);
+    bool over = false;
+    for (int k = 0; k < kSlots && !over; ++k) over = held_[k] > deck_[k];
+    if (over) {
+        std::array<int, kSlots> heldNow = held_;
+        // A played card is on the discard list (or, after a refill, the draw pile) from the moment
+        // it is played and leaves its hand lists 0.05 s into its flight: count it there only.
+        for (int s = 0; s < 4; ++s) {
+            const auto& ids = table.IdListOf(s);
+            const auto& objects = table.CardListOf(s);
+            for (size_t i = 0; i < ids.size() && i < objects.size(); ++i) {
+                const Card* c = objects[i].get();
+                if (c && (c->cMoveToTable.IsRunning() || c->cFlipCardAndPlayCard.IsRunning()))
+                    if (int k = Slot(ids[i]); k >= 0) --heldNow[k];
+            }
         }
+        for (int k = 0; k < kSlots; ++k)
+            if (heldNow[k] > deck_[k]) {
+                Fail("deck-count", frame,
+                     "id " + GameplayManager::MakeCardId(k / 5, k % 5) + " is held " + std::to_string(heldNow[k]) +
+                         " times, the deck holds it " + std::to_string(deck_[k]) + " times",
+                     out);
+                break;
+            }
     }
 
     // Card objects against ids.
@@ -60,35 +116,38 @@ std::vector<std::string> TableChecks::Check(const GameplayManager& t, uint64_t f
     for (int s = 0; s < table.maxPlayer && s < 4; ++s) {
         const auto& ids = table.IdListOf(s);
         const auto& objects = table.CardListOf(s);
-        // The ids lead while the deal brings the seat's objects, and while a penalty draw (its
-        // ids leave the draw pile at once, the objects follow 0.165 s apart) serves the seat.
-        const bool penaltyDraw = (table.cExecutePlus2Card.IsRunning() || table.cExecutePlus4Card.IsRunning()) &&
-                                 table.TargetSeat() == s;
-        const bool dealing = table.cDealAllCards.IsRunning() || seatDeals[s]->IsRunning() || penaltyDraw;
-        const std::string seat = "seat " + std::to_string(s);
+        auto seat = [s] { return "seat " + std::to_string(s); };
         if (objects.size() > ids.size()) {
             Fail("hand-lists", frame,
-                 seat + " holds " + std::to_string(objects.size()) + " card objects but " +
+                 seat() + " holds " + std::to_string(objects.size()) + " card objects but " +
                      std::to_string(ids.size()) + " ids",
                  out);
             continue;
         }
-        if (objects.size() < ids.size() && !dealing) {
-            Fail("hand-lists", frame,
-                 seat + " holds " + std::to_string(ids.size()) + " ids but only " + std::to_string(objects.size()) +
-                     " card objects outside the deal",
-                 out);
-            continue;
+        if (objects.size() < ids.size()) {
+            // The ids lead while the deal brings the seat's objects, and while a penalty draw (its
+            // ids leave the draw pile at once, the objects follow 0.165 s apart) serves the seat.
+            const bool penaltyDraw = (table.cExecutePlus2Card.IsRunning() || table.cExecutePlus4Card.IsRunning()) &&
+                                     table.TargetSeat() == s;
+            const bool dealing = table.cDealAllCards.IsRunning() || seatDeals[s]->IsRunning() || penaltyDraw;
+            if (!dealing) {
+                Fail("hand-lists", frame,
+                     seat() + " holds " + std::to_string(ids.size()) + " ids but only " +
+                         std::to_string(objects.size()) + " card objects outside the deal",
+                     out);
+                continue;
+            }
         }
         for (size_t i = 0; i < objects.size(); ++i) {
             const Card* c = objects[i].get();
             if (!c) {
-                Fail("hand-lists", frame, seat + " entry " + std::to_string(i) + " is a destroyed card object", out);
+                Fail("hand-lists", frame, seat() + " entry " + std::to_string(i) + " is a destroyed card object", out);
                 break;
             }
-            if (c->IdText() != ids[i]) {
+            if (hands_[s].slots[i] != c->id1 * 5 + c->id2) {
                 Fail("hand-lists", frame,
-                     seat + " entry " + std::to_string(i) + " is the object of " + c->IdText() + " but the id " + ids[i],
+                     seat() + " entry " + std::to_string(i) + " is the object of " + c->IdText() + " but the id " +
+                         ids[i],
                      out);
                 break;
             }

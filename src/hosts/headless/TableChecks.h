@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,9 +29,23 @@ public:
 private:
     void Fail(const char* name, uint64_t frame, const std::string& detail, std::vector<std::string>& out);
 
+    // What one id list held at the last check: its bytes (card ids are short texts kept inside
+    // the string objects, so equal bytes mean equal ids), the slot of each id and their counts.
+    struct ListCache {
+        std::vector<unsigned char> bytes;
+        std::vector<int> slots;
+        int malformed = -1;  // index of the first text that is no card id
+        bool valid = false;
+    };
+    // Brings the cache up to the list, keeping held_ (the counts over all lists) up to date.
+    const ListCache& Refresh(ListCache& cache, const std::vector<std::string>& ids);
+
     uint64_t seed_;
-    std::map<std::string, int> deck_;
-    std::map<std::string, int> held_;  // scratch, reused every frame
+    static constexpr int kSlots = 15 * 5;  // value x colour index
+    bool deckKnown_ = false;
+    std::array<int, kSlots> deck_{};
+    std::array<int, kSlots> held_{};  // ids held over all lists, kept by Refresh
+    ListCache pile_, used_, hands_[4];
     std::vector<std::string> broken_;
     std::vector<std::string> brokenNames_;
 };
