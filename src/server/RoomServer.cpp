@@ -29,6 +29,7 @@ RoomServer::RoomServer(FrontSettings front, ServerSettings core)
       tickTimer_(io_),
       acceptRetryTimer_(io_),
       shutdownTimer_(io_),
+      combineTimer_(io_),
       signals_(io_),
       files_(front_.webRoot),
       core_(std::make_unique<RoomCore>(coreSettings_, static_cast<RoomSink&>(*this))),
@@ -41,6 +42,7 @@ RoomServer::~RoomServer() {
     tickTimer_.cancel();
     acceptRetryTimer_.cancel();
     shutdownTimer_.cancel();
+    combineTimer_.cancel();
     signals_.cancel(ec);
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         if (slots_[i]) slots_[i]->Abort();
@@ -49,6 +51,7 @@ RoomServer::~RoomServer() {
     io_.poll();
     slots_.clear();
     dirty_.clear();
+    deferred_.clear();
     pendingDisconnects_.clear();
     retired_.clear();
 }
@@ -206,11 +209,41 @@ void RoomServer::Flush() {
     }
     std::vector<std::shared_ptr<WebSocketConnection>> batch;
     batch.swap(dirty_);
-    for (auto& connection : batch) connection->Flush();
+    const double combine = front_.writeCombineSeconds;
+    const double now = combine > 0 ? Now() : 0;
+    for (auto& connection : batch) {
+        const double since = now - connection->lastSend_;
+        if (combine > 0 && since < combine && connection->GetState() != WebSocketConnection::State::Closed) {
+            // Stays marked dirty so that further messages just join the queue.
+            if (!connection->deferred_) {
+                connection->deferred_ = true;
+                deferred_.push_back(connection);
+            }
+            if (!combineArmed_) {
+                combineArmed_ = true;
+                combineTimer_.expires_after(Seconds(combine - since));
+                combineTimer_.async_wait([this](const boost::system::error_code& ec) {
+                    combineArmed_ = false;
+                    if (!ec) FlushDeferred();
+                });
+            }
+            continue;
+        }
+        connection->Flush();
+    }
     batch.clear();
     if (dirty_.empty()) dirty_.swap(batch);  // keep the capacity
     retired_.clear();
     if (!pendingDisconnects_.empty() || !dirty_.empty()) PostFlush();
+}
+
+void RoomServer::FlushDeferred() {
+    std::vector<std::shared_ptr<WebSocketConnection>> batch;
+    batch.swap(deferred_);
+    for (auto& connection : batch) {
+        if (connection->deferred_) connection->Flush();
+    }
+    retired_.clear();
 }
 
 std::size_t RoomServer::Send(ConnId conn, const SharedBytes& bytes) {

@@ -81,6 +81,7 @@ private:
     void OnTick();
     void Flush();
     void PostFlush();
+    void FlushDeferred();
     void BeginShutdown();
 
     FrontSettings front_;
@@ -90,6 +91,7 @@ private:
     boost::asio::steady_timer tickTimer_;
     boost::asio::steady_timer acceptRetryTimer_;
     boost::asio::steady_timer shutdownTimer_;
+    boost::asio::steady_timer combineTimer_;
     boost::asio::signal_set signals_;
     StaticFileServer files_;
     std::unique_ptr<RoomCore> core_;
@@ -106,6 +108,8 @@ private:
     std::uint64_t protocolFailures_ = 0;
 
     std::vector<std::shared_ptr<WebSocketConnection>> dirty_;
+    std::vector<std::shared_ptr<WebSocketConnection>> deferred_;   // written to very recently; flushed by combineTimer_
+    bool combineArmed_ = false;
     std::vector<std::shared_ptr<WebSocketConnection>> pendingDisconnects_;
     std::vector<std::shared_ptr<WebSocketConnection>> retired_;  // closed; released after the current handler
     std::vector<ConnId> closing_;      // connections waiting for the peer to hang up after our close frame

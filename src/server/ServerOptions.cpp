@@ -92,6 +92,14 @@ const std::vector<Flag>& Flags() {
              return true;
          },
          [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.tickSeconds * 1000 + 0.5)); }},
+        {"write-combine-ms", "a connection written to this recently waits this long before its next write (0: never)",
+         [](ServerOptions& o, const std::string& v) {
+             unsigned long long n = 0;
+             if (!ToUnsigned(v, 50, n)) return false;
+             o.front.writeCombineSeconds = static_cast<double>(n) / 1000.0;
+             return true;
+         },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.writeCombineSeconds * 1000 + 0.5)); }},
         {"http-idle-timeout", "seconds before a silent page connection is closed",
          [](ServerOptions& o, const std::string& v) { return ToDouble(v, o.front.httpIdleSeconds) && o.front.httpIdleSeconds > 0; },
          [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpIdleSeconds)); }},

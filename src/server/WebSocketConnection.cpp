@@ -191,6 +191,7 @@ void WebSocketConnection::Finish() {
 
 void WebSocketConnection::Flush() {
     dirty_ = false;
+    deferred_ = false;
     if (state_ == State::Closed || waitingWrite_) return;
     const int fd = socket_.native_handle();
     while (!queue_.empty()) {
@@ -223,6 +224,7 @@ void WebSocketConnection::Flush() {
             return;
         }
         std::size_t written = static_cast<std::size_t>(n);
+        lastSend_ = server_.Now();
         queuedBytes_ -= written;
         written += sentInFirst_;
         std::size_t done = 0;

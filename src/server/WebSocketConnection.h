@@ -75,6 +75,8 @@ private:
     bool waitingRead_ = false;
     bool waitingWrite_ = false;
     bool dirty_ = false;
+    bool deferred_ = false;            // waiting for the server's write-combining timer
+    double lastSend_ = -1e9;           // when bytes last left (seconds, server clock)
     bool disconnected_ = false;        // the room core has been told this connection is gone
 
     friend class RoomServer;

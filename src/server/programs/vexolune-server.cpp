@@ -36,9 +36,12 @@ int main(int argc, char** argv) {
 
     // Each connection is a descriptor; leave room for page connections and files.
     const std::size_t openFiles = vex::server::ResourceLimits::RaiseOpenFiles(options.core.maxConnections + 1024);
-    if (openFiles < options.core.maxConnections + 64) {
-        std::fprintf(stderr, "warning: open-file limit %zu is below --max-connections %zu; accepts will fail past it\n",
-                     openFiles, options.core.maxConnections);
+    constexpr std::size_t kReserve = 64;  // listener, page connections, files
+    if (openFiles < options.core.maxConnections + kReserve && openFiles > 2 * kReserve) {
+        // Refuse players politely (server full) before the descriptors run out.
+        std::fprintf(stderr, "note: open-file limit %zu; holding at most %zu WebSocket connections\n", openFiles,
+                     openFiles - kReserve);
+        options.core.maxConnections = openFiles - kReserve;
     }
 
     vex::server::RoomServer server(options.front, options.core);

@@ -1,0 +1,453 @@
+// Load tool for the room server: K rooms of four players over loopback with the traffic of a real
+// match, then the same pattern through Redis pub/sub as a baseline. Server CPU comes from
+// /proc/PID/stat of the server process (--server-pid, or the process listening on the port).
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LatencyHistogram.h"
+#include "LoadPlan.h"
+#include "LoadWorker.h"
+#include "ProcessProbe.h"
+#include "RedisProcess.h"
+#include "server/ResourceLimits.h"
+
+namespace {
+
+using vex::server::LatencyHistogram;
+using vex::server::LoadPlan;
+using vex::server::LoadWorker;
+using vex::server::ProcessProbe;
+
+struct Options {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 8080;
+    std::string path = "/ws";
+    int rooms = 100;
+    double seconds = 10;
+    double warmup = 2;
+    int workers = 4;
+    int sourceAddresses = 16;
+    bool json = false;
+    bool redis = true;
+    std::string redisHost;
+    std::uint16_t redisPort = 0;
+    pid_t serverPid = -1;
+    pid_t redisPid = -1;
+};
+
+struct Figures {
+    int rooms = 0;
+    int connections = 0;
+    std::uint64_t errors = 0;
+    std::uint64_t delivered = 0;
+    double cpuSeconds = 0;
+    double deliveredPerCpuSecond = 0;
+    double p50 = 0, p99 = 0, p999 = 0;
+    double bytesPerConnection = 0;
+    std::vector<std::string> firstErrors;
+};
+
+const char* kUsage =
+    "usage: vexolune-loadtest --server ws://127.0.0.1:PORT/ws [options]\n"
+    "  --rooms K             rooms of four players (default 100)\n"
+    "  --seconds S           length of the measuring window (default 10)\n"
+    "  --warmup S            traffic before the window (default 2)\n"
+    "  --workers N           client threads (default 4)\n"
+    "  --source-addresses N  loopback source addresses 127.0.0.2.. to spread the clients over (default 16)\n"
+    "  --server-pid PID      the server process (default: the process listening on the port)\n"
+    "  --redis HOST:PORT     a running loopback Redis for the baseline (default: start redis-server)\n"
+    "  --redis-pid PID       its process (default: the process listening on its port)\n"
+    "  --no-redis            skip the Redis baseline\n"
+    "  --json                print one JSON line\n"
+    "Only loopback addresses are accepted.\n";
+
+bool IsLoopback(std::string& host) {
+    if (host == "localhost") host = "127.0.0.1";
+    unsigned a, b, c, d;
+    char tail;
+    return std::sscanf(host.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 && b < 256 && c < 256 &&
+           d < 256;
+}
+
+bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    host = text.substr(0, colon);
+    const long p = std::strtol(text.c_str() + colon + 1, nullptr, 10);
+    if (p <= 0 || p > 65535) return false;
+    port = static_cast<std::uint16_t>(p);
+    return IsLoopback(host);
+}
+
+bool Parse(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "--no-redis") {
+            o.redis = false;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (!value(v)) {
+            error = "option " + arg + " needs a value (or is unknown)";
+            return false;
+        } else if (arg == "--server") {
+            const std::string prefix = "ws://";
+            if (v.rfind(prefix, 0) != 0) {
+                error = "--server must look like ws://127.0.0.1:PORT/ws";
+                return false;
+            }
+            std::string rest = v.substr(prefix.size());
+            const std::size_t slash = rest.find('/');
+            o.path = slash == std::string::npos ? "/" : rest.substr(slash);
+            if (!ParseHostPort(rest.substr(0, slash), o.host, o.port)) {
+                error = "--server must name a loopback address (127.x.x.x or localhost) and a port";
+                return false;
+            }
+        } else if (arg == "--rooms") {
+            o.rooms = std::atoi(v.c_str());
+        } else if (arg == "--seconds") {
+            o.seconds = std::atof(v.c_str());
+        } else if (arg == "--warmup") {
+            o.warmup = std::atof(v.c_str());
+        } else if (arg == "--workers") {
+            o.workers = std::atoi(v.c_str());
+        } else if (arg == "--source-addresses") {
+            o.sourceAddresses = std::atoi(v.c_str());
+        } else if (arg == "--server-pid") {
+            o.serverPid = static_cast<pid_t>(std::atoi(v.c_str()));
+        } else if (arg == "--redis-pid") {
+            o.redisPid = static_cast<pid_t>(std::atoi(v.c_str()));
+        } else if (arg == "--redis") {
+            if (!ParseHostPort(v, o.redisHost, o.redisPort)) {
+                error = "--redis must be a loopback HOST:PORT";
+                return false;
+            }
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    // Bounded runs only.
+    if (o.rooms < 1 || o.rooms > 50000 || o.seconds <= 0 || o.seconds > 600 || o.warmup < 0 || o.warmup > 60 ||
+        o.workers < 1 || o.workers > 64 || o.sourceAddresses < 1 || o.sourceAddresses > 250) {
+        error = "values out of range (rooms 1..50000, seconds up to 600, warmup up to 60, workers 1..64)";
+        return false;
+    }
+    return true;
+}
+
+void SleepUntil(std::int64_t us) {
+    const std::int64_t now = LoadPlan::NowUs();
+    if (us > now) std::this_thread::sleep_for(std::chrono::microseconds(us - now));
+}
+
+bool ReadLine(int fd, std::string& line, std::int64_t deadlineUs) {
+    line.clear();
+    for (;;) {
+        const std::int64_t left = deadlineUs - LoadPlan::NowUs();
+        if (left <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left / 1000 + 1, 1000))) <= 0) continue;
+        char c;
+        if (::read(fd, &c, 1) != 1) return false;
+        if (c == '\n') return true;
+        line.push_back(c);
+    }
+}
+
+void WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// A child process drives its share of the rooms (rooms r with r % processes == index), so that the
+// clients' descriptors spread over processes. It reports "ready", waits for the time marks, runs,
+// and reports its counts and histogram.
+[[noreturn]] void ChildMain(const Options& o, LoadPlan::Target target, const std::string& host, std::uint16_t port,
+                            int index, int processes, int threads, int in, int out) {
+    LoadPlan plan;
+    plan.target = target;
+    plan.host = host;
+    plan.port = port;
+    plan.path = o.path;
+    plan.rooms = o.rooms;
+    plan.workers = threads * processes;
+    plan.sourceAddresses = o.sourceAddresses;
+    std::vector<std::unique_ptr<LoadWorker>> workers;
+    for (int w = 0; w < threads; ++w) workers.push_back(std::make_unique<LoadWorker>(plan, index * threads + w));
+    int mine = 0;
+    for (int r = index; r < o.rooms; r += processes) workers[static_cast<std::size_t>(mine++ % threads)]->AddRoom(r);
+    for (auto& w : workers) w->Launch();
+
+    const std::int64_t setupDeadline = LoadPlan::NowUs() + static_cast<std::int64_t>((30.0 + mine / 100.0) * 1e6);
+    int ready = 0, failed = 0;
+    while (LoadPlan::NowUs() < setupDeadline) {
+        ready = failed = 0;
+        for (auto& w : workers) {
+            ready += w->ReadyRooms();
+            failed += w->FailedRooms();
+        }
+        if (ready + failed >= mine) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    WriteAll(out, "ready " + std::to_string(ready) + " " + std::to_string(failed) + " " + std::to_string(mine) + "\n");
+
+    std::string line;
+    long long start = 0, windowStart = 0, windowEnd = 0;
+    if (!ReadLine(in, line, LoadPlan::NowUs() + 600'000'000) ||
+        std::sscanf(line.c_str(), "go %lld %lld %lld", &start, &windowStart, &windowEnd) != 3) {
+        for (auto& w : workers) w->Shutdown();
+        std::_Exit(1);
+    }
+    plan.windowStartUs = windowStart;
+    plan.windowEndUs = windowEnd;
+    plan.trafficStartUs = start;
+    SleepUntil(windowEnd);
+    plan.stopSending = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // let the last deliveries arrive
+
+    LatencyHistogram latency;
+    std::uint64_t delivered = 0, expected = 0, received = 0, errors = 0;
+    std::vector<std::string> texts;
+    for (auto& w : workers) {
+        w->Shutdown();
+        const auto& r = w->Outcome();
+        delivered += r.delivered;
+        expected += r.expected;
+        received += r.received;
+        errors += r.errors;
+        latency.Merge(r.latency);
+        for (const auto& e : r.firstErrors) texts.push_back(e);
+    }
+    const int unready = mine - ready - failed;
+    errors += static_cast<std::uint64_t>(unready) * 4;
+    if (unready > 0) texts.push_back(std::to_string(unready) + " rooms not ready in time");
+    std::string report = "result " + std::to_string(delivered) + " " + std::to_string(expected) + " " +
+                         std::to_string(received) + " " + std::to_string(errors) + " " + std::to_string(ready * 4) + "\n";
+    report += "hist " + latency.Encode() + "\n";
+    for (std::size_t i = 0; i < texts.size() && i < 5; ++i) {
+        std::string t = texts[i];
+        for (char& c : t) {
+            if (c == '\n') c = ' ';
+        }
+        report += "error " + t + "\n";
+    }
+    report += "end\n";
+    WriteAll(out, report);
+    std::_Exit(0);
+}
+
+// One run of the whole pattern against one target; `pid` is the process whose CPU and memory are read.
+Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host, std::uint16_t port, pid_t pid,
+              std::size_t openFiles) {
+    // Each process keeps its clients' descriptors under its own open-file limit.
+    const int perRoom = target == LoadPlan::Target::Redis ? 5 : 4;
+    const int roomsPerProcess = std::max<int>(1, static_cast<int>((openFiles - 512) / static_cast<std::size_t>(perRoom)));
+    const int processes = (o.rooms + roomsPerProcess - 1) / roomsPerProcess;
+    const int threads = std::max(1, (o.workers + processes - 1) / processes);
+
+    const std::int64_t idleRss = pid > 0 ? ProcessProbe::ResidentBytes(pid) : -1;
+    struct Child {
+        pid_t pid;
+        int to;
+        int from;
+    };
+    std::vector<Child> children;
+    std::fflush(stdout);
+    for (int i = 0; i < processes; ++i) {
+        int down[2], up[2];
+        if (::pipe(down) != 0 || ::pipe(up) != 0) break;
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(down[1]);
+            ::close(up[0]);
+            for (const auto& c : children) {
+                ::close(c.to);
+                ::close(c.from);
+            }
+            ChildMain(o, target, host, port, i, processes, threads, down[0], up[1]);
+        }
+        ::close(down[0]);
+        ::close(up[1]);
+        children.push_back({child, down[1], up[0]});
+    }
+
+    Figures f;
+    f.rooms = o.rooms;
+    int ready = 0;
+    const std::int64_t setupDeadline = LoadPlan::NowUs() + static_cast<std::int64_t>((60.0 + o.rooms / 50.0) * 1e6);
+    std::string line;
+    for (const auto& c : children) {
+        int r = 0, failed = 0, mine = 0;
+        if (ReadLine(c.from, line, setupDeadline) && std::sscanf(line.c_str(), "ready %d %d %d", &r, &failed, &mine) == 3) {
+            ready += r;
+        } else {
+            f.firstErrors.push_back("a client process did not report");
+        }
+    }
+
+    const std::int64_t start = LoadPlan::NowUs() + 200'000;
+    const std::int64_t windowStart = start + static_cast<std::int64_t>(o.warmup * 1e6);
+    const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(o.seconds * 1e6);
+    const std::string go = "go " + std::to_string(start) + " " + std::to_string(windowStart) + " " + std::to_string(windowEnd) + "\n";
+    for (const auto& c : children) WriteAll(c.to, go);
+
+    SleepUntil(windowStart);
+    const double cpuBefore = pid > 0 ? ProcessProbe::CpuSeconds(pid) : -1;
+    SleepUntil(windowEnd);
+    const double cpuAfter = pid > 0 ? ProcessProbe::CpuSeconds(pid) : -1;
+    const std::int64_t loadRss = pid > 0 ? ProcessProbe::ResidentBytes(pid) : -1;
+
+    LatencyHistogram latency;
+    std::uint64_t expected = 0, received = 0;
+    const std::int64_t resultDeadline = LoadPlan::NowUs() + 60'000'000;
+    for (const auto& c : children) {
+        bool ended = false;
+        while (ReadLine(c.from, line, resultDeadline)) {
+            unsigned long long d, e, r, err;
+            int conns;
+            if (std::sscanf(line.c_str(), "result %llu %llu %llu %llu %d", &d, &e, &r, &err, &conns) == 5) {
+                f.delivered += d;
+                expected += e;
+                received += r;
+                f.errors += err;
+                f.connections += conns;
+            } else if (line.rfind("hist ", 0) == 0) {
+                latency.Decode(line.substr(5));
+            } else if (line.rfind("error ", 0) == 0) {
+                if (f.firstErrors.size() < 5) f.firstErrors.push_back(line.substr(6));
+            } else if (line == "end") {
+                ended = true;
+                break;
+            }
+        }
+        if (!ended) {
+            f.errors += 1;
+            f.firstErrors.push_back("a client process did not finish");
+        }
+        ::close(c.to);
+        ::close(c.from);
+        int status = 0;
+        ::waitpid(c.pid, &status, 0);
+    }
+    if (ready * 4 != f.connections && f.connections == 0) f.connections = ready * 4;
+    if (expected > received) {
+        f.errors += expected - received;
+        f.firstErrors.push_back(std::to_string(expected - received) + " deliveries lost");
+    }
+    f.cpuSeconds = cpuAfter - cpuBefore;
+    f.deliveredPerCpuSecond = (cpuBefore >= 0 && f.cpuSeconds > 0) ? static_cast<double>(f.delivered) / f.cpuSeconds : 0;
+    f.p50 = latency.QuantileMs(0.50);
+    f.p99 = latency.QuantileMs(0.99);
+    f.p999 = latency.QuantileMs(0.999);
+    if (idleRss >= 0 && loadRss >= 0 && f.connections > 0) {
+        f.bytesPerConnection = static_cast<double>(loadRss - idleRss) / f.connections;
+    }
+    return f;
+}
+
+void PrintHuman(const char* what, const Figures& f, double seconds) {
+    std::printf("%s: %d rooms, %d connections, %llu errors\n", what, f.rooms, f.connections,
+                static_cast<unsigned long long>(f.errors));
+    for (const auto& e : f.firstErrors) std::printf("  error: %s\n", e.c_str());
+    std::printf("  delivered %llu messages in %.1f s (%.0f/s), server CPU %.2f s -> %.0f delivered per CPU-second\n",
+                static_cast<unsigned long long>(f.delivered), seconds, f.delivered / seconds, f.cpuSeconds,
+                f.deliveredPerCpuSecond);
+    std::printf("  fan-out latency p50 %.3f ms, p99 %.3f ms, p99.9 %.3f ms\n", f.p50, f.p99, f.p999);
+    if (f.bytesPerConnection != 0) std::printf("  server memory per connection %.0f bytes\n", f.bytesPerConnection);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    Options o;
+    std::string error;
+    if (!Parse(argc, argv, o, error)) {
+        std::fprintf(stderr, "vexolune-loadtest: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    const std::size_t connections = static_cast<std::size_t>(o.rooms) * 4;
+    // Clients are spread over processes when one process's descriptors do not suffice.
+    const std::size_t limit = vex::server::ResourceLimits::RaiseOpenFiles(connections + 1024);
+    if (limit < 1024) {
+        std::fprintf(stderr, "vexolune-loadtest: the open-file limit (%zu) is too low\n", limit);
+        return 1;
+    }
+
+    pid_t serverPid = o.serverPid > 0 ? o.serverPid : ProcessProbe::FindListener(o.port);
+    if (serverPid <= 0) std::fprintf(stderr, "warning: server process not found; pass --server-pid for CPU and memory figures\n");
+    if (!o.json) std::printf("room server at ws://%s:%u%s (pid %d)\n", o.host.c_str(), o.port, o.path.c_str(), serverPid);
+    Figures ws = Drive(o, LoadPlan::Target::RoomServer, o.host, o.port, serverPid, limit);
+    if (!o.json) PrintHuman("room server", ws, o.seconds);
+
+    Figures redis;
+    bool haveRedis = false;
+    if (o.redis) {
+        vex::server::RedisProcess own;
+        std::string host = o.redisHost;
+        std::uint16_t port = o.redisPort;
+        pid_t pid = o.redisPid;
+        if (port == 0) {
+            if (!own.Start(connections * 2 + 1000, error)) {
+                std::fprintf(stderr, "vexolune-loadtest: %s\n", error.c_str());
+                return 1;
+            }
+            host = "127.0.0.1";
+            port = own.Port();
+            pid = own.Pid();
+        } else if (pid <= 0) {
+            pid = ProcessProbe::FindListener(port);
+        }
+        if (!o.json) std::printf("redis at %s:%u (pid %d)\n", host.c_str(), port, pid);
+        redis = Drive(o, LoadPlan::Target::Redis, host, port, pid, limit);
+        haveRedis = true;
+        if (!o.json) {
+            PrintHuman("redis pub/sub", redis, o.seconds);
+            if (redis.deliveredPerCpuSecond > 0) {
+                std::printf("room server / redis: %.2f x delivered per CPU-second, p99 %.3f vs %.3f ms\n",
+                            ws.deliveredPerCpuSecond / redis.deliveredPerCpuSecond, ws.p99, redis.p99);
+            }
+        }
+    }
+
+    if (o.json) {
+        std::printf("{\"rooms\":%d,\"connections\":%d,\"errors\":%llu,\"deliveredPerCpuSecond\":%.0f,\"p50Ms\":%.3f,"
+                    "\"p99Ms\":%.3f,\"p999Ms\":%.3f,\"bytesPerConnection\":%.0f",
+                    ws.rooms, ws.connections, static_cast<unsigned long long>(ws.errors), ws.deliveredPerCpuSecond, ws.p50,
+                    ws.p99, ws.p999, ws.bytesPerConnection);
+        if (haveRedis) {
+            std::printf(",\"redis\":{\"deliveredPerCpuSecond\":%.0f,\"p50Ms\":%.3f,\"p99Ms\":%.3f,\"p999Ms\":%.3f,"
+                        "\"errors\":%llu,\"ratio\":%.3f}",
+                        redis.deliveredPerCpuSecond, redis.p50, redis.p99, redis.p999,
+                        static_cast<unsigned long long>(redis.errors),
+                        redis.deliveredPerCpuSecond > 0 ? ws.deliveredPerCpuSecond / redis.deliveredPerCpuSecond : 0.0);
+        }
+        std::printf("}\n");
+        for (const auto& e : ws.firstErrors) std::fprintf(stderr, "room server error: %s\n", e.c_str());
+        for (const auto& e : redis.firstErrors) std::fprintf(stderr, "redis error: %s\n", e.c_str());
+    }
+    return ws.errors == 0 && (!haveRedis || redis.errors == 0) ? 0 : 3;
+}
