@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include "cards/SortListAnimation.h"
+#include "cards/TableFixture.h"
+
+namespace vex::test {
+namespace {
+
+constexpr double kEps = 1e-6;
+using V = std::vector<std::string>;
+
+TEST(Turn, TableAnglePerStep) {
+    struct Case {
+        int seats, local, direction, steps, newSeat;
+        float angle;
+    };
+    const Case cases[] = {
+        {4, 0, 1, 1, 1, 90},   {4, 0, 1, 2, 2, 90},   {2, 0, 1, 1, 1, 180},  {2, 1, -1, 2, 1, 180},
+        // three seats, local seat 0: the empty side lies between seat 2 and seat 0
+        {3, 0, 1, 1, 0, 180},  {3, 0, 1, 1, 1, 90},   {3, 0, 1, 2, 0, 135},  {3, 0, 1, 2, 1, 135},
+        {3, 0, 1, 2, 2, 90},   {3, 0, -1, 1, 2, 180}, {3, 0, -1, 1, 1, 90},  {3, 0, -1, 2, 1, 135},
+        {3, 0, -1, 2, 2, 135}, {3, 0, -1, 2, 0, 90},
+        {3, 1, 1, 1, 1, 180},  {3, 1, 1, 2, 2, 135},  {3, 1, 1, 2, 0, 90},   {3, 1, -1, 1, 0, 180},
+        {3, 1, -1, 2, 0, 135}, {3, 1, -1, 2, 2, 135}, {3, 1, -1, 2, 1, 90},
+        {3, 2, 1, 1, 2, 180},  {3, 2, 1, 2, 0, 135},  {3, 2, 1, 2, 1, 90},   {3, 2, -1, 1, 1, 180},
+        {3, 2, -1, 2, 0, 135}, {3, 2, -1, 2, 1, 135}, {3, 2, -1, 2, 2, 90},  {3, 3, 1, 1, 0, 90},
+    };
+    TableSetup s;
+    s.isBot = false;
+    Table t(s);
+    auto& gm = t.gm();
+    for (const Case& c : cases) {
+        gm.maxPlayer = c.seats;
+        gm.idMainPlayer = c.local;
+        gm.directionTurn = c.direction;
+        EXPECT_EQ(gm.AnglePerStep(c.newSeat, c.steps), c.angle)
+            << c.seats << " seats, local " << c.local << ", dir " << c.direction << ", n " << c.steps << ", to "
+            << c.newSeat;
+    }
+}
+
+TEST(Play, MatchingRule) {
+    struct Case {
+        const char* top;
+        int chosen;
+        const char* card;
+        bool playable;
+    };
+    const Case cases[] = {
+        {"7_1", 0, "7_3", true},   {"7_1", 0, "2_1", true},   {"7_1", 0, "8_2", false}, {"7_1", 0, "13_4", true},
+        {"7_1", 0, "14_4", true},  {"12_0", 0, "12_2", true}, {"12_0", 0, "4_0", true}, {"12_0", 0, "11_2", false},
+        {"13_4", 2, "5_2", true},  {"13_4", 2, "10_2", true}, {"13_4", 2, "5_1", false}, {"13_4", 2, "14_4", true},
+        {"14_4", 1, "3_1", true},  {"14_4", 1, "3_0", false}, {"10_3", 0, "10_0", true}, {"11_1", 0, "10_0", false},
+    };
+    TableSetup s;
+    s.isBot = false;
+    Table t(s);
+    t.host().RunFrame();
+    auto& gm = t.gm();
+    Card* probe = gm.ReturnCard("7_1", 1)->GetComponent<Card>();
+    probe->CheckCardIsCanPlay(false);
+    EXPECT_TRUE(probe->isCanPlay) << "with no top card every card is playable";
+    for (const Case& c : cases) {
+        gm.curCard = gm.ReturnCard(c.top, -1)->GetComponent<Card>();
+        gm.idColorChoose = c.chosen;
+        Card* card = gm.ReturnCard(c.card, 1)->GetComponent<Card>();
+        card->CheckCardIsCanPlay(false);
+        EXPECT_EQ(card->isCanPlay, c.playable) << c.card << " on " << c.top << " (chosen " << c.chosen << ")";
+    }
+}
+
+// Two seats: the computer seat 1 plays first and holds blue numbers; the local seat holds reds.
+struct Rig {
+    V local = {"1_2", "2_2", "3_2", "4_2", "5_2", "6_2", "7_2"};
+    V bot = {"1_0", "2_0", "3_0", "4_0", "5_0", "6_0", "7_0"};
+    V pile = Table::Repeat("9_3", 60);
+};
+
+std::unique_ptr<Table> RiggedTwoSeats(const Rig& r, int firstSeat) {
+    TableSetup s;
+    s.maxPlayer = 2;
+    s.pile = Table::Pile({r.local, r.bot}, r.pile);
+    return Table::WithFirstSeat(s, firstSeat);
+}
+
+TEST(Turn, ChangeWaitsForTheTableThenReadiesTheLocalHand) {
+    Rig r;
+    r.local = {"1_2", "1_2", "2_2", "2_2", "3_2", "3_2", "4_2"};
+    auto t = RiggedTwoSeats(r, 0);
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    // The local seat plays a red 1; the computer seat answers with its blue 1.
+    ASSERT_TRUE(t->PlayLocal([](Card* c) { return c->IdText() == "1_2"; }));
+    Table::Spin spin;
+    double landed = t->TimeWhen([&] { return gm.curCard && gm.curCard->IdText() == "1_0"; });
+    int counter = gm.idTurnPlayer;
+    EXPECT_EQ(gm.SeatToPlay(), 0) << "a number card passes the turn as it lands";
+    EXPECT_EQ(counter, 2222 + 2);
+    double turning = t->TimeWhen([&] { return static_cast<bool>(gm.cHandleAnimationTableNextTurn); });
+    EXPECT_NEAR(turning - landed, 0.1, kEps);
+    spin.last = gm.table->transform().localEulerAngles().z;
+    double stopped = t->TimeWhen([&] {
+        spin.Track(gm);
+        return !gm.isStartAnimationTableNextTurn;
+    });
+    EXPECT_LE(stopped - turning, 1.5 + 0.011);
+    EXPECT_NEAR(-spin.total, 180, 0.01) << "two seats: every step is half a turn";
+    EXPECT_EQ(t->Raised().size(), 1u) << "the local red 1 rises";
+    EXPECT_FALSE(gm.isReadyClickCard);
+    // A tap before the hand is ready does nothing; the same card can be played once it is.
+    Card* raised = t->Raised().front();
+    t->Run(0.1);
+    t->TapCard(raised);
+    t->Run(0.1);
+    EXPECT_EQ(gm.listCardPlayer1.size(), 6u);
+    double ready = t->TimeWhen([&] { return gm.isReadyClickCard; });
+    EXPECT_NEAR(ready - stopped, 0.25, kEps);
+    EXPECT_TRUE(gm.onceTimeDrawCard);
+    EXPECT_TRUE(t->TapCard(raised));
+    EXPECT_FALSE(gm.isReadyClickCard);
+    EXPECT_TRUE(t->RunUntil([&] { return gm.listCardPlayer1.size() == 5u; }, 1));
+}
+
+TEST(Turn, ComputerMoveComesHalfASecondAfterTheTableStops) {
+    auto t = RiggedTwoSeats(Rig{}, 0);
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    ASSERT_TRUE(t->PlayLocal());
+    ASSERT_TRUE(t->RunUntil([&] { return gm.SeatToPlay() == 1 && gm.isStartAnimationTableNextTurn; }));
+    double stopped = t->TimeWhen([&] { return !gm.isStartAnimationTableNextTurn; });
+    size_t used = gm.listIdUsedCard.size();
+    double played = t->TimeWhen([&] { return gm.listIdUsedCard.size() != used; });
+    EXPECT_NEAR(played - stopped, 0.5, kEps);
+}
+
+TEST(Draw, ForcedDrawOfAnUnplayableCardPassesTheTurn1665SecondsLater) {
+    Rig r;
+    r.local = {"1_2", "1_2", "1_2", "1_2", "1_2", "1_2", "1_2"};
+    r.bot = Table::Repeat("8_0", 7);
+    r.pile = Table::Repeat("3_1", 40);  // green 3: never matches blue 8 nor red 1
+    auto t = RiggedTwoSeats(r, 1);
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    ASSERT_TRUE(t->RunUntil([&] { return gm.SeatToPlay() == 0 && gm.isStartAnimationTableNextTurn; }));
+    double stopped = t->TimeWhen([&] { return !gm.isStartAnimationTableNextTurn; });
+    EXPECT_EQ(gm.listIdCardPlayer1.size(), 8u) << "the draw starts as the table stops";
+    EXPECT_EQ(gm.listCardPlayer1.size(), 8u);
+    EXPECT_EQ(gm.listIdCardPlayer1.back(), "3_1");
+    EXPECT_EQ(gm.listIdWattingCard.size(), 39u);
+    int counter = gm.idTurnPlayer;
+    double passed = t->TimeWhen([&] { return gm.idTurnPlayer != counter; });
+    EXPECT_NEAR(passed - stopped, 1.665, kEps);
+    EXPECT_FALSE(gm.keepOrPlayUI->activeSelf());
+    EXPECT_NE(gm.listCardPlayer1.back()->typeCard, Card::TypeCard::None) << "the drawn card turned face up";
+}
+
+// Forced draw of a playable card by the local seat: the panel offers keep and play.
+std::unique_ptr<Table> OfferedDraw() {
+    Rig r;
+    r.local = {"1_2", "1_2", "1_2", "1_2", "1_2", "1_2", "1_2"};
+    r.bot = Table::Repeat("8_0", 7);
+    r.pile = Table::Repeat("3_0", 40);  // blue 3 matches the blue 8
+    auto t = RiggedTwoSeats(r, 1);
+    if (!t) return t;
+    auto& gm = t->gm();
+    t->RunUntil([&] {
+        auto* group = gm.keepOrPlayUI->GetComponent<CanvasGroup>();
+        return gm.keepOrPlayUI->activeInHierarchy() && group->alpha >= 0.99f && gm.onceTimeButtonKeepOrPlay;
+    });
+    return t;
+}
+
+TEST(Draw, KeepLeavesTheDrawnCardInTheHandAndPassesTheTurn) {
+    auto t = OfferedDraw();
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    ASSERT_EQ(gm.listIdCardPlayer1.size(), 8u);
+    Card* drawn = gm.listCardPlayer1.back().get();
+    EXPECT_EQ(drawn->IdText(), "3_0");
+    EXPECT_TRUE(drawn->sign->activeSelf()) << "the drawn card turned face up and rose";
+    int counter = gm.idTurnPlayer;
+    EXPECT_TRUE(t->Press("Canvas/KeepOrPlay/Keep"));
+    EXPECT_EQ(gm.idTurnPlayer, counter + 1);
+    t->Press("Canvas/KeepOrPlay/Keep");
+    EXPECT_EQ(gm.idTurnPlayer, counter + 1) << "one press per showing";
+    t->Run(0.7);
+    EXPECT_EQ(gm.listCardPlayer1.size(), 8u);
+    auto* row = gm.listPosCardPlayer[0]->GetComponent<SortListAnimation>();
+    EXPECT_NEAR(drawn->transform().anchoredPosition().y, 0, 1e-3) << "the row was laid out again";
+    EXPECT_NEAR(drawn->transform().anchoredPosition().x, row->listTargetPos.back().x, 1e-3);
+    EXPECT_FALSE(gm.keepOrPlayUI->activeSelf());
+}
+
+TEST(Draw, PlaySendsTheDrawnCardToThePile) {
+    auto t = OfferedDraw();
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    EXPECT_TRUE(t->Press("Canvas/KeepOrPlay/Play"));
+    ASSERT_TRUE(t->RunUntil([&] { return gm.curCard && gm.curCard->IdText() == "3_0"; }, 3));
+    EXPECT_EQ(gm.listIdCardPlayer1.size(), 7u);
+    EXPECT_EQ(gm.SeatToPlay(), 1);
+}
+
+TEST(Play, DrawPileTakesBackTheDiscardListAtTenIds) {
+    Rig r;
+    r.local = {"8_0", "9_0", "1_2", "1_2", "1_2", "1_2", "1_2"};
+    r.bot = Table::Repeat("2_3", 7);   // yellow 2: never matches blue
+    r.pile = Table::Repeat("5_1", 11);  // green 5: never matches either hand
+    auto t = RiggedTwoSeats(r, 0);
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    ASSERT_TRUE(t->PlayLocal([](Card* c) { return c->IdText() == "8_0"; }));
+    EXPECT_EQ(gm.listIdUsedCard, V{"8_0"}) << "11 ids left: no refill";
+    EXPECT_EQ(gm.listIdWattingCard.size(), 11u);
+    // The computer seat draws an unplayable card; then the local seat plays its blue 9.
+    ASSERT_TRUE(t->RunUntil([&] { return gm.listIdWattingCard.size() == 10u; }));
+    ASSERT_TRUE(t->PlayLocal([](Card* c) { return c->IdText() == "9_0"; }));
+    EXPECT_TRUE(gm.listIdUsedCard.empty());
+    ASSERT_EQ(gm.listIdWattingCard.size(), 12u);
+    EXPECT_EQ(gm.listIdWattingCard[10], "8_0");
+    EXPECT_EQ(gm.listIdWattingCard[11], "9_0") << "the card just played is returned too, in play order";
+}
+
+TEST(Draw, AnEmptyPileTakesBackTheDiscardListFirst) {
+    Rig r;
+    r.local = {"8_0", "1_2", "1_2", "1_2", "1_2", "1_2", "1_2"};
+    r.bot = Table::Repeat("2_3", 7);
+    r.pile = Table::Repeat("5_1", 11);
+    auto t = RiggedTwoSeats(r, 0);
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    ASSERT_TRUE(t->PlayLocal([](Card* c) { return c->IdText() == "8_0"; }));
+    // Eleven unplayable forced draws empty the pile with the blue 8 still on the discard list.
+    ASSERT_TRUE(t->RunUntil([&] { return gm.listIdWattingCard.empty(); }, 120));
+    EXPECT_EQ(gm.listIdUsedCard, V{"8_0"});
+    int drawer = 1 - gm.SeatToPlay();  // the seat after the one that took the last card
+    ASSERT_TRUE(t->RunUntil([&] { return gm.listIdUsedCard.empty(); }, 10));
+    EXPECT_EQ(gm.SeatToPlay(), drawer);
+    EXPECT_EQ(gm.IdListOf(drawer).back(), "8_0");
+    EXPECT_FALSE(t->host().LogContains("takes no card"));
+}
+
+TEST(Draw, WithNothingToTakeTheSeatDrawsNoCardAndTheTurnPasses) {
+    Rig r;
+    r.local = {"8_0", "1_2", "1_2", "1_2", "1_2", "1_2", "1_2"};
+    r.bot = Table::Repeat("2_3", 7);
+    r.pile = {};  // every id is in a hand
+    auto t = RiggedTwoSeats(r, 0);
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    ASSERT_TRUE(t->PlayLocal([](Card* c) { return c->IdText() == "8_0"; }));
+    // The play's refill puts the blue 8 back on the draw pile; the computer seat draws and plays it.
+    ASSERT_TRUE(t->RunUntil([&] {
+        return gm.SeatToPlay() == 0 && gm.onceTimeButtonKeepOrPlay && gm.keepOrPlayUI->activeSelf();
+    }, 30));
+    EXPECT_EQ(gm.listIdCardPlayer1.back(), "8_0") << "the local seat drew the blue 8 back";
+    ASSERT_TRUE(t->Press("Canvas/KeepOrPlay/Keep"));
+    // Seat 1 finds nothing to take anywhere: no card, and the turn passes as after an unplayable draw.
+    ASSERT_TRUE(t->RunUntil([&] { return gm.SeatToPlay() == 1 && !gm.isStartAnimationTableNextTurn; }, 5));
+    ASSERT_TRUE(gm.listIdWattingCard.empty());
+    ASSERT_TRUE(gm.listIdUsedCard.empty());
+    double stopped = t->now();
+    size_t hand = gm.listIdCardPlayer2.size();
+    int counter = gm.idTurnPlayer;
+    double passed = t->TimeWhen([&] { return gm.idTurnPlayer != counter; }, 5);
+    EXPECT_NEAR(passed - stopped, 1.665, kEps);
+    EXPECT_EQ(gm.listIdCardPlayer2.size(), hand);
+    EXPECT_EQ(gm.listCardPlayer2.size(), hand);
+    EXPECT_TRUE(t->host().LogContains("takes no card"));
+}
+
+TEST(Draw, TapOnTheDrawPileOnlyInTheLocalTurnAndOnce) {
+    auto t = RiggedTwoSeats(Rig{}, 0);
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    ASSERT_TRUE(t->RunUntil([&] { return t->LocalReady(); }));
+    size_t pile = gm.listIdWattingCard.size();
+    EXPECT_TRUE(t->Press("Canvas/DrawPile"));
+    EXPECT_EQ(gm.listIdWattingCard.size(), pile - 1);
+    t->Press("Canvas/DrawPile");
+    EXPECT_EQ(gm.listIdWattingCard.size(), pile - 1) << "a second tap in the same turn is ignored";
+    // The chosen draw takes back every raised card; only the drawn card may be played now.
+    t->Run(0.2);
+    EXPECT_TRUE(t->Raised().empty()) << "a chosen draw takes back every raised card";
+}
+
+}  // namespace
+}  // namespace vex::test
