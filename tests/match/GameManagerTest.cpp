@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "ads/AdManager.h"
+#include "OfflineMatch.h"
+#include "platform/Time.h"
+
+using namespace vex;
+using vex::test::OfflineMatch;
+using Status = GameManager::StatusGame;
+
+namespace {
+constexpr double kFrame = 1.0 / 60.0;
+
+std::string LabelText(HeadlessHost& host, const char* path)
+{
+    GameObject* g = host.Find(path);
+    return g && g->activeInHierarchy() ? g->GetComponent<Text>()->text : std::string("(hidden)");
+}
+}  // namespace
+
+TEST(GameManager, StartAnnouncementThenPlayingTwoSecondsAfterTheSceneStartsWhileTheDealRuns)
+{
+    struct Case { int typeGame; const char* title; };
+    const Case cases[] = {{StoredKeys::QuickMatch, "PLAYER VS CPU"}, {StoredKeys::League, "LEAGUE MODE"}};
+    for (const Case& c : cases) {
+        OfflineMatch m(4, 3, c.typeGame);
+        EXPECT_EQ(m.flow().statusGame, Status::Start);
+        double readyAt = -1, startAt = -1, playingAt = -1;
+        bool dealing = false;
+        while (m.now() < 3) {
+            m.host.RunFrame();
+            const std::string label = LabelText(m.host, "GameUI/StatusNetwork/Text");
+            if (label == "READY!" && readyAt < 0) readyAt = m.now();
+            if (label == "START!" && startAt < 0) startAt = m.now();
+            if (m.flow().statusGame == Status::Playing && playingAt < 0) {
+                playingAt = m.now();
+                dealing = !m.table().isStartGame;
+                EXPECT_EQ(LabelText(m.host, "GameUI/StatusNetwork/Text"), "(hidden)");
+            }
+            if (startAt < 0 && readyAt >= 0) EXPECT_EQ(LabelText(m.host, "GameUI/TimeSearching/Text"), c.title);
+        }
+        // The announcement starts in the first frame; its waits end in the first frame that
+        // reaches them.
+        EXPECT_NEAR(readyAt, kFrame, 1e-6);
+        EXPECT_GE(startAt, kFrame + 1.5 - 1e-6);
+        EXPECT_LT(startAt, kFrame + 1.5 + kFrame);
+        EXPECT_GE(playingAt, kFrame + 2.0 - 1e-6);
+        EXPECT_LT(playingAt, kFrame + 2.0 + 2 * kFrame);
+        EXPECT_TRUE(dealing) << "the local hand was already turned over";
+        EXPECT_EQ(LabelText(m.host, "GameUI/TimeSearching/Text"), "(hidden)");
+    }
+}
+
+TEST(GameManager, SlowMotionEndingRestoresTimeScaleAndFixedStepThenTheEndPanel)
+{
+    OfflineMatch m(2, 5);
+    const int rated = m.host.preferences().GetInt(StoredKeys::CountRateGame);
+    ASSERT_TRUE(m.PlayUntil([&] { return m.flow().statusGame == Status::End; }));
+    EXPECT_TRUE(m.flow().isEndGame);
+
+    float lowestScale = 1, lowestStep = 1;
+    double realStart = m.host.engine().clock().unscaledTime(), slowReal = 0;
+    bool sawEndLabel = false;
+    while (!m.EndPanelShown() && m.now() < 60 * 60) {
+        m.host.RunFrame();
+        const float scale = Time::timeScale();
+        lowestScale = std::min(lowestScale, scale);
+        lowestStep = std::min(lowestStep, Time::fixedDeltaTime());
+        if (scale < 1) slowReal = m.host.engine().clock().unscaledTime() - realStart;
+        sawEndLabel |= LabelText(m.host, "GameUI/StatusEndGame/Text") == "END GAME!";
+        // The status never leaves End in this scene.
+        EXPECT_EQ(m.flow().statusGame, Status::End);
+    }
+    ASSERT_TRUE(m.EndPanelShown());
+    EXPECT_TRUE(sawEndLabel);
+    EXPECT_NEAR(lowestScale, 0.1f, 0.02f);
+    EXPECT_NEAR(lowestStep, 0.002f, 0.0005f);
+    // The climb from 0.1 to 0.55 over 0.5 s of game time takes about 1.9 s of real time.
+    EXPECT_NEAR(slowReal, 1.9, 0.1);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_EQ(Time::fixedDeltaTime(), 0.01f);
+    EXPECT_EQ(LabelText(m.host, "GameUI/StatusEndGame/Text"), "(hidden)");
+    EXPECT_EQ(m.host.preferences().GetInt(StoredKeys::CountRateGame), rated + 1);
+}
+
+TEST(GameManager, SettingsPanelPausesTheOfflineMatchUntilItCloses)
+{
+    OfflineMatch m(4, 7);
+    ASSERT_TRUE(m.PlayUntil([&] { return m.table().isStartGame && m.now() > 8; }));
+    ASSERT_TRUE(m.host.Press("GameUI/ButtonSetting"));
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_TRUE(m.host.Find("GameUI/PanelSetting")->activeInHierarchy());
+
+    const int counter = m.table().idTurnPlayer;
+    const size_t played = m.table().listIdUsedCard.size();
+    const size_t pile = m.table().listIdWattingCard.size();
+    const double gameTime = m.host.engine().clock().time();
+    m.host.RunSeconds(20);  // real seconds
+    EXPECT_EQ(m.table().idTurnPlayer, counter);
+    EXPECT_EQ(m.table().listIdUsedCard.size(), played);
+    EXPECT_EQ(m.table().listIdWattingCard.size(), pile);
+    EXPECT_EQ(m.host.engine().clock().time(), gameTime);
+
+    // Closing restores the time scale at once, so the 0.5 s of the closing animation run.
+    ASSERT_TRUE(m.host.Press("GameUI/PanelSetting/ButtonClose"));
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    const double closedAt = m.host.engine().clock().time();
+    while (m.host.Find("GameUI/PanelSetting")->activeInHierarchy() && m.host.engine().clock().time() < closedAt + 5)
+        m.host.RunFrame();
+    const double hiddenAfter = m.host.engine().clock().time() - closedAt;
+    EXPECT_GE(hiddenAfter, 0.5 - 1e-6);
+    EXPECT_LT(hiddenAfter, 0.5 + kFrame + 1e-6);
+    // Play goes on from where it stood.
+    EXPECT_TRUE(m.PlayUntil([&] { return m.table().idTurnPlayer != counter; }, 60 * 60));
+}
+
+TEST(GameManager, LeavingAndPlayingAgain)
+{
+    struct Case {
+        const char* name;
+        double pressAfter;    // game seconds after the scene load
+        bool paused;          // through the settings panel
+        const char* button;
+        const char* scene;
+        int energyChange;
+    };
+    const Case cases[] = {
+        {"exit during the announcement", 1.0, false, "GameUI/ButtonExitGame", "MainMenu", +1},
+        {"exit after START!", 3.0, false, "GameUI/ButtonExitGame", "MainMenu", 0},
+        {"exit from the paused settings panel", 1.0, true, "GameUI/PanelSetting/ButtonExit", "MainMenu", +1},
+    };
+    for (const Case& c : cases) {
+        OfflineMatch m(3, 11);
+        m.host.RunGameSeconds(c.pressAfter);
+        if (c.paused) ASSERT_TRUE(m.host.Press("GameUI/ButtonSetting")) << c.name;
+        m.host.RunFrames(30);  // the panel fades in on real time
+        const int energy = m.host.preferences().GetInt(StoredKeys::Energy);
+        const uint64_t loads = m.host.engine().sceneLoadCount();
+        ASSERT_TRUE(m.host.Press(c.button)) << c.name;
+        m.host.RunFrame();
+        EXPECT_EQ(m.host.engine().activeSceneName(), c.scene) << c.name;
+        EXPECT_EQ(m.host.engine().sceneLoadCount(), loads + 1) << c.name;
+        EXPECT_EQ(m.host.preferences().GetInt(StoredKeys::Energy), energy + c.energyChange) << c.name;
+        m.host.RunFrames(2);
+        EXPECT_EQ(Time::timeScale(), 1.0f) << c.name;
+    }
+}
+
+TEST(GameManager, EndPanelControls)
+{
+    OfflineMatch m(2, 9);
+    ASSERT_TRUE(m.PlayUntil([&] { return m.EndPanelShown(); }));
+    const int energy = m.host.preferences().GetInt(StoredKeys::Energy);
+
+    ASSERT_TRUE(m.host.Press("Canvas/EndGame/ButtonContinue"));
+    EXPECT_EQ(m.host.preferences().GetInt(StoredKeys::VideoAdRewarded), StoredKeys::RewardContinue);
+    EXPECT_EQ(AdManager::Instance->showRequestCount, 1);
+    m.host.RunFrame();
+    EXPECT_EQ(m.host.engine().activeSceneName(), "GameplayOffline");
+
+    const uint64_t loads = m.host.engine().sceneLoadCount();
+    const uint32_t before = GameManager::Instance->instanceId();
+    ASSERT_TRUE(m.host.Press("Canvas/EndGame/ButtonPlayAgain"));
+    m.host.RunFrame();
+    EXPECT_EQ(m.host.engine().activeSceneName(), "GameplayOffline");
+    EXPECT_EQ(m.host.engine().sceneLoadCount(), loads + 1);
+    ASSERT_TRUE(GameManager::Instance);
+    EXPECT_NE(GameManager::Instance->instanceId(), before);
+    EXPECT_EQ(GameManager::Instance->statusGame, Status::Start);
+    EXPECT_EQ(m.host.preferences().GetInt(StoredKeys::Energy), energy);  // playing again costs nothing
+    // The fresh match deals again.
+    EXPECT_TRUE(m.PlayUntil([&] { return GameplayManager::Instance && GameplayManager::Instance->isStartGame; },
+                            60 * 10));
+
+    ASSERT_TRUE(m.PlayUntil([&] { return m.EndPanelShown(); }));
+    ASSERT_TRUE(m.host.Press("Canvas/EndGame/ButtonExit"));
+    m.host.RunFrame();
+    EXPECT_EQ(m.host.engine().activeSceneName(), "MainMenu");
+    EXPECT_EQ(m.host.preferences().GetInt(StoredKeys::Energy), energy);
+}

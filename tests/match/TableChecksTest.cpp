@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "hosts/headless/TableChecks.h"
+#include "OfflineMatch.h"
+
+using namespace vex;
+using vex::test::OfflineMatch;
+
+// The checks of the simulator and the soak must see a broken table: each case breaks one rule
+// on a table in play and expects the check of that name.
+TEST(TableChecks, NameTheRuleABrokenTableBreaks)
+{
+    struct Case {
+        const char* check;
+        std::function<void(GameplayManager&)> breakIt;
+    };
+    const Case cases[] = {
+        {"deck-count", [](GameplayManager& t) { t.listIdWattingCard.push_back(t.listIdCardPlayer1.front()); }},
+        {"deck-count", [](GameplayManager& t) { t.listIdUsedCard.push_back("15_0"); }},
+        {"hand-lists", [](GameplayManager& t) { std::swap(t.listIdCardPlayer2.front(), t.listIdCardPlayer2.back()); }},
+        {"hand-lists", [](GameplayManager& t) { t.listCardPlayer1.pop_back(); }},
+        {"turn-counter", [](GameplayManager& t) { t.idTurnPlayer = 0; }},
+        {"seat-to-play", [](GameplayManager& t) { t.maxPlayer = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.check);
+        OfflineMatch m(4, 21);
+        ASSERT_TRUE(m.PlayUntil([&] { return m.table().isStartGame && m.now() > 6; }));
+        TableChecks checks(21);
+        // A sound table passes, frame after frame.
+        for (int i = 0; i < 120; ++i) {
+            m.host.RunFrame();
+            m.driver.AfterFrame();
+            ASSERT_TRUE(checks.Check(m.table(), i).empty()) << checks.broken().front();
+        }
+        c.breakIt(m.table());
+        const std::vector<std::string> broken = checks.Check(m.table(), 999);
+        ASSERT_FALSE(broken.empty()) << c.check;
+        EXPECT_EQ(broken.front().rfind(c.check, 0), 0u) << broken.front();
+        EXPECT_NE(broken.front().find("seed 21, frame 999"), std::string::npos) << broken.front();
+    }
+}
