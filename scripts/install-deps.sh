@@ -8,8 +8,11 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libboost-dev libhiredis-dev redis-server
   clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
   libclang-rt-14-dev binaryen
-  nodejs npm chromium
+  chromium
 )
+# Node.js may come from elsewhere than Debian (its own build carries npm); ask for Debian's only when absent.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
