@@ -137,3 +137,46 @@ TEST(WebSocketFrames, UpgradeRequestsAreChecked) {
 
 }  // namespace
 }  // namespace vex::server::test
+
+namespace vex::server::test {
+namespace {
+
+// A player that stops reading while its room keeps calling is cut off once its backlog passes the
+// cap; the caller goes on being served.
+TEST(WebSocketBacklog, SlowReaderIsDisconnected) {
+    ServerSettings core;
+    core.maxBacklogBytes = 64 * 1024;
+    core.rateBurst = 10000;
+    core.rateRefillPerSecond = 10000;
+    ServerThread server({}, core);
+    ASSERT_TRUE(server.Listening());
+
+    TestClient slow, caller;
+    ASSERT_TRUE(slow.Connect(server.Port(), 4096));
+    ASSERT_TRUE(slow.Hello());
+    ASSERT_TRUE(caller.Connect(server.Port()));
+    ASSERT_TRUE(caller.Hello());
+    TestClient::Json reply;
+    slow.SendMessage({{"t", net::msg::kCreate}, {"max", 2}, {"props", {{"k", "slow"}}}, {"lobby", {"k"}}});
+    ASSERT_TRUE(slow.WaitFor(net::msg::kJoined, reply));
+    caller.SendMessage({{"t", net::msg::kJoinRandom}, {"props", {{"k", "slow"}}}, {"max", 2}});
+    ASSERT_TRUE(caller.WaitFor(net::msg::kJoined, reply));
+
+    // Calls to all but the sender: only the slow player's queue grows. Bounded: at most 4000 calls of 1000 bytes.
+    const std::string filler(1000, 'x');
+    bool cutOff = false;
+    for (int i = 0; i < 4000 && !cutOff; ++i) {
+        caller.SendMessage({{"t", net::msg::kRpc},
+                            {"view", 1},
+                            {"name", "Fill"},
+                            {"target", static_cast<int>(net::RpcTarget::All)},
+                            {"args", {filler}}});
+        if (i % 200 == 199) cutOff = slow.PeerHungUp();
+    }
+    EXPECT_TRUE(cutOff || slow.WaitForHangUp(std::chrono::milliseconds(3000)));
+    caller.SendMessage({{"t", net::msg::kLeave}});
+    EXPECT_TRUE(caller.WaitFor(net::msg::kLeft, reply));
+}
+
+}  // namespace
+}  // namespace vex::server::test

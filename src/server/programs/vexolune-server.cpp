@@ -1,5 +1,8 @@
 // The room server: WebSocket room service at /ws and the web client's static files.
+#include <arpa/inet.h>
 #include <csignal>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -15,6 +18,21 @@ std::string ExecutablePath(const char* argv0) {
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
     return argv0;
+}
+// The machine's own IPv4 addresses other than loopback: what a phone on the same network opens.
+std::vector<std::string> LocalAddresses() {
+    std::vector<std::string> out;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return out;
+    for (ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
+        if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN];
+        const auto* address = reinterpret_cast<const sockaddr_in*>(it->ifa_addr);
+        if ((ntohl(address->sin_addr.s_addr) >> 24) == 127) continue;
+        if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr) out.emplace_back(text);
+    }
+    ::freeifaddrs(list);
+    return out;
 }
 }  // namespace
 
@@ -57,6 +75,11 @@ int main(int argc, char** argv) {
                                                                                  : options.front.host;
     std::printf("vexolune-server listening on http://%s:%u/ (WebSocket ws://%s:%u/ws), region %s\n", shown.c_str(),
                 server.Port(), shown.c_str(), server.Port(), options.core.region.c_str());
+    if (options.front.host == "0.0.0.0" || options.front.host == "::") {
+        for (const std::string& address : LocalAddresses()) {
+            std::printf("on the same network, open http://%s:%u/\n", address.c_str(), server.Port());
+        }
+    }
     std::printf("web root: %s\n", server.Files().Usable() ? server.Files().Root().c_str() : options.front.webRoot.c_str());
     std::printf("open-file limit: %zu, pid %d\n", openFiles, static_cast<int>(::getpid()));
     std::fflush(stdout);

@@ -69,7 +69,12 @@ const char* kUsage =
     "  --redis-pid PID       its process (default: the process listening on its port)\n"
     "  --no-redis            skip the Redis baseline\n"
     "  --json                print one JSON line\n"
-    "Only loopback addresses are accepted.\n";
+    "Only loopback addresses are accepted.\n"
+    "Figures: deliveries are messages received by the clients inside the window; CPU is the server's\n"
+    "user+system time from /proc/PID/stat over the window; memory per connection is (RSS at the end of\n"
+    "the window - RSS before any client connected) / connections; latency is receive time minus the\n"
+    "send time carried in each call. Redis: one subscriber connection per player on the room's channel,\n"
+    "the room's players publishing through one shared connection.\n";
 
 bool IsLoopback(std::string& host) {
     if (host == "localhost") host = "127.0.0.1";

@@ -16,10 +16,11 @@ namespace vex::server::test {
 
 TestClient::~TestClient() { Disconnect(); }
 
-bool TestClient::Connect(std::uint16_t port) {
+bool TestClient::Connect(std::uint16_t port, int receiveBufferBytes) {
     Disconnect();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return false;
+    if (receiveBufferBytes > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -175,6 +176,11 @@ bool TestClient::WaitForHangUp(std::chrono::milliseconds timeout) {
         buffer_.clear();
     }
     return true;
+}
+
+bool TestClient::PeerHungUp() {
+    pollfd p{fd_, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 bool TestClient::Hello() {

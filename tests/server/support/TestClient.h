@@ -22,7 +22,8 @@ public:
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
 
-    bool Connect(std::uint16_t port);
+    // A receive buffer size makes a client that reads slowly fill up fast.
+    bool Connect(std::uint16_t port, int receiveBufferBytes = 0);
     void Disconnect();
     bool Connected() const { return fd_ >= 0; }
 
@@ -46,6 +47,8 @@ public:
     int ReadCloseCode(std::chrono::milliseconds timeout = kDefaultTimeout);
     // True once the server hung up (EOF) within the timeout.
     bool WaitForHangUp(std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Without reading anything: has the server reset or closed the connection?
+    bool PeerHungUp();
 
     // Handshake plus hello; true when the server welcomed us.
     bool Hello();
