@@ -86,7 +86,9 @@ TEST_F(SoundFixture, MutedManagerMakesSilentCopiesAndLaterMutingKeepsPlayingOnes
     EXPECT_FALSE(flips[0].muted);
     EXPECT_TRUE(effects[0].muted);
     for (const auto& e : host.audio().events())
-        if (e.source == flips[0].source) EXPECT_FALSE(e.muted);  // muting the manager left it alone
+        if (e.source == flips[0].source) {
+            EXPECT_FALSE(e.muted);  // muting the manager left it alone
+        }
 }
 
 TEST_F(SoundFixture, SoundObjectsLiveTheirLifetime)

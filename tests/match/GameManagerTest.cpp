@@ -37,7 +37,9 @@ TEST(GameManager, StartAnnouncementThenPlayingTwoSecondsAfterTheSceneStartsWhile
                 dealing = !m.table().isStartGame;
                 EXPECT_EQ(LabelText(m.host, "GameUI/StatusNetwork/Text"), "(hidden)");
             }
-            if (startAt < 0 && readyAt >= 0) EXPECT_EQ(LabelText(m.host, "GameUI/TimeSearching/Text"), c.title);
+            if (startAt < 0 && readyAt >= 0) {
+                EXPECT_EQ(LabelText(m.host, "GameUI/TimeSearching/Text"), c.title);
+            }
         }
         // The announcement starts in the first frame; its waits end in the first frame that
         // reaches them.
@@ -132,7 +134,9 @@ TEST(GameManager, LeavingAndPlayingAgain)
     for (const Case& c : cases) {
         OfflineMatch m(3, 11);
         m.host.RunGameSeconds(c.pressAfter);
-        if (c.paused) ASSERT_TRUE(m.host.Press("GameUI/ButtonSetting")) << c.name;
+        if (c.paused) {
+            ASSERT_TRUE(m.host.Press("GameUI/ButtonSetting")) << c.name;
+        }
         m.host.RunFrames(30);  // the panel fades in on real time
         const int energy = m.host.preferences().GetInt(StoredKeys::Energy);
         const uint64_t loads = m.host.engine().sceneLoadCount();
