@@ -46,7 +46,7 @@ void MainMenuScene::Build(Engine& e)
     SceneControllers::Build(e);
 
     GameObject* canvas = Rect(e, "Canvas", nullptr, {0, 0}, {Engine::kStageWidth, Engine::kStageHeight});
-    canvas->AddComponent<Image>()->sprite = "bg_menu";
+    canvas->AddComponent<Image>()->sprite = "menu-background";
     Label(e, "Title", canvas, {0, 640}, {900, 160}, "VEXOLUNE", 110)->bold = true;
     Text* name = Label(e, "NamePlayer", canvas, {0, 860}, {600, 60}, "", 40);
     Text* elo = Label(e, "Elo", canvas, {-360, 860}, {240, 60}, "", 40);
@@ -67,14 +67,14 @@ void MainMenuScene::Build(Engine& e)
     for (int i = 0; i < 3; ++i) {
         const std::string label = std::to_string(i + 2);
         const std::string objectName = "Button" + label;
-        Button* b = ButtonWithLabel(e, objectName.c_str(), seats, {-280.0f + 280.0f * i, 0}, {220, 140}, "button_round",
+        Button* b = ButtonWithLabel(e, objectName.c_str(), seats, {-280.0f + 280.0f * i, 0}, {220, 140}, "button-round",
                                     label, 64);
         b->onClick.AddListener([menu, i] {
             if (menu) menu->ButtonSetNumberOfPlayers(i);
         });
         menu->listButtonNumberOfPlayers.push_back(b);
     }
-    Button* play = ButtonWithLabel(e, "ButtonPlay", canvas, {0, -320}, {640, 180}, "button_play", "QUICK MATCH", 64);
+    Button* play = ButtonWithLabel(e, "ButtonPlay", canvas, {0, -320}, {640, 180}, "button-play", "QUICK MATCH", 64);
     play->onClick.AddListener([menu] {
         if (menu) menu->ButtonClickPlay();
     });

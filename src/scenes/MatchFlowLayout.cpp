@@ -37,7 +37,7 @@ Text* StatusPanel(Engine& e, const char* name, GameObject* parent, Vector2 pos, 
 {
     GameObject* panel = Rect(e, name, parent, pos, size);
     auto* img = panel->AddComponent<Image>();
-    img->sprite = "panel_status";
+    img->sprite = "panel-status";
     img->raycastTarget = false;  // never in the way of the table
     Text* t = Label(e, "Text", panel, {0, 0}, size, "", fontSize);
     t->bold = true;
@@ -81,12 +81,12 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     gm->statusNetworkText = StatusPanel(e, "StatusNetwork", ui, {0, 200}, {760, 220}, 96);
     gm->statusEndGameText = StatusPanel(e, "StatusEndGame", ui, {0, 200}, {760, 220}, 96);
 
-    Button* exit = ImageButton(e, "ButtonExitGame", ui, {-430, 850}, {150, 150}, "button_exit");
+    Button* exit = ImageButton(e, "ButtonExitGame", ui, {-430, 850}, {150, 150}, "button-exit");
     exit->onClick.AddListener([gm] {
         if (gm) gm->ExitGame();
     });
     gm->buttonExitGame = exit->gameObject();
-    Button* setting = ImageButton(e, "ButtonSetting", ui, {430, 850}, {150, 150}, "button_setting");
+    Button* setting = ImageButton(e, "ButtonSetting", ui, {430, 850}, {150, 150}, "button-setting");
     setting->onClick.AddListener([gm] {
         if (gm) gm->ShowPanelSetting();
     });
@@ -104,7 +104,7 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     anim->AddState(AnimationState::Fade("Fade-out", 1, 0, UIPanel::kCloseSeconds));
     Ref<UIPanel> closer = panel->AddComponent<UIPanel>();
     GameObject* window = Rect(e, "Window", panel, {0, 0}, {820, 820});
-    window->AddComponent<Image>()->sprite = "panel_window";
+    window->AddComponent<Image>()->sprite = "panel-window";
     Label(e, "Title", panel, {0, 300}, {700, 100}, "SETTINGS", 64)->bold = true;
     Button* close = ImageButton(e, "ButtonClose", panel, {0, 40}, {520, 140}, "button", "RESUME", 52);
     close->onClick.AddListener([closer] {
@@ -118,7 +118,7 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     gm->panelSetting = panel;
 
     if (endGameUI) {
-        Button* again = EndPanelButton(e, endGameUI, "ButtonPlayAgain", {0, -620}, "button_play", "PLAY AGAIN");
+        Button* again = EndPanelButton(e, endGameUI, "ButtonPlayAgain", {0, -620}, "button-play", "PLAY AGAIN");
         again->onClick.AddListener([gm] {
             if (gm) gm->RestartOrNextLevelGame();
         });
@@ -126,7 +126,7 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
         home->onClick.AddListener([gm] {
             if (gm) gm->ExitGame();
         });
-        Button* more = EndPanelButton(e, endGameUI, "ButtonContinue", {330, -620}, "button_ad", "CONTINUE");
+        Button* more = EndPanelButton(e, endGameUI, "ButtonContinue", {330, -620}, "button-ad", "CONTINUE");
         more->onClick.AddListener([gm] {
             if (gm) gm->WatchAdToContinue();
         });

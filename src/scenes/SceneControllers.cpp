@@ -19,14 +19,14 @@ struct Country {
 
 // At least fifteen countries are needed to draw a league.
 constexpr Country kCountries[] = {
-    {"ARGENTINA", "flag_argentina"}, {"BRAZIL", "flag_brazil"},     {"CANADA", "flag_canada"},
-    {"CHILE", "flag_chile"},         {"EGYPT", "flag_egypt"},       {"FINLAND", "flag_finland"},
-    {"FRANCE", "flag_france"},       {"GERMANY", "flag_germany"},   {"GHANA", "flag_ghana"},
-    {"GREECE", "flag_greece"},       {"INDIA", "flag_india"},       {"ITALY", "flag_italy"},
-    {"JAPAN", "flag_japan"},         {"KENYA", "flag_kenya"},       {"MEXICO", "flag_mexico"},
-    {"NORWAY", "flag_norway"},       {"PERU", "flag_peru"},         {"POLAND", "flag_poland"},
-    {"PORTUGAL", "flag_portugal"},   {"SPAIN", "flag_spain"},       {"SWEDEN", "flag_sweden"},
-    {"THAILAND", "flag_thailand"},   {"TURKEY", "flag_turkey"},     {"VIETNAM", "flag_vietnam"},
+    {"ARGENTINA", "flag-argentina"}, {"BRAZIL", "flag-brazil"},     {"CANADA", "flag-canada"},
+    {"CHILE", "flag-chile"},         {"EGYPT", "flag-egypt"},       {"FINLAND", "flag-finland"},
+    {"FRANCE", "flag-france"},       {"GERMANY", "flag-germany"},   {"GHANA", "flag-ghana"},
+    {"GREECE", "flag-greece"},       {"INDIA", "flag-india"},       {"ITALY", "flag-italy"},
+    {"JAPAN", "flag-japan"},         {"KENYA", "flag-kenya"},       {"MEXICO", "flag-mexico"},
+    {"NORWAY", "flag-norway"},       {"PERU", "flag-peru"},         {"POLAND", "flag-poland"},
+    {"PORTUGAL", "flag-portugal"},   {"SPAIN", "flag-spain"},       {"SWEDEN", "flag-sweden"},
+    {"THAILAND", "flag-thailand"},   {"TURKEY", "flag-turkey"},     {"VIETNAM", "flag-vietnam"},
 };
 
 GameObject* SoundTemplate(Engine& e, GameObject* parent, const char* name, const char* clip)
