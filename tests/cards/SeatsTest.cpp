@@ -23,8 +23,9 @@ TEST(Seats, CountFollowsTheModeAndTheStoredChoice) {
         Table t(s);
         EXPECT_EQ(t.gm().maxPlayer, c.seats) << "type " << c.typeGame << " stored " << c.maxPlayerStored;
         EXPECT_EQ(t.host().preferences().GetInt(StoredKeys::SizeRoom), c.seats);
-        if (c.maxPlayerStored < 2 || c.maxPlayerStored > 4)
-            if (c.typeGame == StoredKeys::QuickMatch) EXPECT_TRUE(t.host().LogContains("is not 2, 3 or 4"));
+        if ((c.maxPlayerStored < 2 || c.maxPlayerStored > 4) && c.typeGame == StoredKeys::QuickMatch) {
+            EXPECT_TRUE(t.host().LogContains("is not 2, 3 or 4"));
+        }
     }
 }
 
@@ -45,7 +46,9 @@ TEST(Seats, StartStepSeatsTheTableAndDealsTheIds) {
         EXPECT_EQ(gm.idPosCardPlayer2, c.pos2);
         EXPECT_EQ(gm.name2PlayerUI->activeSelf(), c.two);
         EXPECT_EQ(gm.name34PlayerUI->activeSelf(), c.many);
-        if (c.many) EXPECT_EQ(gm.name34PlayerUI->GetChild(3)->activeSelf(), c.fourth);
+        if (c.many) {
+            EXPECT_EQ(gm.name34PlayerUI->GetChild(3)->activeSelf(), c.fourth);
+        }
         for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(gm.IdListOf(seat).size(), 7u);
         EXPECT_EQ(gm.listIdWattingCard.size(), 80u);
         EXPECT_FLOAT_EQ(gm.table->transform().localEulerAngles().z, 0.0f);

@@ -128,11 +128,11 @@ TEST(Results, LeagueRoundIsRecordedWithTheQualifyingPlace) {
         auto& gm = t->gm();
         for (int i = 0; i < 4; ++i) {
             Row r = ReadRow(gm, i);
-            if (r.name == "DRAGON") EXPECT_EQ(r.icon, "icon-my-logo");
-            if (r.name == "MONKEY") EXPECT_EQ(r.icon, "flag-12");
-            if (r.name == "TIGER") EXPECT_EQ(r.icon, "flag-11");
-            if (r.name == "HORSE") EXPECT_EQ(r.icon, "flag-13");
-            if (r.name == "DRAGON") EXPECT_EQ(i + 1, c.place);
+            if (r.name == "DRAGON") { EXPECT_EQ(r.icon, "icon-my-logo"); }
+            if (r.name == "MONKEY") { EXPECT_EQ(r.icon, "flag-12"); }
+            if (r.name == "TIGER") { EXPECT_EQ(r.icon, "flag-11"); }
+            if (r.name == "HORSE") { EXPECT_EQ(r.icon, "flag-13"); }
+            if (r.name == "DRAGON") { EXPECT_EQ(i + 1, c.place); }
         }
     }
 }
