@@ -47,8 +47,12 @@ Routine SortListAnimation::HandleExecute() {
             Transform& tr = g->transform();
             Vector2 cur = tr.anchoredPosition();
             tr.SetAnchoredPosition(cur + (listTargetPos[i] - cur) * fPos);
-            Vector3 e = tr.localEulerAngles();
-            tr.SetLocalEulerAngles(e + (Vector3{0, 0, 0} - e) * fRot);
+            // A card with no rotation left stays as it is; this skips the angle conversions.
+            const Quaternion& q = tr.localRotation;
+            if (q.x != 0 || q.y != 0 || q.z != 0) {
+                Vector3 e = tr.localEulerAngles();
+                tr.SetLocalEulerAngles(e + (Vector3{0, 0, 0} - e) * fRot);
+            }
         }
         t += engine().clock().fixedDeltaTime();
         co_await NextFixedStep();

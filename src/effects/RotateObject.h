@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/ComponentOf.h"
+#include "platform/Quaternion.h"
 #include "platform/Transform.h"
+#include "platform/Vector3.h"
 
 namespace vex {
 
@@ -16,6 +18,13 @@ public:
 
     void Start() override;
     void FixedUpdate() override;
+
+private:
+    // The world angles last written, kept so that a steady spin needs no angle read-back; an
+    // outside change of the rotation is picked up again.
+    Vector3 angles_;
+    Quaternion written_;
+    bool haveAngles_ = false;
 };
 
 }  // namespace vex
