@@ -30,9 +30,9 @@ std::string_view PathOf(std::string_view target) {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(RoomServer& server, asio::ip::tcp::socket socket) : server_(server), stream_(std::move(socket)) {
-        server_.HttpSessionStarted();
+        id_ = server_.HttpSessionStarted([this] { Shutdown(); });
     }
-    ~Session() { server_.HttpSessionEnded(); }
+    ~Session() { server_.HttpSessionEnded(id_); }
 
     void Read() {
         parser_.emplace();
@@ -171,11 +171,13 @@ private:
 
     void Shutdown() {
         beast::error_code ec;
+        if (!stream_.socket().is_open()) return;
         stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
         stream_.close();
     }
 
     RoomServer& server_;
+    std::uint64_t id_ = 0;
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;

@@ -47,6 +47,7 @@ RoomServer::~RoomServer() {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         if (slots_[i]) slots_[i]->Abort();
     }
+    CloseHttpSessions();
     io_.restart();
     io_.poll();
     slots_.clear();
@@ -111,6 +112,7 @@ void RoomServer::BeginShutdown() {
     for (auto& connection : slots_) {
         if (connection) connection->BeginClose(static_cast<std::uint16_t>(net::CloseCode::GoingAway), "server shutting down");
     }
+    CloseHttpSessions();
     Flush();
     shutdownTimer_.expires_after(Seconds(front_.shutdownGraceSeconds));
     shutdownTimer_.async_wait([this](const boost::system::error_code&) { io_.stop(); });
@@ -133,6 +135,25 @@ void RoomServer::Accept() {
         HttpSession::Start(*this, std::move(socket));
         Accept();
     });
+}
+
+std::uint64_t RoomServer::HttpSessionStarted(std::function<void()> close) {
+    ++httpSessions_;
+    const std::uint64_t id = nextHttpSession_++;
+    httpClosers_.emplace(id, std::move(close));
+    return id;
+}
+
+void RoomServer::HttpSessionEnded(std::uint64_t id) {
+    --httpSessions_;
+    httpClosers_.erase(id);
+}
+
+void RoomServer::CloseHttpSessions() {
+    // Closing cancels the sessions' pending operations; they end when those handlers have run.
+    std::vector<std::function<void()>> closers;
+    for (auto& [id, close] : httpClosers_) closers.push_back(close);
+    for (auto& close : closers) close();
 }
 
 void RoomServer::AdoptWebSocket(tcp::socket socket, std::string leftover) {

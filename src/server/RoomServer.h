@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,8 +63,9 @@ public:
     RoomCore& Core() { return *core_; }
     double Now() const;
     void AdoptWebSocket(boost::asio::ip::tcp::socket socket, std::string leftover);
-    void HttpSessionStarted() { ++httpSessions_; }
-    void HttpSessionEnded() { --httpSessions_; }
+    // Page connections register how to close them, so that shutdown and destruction can end them.
+    std::uint64_t HttpSessionStarted(std::function<void()> close);
+    void HttpSessionEnded(std::uint64_t id);
     void MarkDirty(WebSocketConnection* connection);
     void QueueDisconnect(WebSocketConnection* connection);
     void AddClosing(ConnId id) { closing_.push_back(id); }
@@ -83,6 +86,7 @@ private:
     void PostFlush();
     void FlushDeferred();
     void BeginShutdown();
+    void CloseHttpSessions();
 
     FrontSettings front_;
     ServerSettings coreSettings_;
@@ -104,6 +108,8 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::size_t webSockets_ = 0;
     std::size_t httpSessions_ = 0;
+    std::uint64_t nextHttpSession_ = 1;
+    std::unordered_map<std::uint64_t, std::function<void()>> httpClosers_;
     std::uint64_t accepted_ = 0;
     std::uint64_t protocolFailures_ = 0;
 
