@@ -115,19 +115,45 @@ const std::string& WebHost::BuildClickables() {
             }
         }
         if (!item) continue;
+        // A stage point of the button that a press would reach (none when it is covered).
+        float px = 0, py = 0;
+        bool reachable = false;
+        static constexpr float kSamples[] = {0.0f, -0.3f, 0.3f, -0.42f, 0.42f};
+        for (float v : kSamples) {
+            for (float u : kSamples) {
+                float sx = item->a * u + item->c * v + item->e, sy = item->b * u + item->d * v + item->f;
+                Vector2 screen = engine_.StageToScreen({sx, sy});
+                if (engine_.HitTest(screen.x, screen.y) == button) {
+                    px = sx, py = sy, reachable = true;
+                    break;
+                }
+            }
+            if (reachable) break;
+        }
+        if (!reachable) continue;
         const Text* label = g->GetComponentInChildren<Text>();
         if (!first) clickables_ += ',';
         first = false;
         char nums[256];
-        std::snprintf(nums, sizeof nums, "{\"id\":%u,\"quad\":[%.2f,%.2f,%.2f,%.2f,%.2f,%.2f],\"alpha\":%.3f,\"path\":",
-                      g->instanceId(), item->a, item->b, item->c, item->d, item->e, item->f, item->color[3]);
+        std::snprintf(nums, sizeof nums,
+                      "{\"id\":%u,\"quad\":[%.2f,%.2f,%.2f,%.2f,%.2f,%.2f],\"point\":[%.2f,%.2f],\"alpha\":%.3f,\"path\":",
+                      g->instanceId(), item->a, item->b, item->c, item->d, item->e, item->f, px, py, item->color[3]);
         clickables_ += nums;
         AppendJsonString(clickables_, PathOf(g));
         clickables_ += ",\"sprite\":";
         AppendJsonString(clickables_, engine_.DrawString(item->spriteOffset, item->spriteLength));
         clickables_ += ",\"label\":";
         AppendJsonString(clickables_, label ? std::string_view(label->text) : std::string_view());
-        clickables_ += '}';
+        // Names of the drawn children that are showing (markers such as a card's "Sign").
+        clickables_ += ",\"marks\":[";
+        bool firstMark = true;
+        for (const GameObject* c : g->children()) {
+            if (!c->activeInHierarchy() || !byObject.count(c->instanceId())) continue;
+            if (!firstMark) clickables_ += ',';
+            firstMark = false;
+            AppendJsonString(clickables_, c->name());
+        }
+        clickables_ += "]}";
     }
     clickables_ += ']';
     return clickables_;

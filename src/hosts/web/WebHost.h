@@ -28,8 +28,10 @@ public:
     const DrawItem* drawItems() const { return items_; }
     const std::string& drawStrings() { return engine_.drawStrings(); }
 
-    // JSON list of the buttons that take a press now, with their on-screen rectangles, for
-    // the browser tests: [{"id":…,"path":"Canvas/…","sprite":…,"label":…,"quad":[a,b,c,d,e,f]}].
+    // JSON list of the buttons that take a press now, with their rectangles and a stage point
+    // that a press reaches (covered buttons are left out), for the browser tests:
+    // [{"id":…,"path":"Canvas/…","sprite":…,"label":…,"quad":[a,b,c,d,e,f],"point":[x,y],
+    //   "marks":[names of the drawn children showing]}].
     const std::string& BuildClickables();
     const std::string& clickables() const { return clickables_; }
 

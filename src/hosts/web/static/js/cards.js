@@ -6,9 +6,9 @@ export const CARD_COLORS = ['#1f6fe0', '#1fa35a', '#e23a3c', '#f3b90a'];
 const CARD_COLORS_LIGHT = ['#5aa0ff', '#52d38a', '#ff7476', '#ffdd55'];
 const CARD_COLORS_DARK = ['#0d3f8f', '#0c6534', '#8f1719', '#a87800'];
 const WILD_DARK = '#1c1c2c';
-const FONT = '"Arial Black", "Segoe UI", Roboto, "Helvetica Neue", "Liberation Sans", "DejaVu Sans", sans-serif';
+export const FONT = '"Arial Black", "Segoe UI", Roboto, "Helvetica Neue", "Liberation Sans", "DejaVu Sans", sans-serif';
 
-function roundRect(ctx, x, y, w, h, r) {
+export function roundRect(ctx, x, y, w, h, r) {
   ctx.beginPath();
   ctx.moveTo(x + r, y);
   ctx.arcTo(x + w, y, x + w, y + h, r);
@@ -27,7 +27,7 @@ function diamondPath(ctx, cx, cy, rx, ry) {
   ctx.closePath();
 }
 
-function makeCanvas(w, h) {
+export function makeCanvas(w, h) {
   if (typeof OffscreenCanvas !== 'undefined') return new OffscreenCanvas(w, h);
   const c = document.createElement('canvas');
   c.width = w; c.height = h;
@@ -63,7 +63,7 @@ function miniCard(ctx, cx, cy, w, h, angle, fill, edge) {
 }
 
 // The symbol of an action card, centred on (cx, cy) and about s across.
-function drawSymbol(ctx, value, cx, cy, s, ink, colorIndex) {
+export function drawSymbol(ctx, value, cx, cy, s, ink, colorIndex) {
   ctx.save();
   ctx.lineCap = 'round';
   ctx.lineJoin = 'round';
@@ -137,12 +137,29 @@ function cornerLabel(value) {
   return null; // drawn as a symbol
 }
 
-function paintFace(ctx, W, H, value, colorIndex) {
+// The label font of the engine's texts (painter.js), so corner indices drawn here match the
+// number cards' own labels.
+const LABEL_FONT = '"Segoe UI", Roboto, "Helvetica Neue", "Liberation Sans", "DejaVu Sans", Arial, sans-serif';
+
+function lerpHex(hexA, rgb, t) {
+  const a = [1, 3, 5].map((i) => parseInt(hexA.slice(i, i + 2), 16) / 255);
+  return `rgb(${a.map((v, i) => Math.round((v + (rgb[i] - v) * t) * 255)).join(',')})`;
+}
+
+// value -1 paints the coloured field only (number cards carry their numerals as labels).
+// tint: [r, g, b] or null; on a wild card it becomes the colour of the field (the colour named
+// after it was played), on other cards it darkens or tints the whole face.
+function paintFace(ctx, W, H, value, colorIndex, tint) {
   const wild = colorIndex >= 4;
-  const base = wild ? WILD_DARK : CARD_COLORS[colorIndex];
-  const light = wild ? '#3a3a55' : CARD_COLORS_LIGHT[colorIndex];
-  const dark = wild ? '#08080f' : CARD_COLORS_DARK[colorIndex];
-  const outline = 'rgba(10,10,25,0.85)';
+  let base = wild ? WILD_DARK : CARD_COLORS[colorIndex];
+  let light = wild ? '#3a3a55' : CARD_COLORS_LIGHT[colorIndex];
+  let dark = wild ? '#08080f' : CARD_COLORS_DARK[colorIndex];
+  if (wild && tint) {
+    const p = Math.min(1, (Math.max(...tint) - Math.min(...tint)) / 0.5);
+    base = lerpHex(WILD_DARK, tint, p);
+    light = lerpHex('#3a3a55', tint.map((v) => Math.min(1, v * 1.25 + 0.08)), p);
+    dark = lerpHex('#08080f', tint.map((v) => v * 0.55), p);
+  }
 
   // card stock
   roundRect(ctx, 0, 0, W, H, W * 0.09);
@@ -162,7 +179,6 @@ function paintFace(ctx, W, H, value, colorIndex) {
   ctx.fillStyle = g;
   ctx.fill();
 
-  // a faint sheen band
   ctx.save();
   ctx.clip();
   ctx.fillStyle = 'rgba(255,255,255,0.08)';
@@ -172,7 +188,7 @@ function paintFace(ctx, W, H, value, colorIndex) {
   ctx.lineTo(W, H * 0.42);
   ctx.lineTo(0, H * 0.74);
   ctx.fill();
-  if (wild) { // four thin colour bands along the top and bottom edges mark the wild cards
+  if (wild) { // four colour bands along the top and bottom edges mark the wild cards
     for (let i = 0; i < 4; i++) {
       ctx.fillStyle = CARD_COLORS[i];
       ctx.fillRect(m + (W - 2 * m) * i / 4, m, (W - 2 * m) / 4, H * 0.035);
@@ -180,34 +196,23 @@ function paintFace(ctx, W, H, value, colorIndex) {
     }
   }
   ctx.restore();
+  if (value < 0) return;
 
-  // centre emblem: a rounded diamond
+  // centre emblem: the rounded diamond of the number cards, with the symbol in white
   const cx = W / 2, cy = H / 2;
-  const rx = W * 0.4, ry = H * 0.31;
+  const rx = W * 0.34, ry = H * 0.34;
   diamondPath(ctx, cx, cy, rx, ry);
   ctx.lineJoin = 'round';
-  ctx.lineWidth = W * 0.1;
-  ctx.strokeStyle = wild ? '#f4f4f4' : '#ffffff';
-  ctx.stroke();
-  ctx.fillStyle = wild ? '#f4f4f4' : '#ffffff';
+  ctx.fillStyle = 'rgba(10,12,40,0.28)';
   ctx.fill();
-  diamondPath(ctx, cx, cy, rx * 0.86, ry * 0.86);
-  ctx.lineWidth = W * 0.02;
-  ctx.strokeStyle = wild ? 'rgba(0,0,0,0.18)' : base;
-  ctx.globalAlpha = 0.35;
+  ctx.lineWidth = W * 0.052;
+  ctx.strokeStyle = 'rgba(255,255,255,0.92)';
   ctx.stroke();
-  ctx.globalAlpha = 1;
-
-  if (value <= 9) {
-    const size = H * 0.34;
-    outlinedText(ctx, String(value), cx, cy + H * 0.012, size, base, outline, W * 0.045);
-    if (value === 6 || value === 9) { // underline tells 6 from 9 upside down
-      ctx.fillStyle = outline;
-      roundRect(ctx, cx - W * 0.11, cy + H * 0.15, W * 0.22, H * 0.022, H * 0.011);
-      ctx.fill();
-    }
+  if (value === 12 || value === 14) {
+    drawSymbol(ctx, value, cx, cy - H * 0.02, W * 0.5, '#ffffff', colorIndex);
+    outlinedText(ctx, value === 12 ? '+2' : '+4', cx, cy + H * 0.11, H * 0.12, '#ffffff', 'rgba(10,10,25,0.8)', W * 0.03);
   } else {
-    drawSymbol(ctx, value, cx, cy, W * 0.62, wild ? '#1c1c2c' : base, colorIndex);
+    drawSymbol(ctx, value, cx, cy, W * 0.55, '#ffffff', colorIndex);
   }
 
   // corner indices: top left upright, bottom right upside down
@@ -215,12 +220,20 @@ function paintFace(ctx, W, H, value, colorIndex) {
   for (const flip of [false, true]) {
     ctx.save();
     if (flip) { ctx.translate(W, H); ctx.rotate(Math.PI); }
-    const ix = W * 0.17, iy = H * 0.12;
+    const ix = W * 0.17, iy = H * 0.137;
     if (label) {
-      const size = label.length > 1 ? H * 0.105 : H * 0.13;
-      outlinedText(ctx, label, ix + (label.length > 1 ? W * 0.03 : 0), iy, size, '#ffffff', outline, W * 0.03);
+      const size = H * 0.15;
+      ctx.font = `800 ${size}px ${LABEL_FONT}`;
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      ctx.lineJoin = 'round';
+      ctx.lineWidth = size * 0.12;
+      ctx.strokeStyle = 'rgba(0,0,0,0.35)';
+      ctx.strokeText(label, ix + W * 0.03, iy);
+      ctx.fillStyle = '#ffffff';
+      ctx.fillText(label, ix + W * 0.03, iy);
     } else {
-      drawSymbol(ctx, value, ix, iy, W * 0.22, '#ffffff', colorIndex);
+      drawSymbol(ctx, value, ix, iy, W * 0.25, '#ffffff', colorIndex);
     }
     ctx.restore();
   }
@@ -301,22 +314,43 @@ export class CardArt {
     return Math.round(Math.pow(2, q));
   }
 
-  // key: "back" or a card id; h: the height it is drawn at, in device pixels.
-  get(key, h) {
+  // key: "back", "field_C" (the coloured field of colour C) or a card id; h: the height it is
+  // drawn at, in device pixels; tint: [r, g, b] or null.
+  get(key, h, tint = null) {
     const H = CardArt.bucket(h);
-    const cacheKey = key + '@' + H;
+    const tintKey = tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8)).join('') : '';
+    const cacheKey = key + '@' + H + tintKey;
     let img = this.cache.get(cacheKey);
     if (img) return img;
     const W = Math.round(H * CARD_ASPECT);
     img = makeCanvas(W, H);
     const ctx = img.getContext('2d');
+    const q = tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8) / 8) : null;
+    let wildTint = false;
     if (key === 'back') {
       paintBack(ctx, W, H);
+    } else if (key.startsWith('field_')) {
+      paintFace(ctx, W, H, -1, Number(key.slice(6)), null);
     } else {
       const id = parseCardId(key);
       if (!id) return null;
-      paintFace(ctx, W, H, id.value, id.color);
+      wildTint = id.color === 4 && !!q;
+      paintFace(ctx, W, H, id.value, id.color, wildTint ? q : null);
     }
+    if (q && !wildTint) {
+      // multiply the face by the tint, keeping its shape
+      ctx.globalCompositeOperation = 'multiply';
+      ctx.fillStyle = `rgb(${q.map((v) => Math.round(v * 255)).join(',')})`;
+      ctx.fillRect(0, 0, W, H);
+      ctx.globalCompositeOperation = 'destination-in';
+      const shape = makeCanvas(W, H);
+      const sc = shape.getContext('2d');
+      roundRect(sc, 0, 0, W, H, W * 0.09);
+      sc.fill();
+      ctx.drawImage(shape, 0, 0);
+      ctx.globalCompositeOperation = 'source-over';
+    }
+    if (this.cache.size > 800) this.cache.clear();
     this.cache.set(cacheKey, img);
     return img;
   }

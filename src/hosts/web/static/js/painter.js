@@ -32,7 +32,7 @@ export class Painter {
     this.ctx = canvas.getContext('2d', { alpha: false });
     this.cards = new CardArt();
     this.sprites = new SpritePainter(this.cards);
-    this.textCache = new Map();
+    this.failed = new Set();
     this.backdrop = null;
     this.backdropKey = '';
   }
@@ -108,7 +108,15 @@ export class Painter {
         }
         // pixel size of the item on screen, for picking the resolution of cached art
         const pxW = Math.hypot(a, b) * S, pxH = Math.hypot(c, d) * S;
-        this.sprites.paint(ctx, sprite, r, g, bl, style, w, h, pxW, pxH, words[o + F.objectId]);
+        try {
+          this.sprites.paint(ctx, sprite, r, g, bl, style, w, h, pxW, pxH);
+        } catch (err) {
+          // one faulty painter must not stop the frame: report it once and go on
+          if (!this.failed.has(sprite)) {
+            this.failed.add(sprite);
+            console.error(`Painting the sprite "${sprite}" failed: ${err && err.message ? err.message : err}`);
+          }
+        }
         if (fill < 1) ctx.restore();
       } else if (kind === KIND_TEXT) {
         const text = strings(words[o + F.textOff], words[o + F.textLen]);

@@ -1,0 +1,47 @@
+// Prints the figures of the web client: module size (raw and gzip), time from navigation to the
+// first painted table, and the engine's CPU time per frame over a whole match played in the page.
+//   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport phone]
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { launchBrowser, openGame, startServer, webRoot } from './lib.mjs';
+import { playMatch } from './player.mjs';
+
+const args = process.argv.slice(2);
+const opt = (name, dflt) => { const i = args.indexOf('--' + name); return i >= 0 ? args[i + 1] : dflt; };
+const seats = Number(opt('seats', 2));
+const speed = Number(opt('speed', 1));
+const loads = Number(opt('loads', 5));
+const viewport = opt('viewport', 'phone');
+
+const pct = (sorted, p) => sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] : NaN;
+const median = (xs) => pct([...xs].sort((a, b) => a - b), 50);
+
+const root = webRoot();
+const wasm = readFileSync(join(root, 'vexolune.wasm'));
+console.log(`module: ${wasm.length} bytes raw, ${gzipSync(wasm, { level: 9 }).length} bytes gzip (level 9)`);
+
+const server = await startServer(root);
+const browser = await launchBrowser();
+try {
+  const firsts = [];
+  for (let i = 0; i < loads; i++) {
+    const { context, page } = await openGame(browser, server.url, { viewport, query: `seats=${seats}` });
+    await page.waitForFunction(() => window.vexolune.firstTableAt > 0, null, { timeout: 20000 });
+    firsts.push(await page.evaluate(() => window.vexolune.firstTableAt));
+    await context.close();
+  }
+  console.log(`first painted table after navigation (fresh context, no cache, ${loads} loads): median ${median(firsts).toFixed(0)} ms, all ${firsts.map((x) => x.toFixed(0)).join(' ')} ms`);
+
+  const { context, page, errors } = await openGame(browser, server.url, { viewport, query: `seats=${seats}&speed=${speed}` });
+  const result = await playMatch(page, { timeoutMs: 20 * 60 * 1000 });
+  const stats = await page.evaluate(() => ({ ms: window.vexolune.engineMsPerFrame, frames: window.vexolune.frames, long: window.vexolune.longFrames }));
+  const sorted = [...stats.ms].sort((a, b) => a - b);
+  console.log(`match: ${seats} seats at speed ${speed}, ${result.seconds.toFixed(0)} s, ${result.actions} clicks, ranking ${result.ranking.map((r) => `${r.name} ${r.points}`).join(', ')}`);
+  console.log(`engine per frame over ${sorted.length} frames: median ${pct(sorted, 50).toFixed(3)} ms, p99 ${pct(sorted, 99).toFixed(3)} ms, max ${sorted[sorted.length - 1].toFixed(3)} ms, frames over 16.7 ms: ${stats.long}`);
+  if (errors.length) console.log(`console errors:\n${errors.join('\n')}`);
+  await context.close();
+} finally {
+  await browser.close();
+  await server.stop();
+}
