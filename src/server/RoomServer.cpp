@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "server/HttpSession.h"
 #include "server/WebSocketConnection.h"
@@ -93,7 +94,21 @@ void RoomServer::Run(bool handleSignals) {
     ScheduleTick();
     // Stop() may come from another thread before or while running.
     if (stopRequested_) asio::post(io_, [this] { BeginShutdown(); });
-    io_.run();
+    if (front_.batchSeconds <= 0) {
+        io_.run();
+    } else {
+        // While busy, take events in rounds a short pause apart instead of waking for each one: fewer
+        // wake-ups, and messages for one connection that arrive together leave in one segment. When a
+        // round finds nothing to do, block until something happens.
+        const auto pause = Seconds(front_.batchSeconds);
+        while (!io_.stopped()) {
+            if (io_.poll() == 0) {
+                io_.run_one();
+                continue;
+            }
+            std::this_thread::sleep_for(pause);
+        }
+    }
     io_.restart();
 }
 

@@ -100,6 +100,14 @@ const std::vector<Flag>& Flags() {
              return true;
          },
          [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.writeCombineSeconds * 1000 + 0.5)); }},
+        {"batch-us", "while busy, pause between rounds of events this many microseconds (0: never)",
+         [](ServerOptions& o, const std::string& v) {
+             unsigned long long n = 0;
+             if (!ToUnsigned(v, 20000, n)) return false;
+             o.front.batchSeconds = static_cast<double>(n) / 1e6;
+             return true;
+         },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.batchSeconds * 1e6 + 0.5)); }},
         {"http-idle-timeout", "seconds before a silent page connection is closed",
          [](ServerOptions& o, const std::string& v) { return ToDouble(v, o.front.httpIdleSeconds) && o.front.httpIdleSeconds > 0; },
          [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpIdleSeconds)); }},
