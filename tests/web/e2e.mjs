@@ -93,6 +93,10 @@ for (const viewport of ['phone', 'desktop']) {
     assert(result.ranking.length >= 2, `the end panel shows no ranking (${JSON.stringify(result)})`);
     const stored = await page.evaluate(() => localStorage.getItem('vexolune.CountRateGame'));
     assert(stored === 'i:1', `a finished match counts once in the store ("CountRateGame" is ${stored})`);
+    // the first click lets sound start: the clips of the match and a music track are made
+    const audio = await page.evaluate(() => window.vexolune.audio);
+    assert(audio.played + audio.oneShots > 10 && audio.unknown === 0, `sound: ${JSON.stringify(audio)}`);
+    assert(audio.tracksReady >= 1 && /^music\d$/.test(audio.music), `music: ${JSON.stringify(audio)}`);
     assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
     await context.close();
   });

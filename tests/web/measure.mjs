@@ -37,8 +37,11 @@ try {
   const result = await playMatch(page, { timeoutMs: 20 * 60 * 1000 });
   const stats = await page.evaluate(() => ({ ms: window.vexolune.engineMsPerFrame, frames: window.vexolune.frames, long: window.vexolune.longFrames }));
   const sorted = [...stats.ms].sort((a, b) => a - b);
+  const mean = stats.ms.reduce((a, b) => a + b, 0) / Math.max(1, stats.ms.length);
+  const worst = stats.ms.indexOf(sorted[sorted.length - 1]);
+  const timerStep = Math.min(...stats.ms.filter((x) => x > 0)) || 0;
   console.log(`match: ${seats} seats at speed ${speed}, ${result.seconds.toFixed(0)} s, ${result.actions} clicks, ranking ${result.ranking.map((r) => `${r.name} ${r.points}`).join(', ')}`);
-  console.log(`engine per frame over ${sorted.length} frames: median ${pct(sorted, 50).toFixed(3)} ms, p99 ${pct(sorted, 99).toFixed(3)} ms, max ${sorted[sorted.length - 1].toFixed(3)} ms, frames over 16.7 ms: ${stats.long}`);
+  console.log(`engine per frame over ${sorted.length} frames: median ${pct(sorted, 50).toFixed(3)} ms, p99 ${pct(sorted, 99).toFixed(3)} ms, mean ${mean.toFixed(3)} ms, max ${sorted[sorted.length - 1].toFixed(3)} ms (frame ${worst}), frames over 16.7 ms: ${stats.long}; the page's timer ticks in steps of about ${timerStep.toFixed(3)} ms`);
   if (errors.length) console.log(`console errors:\n${errors.join('\n')}`);
   await context.close();
 } finally {

@@ -71,6 +71,11 @@ export async function playMatch(page, { midShot, endShot, timeoutMs = 180000, on
       return { ranking: settled, actions, counts, seconds: (Date.now() - t0) / 1000 };
     }
     const action = chooseAction(state.clickables);
+    // the table mid-match: some cards played, no panel open
+    if (!shotTaken && midShot && actions >= 6 && action && action.why === 'playable card') {
+      await page.screenshot({ path: midShot });
+      shotTaken = true;
+    }
     if (action) {
       const pt = action.target.point;
       if (pt) {
@@ -80,11 +85,6 @@ export async function playMatch(page, { midShot, endShot, timeoutMs = 180000, on
         counts[action.why] = (counts[action.why] || 0) + 1;
         lastWhy = action.why;
         if (onStep) onStep(action);
-        if (!shotTaken && midShot && actions >= 4) {
-          await page.waitForTimeout(300);
-          await page.screenshot({ path: midShot });
-          shotTaken = true;
-        }
       }
     }
     await page.waitForTimeout(action ? 250 : 120);

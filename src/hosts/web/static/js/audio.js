@@ -24,7 +24,7 @@ export class AudioEngine {
     this.pendingTracks = new Set();
     this.worker = null;
     this.unknown = new Set();
-    this.stats = { played: 0, oneShots: 0, unknown: 0 };
+    this.stats = { played: 0, oneShots: 0, unknown: 0, tracksReady: 0, music: '' };
   }
 
   get unlocked() { return !!this.ctx && this.ctx.state === 'running'; }
@@ -117,6 +117,7 @@ export class AudioEngine {
         b.copyToChannel(samples, 0);
         this.buffers.set('track:' + i, b);
         this.pendingTracks.delete(i);
+        this.stats.tracksReady++;
         for (const [id, s] of this.sources) {
           if (s.playing && !s.node && this.keyFor(s.clip) === 'track:' + i) this.startNode(s, id);
         }
@@ -148,6 +149,7 @@ export class AudioEngine {
     node.start();
     s.node = node;
     this.stats.played++;
+    if (s.loop) this.stats.music = s.clip;
   }
 
   stopNode(s) {

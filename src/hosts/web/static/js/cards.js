@@ -208,7 +208,9 @@ function paintFace(ctx, W, H, value, colorIndex, tint) {
   ctx.lineWidth = W * 0.052;
   ctx.strokeStyle = 'rgba(255,255,255,0.92)';
   ctx.stroke();
-  if (value === 12 || value === 14) {
+  if (value <= 9) {
+    outlinedText(ctx, String(value), cx, cy + H * 0.01, H * 0.3, '#ffffff', 'rgba(10,10,25,0.6)', W * 0.04);
+  } else if (value === 12 || value === 14) {
     drawSymbol(ctx, value, cx, cy - H * 0.02, W * 0.5, '#ffffff', colorIndex);
     outlinedText(ctx, value === 12 ? '+2' : '+4', cx, cy + H * 0.11, H * 0.12, '#ffffff', 'rgba(10,10,25,0.8)', W * 0.03);
   } else {
@@ -266,13 +268,23 @@ function paintBack(ctx, W, H) {
   ctx.restore();
   // emblem: a crescent moon ringed by four colour dots
   const cx = W / 2, cy = H / 2, r = W * 0.26;
+  // glow first, then the crescent itself (clipping would cut the glow)
   ctx.save();
+  ctx.shadowColor = 'rgba(246,207,87,0.6)';
+  ctx.shadowBlur = W * 0.08;
+  ctx.beginPath();
+  ctx.arc(cx - r * 0.2, cy + r * 0.1, r * 0.5, 0, Math.PI * 2);
+  ctx.fillStyle = 'rgba(246,207,87,0.01)';
+  ctx.fill();
+  ctx.restore();
+  ctx.save();
+  ctx.beginPath();
+  ctx.arc(cx, cy, r, 0, Math.PI * 2);
+  ctx.clip();
   ctx.beginPath();
   ctx.arc(cx, cy, r, 0, Math.PI * 2);
   ctx.arc(cx + r * 0.42, cy - r * 0.22, r * 0.82, 0, Math.PI * 2, true);
   ctx.fillStyle = '#f6cf57';
-  ctx.shadowColor = 'rgba(246,207,87,0.6)';
-  ctx.shadowBlur = W * 0.08;
   ctx.fill('evenodd');
   ctx.restore();
   for (let i = 0; i < 4; i++) {

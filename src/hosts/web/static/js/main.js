@@ -154,6 +154,7 @@ class Host {
 
   resize() {
     const { w, h, dpr } = this.screenSize();
+    this.dpr = dpr;
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
@@ -175,6 +176,7 @@ class Host {
 
   start() {
     const { w, h, dpr } = this.screenSize();
+    this.dpr = dpr;
     canvas.width = w;
     canvas.height = h;
     const seedParam = params.get('seed');
@@ -290,7 +292,7 @@ class Host {
       if (s === undefined) { s = decoder.decode(bytes.subarray(off, off + len)); cache.set(k, s); }
       return s;
     };
-    this.painter.paint(count, words, floats, strings);
+    this.painter.paint(count, words, floats, strings, this.dpr);
     if (!hook.firstTableAt && count > 0) {
       const scene = this.sceneName();
       if (scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();

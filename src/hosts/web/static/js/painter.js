@@ -64,7 +64,7 @@ export class Painter {
 
   // words: Uint32Array view of the items, floats: Float32Array view of the same bytes,
   // strings(off, len): decoded text of the draw string table.
-  paint(count, words, floats, strings) {
+  paint(count, words, floats, strings, dpr = 1) {
     const { ctx, canvas } = this;
     const fit = stageFit(canvas.width, canvas.height);
     this.paintBackdrop(fit);
@@ -121,7 +121,10 @@ export class Painter {
       } else if (kind === KIND_TEXT) {
         const text = strings(words[o + F.textOff], words[o + F.textLen]);
         if (!text) continue;
-        const size = floats[o + F.fontSize];
+        // On a small phone the stage shrinks to a third: keep labels at least 12 CSS pixels
+        // high where their rectangle has the room.
+        const minSize = (12 * dpr) / S;
+        const size = Math.max(floats[o + F.fontSize], Math.min(minSize, h * 0.92));
         const bold = (words[o + F.flags] & FLAG_BOLD) !== 0;
         this.paintText(text, size, bold, words[o + F.alignment], w, h,
           floats[o + F.color], floats[o + F.color + 1], floats[o + F.color + 2]);
@@ -134,7 +137,7 @@ export class Painter {
   paintText(text, size, bold, alignment, w, h, r, g, b) {
     const ctx = this.ctx;
     const col = alignment % 3, row = Math.floor(alignment / 3);
-    ctx.font = `${bold ? 800 : 600} ${size}px ${TEXT_FONT}`;
+    ctx.font = `${bold ? 800 : 700} ${size}px ${TEXT_FONT}`;
     ctx.textAlign = col === 0 ? 'left' : col === 1 ? 'center' : 'right';
     const x = col === 0 ? -w / 2 : col === 1 ? 0 : w / 2;
     const lines = text.split('\n');
@@ -142,17 +145,18 @@ export class Painter {
     const total = lineH * lines.length;
     let y = row === 0 ? -h / 2 + lineH / 2 : row === 1 ? -total / 2 + lineH / 2 : h / 2 - total + lineH / 2;
     ctx.textBaseline = 'middle';
-    // a soft dark edge keeps light labels readable over cards and felt
+    // Text may run a little past its rectangle before it is squeezed to fit.
+    // A soft dark edge keeps light labels readable over cards and felt
     const light = r + g + b > 1.6;
     for (const line of lines) {
       if (light) {
         ctx.lineJoin = 'round';
         ctx.lineWidth = Math.max(2, size * 0.12);
         ctx.strokeStyle = 'rgba(0,0,0,0.35)';
-        ctx.strokeText(line, x, y, w > 0 ? w : undefined);
+        ctx.strokeText(line, x, y, w * 1.35);
       }
       ctx.fillStyle = css(r, g, b);
-      ctx.fillText(line, x, y, w > 0 ? w : undefined);
+      ctx.fillText(line, x, y, w * 1.35);
       y += lineH;
     }
   }

@@ -74,12 +74,19 @@ function star(ctx, x, y, r, points, inner, fill) {
   ctx.fill();
 }
 
-function crescent(ctx, x, y, r, fill) {
+// A crescent: the disc minus a second disc shifted to the upper right (clipped to the first,
+// so the part of the second disc outside it does not show).
+export function crescent(ctx, x, y, r, fill) {
+  ctx.save();
+  ctx.beginPath();
+  ctx.arc(x, y, r, 0, Math.PI * 2);
+  ctx.clip();
   ctx.beginPath();
   ctx.arc(x, y, r, 0, Math.PI * 2);
   ctx.arc(x + r * 0.42, y - r * 0.22, r * 0.82, 0, Math.PI * 2, true);
   ctx.fillStyle = fill;
   ctx.fill('evenodd');
+  ctx.restore();
 }
 
 // ---- flags of the league countries: simple shapes, recognisable at icon size ----------------
@@ -256,26 +263,23 @@ export class SpritePainter {
       crescent(ctx, 0, 0, r * 0.16, 'rgba(255,232,160,0.16)');
     });
     B.set('table-ring', (ctx, w, h) => {
+      // uneven dashes and a few sparkles, so the slow spin of the ring can be seen
       const r = Math.min(w, h) / 2 * 0.9;
       ctx.lineCap = 'round';
-      for (let i = 0; i < 4; i++) {
-        const a0 = i * Math.PI / 2 + 0.2, a1 = a0 + Math.PI / 2 - 0.55;
+      const arcs = [[0.15, 1.25], [1.55, 2.2], [2.5, 3.9], [4.2, 4.75], [5.05, 5.95]];
+      arcs.forEach(([a0, a1], i) => {
         ctx.beginPath();
         ctx.arc(0, 0, r, a0, a1);
-        ctx.lineWidth = r * 0.035;
-        ctx.strokeStyle = i % 2 ? 'rgba(255,255,255,0.22)' : 'rgba(255,232,160,0.3)';
+        ctx.lineWidth = r * (i % 2 ? 0.022 : 0.035);
+        ctx.strokeStyle = i % 2 ? 'rgba(255,255,255,0.22)' : 'rgba(255,232,160,0.32)';
         ctx.stroke();
-        // arrowhead at the end of each arc, pointing clockwise on screen
-        const hx = Math.cos(a1) * r, hy = Math.sin(a1) * r;
-        const tx = -Math.sin(a1), ty = Math.cos(a1), nx = Math.cos(a1), ny = Math.sin(a1);
-        const L = r * 0.09, W = r * 0.05;
-        ctx.beginPath();
-        ctx.moveTo(hx + tx * L, hy + ty * L);
-        ctx.lineTo(hx + nx * W, hy + ny * W);
-        ctx.lineTo(hx - nx * W, hy - ny * W);
-        ctx.closePath();
-        ctx.fillStyle = ctx.strokeStyle;
-        ctx.fill();
+      });
+      for (const a of [1.4, 3.1, 5.0]) {
+        ctx.save();
+        ctx.shadowColor = 'rgba(255,236,170,0.9)';
+        ctx.shadowBlur = r * 0.06;
+        star(ctx, Math.cos(a) * r, Math.sin(a) * r, r * 0.06, 4, 0.35, 'rgba(255,240,190,0.85)');
+        ctx.restore();
       }
     });
     B.set('direction-arrow', (ctx, w, h) => {
