@@ -123,9 +123,16 @@ export class Painter {
         if (!text) continue;
         // On a small phone the stage shrinks to a third: keep labels at least 12 CSS pixels
         // high where their rectangle has the room.
-        const minSize = (12 * dpr) / S;
-        const size = Math.max(floats[o + F.fontSize], Math.min(minSize, h * 0.92));
         const bold = (words[o + F.flags] & FLAG_BOLD) !== 0;
+        const given = floats[o + F.fontSize];
+        let size = given;
+        const minSize = (12 * dpr) / S;
+        if (given < minSize) {
+          // as large as the floor, the rectangle's height and its width (for the widest line) allow
+          ctx.font = `${bold ? 800 : 700} ${minSize}px ${TEXT_FONT}`;
+          const widest = Math.max(...text.split('\n').map((l) => ctx.measureText(l).width));
+          size = Math.max(given, Math.min(minSize, h * 0.92, widest > 0 ? (minSize * w) / widest : minSize));
+        }
         this.paintText(text, size, bold, words[o + F.alignment], w, h,
           floats[o + F.color], floats[o + F.color + 1], floats[o + F.color + 2]);
       }

@@ -317,13 +317,16 @@ export class SpritePainter {
       }
     });
     B.set('draw-pile-highlight', (ctx, w, h) => {
-      const g = ctx.createRadialGradient(0, 0, Math.min(w, h) * 0.3, 0, 0, Math.max(w, h) * 0.6);
-      g.addColorStop(0, 'rgba(255,230,120,0.9)');
-      g.addColorStop(0.6, 'rgba(255,200,60,0.45)');
-      g.addColorStop(1, 'rgba(255,200,60,0)');
-      ctx.fillStyle = g;
-      roundRect(ctx, -w / 2, -h / 2, w, h, w * 0.2);
-      ctx.fill();
+      // a glowing frame around the pile; the pile itself stays visible through the middle
+      ctx.save();
+      ctx.shadowColor = 'rgba(255,214,90,1)';
+      ctx.shadowBlur = Math.min(w, h) * 0.12;
+      ctx.lineWidth = Math.min(w, h) * 0.05;
+      ctx.strokeStyle = 'rgba(255,226,120,0.95)';
+      roundRect(ctx, -w / 2 + w * 0.08, -h / 2 + h * 0.07, w * 0.84, h * 0.86, w * 0.12);
+      ctx.stroke();
+      ctx.stroke();
+      ctx.restore();
     });
     B.set('card-sign', (ctx, w, h) => {
       const s = Math.min(w, h) / 2;
@@ -526,7 +529,7 @@ export class SpritePainter {
       ctx.fillStyle = g;
       ctx.fillRect(-w / 2, -h / 2, w, h);
       // a card-table frame behind the ranking
-      const pw = w * 0.88, ph = h * 0.52, py = -h * 0.06;
+      const pw = w * 0.88, ph = h * 0.43, py = -h * 0.042; // below the title, around the four rows
       ctx.save();
       ctx.shadowColor = 'rgba(0,0,0,0.6)';
       ctx.shadowBlur = w * 0.04;
