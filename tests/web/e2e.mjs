@@ -82,7 +82,7 @@ test('after the first visit the page and the module load without the server', as
 });
 
 for (const viewport of ['phone', 'desktop']) {
-  test(`a 2-seat quick match plays to the end panel on the ${viewport} (${viewport === 'phone' ? '360x640' : '1280x800'})`, async () => {
+  test(`a 2-seat quick match plays to the end panel on the ${viewport} (${viewport === 'phone' ? '360x640, then play again and exit' : '1280x800'})`, async () => {
     const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'seats=2&speed=8&seed=7' });
     const dir = screenshotDir();
     const result = await playMatch(page, {
@@ -97,9 +97,35 @@ for (const viewport of ['phone', 'desktop']) {
     const audio = await page.evaluate(() => window.vexolune.audio);
     assert(audio.played + audio.oneShots > 10 && audio.unknown === 0, `sound: ${JSON.stringify(audio)}`);
     assert(audio.tracksReady >= 1 && /^music\d$/.test(audio.music), `music: ${JSON.stringify(audio)}`);
+    if (viewport === 'phone') {
+      // play again deals a fresh match in the same scene; exit leads to the menu
+      await clickButton(page, /EndGame\/ButtonPlayAgain$/);
+      await page.waitForFunction(() => window.vexolune.clickables().some((c) => /HandPos0\//.test(c.path)), null, { timeout: 30000 });
+      assert(await page.evaluate(() => window.vexolune.sceneName()) === 'GameplayOffline', 'play again left the match scene');
+      await clickButton(page, /ButtonExitGame$/);
+      await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 10000 });
+    }
     assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
     await context.close();
   });
+}
+
+// Clicks, with the mouse, the reachable button whose object path matches.
+async function clickButton(page, pathPattern) {
+  const deadline = Date.now() + 15000;
+  while (Date.now() < deadline) {
+    const hit = await page.evaluate((src) => {
+      const re = new RegExp(src);
+      const b = window.vexolune.clickables().find((c) => re.test(c.path));
+      if (!b) return null;
+      const r = document.getElementById('stage').getBoundingClientRect();
+      const s = Math.min(r.width / 1080, r.height / 1920);
+      return [r.left + (r.width - 1080 * s) / 2 + b.point[0] * s, r.top + (r.height - 1920 * s) / 2 + b.point[1] * s];
+    }, pathPattern.source);
+    if (hit) { await page.mouse.click(hit[0], hit[1]); return; }
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`no reachable button matches ${pathPattern}`);
 }
 
 async function main() {
