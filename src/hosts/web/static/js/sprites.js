@@ -3,11 +3,11 @@
 // Art that is costly to draw (gradients, textures, symbols) is rendered once per size bucket and
 // tint into an offscreen canvas; flat shapes are drawn directly.
 import { CardArt, CARD_COLORS, makeCanvas, roundRect, drawSymbol, FONT } from './cards.js';
+import { ANIMALS } from './animals.js';
 
 const COLOUR_INDEX = { blue: 0, green: 1, red: 2, yellow: 3 };
 const CARD_VALUE = { block: 10, swap: 11, plus2: 12 };
-const SEAT_COLOURS = [['#8e5cf0', '#4b2a9e'], ['#ff9c3a', '#b8570d'], ['#25c2b0', '#0f7467'], ['#ff5c9a', '#a8245a']];
-const SEAT_LETTERS = ['D', 'M', 'T', 'H'];
+const SEAT_COLOURS = [['#9d6cf5', '#4b2a9e'], ['#5fb8ff', '#1f62b8'], ['#2fcfb9', '#0f7467'], ['#ff7aa8', '#a8245a']];
 const GOLD = ['#ffe08a', '#e0a93a', '#9a6a1a'];
 
 const css = (r, g, b, a = 1) => `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
@@ -577,11 +577,13 @@ export class SpritePainter {
         g.addColorStop(0, SEAT_COLOURS[i][0]);
         g.addColorStop(1, SEAT_COLOURS[i][1]);
         disc(ctx, 0, 0, r * 0.88, g);
-        ctx.font = `900 ${r * 1.05}px ${FONT}`;
-        ctx.textAlign = 'center';
-        ctx.textBaseline = 'middle';
-        ctx.fillStyle = '#ffffff';
-        ctx.fillText(SEAT_LETTERS[i], 0, r * 0.06);
+        ctx.save();
+        ctx.beginPath();
+        ctx.arc(0, 0, r * 0.88, 0, Math.PI * 2);
+        ctx.clip();
+        ctx.translate(0, r * 0.06);
+        ANIMALS[i](ctx, r * 0.92);
+        ctx.restore();
       });
     }
     B.set('icon-my-logo', (ctx, w, h) => {
