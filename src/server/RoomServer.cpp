@@ -186,10 +186,9 @@ void RoomServer::AdoptWebSocket(tcp::socket socket, std::string leftover) {
     auto connection = std::make_shared<WebSocketConnection>(*this, std::move(socket), id);
     slots_[slot] = connection;
     ++webSockets_;
-    if (!core_->Connect(id, Now())) {
-        // Refused (server full): the core has asked for the close already.
-        connection->disconnected_ = true;
-    }
+    // When refused (server full) the core has asked for the close already; it still hears the
+    // disconnect like for any other connection it saw.
+    core_->Connect(id, Now());
     connection->Start(std::move(leftover));
     Flush();
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/network/Protocol.h"
@@ -176,6 +177,34 @@ TEST(WebSocketBacklog, SlowReaderIsDisconnected) {
     EXPECT_TRUE(cutOff || slow.WaitForHangUp(std::chrono::milliseconds(3000)));
     caller.SendMessage({{"t", net::msg::kLeave}});
     EXPECT_TRUE(caller.WaitFor(net::msg::kLeft, reply));
+}
+
+}  // namespace
+}  // namespace vex::server::test
+
+namespace vex::server::test {
+namespace {
+
+// Past the connection cap a player is told the server is full; a freed place is given again.
+TEST(WebSocketCapacity, FullServerRefusesWithCloseCodeAndRecovers) {
+    ServerSettings core;
+    core.maxConnections = 2;
+    ServerThread server({}, core);
+    ASSERT_TRUE(server.Listening());
+    TestClient first, second, third;
+    ASSERT_TRUE(first.Connect(server.Port()) && first.Hello());
+    ASSERT_TRUE(second.Connect(server.Port()) && second.Hello());
+    ASSERT_TRUE(third.Connect(server.Port()) && third.Handshake());
+    EXPECT_EQ(third.ReadCloseCode(), static_cast<int>(net::CloseCode::ServerFull));
+
+    first.Disconnect();
+    bool admitted = false;
+    for (int attempt = 0; attempt < 20 && !admitted; ++attempt) {
+        TestClient again;
+        admitted = again.Connect(server.Port()) && again.Hello();
+        if (!admitted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(admitted);
 }
 
 }  // namespace
