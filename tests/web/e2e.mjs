@@ -90,7 +90,10 @@ for (const viewport of ['phone', 'desktop']) {
       endShot: join(dir, `end-${viewport}.png`),
       timeoutMs: 240000,
     });
-    assert(result.ranking.length >= 2, `the end panel shows no ranking (${JSON.stringify(result)})`);
+    assert(result.ranking.length === 2, `the end panel shows no ranking of two seats (${JSON.stringify(result)})`);
+    const [first, second] = result.ranking;
+    assert(first.place === 1 && second.place === 2 && first.points <= second.points,
+      `the ranking is not in order of points: ${JSON.stringify(result.ranking)}`);
     const stored = await page.evaluate(() => localStorage.getItem('vexolune.CountRateGame'));
     assert(stored === 'i:1', `a finished match counts once in the store ("CountRateGame" is ${stored})`);
     // the first click lets sound start: the clips of the match and a music track are made

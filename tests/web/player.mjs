@@ -45,7 +45,10 @@ export function chooseAction(clickables) {
 // Reads the ranking of the end panel: rows of a place, a seat name and its points, top to
 // bottom; empty while the panel is not showing (it carries the "PLAY AGAIN" control).
 export function readRanking(items) {
-  const texts = items.filter((it) => it.kind === 'text' && it.alpha > 0.5);
+  // only what the end panel draws: everything after its background in drawing order
+  const start = items.findIndex((it) => it.sprite === 'panel-end' && it.alpha > 0.5);
+  if (start < 0) return [];
+  const texts = items.slice(start + 1).filter((it) => it.kind === 'text' && it.alpha > 0.5);
   if (!texts.some((t) => /PLAY AGAIN/i.test(t.text))) return [];
   const rows = [];
   for (const n of texts.filter((t) => SEAT_NAMES.includes(t.text.trim()))) {
