@@ -220,5 +220,19 @@ TEST(RoomDelivery, ClosingTheRoomKeepsJoinersOutAndTellsThePlayers) {
   EXPECT_EQ(h.RoomOf(h.JoinRandom(kKey, 4)), h.RoomOf(a));
 }
 
+TEST(RoomDelivery, ConnectionIdZeroIsARealConnection) {
+  // A front may number its connections from 0: that connection still gets its own echo and the events.
+  CoreHarness h;
+  h.nextId = 0;
+  const ConnId a = h.Create(2, kKey, kLobby);
+  ASSERT_EQ(a, 0u);
+  const ConnId b = h.JoinRandom(kKey, 2);
+  h.Rpc(a, 5, "Call", RpcTarget::AllViaServer);
+  EXPECT_EQ(h.OfType(a, "rpc").size(), 1u);
+  EXPECT_EQ(h.OfType(b, "rpc").size(), 1u);
+  h.core.Disconnect(b, h.now);
+  EXPECT_EQ(h.OfType(a, "playerLeft").size(), 1u);
+}
+
 }  // namespace
 }  // namespace vex::test

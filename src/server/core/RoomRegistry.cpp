@@ -396,7 +396,7 @@ void RoomRegistry::LeaveRoom(ConnId id, Connection& c) {
   if (room.members.empty()) return RemoveRoom(room);
   if (room.master == actor) room.master = room.members.front().actor;  // join order: the lowest actor
   UpdateIndex(room);
-  DeliverToRoom(room, Pack(Json{{"t", msg::kPlayerLeft}, {"actor", actor}, {"master", room.master}}), 0);
+  DeliverToRoom(room, Pack(Json{{"t", msg::kPlayerLeft}, {"actor", actor}, {"master", room.master}}), kNoConnection);
 }
 
 void RoomRegistry::RemoveRoom(Room& room) {
@@ -426,7 +426,7 @@ void RoomRegistry::OnSetOpen(ConnId id, Connection& c, Json& m) {
   if (room.open == open) return;
   room.open = open;
   UpdateIndex(room);
-  DeliverToRoom(room, Pack(Json{{"t", msg::kRoomUpdated}, {"open", open}}), 0);
+  DeliverToRoom(room, Pack(Json{{"t", msg::kRoomUpdated}, {"open", open}}), kNoConnection);
 }
 
 std::int32_t RoomRegistry::ViewOwner(const Room& room, std::int64_t view) const {
@@ -511,7 +511,7 @@ void RoomRegistry::OnRpc(ConnId id, Connection& c, Json& m) {
       break;
     case net::RpcTarget::AllViaServer:
     case net::RpcTarget::AllViaServerBuffered:
-      DeliverToRoom(room, out, 0);
+      DeliverToRoom(room, out, kNoConnection);
       break;
     case net::RpcTarget::MasterClient:
       for (const auto& mb : room.members) {

@@ -11,6 +11,9 @@
 namespace vex::server {
 
 using ConnId = std::uint64_t;
+// "No connection": used where a fan-out leaves nobody out. Every id a front hands out (0 included) is a
+// real connection, so the sentinel is the one value no front can reach.
+inline constexpr ConnId kNoConnection = ~ConnId{0};
 
 // One encoded message. A message fanned out to several players is encoded once and the same bytes are
 // handed to every recipient, so the front must keep the pointer (not copy) until the bytes are written.
