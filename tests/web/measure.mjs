@@ -2,7 +2,8 @@
 // first painted table, and the engine's CPU time per frame over a whole match played in the page.
 //   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport phone]
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { createServer } from 'node:http';
+import { extname, join, normalize } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { launchBrowser, openGame, startServer, webRoot } from './lib.mjs';
 import { playMatch } from './player.mjs';
@@ -16,6 +17,27 @@ const viewport = opt('viewport', 'phone');
 
 const pct = (sorted, p) => sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] : NaN;
 const median = (xs) => pct([...xs].sort((a, b) => a - b), 50);
+
+// Pages that are not cross-origin isolated get a timer coarsened to 0.1 ms, too coarse for the
+// engine's frames. The match is therefore timed on a page served here with the isolation
+// headers; the load time is measured through vexolune-server as a player gets it.
+function isolatedServer(dir) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+    '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+  const srv = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
+    let file = join(dir, path);
+    if (file.endsWith('/')) file += 'index.html';
+    if (!file.startsWith(dir)) { res.writeHead(403); res.end(); return; }
+    try {
+      const body = readFileSync(file);
+      res.writeHead(200, { 'content-type': types[extname(file)] || 'application/octet-stream',
+        'cross-origin-opener-policy': 'same-origin', 'cross-origin-embedder-policy': 'require-corp' });
+      res.end(body);
+    } catch { res.writeHead(404); res.end(); }
+  });
+  return new Promise((resolve) => srv.listen(0, '127.0.0.1', () => resolve({ url: `http://127.0.0.1:${srv.address().port}/`, close: () => srv.close() })));
+}
 
 const root = webRoot();
 const wasm = readFileSync(join(root, 'vexolune.wasm'));
@@ -33,17 +55,20 @@ try {
   }
   console.log(`first painted table after navigation (fresh context, no cache, ${loads} loads): median ${median(firsts).toFixed(0)} ms, all ${firsts.map((x) => x.toFixed(0)).join(' ')} ms`);
 
-  const { context, page, errors } = await openGame(browser, server.url, { viewport, query: `seats=${seats}&speed=${speed}` });
+  const timing = await isolatedServer(root);
+  const { context, page, errors } = await openGame(browser, timing.url, { viewport, query: `seats=${seats}&speed=${speed}` });
+  const isolated = await page.evaluate(() => window.crossOriginIsolated);
   const result = await playMatch(page, { timeoutMs: 20 * 60 * 1000 });
   const stats = await page.evaluate(() => ({ ms: window.vexolune.engineMsPerFrame, frames: window.vexolune.frames, long: window.vexolune.longFrames }));
   const sorted = [...stats.ms].sort((a, b) => a - b);
   const mean = stats.ms.reduce((a, b) => a + b, 0) / Math.max(1, stats.ms.length);
   const worst = stats.ms.indexOf(sorted[sorted.length - 1]);
   const timerStep = Math.min(...stats.ms.filter((x) => x > 0)) || 0;
-  console.log(`match: ${seats} seats at speed ${speed}, ${result.seconds.toFixed(0)} s, ${result.actions} clicks, ranking ${result.ranking.map((r) => `${r.name} ${r.points}`).join(', ')}`);
+  console.log(`match (page cross-origin isolated: ${isolated}, seed ${await page.evaluate(() => window.vexolune.seed)}): ${seats} seats at speed ${speed}, ${result.seconds.toFixed(0)} s, ${result.actions} clicks, ranking ${result.ranking.map((r) => `${r.name} ${r.points}`).join(', ')}`);
   console.log(`engine per frame over ${sorted.length} frames: median ${pct(sorted, 50).toFixed(3)} ms, p99 ${pct(sorted, 99).toFixed(3)} ms, mean ${mean.toFixed(3)} ms, max ${sorted[sorted.length - 1].toFixed(3)} ms (frame ${worst}), frames over 16.7 ms: ${stats.long}; the page's timer ticks in steps of about ${timerStep.toFixed(3)} ms`);
   if (errors.length) console.log(`console errors:\n${errors.join('\n')}`);
   await context.close();
+  timing.close();
 } finally {
   await browser.close();
   await server.stop();

@@ -24,8 +24,19 @@ const hook = {
   scene: '',
   speed: 1,
   moduleBytes: 0,
+  seed: 0,
 };
-window.vexolune = hook;
+// The page's view for tests and measurement: read-only getters over the host's own record.
+const view = {};
+for (const key of Object.keys(hook)) {
+  Object.defineProperty(view, key, {
+    enumerable: true,
+    get: () => (Array.isArray(hook[key]) ? hook[key].slice() : hook[key]),
+  });
+}
+window.vexolune = view;
+// Functions added once the host exists (draw list, buttons, scene name, audio figures).
+const expose = (name, fn) => Object.defineProperty(view, name, { enumerable: true, value: fn });
 
 function showError(message) {
   hook.error = message;
@@ -181,6 +192,7 @@ class Host {
     canvas.height = h;
     const seedParam = params.get('seed');
     const seed = seedParam !== null ? (Number(seedParam) >>> 0) : crypto.getRandomValues(new Uint32Array(1))[0];
+    hook.seed = seed;
     this.exports.vex_start(seed, w, h, dpr);
 
     // Until the main menu leads into matches, the page boots into a quick match against the
@@ -343,20 +355,17 @@ async function boot() {
     navigator.serviceWorker.register('sw.js').catch((err) => console.warn(`Offline play is not available: ${err.message}`));
   }
   const host = new Host();
-  hook.drawItems = () => host.drawItems();
-  hook.clickables = () => host.clickables();
-  hook.stageFit = () => {
-    const { w, h, dpr } = host.screenSize();
-    return { w, h, dpr };
-  };
-  hook.audio = host.audio.stats;
+  expose('sceneName', () => (host.exports ? host.sceneName() : ''));
+  expose('drawItems', () => host.drawItems());
+  expose('clickables', () => host.clickables());
+  Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
+  Object.freeze(view);
   try {
     await host.load();
     host.start();
   } catch (err) {
     showError(err && err.message ? err.message : String(err));
   }
-  hook.sceneName = () => (host.exports ? host.sceneName() : '');
 }
 
 boot();
