@@ -12,6 +12,7 @@
 #include "platform/Gradient.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
+#include "scenes/SceneBuilder.h"
 
 namespace vex {
 
@@ -19,58 +20,24 @@ namespace {
 
 const char* const kColourNames[4] = {"blue", "green", "red", "yellow"};
 
-GameObject* Node(Engine& e, const std::string& name, GameObject* parent, Vector2 pos, Vector2 size) {
-    GameObject* g = e.CreateObject(name, parent);
-    g->transform().SetAnchoredPosition(pos);
-    g->transform().sizeDelta = size;
-    return g;
-}
-
-GameObject* ImageNode(Engine& e, const std::string& name, GameObject* parent, Vector2 pos, Vector2 size,
-                      const std::string& sprite, bool raycast = false) {
-    GameObject* g = Node(e, name, parent, pos, size);
-    Image* img = g->AddComponent<Image>();
-    img->sprite = sprite;
-    img->raycastTarget = raycast;
-    return g;
-}
-
-Text* TextNode(Engine& e, const std::string& name, GameObject* parent, Vector2 pos, Vector2 size,
-               const std::string& text, float fontSize, Color color = Color::white()) {
-    GameObject* g = Node(e, name, parent, pos, size);
-    Text* t = g->AddComponent<Text>();
-    t->text = text;
-    t->fontSize = fontSize;
-    t->color = color;
-    return t;
-}
-
-GameObject* ButtonNode(Engine& e, const std::string& name, GameObject* parent, Vector2 pos, Vector2 size,
-                       const std::string& sprite, std::function<void()> onClick) {
-    GameObject* g = ImageNode(e, name, parent, pos, size, sprite, true);
-    g->AddComponent<Button>()->onClick.AddListener(std::move(onClick));
-    return g;
-}
-
 // A face template: the card image, its playable marker "Sign", and for number cards the three
 // value labels at children 2, 3 and child 0 of child 4.
-GameObject* FaceTemplate(Engine& e, GameObject* templates, const std::string& name, const std::string& sprite,
-                         bool numberLabels) {
+GameObject* FaceTemplate(const SceneBuilder& make, GameObject* templates, const std::string& name,
+                         const std::string& sprite, bool numberLabels) {
     const Vector2 size{TableLayout::kCardWidth, TableLayout::kCardHeight};
-    GameObject* g = ImageNode(e, name, templates, {0, 0}, size, sprite, true);
-    g->AddComponent<Button>();
+    GameObject* g = make.ImageButton(name, templates, {0, 0}, size, sprite)->gameObject();
     g->AddComponent<Card>();
-    GameObject* sign = ImageNode(e, "Sign", g, {0, size.y / 2 + 26}, {44, 44}, "card-sign");
+    GameObject* sign = make.ImageRect("Sign", g, {0, size.y / 2 + 26}, {44, 44}, "card-sign");
     sign->transform().localScale = Vector3{0.01f, -0.01f, 0.01f};
     sign->SetActive(false);
     if (numberLabels) {
-        Node(e, "Frame", g, {0, 0}, size);
-        TextNode(e, "ValueTop", g, {-size.x / 2 + 22, size.y / 2 - 26}, {40, 44}, "", 32)->bold = true;
-        Text* bottom = TextNode(e, "ValueBottom", g, {size.x / 2 - 22, -size.y / 2 + 26}, {40, 44}, "", 32);
+        make.Rect("Frame", g, {0, 0}, size);
+        make.Label("ValueTop", g, {-size.x / 2 + 22, size.y / 2 - 26}, {40, 44}, "", 32)->bold = true;
+        Text* bottom = make.Label("ValueBottom", g, {size.x / 2 - 22, -size.y / 2 + 26}, {40, 44}, "", 32);
         bottom->bold = true;
         bottom->gameObject()->transform().SetLocalEulerAngles(Vector3{0, 0, 180});
-        GameObject* centre = ImageNode(e, "Centre", g, {0, 0}, {96, 140}, "card-number-centre");
-        Text* big = TextNode(e, "Value", centre, {0, 0}, {96, 120}, "", 84);
+        GameObject* centre = make.ImageRect("Centre", g, {0, 0}, {96, 140}, "card-number-centre");
+        Text* big = make.Label("Value", centre, {0, 0}, {96, 120}, "", 84);
         big->bold = true;
     }
     return g;
@@ -89,10 +56,11 @@ Vector2 TableLayout::HandPosition(int screenPosition) {
 
 TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     Objects out;
+    const SceneBuilder make(e);
     const float kStageW = Engine::kStageWidth, kStageH = Engine::kStageHeight;
 
-    GameObject* canvas = Node(e, "Canvas", nullptr, {0, 0}, {kStageW, kStageH});
-    ImageNode(e, "Background", canvas, {0, 0}, {kStageW, kStageH}, "table-background");
+    GameObject* canvas = make.Rect("Canvas", nullptr, {0, 0}, {kStageW, kStageH});
+    make.ImageRect("Background", canvas, {0, 0}, {kStageW, kStageH}, "table-background");
     out.canvas = canvas;
 
     GameObject* managerObj = e.CreateObject("GameplayManager");
@@ -105,15 +73,15 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
 
     // ---- the table: its holder keeps the table (child 0), the four direction pieces (1 to 4)
     // and the spinning ring.
-    GameObject* tableArea = Node(e, "TableArea", canvas, {0, 40}, {640, 640});
-    gm->table = ImageNode(e, "Table", tableArea, {0, 0}, {600, 600}, "table");
+    GameObject* tableArea = make.Rect("TableArea", canvas, {0, 40}, {640, 640});
+    gm->table = make.ImageRect("Table", tableArea, {0, 0}, {600, 600}, "table");
     const Vector2 piecePos[4] = {{0, -250}, {-250, 0}, {0, 250}, {250, 0}};
     for (int k = 0; k < 4; ++k) {
-        GameObject* piece = ImageNode(e, "Direction" + std::to_string(k), tableArea, piecePos[k], {90, 90},
-                                      "direction-arrow");
+        GameObject* piece = make.ImageRect("Direction" + std::to_string(k), tableArea, piecePos[k], {90, 90},
+                                           "direction-arrow");
         piece->transform().SetLocalEulerAngles(Vector3{0, 0, -90.0f * static_cast<float>(k)});
     }
-    GameObject* ring = ImageNode(e, "Ring", tableArea, {0, 0}, {460, 460}, "table-ring");
+    GameObject* ring = make.ImageRect("Ring", tableArea, {0, 0}, {460, 460}, "table-ring");
     RotateObject* spin = ring->AddComponent<RotateObject>();
     spin->axis = RotateObject::Axis::z;
     spin->speed = 20;
@@ -121,25 +89,26 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
 
     // ---- piles: the draw pile with its button and glow; the discard pile (entry 0 holds the
     // cards, entry idPosUsedCard is where a played card flies).
-    GameObject* drawPile = ButtonNode(e, "DrawPile", canvas, {-110, 40}, {kCardWidth, kCardHeight}, "draw-pile",
-                                      [gmRef] { if (gmRef) gmRef->DrawCard(); });
+    Button* drawButton = make.ImageButton("DrawPile", canvas, {-110, 40}, {kCardWidth, kCardHeight}, "draw-pile");
+    drawButton->onClick.AddListener([gmRef] { if (gmRef) gmRef->DrawCard(); });
+    GameObject* drawPile = drawButton->gameObject();
     gm->posWithdrawalCard = drawPile;
-    GameObject* glow = ImageNode(e, "Highlight", drawPile, {0, 0}, {kCardWidth + 40, kCardHeight + 40},
-                                 "draw-pile-highlight");
+    GameObject* glow = make.ImageRect("Highlight", drawPile, {0, 0}, {kCardWidth + 40, kCardHeight + 40},
+                                      "draw-pile-highlight");
     gm->highlightDrawCard = glow->GetComponent<Image>();
     gm->highlightDrawCard->color.a = 0;
-    GameObject* used = Node(e, "UsedCards", canvas, {110, 40}, {kCardWidth, kCardHeight});
+    GameObject* used = make.Rect("UsedCards", canvas, {110, 40}, {kCardWidth, kCardHeight});
     gm->listPosUsedCard.emplace_back(used);
     const float aimTurn[3] = {-8, 6, 12};
     for (int k = 0; k < 3; ++k) {
-        GameObject* aim = Node(e, "UsedAim" + std::to_string(k + 1), canvas, {110, 40}, {kCardWidth, kCardHeight});
+        GameObject* aim = make.Rect("UsedAim" + std::to_string(k + 1), canvas, {110, 40}, {kCardWidth, kCardHeight});
         aim->transform().SetLocalEulerAngles(Vector3{0, 0, aimTurn[k]});
         gm->listPosUsedCard.emplace_back(aim);
     }
 
     // ---- hand areas by screen position, rows facing the table.
     for (int p = 0; p < 4; ++p) {
-        GameObject* area = Node(e, "HandPos" + std::to_string(p), canvas, HandPosition(p), {700, kCardHeight});
+        GameObject* area = make.Rect("HandPos" + std::to_string(p), canvas, HandPosition(p), {700, kCardHeight});
         area->transform().SetLocalEulerAngles(Vector3{0, 0, -90.0f * static_cast<float>(p)});
         area->AddComponent<SortListAnimation>();
         gm->listPosCardPlayer.emplace_back(area);
@@ -149,17 +118,17 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     gm->listIconPlayerBasic = {"icon-seat-0", "icon-seat-1", "icon-seat-2", "icon-seat-3"};
     gm->myLogo = "icon-my-logo";
     const Vector2 markerPos[4] = {{-400, -560}, {-400, 300}, {400, 560}, {400, -220}};
-    GameObject* name2 = Node(e, "Name2Player", canvas, {0, 0}, {kStageW, kStageH});
+    GameObject* name2 = make.Rect("Name2Player", canvas, {0, 0}, {kStageW, kStageH});
     for (int s = 0; s < 2; ++s) {
-        GameObject* seat = Node(e, "Seat" + std::to_string(s), name2, markerPos[s == 0 ? 0 : 2], {220, 90});
-        ImageNode(e, "Icon", seat, {-70, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
-        TextNode(e, "Name", seat, {40, 0}, {140, 60}, GameplayManager::SeatName(s), 30);
+        GameObject* seat = make.Rect("Seat" + std::to_string(s), name2, markerPos[s == 0 ? 0 : 2], {220, 90});
+        make.ImageRect("Icon", seat, {-70, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
+        make.Label("Name", seat, {40, 0}, {140, 60}, GameplayManager::SeatName(s), 30);
     }
-    GameObject* name34 = Node(e, "Name34Player", canvas, {0, 0}, {kStageW, kStageH});
+    GameObject* name34 = make.Rect("Name34Player", canvas, {0, 0}, {kStageW, kStageH});
     for (int s = 0; s < 4; ++s) {
-        GameObject* seat = Node(e, "Seat" + std::to_string(s), name34, markerPos[s], {220, 90});
-        ImageNode(e, "Icon", seat, {-70, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
-        TextNode(e, "Name", seat, {40, 0}, {140, 60}, GameplayManager::SeatName(s), 30);
+        GameObject* seat = make.Rect("Seat" + std::to_string(s), name34, markerPos[s], {220, 90});
+        make.ImageRect("Icon", seat, {-70, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
+        make.Label("Name", seat, {40, 0}, {140, 60}, GameplayManager::SeatName(s), 30);
     }
     name2->SetActive(false);
     name34->SetActive(false);
@@ -170,12 +139,12 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     GameObject* onlineGroups[3];
     for (int gi = 0; gi < 3; ++gi) {
         int n = onlineSeats[gi];
-        GameObject* group = Node(e, "OnlineNames" + std::to_string(n), canvas, {0, 0}, {kStageW, kStageH});
+        GameObject* group = make.Rect("OnlineNames" + std::to_string(n), canvas, {0, 0}, {kStageW, kStageH});
         for (int s = 0; s < n; ++s) {
-            GameObject* seat = Node(e, "Seat" + std::to_string(s), group, markerPos[n == 2 && s == 1 ? 2 : s],
+            GameObject* seat = make.Rect("Seat" + std::to_string(s), group, markerPos[n == 2 && s == 1 ? 2 : s],
                                     {220, 90});
-            ImageNode(e, "Icon", seat, {-70, 0}, {80, 80}, gm->listIconPlayerBasic[s]);
-            TextNode(e, "Name", seat, {40, 0}, {140, 60}, "", 30);
+            make.ImageRect("Icon", seat, {-70, 0}, {80, 80}, gm->listIconPlayerBasic[s]);
+            make.Label("Name", seat, {40, 0}, {140, 60}, "", 30);
             seat->SetActive(false);
         }
         onlineGroups[gi] = group;
@@ -187,23 +156,23 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     // ---- blocked marks and draw marks, one per screen position.
     const Vector2 blockPos[4] = {{0, -500}, {-300, 40}, {0, 520}, {300, 40}};
     const Vector2 drawPos[4] = {{150, -500}, {-300, 190}, {-150, 520}, {300, -110}};
-    GameObject* blocks = Node(e, "BlockMarks", canvas, {0, 0}, {kStageW, kStageH});
-    GameObject* draws = Node(e, "DrawMarks", canvas, {0, 0}, {kStageW, kStageH});
+    GameObject* blocks = make.Rect("BlockMarks", canvas, {0, 0}, {kStageW, kStageH});
+    GameObject* draws = make.Rect("DrawMarks", canvas, {0, 0}, {kStageW, kStageH});
     for (int p = 0; p < 4; ++p) {
-        ImageNode(e, "Mark" + std::to_string(p), blocks, blockPos[p], {120, 120}, "mark-blocked")->SetActive(false);
-        ImageNode(e, "Mark" + std::to_string(p), draws, drawPos[p], {120, 120}, "mark-draw")->SetActive(false);
+        make.ImageRect("Mark" + std::to_string(p), blocks, blockPos[p], {120, 120}, "mark-blocked")->SetActive(false);
+        make.ImageRect("Mark" + std::to_string(p), draws, drawPos[p], {120, 120}, "mark-draw")->SetActive(false);
     }
     gm->listBlockUI = blocks;
     gm->directionDrawUI = draws;
 
     // ---- effect display: one symbol per action kind.
-    GameObject* effect = Node(e, "EffectCard", canvas, {0, 40}, {320, 320});
-    ImageNode(e, "Block", effect, {0, 0}, {300, 300}, "symbol-block");
-    GameObject* swap = ImageNode(e, "Swap", effect, {0, 0}, {300, 300}, "symbol-swap");
-    ImageNode(e, "Tint", swap, {0, 0}, {300, 300}, "symbol-swap-tint");
-    ImageNode(e, "Plus2", effect, {0, 0}, {300, 300}, "symbol-plus2");
-    ImageNode(e, "FourColor", effect, {0, 0}, {300, 300}, "symbol-fourcolor");
-    ImageNode(e, "Plus4", effect, {0, 0}, {300, 300}, "symbol-plus4");
+    GameObject* effect = make.Rect("EffectCard", canvas, {0, 40}, {320, 320});
+    make.ImageRect("Block", effect, {0, 0}, {300, 300}, "symbol-block");
+    GameObject* swap = make.ImageRect("Swap", effect, {0, 0}, {300, 300}, "symbol-swap");
+    make.ImageRect("Tint", swap, {0, 0}, {300, 300}, "symbol-swap-tint");
+    make.ImageRect("Plus2", effect, {0, 0}, {300, 300}, "symbol-plus2");
+    make.ImageRect("FourColor", effect, {0, 0}, {300, 300}, "symbol-fourcolor");
+    make.ImageRect("Plus4", effect, {0, 0}, {300, 300}, "symbol-plus4");
     effect->transform().localScale = Vector3::one() * 0.01f;
     effect->SetActive(false);
     gm->effectCardUI = effect;
@@ -211,55 +180,55 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
                                Color::FromBytes(226, 58, 52), Color::FromBytes(246, 204, 44)};
 
     // ---- keep-or-play panel above the local hand.
-    GameObject* keepOrPlay = Node(e, "KeepOrPlay", canvas, {0, -500}, {560, 130});
+    GameObject* keepOrPlay = make.Rect("KeepOrPlay", canvas, {0, -500}, {560, 130});
     keepOrPlay->AddComponent<CanvasGroup>();
-    ButtonNode(e, "Keep", keepOrPlay, {-140, 0}, {240, 110}, "button-keep",
-               [gmRef] { if (gmRef) gmRef->ButtonKeep(); });
-    TextNode(e, "Label", keepOrPlay->FindChild("Keep"), {0, 0}, {240, 110}, "KEEP", 40)->bold = true;
-    ButtonNode(e, "Play", keepOrPlay, {140, 0}, {240, 110}, "button-play",
-               [gmRef] { if (gmRef) gmRef->ButtonPlay(); });
-    TextNode(e, "Label", keepOrPlay->FindChild("Play"), {0, 0}, {240, 110}, "PLAY", 40)->bold = true;
+    Button* keep = make.ImageButton("Keep", keepOrPlay, {-140, 0}, {240, 110}, "button-keep");
+    keep->onClick.AddListener([gmRef] { if (gmRef) gmRef->ButtonKeep(); });
+    make.Label("Label", keep->gameObject(), {0, 0}, {240, 110}, "KEEP", 40)->bold = true;
+    Button* play = make.ImageButton("Play", keepOrPlay, {140, 0}, {240, 110}, "button-play");
+    play->onClick.AddListener([gmRef] { if (gmRef) gmRef->ButtonPlay(); });
+    make.Label("Label", play->gameObject(), {0, 0}, {240, 110}, "PLAY", 40)->bold = true;
     keepOrPlay->SetActive(false);
     gm->keepOrPlayUI = keepOrPlay;
 
     // ---- colour panel: child 1 holds the buttons Green, Red, Blue, Yellow.
-    GameObject* choose = Node(e, "ChooseColor", canvas, {0, 0}, {kStageW, kStageH});
+    GameObject* choose = make.Rect("ChooseColor", canvas, {0, 0}, {kStageW, kStageH});
     choose->AddComponent<CanvasGroup>()->alpha = 0;
-    ImageNode(e, "Background", choose, {0, 40}, {620, 620}, "panel-colour", true);
-    GameObject* buttons = Node(e, "Buttons", choose, {0, 40}, {560, 560});
+    make.ImageRect("Background", choose, {0, 40}, {620, 620}, "panel-colour", true);
+    GameObject* buttons = make.Rect("Buttons", choose, {0, 40}, {560, 560});
     const int colourOfChild[4] = {1, 2, 0, 3};
     const Vector2 quarter[4] = {{-130, 130}, {130, 130}, {-130, -130}, {130, -130}};
     for (int k = 0; k < 4; ++k) {
         int c = colourOfChild[k];
         std::string name = kColourNames[c];
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
-        ButtonNode(e, name, buttons, quarter[k], {240, 240}, std::string("button-colour-") + kColourNames[c],
-                   [gmRef, c] { if (gmRef) gmRef->ButtonChooseColor(c); });
+        make.ImageButton(name, buttons, quarter[k], {240, 240}, std::string("button-colour-") + kColourNames[c])
+            ->onClick.AddListener([gmRef, c] { if (gmRef) gmRef->ButtonChooseColor(c); });
     }
-    TextNode(e, "Title", choose, {0, 420}, {700, 80}, "CHOOSE A COLOUR", 44)->bold = true;
+    make.Label("Title", choose, {0, 420}, {700, 80}, "CHOOSE A COLOUR", 44)->bold = true;
     choose->SetActive(false);
     gm->chooseColorUI = choose;
 
     // ---- end panel: 1 message, 2 ranking table (rows by place), 3 rating label.
-    GameObject* end = Node(e, "EndGame", canvas, {0, 0}, {kStageW, kStageH});
+    GameObject* end = make.Rect("EndGame", canvas, {0, 0}, {kStageW, kStageH});
     end->AddComponent<CanvasGroup>();
-    ImageNode(e, "Background", end, {0, 0}, {kStageW, kStageH}, "panel-end", true);
-    TextNode(e, "Message", end, {0, 560}, {900, 120}, "MATCH OVER", 64)->bold = true;
-    GameObject* ranking = Node(e, "Ranking", end, {0, 80}, {860, 720});
+    make.ImageRect("Background", end, {0, 0}, {kStageW, kStageH}, "panel-end", true);
+    make.Label("Message", end, {0, 560}, {900, 120}, "MATCH OVER", 64)->bold = true;
+    GameObject* ranking = make.Rect("Ranking", end, {0, 80}, {860, 720});
     for (int i = 0; i < 4; ++i) {
-        GameObject* row = Node(e, "Row" + std::to_string(i), ranking, {0, 270.0f - 180.0f * i}, {860, 160});
-        TextNode(e, "Place", row, {-370, 0}, {90, 90}, std::to_string(i + 1), 56)->bold = true;
-        GameObject* seat = Node(e, "Seat", row, {-40, 0}, {520, 150});
-        GameObject* who = Node(e, "Who", seat, {0, 10}, {520, 120});
-        TextNode(e, "Name", who, {60, 0}, {360, 80}, "", 44);
-        ImageNode(e, "Icon", who, {-190, 0}, {110, 110}, "icon-seat-" + std::to_string(i));
-        GameObject* plate = ImageNode(e, "Plate", seat, {0, -62}, {520, 20}, "name-plate");
+        GameObject* row = make.Rect("Row" + std::to_string(i), ranking, {0, 270.0f - 180.0f * i}, {860, 160});
+        make.Label("Place", row, {-370, 0}, {90, 90}, std::to_string(i + 1), 56)->bold = true;
+        GameObject* seat = make.Rect("Seat", row, {-40, 0}, {520, 150});
+        GameObject* who = make.Rect("Who", seat, {0, 10}, {520, 120});
+        make.Label("Name", who, {60, 0}, {360, 80}, "", 44);
+        make.ImageRect("Icon", who, {-190, 0}, {110, 110}, "icon-seat-" + std::to_string(i));
+        GameObject* plate = make.ImageRect("Plate", seat, {0, -62}, {520, 20}, "name-plate");
         plate->AddComponent<Gradient>()->horizontal = true;
-        GameObject* points = Node(e, "Points", row, {330, 0}, {180, 150});
-        GameObject* box = ImageNode(e, "Box", points, {0, 0}, {170, 110}, "points-box");
-        TextNode(e, "Value", box, {0, 0}, {170, 110}, "0", 48)->bold = true;
+        GameObject* points = make.Rect("Points", row, {330, 0}, {180, 150});
+        GameObject* box = make.ImageRect("Box", points, {0, 0}, {170, 110}, "points-box");
+        make.Label("Value", box, {0, 0}, {170, 110}, "0", 48)->bold = true;
     }
-    GameObject* rating = Node(e, "Rating", end, {0, -360}, {800, 90});
+    GameObject* rating = make.Rect("Rating", end, {0, -360}, {800, 90});
     rating->AddComponent<Text>()->fontSize = 44;
     rating->SetActive(false);
     end->SetActive(false);
@@ -274,15 +243,15 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     for (int c = 0; c < 4; ++c) {
         std::string colour = kColourNames[c];
         gm->listNumberCard.emplace_back(
-            FaceTemplate(e, templates, "Number-" + colour, "card-number-" + colour, true));
-        gm->listBlockCard.emplace_back(FaceTemplate(e, templates, "Block-" + colour, "card-block-" + colour, false));
-        gm->listSwapCard.emplace_back(FaceTemplate(e, templates, "Swap-" + colour, "card-swap-" + colour, false));
-        gm->listPlus2Card.emplace_back(FaceTemplate(e, templates, "Plus2-" + colour, "card-plus2-" + colour, false));
+            FaceTemplate(make, templates, "Number-" + colour, "card-number-" + colour, true));
+        gm->listBlockCard.emplace_back(FaceTemplate(make, templates, "Block-" + colour, "card-block-" + colour, false));
+        gm->listSwapCard.emplace_back(FaceTemplate(make, templates, "Swap-" + colour, "card-swap-" + colour, false));
+        gm->listPlus2Card.emplace_back(FaceTemplate(make, templates, "Plus2-" + colour, "card-plus2-" + colour, false));
     }
-    gm->fourColorCard = FaceTemplate(e, templates, "FourColor", "card-fourcolor", false);
-    gm->plus4Card = FaceTemplate(e, templates, "Plus4", "card-plus4", false);
+    gm->fourColorCard = FaceTemplate(make, templates, "FourColor", "card-fourcolor", false);
+    gm->plus4Card = FaceTemplate(make, templates, "Plus4", "card-plus4", false);
     // Face-down cards carry no button: only face-up cards of the local hand take taps.
-    GameObject* back = ImageNode(e, "Back", templates, {0, 0}, {kCardWidth, kCardHeight}, "card-back");
+    GameObject* back = make.ImageRect("Back", templates, {0, 0}, {kCardWidth, kCardHeight}, "card-back");
     back->AddComponent<Card>();
     gm->backCard = back;
     return out;
