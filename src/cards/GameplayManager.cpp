@@ -606,6 +606,27 @@ bool GameplayManager::TakeOneCard(int seat) {
     return true;
 }
 
+void GameplayManager::CheckDrawnCardCanPlay(int seat, bool took, bool clearOtherSeats) {
+    listCardCanPlay.clear();
+    CollectCards(cards, true);
+    auto& own = CardListOf(seat);
+    Card* drawn = took && !own.empty() ? own.back().get() : nullptr;
+    for (Card* c : cards) {
+        cardTemp = c;
+        if (c->idPlayer != seat) {
+            if (clearOtherSeats) c->isCanPlay = false;
+            continue;
+        }
+        c->isCanPlay = false;
+        c->CheckCardIsCanPlay(false);
+        if (!c->isCanPlay) continue;
+        if (c == drawn) listCardCanPlay.push_back(c);
+        c->isCanPlay = false;
+        if (c->typeCard != Card::TypeCard::None) c->AnimationReturnStartPos();
+    }
+    cardTemp = nullptr;
+}
+
 void GameplayManager::DrawCard() {
     if (SeatToPlay() != idMainPlayer || !onceTimeDrawCard) return;
     // The offer of an earlier drawn card ends with this draw: only the new card may be played.
@@ -633,21 +654,7 @@ Routine GameplayManager::HandleDrawCard() {
     bool took = TakeOneCard(s);
     co_await WaitSeconds(kDealStep);
     if (took) FlipCardForDraw(s, false);
-    listCardCanPlay.clear();
-    CollectCards(cards, true);
-    auto& own = CardListOf(s);
-    Card* drawn = took && !own.empty() ? own.back().get() : nullptr;
-    for (Card* c : cards) {
-        cardTemp = c;
-        c->isCanPlay = false;
-        if (c->idPlayer != s) continue;
-        c->CheckCardIsCanPlay(false);
-        if (!c->isCanPlay) continue;
-        if (c == drawn) listCardCanPlay.push_back(c);
-        c->isCanPlay = false;
-        if (c->typeCard != Card::TypeCard::None) c->AnimationReturnStartPos();
-    }
-    cardTemp = nullptr;
+    CheckDrawnCardCanPlay(s, took, true);
     if (listCardCanPlay.empty()) {
         co_await WaitSeconds(kNoPlayWait);
         NextTurn(1);
@@ -670,21 +677,7 @@ Routine GameplayManager::HandleDrawCardWhenNoCardToPlay(int idPlayer) {
     bool took = TakeOneCard(idPlayer);
     co_await WaitSeconds(kDealStep);
     if (took) FlipCardForDraw(idPlayer, false);
-    listCardCanPlay.clear();
-    CollectCards(cards, true);
-    auto& own = CardListOf(idPlayer);
-    Card* drawn = took && !own.empty() ? own.back().get() : nullptr;
-    for (Card* c : cards) {
-        cardTemp = c;
-        if (c->idPlayer != idPlayer) continue;
-        c->isCanPlay = false;
-        c->CheckCardIsCanPlay(false);
-        if (!c->isCanPlay) continue;
-        if (c == drawn) listCardCanPlay.push_back(c);
-        c->isCanPlay = false;
-        if (c->typeCard != Card::TypeCard::None) c->AnimationReturnStartPos();
-    }
-    cardTemp = nullptr;
+    CheckDrawnCardCanPlay(idPlayer, took, false);
     if (listCardCanPlay.empty()) {
         co_await WaitSeconds(kNoPlayWait);
         NextTurn(1);

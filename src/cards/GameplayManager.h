@@ -303,6 +303,16 @@ public:
     static GameObject* ShowMarkAlone(GameObject* group, int p);
 
 private:
+    // The opening of Block, Plus2 and Plus4: effect symbol `symbol`, then the block mark over the
+    // seat the effect hits alone; seat and pos receive that seat and its screen position.
+    GameObject* ShowBlockOnTarget(int symbol, int& seat, int& pos);
+    // The routine behind Plus2 (count 2) and Plus4 (count 4, with the colour choice).
+    Routine HandleAnimationForPlusCard(int count);
+    // After a draw of one card by seat: listCardCanPlay receives the drawn card when it can be
+    // played; the other playable cards of the seat go back to their places. clearOtherSeats also
+    // clears the playable flag of the other seats' cards.
+    void CheckDrawnCardCanPlay(int seat, bool took, bool clearOtherSeats);
+
     std::vector<Ref<Card>> allCards_;
     size_t deadCards_ = 0;
 };

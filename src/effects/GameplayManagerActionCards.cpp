@@ -39,6 +39,14 @@ GameObject* GameplayManager::ShowMarkAlone(GameObject* group, int p) {
     return mark;
 }
 
+GameObject* GameplayManager::ShowBlockOnTarget(int symbol, int& seat, int& pos) {
+    ShowEffectSymbol(symbol);
+    seat = TargetSeat();
+    if (seat == idMainPlayer) isPlayerBeBlocked = true;
+    pos = PosOf(seat);
+    return ShowMarkAlone(listBlockUI.get(), pos);
+}
+
 // ---------------------------------------------------------------- Block
 
 void GameplayManager::ExecuteBlockCard() {
@@ -47,12 +55,9 @@ void GameplayManager::ExecuteBlockCard() {
 }
 
 Routine GameplayManager::HandleAnimationForBlockCard() {
-    ShowEffectSymbol(0);
-    int t = TargetSeat();
-    if (t == idMainPlayer) isPlayerBeBlocked = true;
-    int p = PosOf(t);
+    int t = 0, p = 0;
+    Ref<GameObject> mark = ShowBlockOnTarget(0, t, p);
     Ref<GameObject> display = effectCardUI;
-    Ref<GameObject> mark = ShowMarkAlone(listBlockUI.get(), p);
     co_await EffectTweens::ScaleTogether(display, mark, Vector3::one(), 1.0f, -1.0f);
     co_await EffectTweens::Scale(display, Vector3::one() * kSmall, 1.0f, kSmall);
     if (display) display->SetActive(false);
@@ -149,51 +154,33 @@ void GameplayManager::ExecutePlus2Card() {
     cExecutePlus2Card = StartRoutine(HandleAnimationForPlus2Card());
 }
 
-Routine GameplayManager::HandleAnimationForPlus2Card() {
-    ShowEffectSymbol(2);
-    int t = TargetSeat();
-    if (t == idMainPlayer) isPlayerBeBlocked = true;
-    int p = PosOf(t);
-    Ref<GameObject> display = effectCardUI;
-    Ref<GameObject> blockMark = ShowMarkAlone(listBlockUI.get(), p);
-    co_await EffectTweens::ScaleTogether(display, blockMark, Vector3::one(), 0.75f, -1.0f);
-    co_await EffectTweens::Scale(display, Vector3::one() * kSmall, 1.0f, kSmall);
-    if (display) display->SetActive(false);
-    Ref<GameObject> drawMark = ShowMarkAlone(directionDrawUI.get(), p);
-    co_await EffectTweens::Scale(drawMark, Vector3::one(), 1.0f, kSmall);
-    co_await WaitSeconds(0.15f);
-    co_await PenaltyDraw(t, 2);
-    co_await EffectTweens::ScaleTogether(drawMark, blockMark, Vector3::one() * kSmall, 1.0f, kSmall);
-    if (drawMark) drawMark->SetActive(false);
-    if (blockMark) blockMark->SetActive(false);
-    if (IsOnline()) co_await WaitSeconds(kOnlineEffectWait);
-    NextTurn(2);
-    co_await NextFrame();
-}
+Routine GameplayManager::HandleAnimationForPlus2Card() { return HandleAnimationForPlusCard(2); }
 
 void GameplayManager::ExecutePlus4Card() {
     StopRoutine(&cExecutePlus4Card);
     cExecutePlus4Card = StartRoutine(HandleAnimationForPlus4Card());
 }
 
-Routine GameplayManager::HandleAnimationForPlus4Card() {
-    ShowEffectSymbol(4);
-    int t = TargetSeat();
-    if (t == idMainPlayer) isPlayerBeBlocked = true;
-    int p = PosOf(t);
+Routine GameplayManager::HandleAnimationForPlus4Card() { return HandleAnimationForPlusCard(4); }
+
+// Plus2 and Plus4 differ only in the colour choice (and the tint of the played card) of Plus4.
+Routine GameplayManager::HandleAnimationForPlusCard(int count) {
+    const bool chooseColor = count == 4;
+    int t = 0, p = 0;
+    Ref<GameObject> blockMark = ShowBlockOnTarget(chooseColor ? 4 : 2, t, p);
     Ref<GameObject> display = effectCardUI;
-    Ref<GameObject> blockMark = ShowMarkAlone(listBlockUI.get(), p);
     co_await EffectTweens::ScaleTogether(display, blockMark, Vector3::one(), 0.75f, -1.0f);
-    co_await ColorChoicePhase();
+    if (chooseColor) co_await ColorChoicePhase();
     co_await EffectTweens::Scale(display, Vector3::one() * kSmall, 1.0f, kSmall);
     if (display) display->SetActive(false);
-    if (curCard && idColorChoose >= 0 && idColorChoose < static_cast<int>(listColorEffectCard.size()))
+    if (chooseColor && curCard && idColorChoose >= 0 &&
+        idColorChoose < static_cast<int>(listColorEffectCard.size()))
         co_await EffectTweens::TintRed(curCard->GetComponent<Image>(), listColorEffectCard[idColorChoose], 1.0f,
                                        kSmall);
     Ref<GameObject> drawMark = ShowMarkAlone(directionDrawUI.get(), p);
     co_await EffectTweens::Scale(drawMark, Vector3::one(), 1.0f, kSmall);
     co_await WaitSeconds(0.15f);
-    co_await PenaltyDraw(t, 4);
+    co_await PenaltyDraw(t, count);
     co_await EffectTweens::ScaleTogether(drawMark, blockMark, Vector3::one() * kSmall, 1.0f, kSmall);
     if (drawMark) drawMark->SetActive(false);
     if (blockMark) blockMark->SetActive(false);
