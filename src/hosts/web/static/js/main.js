@@ -255,24 +255,31 @@ class Host {
       }
     });
     window.addEventListener('pagehide', () => this.exports.vex_quit());
+    // A page brought back from the back-forward cache was told it quit: start it afresh.
+    window.addEventListener('pageshow', (ev) => { if (ev.persisted) location.reload(); });
   }
 
-  // One animation frame: the real time since the last one (times ?speed=N) goes to the engine
-  // in steps of at most N/60 s, then the draw list is painted.
+  // One animation frame: the real time since the last one goes to the engine, and is painted.
+  // With ?speed=N (tests) that time is multiplied by N and handed over in engine frames of at
+  // most 1/60 s each, the frame length the game is made for.
   tick(now) {
     if (!this.running) return;
     requestAnimationFrame((t) => this.tick(t));
-    let real = Math.max(0, (now - this.last) / 1000);
+    const real = Math.max(0, (now - this.last) / 1000);
     this.last = now;
     const ex = this.exports;
-    const total = real * this.speed;
-    const maxStep = this.speed / 60;
-    const steps = this.speed > 1 ? Math.max(1, Math.ceil(total / maxStep - 1e-9)) : 1;
+    let steps = 1, step = real;
+    if (this.speed > 1) {
+      const total = Math.min(real, 0.1) * this.speed;
+      steps = Math.max(1, Math.ceil(total * 60 - 1e-6));
+      step = total / steps;
+    }
     for (let i = 0; i < steps; i++) {
       const t0 = performance.now();
-      ex.vex_frame(total / steps);
+      ex.vex_frame(step);
       const ms = performance.now() - t0;
       hook.engineMsPerFrame.push(ms);
+      if (hook.engineMsPerFrame.length > 200000) hook.engineMsPerFrame.splice(0, 100000); // hours of play
       hook.engineFrames++;
       if (ms > 16.7) hook.longFrames++;
     }
