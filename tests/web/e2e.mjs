@@ -66,6 +66,24 @@ test('the page says so plainly where WebAssembly is missing', async () => {
   await context.close();
 });
 
+test('the game keeps its settings in local storage, each with its kind, across reloads', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=3' });
+  await page.waitForTimeout(300);
+  const first = await page.evaluate(() => ({ ...localStorage }));
+  assert(first['vexolune.TypeGame'] === 'i:1' && first['vexolune.MaxPlayer'] === 'i:3', `seat count: ${JSON.stringify(first)}`);
+  assert(first['vexolune.Sound'] === 's:OK' && first['vexolune.FirstSound'] === 's:OK', `first-run sound: ${JSON.stringify(first)}`);
+  assert(first['vexolune.SoundSlider'] === 'f:1' && /^f:0\.4/.test(first['vexolune.MusicSlider']), `first-run volumes: ${JSON.stringify(first)}`);
+  // a value the player changed survives the next start: the first-run guards are read back
+  await page.evaluate(() => localStorage.setItem('vexolune.MusicSlider', 'f:0.25'));
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  await page.waitForTimeout(300);
+  const again = await page.evaluate(() => localStorage.getItem('vexolune.MusicSlider'));
+  assert(again === 'f:0.25', `"MusicSlider" after a reload: ${again}`);
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
 test('after the first visit the page and the module load without the server', async () => {
   const { context, page } = await openGame(browser, server.url, { viewport: 'phone', serviceWorkers: 'allow' });
   await page.evaluate(async () => {
