@@ -10,6 +10,9 @@ if ! command -v chromium >/dev/null 2>&1; then
   exit 1
 fi
 
+# Playwright must never fetch a browser of its own: it drives the system's Chromium.
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+
 # Playwright comes from the lock file; reinstall when node_modules is missing or older than it.
 stamp=node_modules/.vex-lock.sha256
 want=$(sha256sum package-lock.json | cut -d' ' -f1)
@@ -23,8 +26,6 @@ if [ ! -d node_modules/playwright-core ] || [ ! -f "$stamp" ] || [ "$(cat "$stam
   echo "$want" > "$stamp"
 fi
 
-# Playwright must never fetch a browser of its own.
-export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 node tests/web/e2e.mjs "$@" 2>&1 | tee "$log"
