@@ -39,10 +39,7 @@ TEST(Bot, ChoosesUniformlyAmongItsPlayableCards) {
 // A computer seat without a playable card draws; a matching drawn card is played by its move,
 // and the draw itself does not pass the turn.
 TEST(Bot, PlaysAMatchingDrawnCard) {
-    TableSetup s;
-    s.maxPlayer = 2;
-    s.pile = Table::Pile({Table::Repeat("8_0", 7), Table::Repeat("2_3", 7)}, Table::Repeat("4_0", 30));
-    auto t = Table::WithFirstSeat(s, 0);
+    auto t = Table::TwoSeats(Table::Repeat("8_0", 7), Table::Repeat("2_3", 7), Table::Repeat("4_0", 30), 0);
     ASSERT_TRUE(t);
     auto& gm = t->gm();
     ASSERT_TRUE(t->PlayLocal());

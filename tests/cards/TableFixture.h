@@ -124,6 +124,25 @@ public:
         }
         return nullptr;
     }
+    // A dealt table whose seats do nothing by themselves (no computer players), 12 game seconds on:
+    // tests start the routines themselves.
+    static std::unique_ptr<Table> Quiet(int seats, std::vector<std::string> pile = {}) {
+        TableSetup s;
+        s.maxPlayer = seats;
+        s.isBot = false;
+        s.pile = std::move(pile);
+        auto t = std::make_unique<Table>(s);
+        t->Run(12);
+        return t;
+    }
+    // Two seats with these hands (see Pile) and draw pile, `firstSeat` drawn to play first.
+    static std::unique_ptr<Table> TwoSeats(std::vector<std::string> seat0, std::vector<std::string> seat1,
+                                           std::vector<std::string> rest, int firstSeat) {
+        TableSetup s;
+        s.maxPlayer = 2;
+        s.pile = Pile({std::move(seat0), std::move(seat1)}, std::move(rest));
+        return WithFirstSeat(s, firstSeat);
+    }
     // Unwrapped table rotation about the screen axis, summed frame by frame.
     struct Spin {
         float last = 0, total = 0;

@@ -77,10 +77,7 @@ struct Rig {
 };
 
 std::unique_ptr<Table> RiggedTwoSeats(const Rig& r, int firstSeat) {
-    TableSetup s;
-    s.maxPlayer = 2;
-    s.pile = Table::Pile({r.local, r.bot}, r.pile);
-    return Table::WithFirstSeat(s, firstSeat);
+    return Table::TwoSeats(r.local, r.bot, r.pile, firstSeat);
 }
 
 TEST(Turn, ChangeWaitsForTheTableThenReadiesTheLocalHand) {

@@ -10,17 +10,8 @@ namespace {
 constexpr double kEps = 1e-6;
 using V = std::vector<std::string>;
 
-// A dealt table whose seats do nothing by themselves: the effect routines are started as a
-// landing card starts them, with the turn seat and the direction of the case.
-std::unique_ptr<Table> QuietTable(int seats, V pile = {}) {
-    TableSetup s;
-    s.maxPlayer = seats;
-    s.isBot = false;
-    s.pile = std::move(pile);
-    auto t = std::make_unique<Table>(s);
-    t->Run(12);
-    return t;
-}
+// On quiet tables the effect routines are started as a landing card starts them, with the turn
+// seat and the direction of the case.
 
 TEST(Block, SkipsTheTargetSeatAndPassesTheTurnAsItsMarkHides) {
     struct Case {
@@ -35,7 +26,7 @@ TEST(Block, SkipsTheTargetSeatAndPassesTheTurnAsItsMarkHides) {
         {3, 3334, 1, 2, 0, false},
     };
     for (const Case& c : cases) {
-        auto t = QuietTable(c.seats);
+        auto t = Table::Quiet(c.seats);
         auto& gm = t->gm();
         gm.idTurnPlayer = c.counter;
         gm.directionTurn = c.direction;
@@ -60,7 +51,7 @@ TEST(Swap, ReversesTheDirectionAndTheSpin) {
     };
     const Case cases[] = {{2, 2222, 1, 1}, {4, 4447, 1, 2}, {4, 4444, -1, 1}, {3, 3334, 1, 0}};
     for (const Case& c : cases) {
-        auto t = QuietTable(c.seats);
+        auto t = Table::Quiet(c.seats);
         auto& gm = t->gm();
         gm.idTurnPlayer = c.counter;
         gm.directionTurn = c.direction;
@@ -81,7 +72,7 @@ TEST(Swap, ReversesTheDirectionAndTheSpin) {
         EXPECT_EQ(gm.SeatToPlay(), c.seatAfter);
     }
     // Two Swaps restore the spin.
-    auto t = QuietTable(4);
+    auto t = Table::Quiet(4);
     float speed = t->gm().effectRotate->speed;
     t->gm().ExecuteSwapCard(0);
     t->Run(6);
@@ -96,7 +87,7 @@ TEST(Plus2, TargetTakesTheTopTwoIdsAndLosesItsTurn) {
     };
     const Case cases[] = {{2, 2222, 1, 1, 0}, {4, 4445, -1, 0, 3}, {3, 3334, 1, 2, 0}};
     for (const Case& c : cases) {
-        auto t = QuietTable(c.seats);
+        auto t = Table::Quiet(c.seats);
         auto& gm = t->gm();
         gm.idTurnPlayer = c.counter;
         gm.directionTurn = c.direction;
@@ -126,7 +117,7 @@ TEST(Plus2, TargetTakesTheTopTwoIdsAndLosesItsTurn) {
 TEST(Plus2, AShortDrawPileGivesWhatThereIs) {
     // 28 ids in the hands and a single id on the draw pile.
     V pile = Table::Pile({}, {"6_1"});
-    auto t = QuietTable(2, pile);
+    auto t = Table::Quiet(2, pile);
     auto& gm = t->gm();
     ASSERT_EQ(gm.listIdWattingCard.size(), 1u);
     gm.idTurnPlayer = 2222;
@@ -140,7 +131,7 @@ TEST(Plus2, AShortDrawPileGivesWhatThereIs) {
 }
 
 TEST(Plus4, ThreeSeatsDirectionMinusOneLocalPlaysAndNamesTheColour) {
-    auto t = QuietTable(3);
+    auto t = Table::Quiet(3);
     auto& gm = t->gm();
     gm.idTurnPlayer = 3333;
     gm.directionTurn = -1;

@@ -10,16 +10,6 @@ namespace {
 
 using V = std::vector<std::string>;
 
-std::unique_ptr<Table> QuietTable(int seats, V pile = {}) {
-    TableSetup s;
-    s.maxPlayer = seats;
-    s.isBot = false;
-    s.pile = std::move(pile);
-    auto t = std::make_unique<Table>(s);
-    t->Run(12);
-    return t;
-}
-
 TEST(ColorChoice, BotNamesOnlyColoursItHoldsEachEquallyOften) {
     struct Case {
         V hand;
@@ -31,7 +21,7 @@ TEST(ColorChoice, BotNamesOnlyColoursItHoldsEachEquallyOften) {
         {{"1_1", "1_1", "1_1", "1_1", "1_1", "1_1", "2_3"}, {{1, 0.5}, {3, 0.5}}},
     };
     for (const Case& c : cases) {
-        auto t = QuietTable(2, Table::Pile({{}, c.hand}, Table::Repeat("9_2", 20)));
+        auto t = Table::Quiet(2, Table::Pile({{}, c.hand}, Table::Repeat("9_2", 20)));
         auto& gm = t->gm();
         std::map<int, int> counts;
         const int n = 800;
@@ -47,7 +37,7 @@ TEST(ColorChoice, BotNamesOnlyColoursItHoldsEachEquallyOften) {
 }
 
 TEST(ColorChoice, BotChoosesAQuarterSecondAfterThePanelIsShownAndLocalTapsDoNothing) {
-    auto t = QuietTable(4, Table::Pile({{}, {}, Table::Repeat("4_3", 7)}, Table::Repeat("9_2", 20)));
+    auto t = Table::Quiet(4, Table::Pile({{}, {}, Table::Repeat("4_3", 7)}, Table::Repeat("9_2", 20)));
     auto& gm = t->gm();
     gm.isBot = true;
     gm.idTurnPlayer = 4446;  // seat 2, a computer seat, played a FourColor
@@ -69,7 +59,7 @@ TEST(ColorChoice, BotChoosesAQuarterSecondAfterThePanelIsShownAndLocalTapsDoNoth
 }
 
 TEST(ColorChoice, AfterAFourColorOnlyTheChosenColourAndWildCardsPlay) {
-    auto t = QuietTable(2);
+    auto t = Table::Quiet(2);
     auto& gm = t->gm();
     gm.curCard = gm.ReturnCard("13_4", -1)->GetComponent<Card>();
     gm.ChooseColor(2);

@@ -140,10 +140,7 @@ TEST(Results, LeagueRoundIsRecordedWithTheQualifyingPlace) {
 // Two seats; the computer seat holds seven Blocks and plays first: each Block gives it the turn
 // again, and the turn change after the last one ends the match.
 TEST(Results, TheTurnChangeAfterTheLastCardEndsTheMatch) {
-    TableSetup s;
-    s.maxPlayer = 2;
-    s.pile = Table::Pile({Table::Repeat("4_2", 7), Table::Repeat("10_0", 7)}, Table::Repeat("9_2", 30));
-    auto t = Table::WithFirstSeat(s, 1);
+    auto t = Table::TwoSeats(Table::Repeat("4_2", 7), Table::Repeat("10_0", 7), Table::Repeat("9_2", 30), 1);
     ASSERT_TRUE(t);
     auto& gm = t->gm();
     int lastCounter = 0;

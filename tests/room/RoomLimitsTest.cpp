@@ -34,13 +34,7 @@ TEST(RoomLimits, OversizedAndOverlongCallsAreRefused) {
       {"map is no kind", Json::array({Json::object({{"a", 1}})}), "Map", "limit"},
       {"bool is no kind", Json::array({true}), "Bool", "limit"},
       {"call name over the limit", Json::array(), std::string(s.maxNameBytes + 1, 'n'), "limit"},
-      {"message over the size limit", Json::array({std::string(1000, 'x'), std::string(1000, 'x'), std::string(1000, 'x'),
-                                                   std::string(1000, 'x'), std::string(1000, 'x'), std::string(1000, 'x'),
-                                                   std::string(1000, 'x'), std::string(1000, 'x'), std::string(1000, 'x'),
-                                                   std::string(1000, 'x'), std::string(1000, 'x'), std::string(1000, 'x'),
-                                                   std::string(1000, 'x'), std::string(1000, 'x'), std::string(1000, 'x'),
-                                                   std::string(1000, 'x'), std::string(1000, 'x')}),
-       "Huge", "tooBig"},
+      {"message over the size limit", Json(std::vector<std::string>(17, std::string(1000, 'x'))), "Huge", "tooBig"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
