@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/web/WebAdsSdk.h"
 #include "hosts/web/WebAudioBackend.h"
 #include "hosts/web/WebLogSink.h"
 #include "hosts/web/WebPreferenceStore.h"
@@ -43,6 +44,7 @@ private:
     WebPreferenceStore prefs_;
     WebAudioBackend audio_;
     WebUrlOpener urls_;
+    WebAdsSdk ads_{engine_};  // holds the engine only to post to it; declared first so it outlives it
     Engine engine_;
     const DrawItem* items_ = nullptr;
     std::string clickables_;
