@@ -113,6 +113,16 @@ Routine Card::HandleClick() {
     if (SoundManager::Instance) SoundManager::Instance->PlayClickRight();
 }
 
+void Card::PlayFromHand(GameplayManager& gm, int s, int i) {
+    std::string id = gm.IdListOf(s)[i];
+    gm.listIdUsedCard.push_back(id);
+    gm.RefillAfterPlay();
+    if (s == gm.idMainPlayer)
+        MoveToTable();
+    else
+        FlipCardAndPlayCard(id, s, i);
+}
+
 void Card::PlayACard() {
     StopRoutine(&cPlayACard);
     cPlayACard = StartRoutine(HandlePlayACardOffline());
@@ -128,13 +138,7 @@ Routine Card::HandlePlayACardOffline() {
         LogError("Card: a played card is not in the hand of seat " + std::to_string(s) + "; the play is dropped");
         co_return;
     }
-    std::string id = ids[i];
-    gm->listIdUsedCard.push_back(id);
-    gm->RefillAfterPlay();
-    if (s == gm->idMainPlayer)
-        MoveToTable();
-    else
-        FlipCardAndPlayCard(id, s, i);
+    PlayFromHand(*gm, s, i);
     co_await NextFrame();
 }
 
@@ -153,13 +157,7 @@ Routine Card::HandlePlayACardOnline(int idIndex) {
                    std::to_string(s) + ", which holds " + std::to_string(ids.size()) + " cards; ignored");
         co_return;
     }
-    std::string id = ids[idIndex];
-    gm->listIdUsedCard.push_back(id);
-    gm->RefillAfterPlay();
-    if (s == gm->idMainPlayer)
-        MoveToTable();
-    else
-        FlipCardAndPlayCard(id, s, idIndex);
+    PlayFromHand(*gm, s, idIndex);
     co_await NextFrame();
 }
 

@@ -14,6 +14,8 @@
 
 namespace vex {
 
+class GameplayManager;
+
 // One card on the table: the rules know it by its value (id1) and colour index (id2). A card in a
 // hand starts as a face-down object (kind None) and is replaced by its face-up object when it is
 // turned over. Its motions (rise, return, flip, flight to the discard pile) are its own routines.
@@ -89,6 +91,9 @@ public:
     std::string IdText() const;
 
 private:
+    // The play of hand entry i of seat s, offline and online alike: its id goes onto the discard
+    // list, and the card flies (the local seat) or turns face up on its way (the others).
+    void PlayFromHand(GameplayManager& gm, int s, int i);
     // Steps 1 to 6 of a flip: makes the face card and puts it where this card was.
     Routine FlipToFace(std::string idCard, int idPlayer);
     // The landing rules once the card lies on the discard pile (the online wait is the caller's).
