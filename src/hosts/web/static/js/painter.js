@@ -53,6 +53,13 @@ export class Painter {
     ctx.fillStyle = this.backdrop;
     ctx.fillRect(0, 0, canvas.width, canvas.height);
     if (fit.ox > 1 || fit.oy > 1) {
+      // the night sky of the table, dimmed, continues around the stage
+      ctx.save();
+      ctx.globalAlpha = 0.4;
+      ctx.setTransform(1, 0, 0, 1, canvas.width / 2, canvas.height / 2);
+      this.sprites.paint(ctx, 'table-background', 1, 1, 1, null, canvas.width, canvas.height, canvas.width, canvas.height);
+      ctx.restore();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.shadowColor = 'rgba(0,0,0,0.6)';
       ctx.shadowBlur = 40;
       ctx.fillStyle = '#000';
