@@ -1,5 +1,6 @@
 #include "hosts/headless/MatchRunner.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "cards/GameplayManager.h"
@@ -78,8 +79,26 @@ bool ReadRanking(GameplayManager& table, MatchRunner::Report& r, std::string& wh
 
 }  // namespace
 
+double MatchRunner::JitteredFrameSeconds(std::mt19937_64& rng)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double u = unit(rng);
+    if (u < 0.02) return 0.25 + unit(rng) * 0.75;  // a stall: the tab was busy or hidden (cut to 1/3 s)
+    if (u < 0.12) return (1.0 / 30) + unit(rng) * (1.0 / 3 - 1.0 / 30);  // a slow frame
+    // Otherwise between 1/240 s and 1/30 s, evenly on a log scale (a fast screen or a busy one).
+    return (1.0 / 240) * std::pow(8.0, unit(rng));
+}
+
 MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, double stuckAfter)
 {
+    Options options;
+    options.stuckAfterGameSeconds = stuckAfter;
+    return Run(seats, seed, options);
+}
+
+MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& runOptions)
+{
+    const double stuckAfter = runOptions.stuckAfterGameSeconds;
     Report r;
     r.seed = seed;
     r.seats = seats;
@@ -93,18 +112,33 @@ MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, double stuckAfter
     host.LoadScene("GameplayOffline");
 
     MatchDriver driver(host, seed);
+    driver.minPause = runOptions.minPause;
+    driver.maxPause = runOptions.maxPause;
     TableChecks checks(seed);
     Engine& e = host.engine();
     // Game time stops while the game is paused; the frame limit ends such a run too.
-    const uint64_t maxFrames = static_cast<uint64_t>(stuckAfter * 60 * 2);
+    const uint64_t maxFrames = static_cast<uint64_t>(stuckAfter * (runOptions.frameJitter ? 240 : 60) * 2);
+    std::mt19937_64 frameRng(seed ^ 0xC2B2AE3D27D4EB4Full);
+    size_t logSeen = 0;
+    int errors = 0;
+    constexpr int kErrorsReported = 5;  // a flood of one fault says no more than its first lines
     int lastCounter = 0;
     bool counting = false;
     const Card* lastTop = nullptr;
     uint32_t lastTopId = 0;
 
     for (;;) {
-        host.RunFrame();
+        if (runOptions.frameJitter)
+            host.RunFrame(JitteredFrameSeconds(frameRng));
+        else
+            host.RunFrame();
         ++r.frames;
+        // An error the game logged is a fault even when the table still looks sound.
+        const auto& lines = host.log().lines();
+        for (; logSeen < lines.size(); ++logSeen)
+            if (lines[logSeen].level == LogLevel::Error && ++errors <= kErrorsReported)
+                r.broken.push_back("error logged: seed " + std::to_string(seed) + ", frame " +
+                                   std::to_string(r.frames) + ": " + lines[logSeen].text);
         GameplayManager* table = GameplayManager::Instance;
         if (!table) {
             r.broken.push_back("table: seed " + std::to_string(seed) + ", frame " + std::to_string(r.frames) +
@@ -138,6 +172,9 @@ MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, double stuckAfter
         if (e.clock().timeSinceLevelLoad() >= stuckAfter || r.frames >= maxFrames) break;
         driver.AfterFrame();
     }
+    if (errors > kErrorsReported)
+        r.broken.push_back("error logged: seed " + std::to_string(seed) + ": " +
+                           std::to_string(errors - kErrorsReported) + " more errors");
     r.gameSeconds = e.clock().timeSinceLevelLoad();
     std::vector<std::string> broken = checks.broken();
     broken.insert(broken.end(), r.broken.begin(), r.broken.end());

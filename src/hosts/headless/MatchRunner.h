@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
         double gameSeconds = 0;  // game time from the scene load
         uint64_t frames = 0;
         bool ended = false;      // false: stuck (no end within the time limit)
-        std::vector<std::string> broken;
+        std::vector<std::string> broken;  // also every error the game logged
         std::array<int, 6> played{};  // cards landed on the discard pile, by kind
         std::vector<Rank> ranking;
         int presses = 0;         // taps of the local player
@@ -39,7 +40,20 @@ public:
     // A match that has not ended after this much game time is stuck.
     static constexpr double kStuckGameSeconds = 60 * 60;
 
+    struct Options {
+        double stuckAfterGameSeconds = kStuckGameSeconds;
+        // Real seconds of each frame vary the way a browser's do: mostly near 1/60 s, from 1/240 s
+        // up to the engine's cap, with now and then a stall. Drawn from the seed, apart from the
+        // game's own random source; off, every frame lasts 1/60 s.
+        bool frameJitter = false;
+        // Game seconds of the local player's pause before a tap (see MatchDriver).
+        float minPause = 0.3f, maxPause = 1.5f;
+    };
+
     static Report Run(int seats, uint64_t seed, double stuckAfterGameSeconds = kStuckGameSeconds);
+    static Report Run(int seats, uint64_t seed, const Options& options);
+    // Real seconds of the next frame under frame jitter, from this generator.
+    static double JitteredFrameSeconds(std::mt19937_64& rng);
     // Card kind index (as in kKindNames) of a card value 0..14.
     static int KindOf(int value);
 };

@@ -1,6 +1,10 @@
 // vexolune-sim: plays offline quick matches on the virtual clock as fast as the CPU allows and
 // checks the table after every frame.
-//   vexolune-sim --matches N --seats 2|3|4 --seed S [--json]
+//   vexolune-sim --matches N --seats 2|3|4 --seed S [--frame-jitter] [--quick-taps] [--json]
+// --quick-taps: the local player taps 0 to 0.3 s after something can be tapped (else 0.3 to 1.5 s).
+// --frame-jitter: each frame lasts a varied real time drawn from the seed (1/240 s to the
+// engine's cap of 1/3 s, now and then a stall), as in a browser; without it every frame is 1/60 s.
+// An error the game logs counts as a broken check.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -32,7 +36,7 @@ long PeakRssKb()
 
 int Usage(const char* why)
 {
-    std::fprintf(stderr, "vexolune-sim: %s\nusage: vexolune-sim --matches N --seats 2|3|4 --seed S [--json]\n", why);
+    std::fprintf(stderr, "vexolune-sim: %s\nusage: vexolune-sim --matches N --seats 2|3|4 --seed S [--frame-jitter] [--quick-taps] [--json]\n", why);
     return 2;
 }
 
@@ -62,11 +66,21 @@ int main(int argc, char** argv)
 {
     long long matches = -1, seats = -1, seed = -1;
     bool json = false;
+    MatchRunner::Options options;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         long long* target = nullptr;
         if (!std::strcmp(a, "--json")) {
             json = true;
+            continue;
+        }
+        if (!std::strcmp(a, "--quick-taps")) {
+            options.minPause = 0.0f;
+            options.maxPause = 0.3f;
+            continue;
+        }
+        if (!std::strcmp(a, "--frame-jitter")) {
+            options.frameJitter = true;
             continue;
         }
         if (!std::strcmp(a, "--matches")) target = &matches;
@@ -87,7 +101,7 @@ int main(int argc, char** argv)
     int stuck = 0, broken = 0;
     const double cpuStart = CpuSeconds();
     for (long long i = 0; i < matches; ++i) {
-        MatchRunner::Report r = MatchRunner::Run(static_cast<int>(seats), static_cast<uint64_t>(seed + i));
+        MatchRunner::Report r = MatchRunner::Run(static_cast<int>(seats), static_cast<uint64_t>(seed + i), options);
         if (!r.ended) ++stuck;
         if (!r.broken.empty()) ++broken;
         if (json) {
