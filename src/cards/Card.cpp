@@ -82,6 +82,10 @@ Routine Card::HandleClick() {
             co_return;
         }
         gm->isReadyClickCard = false;
+        // The play is the move of this turn: the draw pile and the keep-or-play offer stay shut
+        // while the card flies, or a second move would pass the turn a second time.
+        gm->onceTimeDrawCard = false;
+        gm->onceTimeButtonKeepOrPlay = false;
         isCanPlay = false;
         for (Card* other : cards) {
             cardHandle1 = other;

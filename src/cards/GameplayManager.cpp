@@ -451,8 +451,12 @@ Routine GameplayManager::HandleFlipCardForMainPlayer(int idPlayer, bool isBlock)
     if (!isBlock) HighlightDrawCard(1);
     co_await WaitSeconds(kFlipStep);
     isStartGame = true;
-    onceTimeDrawCard = true;
-    isReadyClickCard = true;
+    // Only a flip that opens the local player's own move makes the hand ready; after the flip
+    // of a penalty draw, or when another seat moves first, the turn change does that.
+    if (!isBlock) {
+        onceTimeDrawCard = true;
+        isReadyClickCard = true;
+    }
     co_await NextFrame();
 }
 
@@ -491,6 +495,10 @@ Routine GameplayManager::HandleNextTurn(int numberOfTurn) {
     idTurnPlayer += directionTurn * numberOfTurn;
     int s = SeatToPlay();
     turn = static_cast<Turn>(s);
+    // Whatever the hand was offered before belongs to the turn that ends here: the local hand
+    // becomes clickable again only once this turn change has made it ready (below).
+    isReadyClickCard = false;
+    onceTimeDrawCard = false;
     if (s != idMainPlayer) {
         HighlightDrawCard(0);
         isPlayerBeBlocked = false;

@@ -31,4 +31,21 @@ TEST_P(Soak, TwoHundredMatchesEndWithEveryCheckHeld)
     for (int k = 0; k < 6; ++k) EXPECT_GT(played[k], 0) << MatchRunner::kKindNames[k] << " never played";
 }
 
+// Frames of varied length, as a browser gives them (several fixed steps in one frame, stalls cut
+// to the engine's cap), and a person who taps the moment something can be tapped: the table's
+// routines then meet in other orders than at 1/60 s.
+TEST_P(Soak, JitteredFramesAndQuickTapsEndWithEveryCheckHeld)
+{
+    const int seats = GetParam();
+    MatchRunner::Options options;
+    options.frameJitter = true;
+    options.minPause = 0.0f;
+    options.maxPause = 0.3f;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        const MatchRunner::Report r = MatchRunner::Run(seats, seed * 7919 + seats, options);
+        EXPECT_TRUE(r.ended) << "stuck: seats " << seats << ", seed " << r.seed;
+        for (const std::string& b : r.broken) ADD_FAILURE() << b;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seats, Soak, ::testing::Values(2, 3, 4));
