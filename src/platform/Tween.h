@@ -53,50 +53,43 @@ struct Tween {
         }
     }
 
-    static Routine LocalScale(Ref<GameObject> obj, Vector3 target, float duration, float threshold = -1.0f) {
+    // The Ref forms share one loop: read the property, step it, write it back, until the tween
+    // ends or its target is destroyed.
+    template <class O, class T, class Get, class Set>
+    static Routine OnRef(Ref<O> obj, T target, float duration, float threshold, Get get, Set set) {
         float elapsed = 0;
         while (elapsed <= duration && obj) {
-            Vector3 v = obj->transform().localScale;
+            T v = get(*obj);
             elapsed = Step(v, target, elapsed, duration, threshold, obj->engine().clock().fixedDeltaTime());
-            obj->transform().localScale = v;
+            set(*obj, v);
             co_await NextFixedStep();
         }
+    }
+
+    static Routine LocalScale(Ref<GameObject> obj, Vector3 target, float duration, float threshold = -1.0f) {
+        return OnRef(obj, target, duration, threshold,
+                     [](GameObject& o) { return o.transform().localScale; },
+                     [](GameObject& o, const Vector3& v) { o.transform().localScale = v; });
     }
     static Routine LocalPosition(Ref<GameObject> obj, Vector3 target, float duration, float threshold = -1.0f) {
-        float elapsed = 0;
-        while (elapsed <= duration && obj) {
-            Vector3 v = obj->transform().localPosition;
-            elapsed = Step(v, target, elapsed, duration, threshold, obj->engine().clock().fixedDeltaTime());
-            obj->transform().localPosition = v;
-            co_await NextFixedStep();
-        }
+        return OnRef(obj, target, duration, threshold,
+                     [](GameObject& o) { return o.transform().localPosition; },
+                     [](GameObject& o, const Vector3& v) { o.transform().localPosition = v; });
     }
     static Routine AnchoredPosition(Ref<GameObject> obj, Vector2 target, float duration, float threshold = -1.0f) {
-        float elapsed = 0;
-        while (elapsed <= duration && obj) {
-            Vector2 v = obj->transform().anchoredPosition();
-            elapsed = Step(v, target, elapsed, duration, threshold, obj->engine().clock().fixedDeltaTime());
-            obj->transform().SetAnchoredPosition(v);
-            co_await NextFixedStep();
-        }
+        return OnRef(obj, target, duration, threshold,
+                     [](GameObject& o) { return o.transform().anchoredPosition(); },
+                     [](GameObject& o, const Vector2& v) { o.transform().SetAnchoredPosition(v); });
     }
     static Routine Alpha(Ref<CanvasGroup> group, float target, float duration, float threshold = -1.0f) {
-        float elapsed = 0;
-        while (elapsed <= duration && group) {
-            float v = group->alpha;
-            elapsed = Step(v, target, elapsed, duration, threshold, group->engine().clock().fixedDeltaTime());
-            group->alpha = v;
-            co_await NextFixedStep();
-        }
+        return OnRef(group, target, duration, threshold,
+                     [](CanvasGroup& g) { return g.alpha; },
+                     [](CanvasGroup& g, const float& v) { g.alpha = v; });
     }
     static Routine ImageColor(Ref<Image> image, Color target, float duration, float threshold = -1.0f) {
-        float elapsed = 0;
-        while (elapsed <= duration && image) {
-            Color v = image->color;
-            elapsed = Step(v, target, elapsed, duration, threshold, image->engine().clock().fixedDeltaTime());
-            image->color = v;
-            co_await NextFixedStep();
-        }
+        return OnRef(image, target, duration, threshold,
+                     [](Image& i) { return i.color; },
+                     [](Image& i, const Color& v) { i.color = v; });
     }
 };
 

@@ -62,6 +62,15 @@ function disc(ctx, x, y, r, fill) {
   ctx.fill();
 }
 
+// A disc at the origin lifted off the page by a soft shadow: the base of badges and emblems.
+function raisedDisc(ctx, r, fill) {
+  ctx.save();
+  ctx.shadowColor = 'rgba(0,0,0,0.5)';
+  ctx.shadowBlur = r * 0.2;
+  disc(ctx, 0, 0, r, fill);
+  ctx.restore();
+}
+
 function star(ctx, x, y, r, points, inner, fill) {
   ctx.beginPath();
   for (let i = 0; i < points * 2; i++) {
@@ -350,11 +359,7 @@ export class SpritePainter {
     });
     B.set('mark-blocked', (ctx, w, h) => {
       const r = Math.min(w, h) / 2 * 0.9;
-      ctx.save();
-      ctx.shadowColor = 'rgba(0,0,0,0.5)';
-      ctx.shadowBlur = r * 0.2;
-      disc(ctx, 0, 0, r, '#ffffff');
-      ctx.restore();
+      raisedDisc(ctx, r, '#ffffff');
       disc(ctx, 0, 0, r * 0.86, '#e23a3c');
       drawSymbol(ctx, 10, 0, 0, r * 1.5, '#ffffff', 2);
     });
@@ -568,11 +573,7 @@ export class SpritePainter {
     for (let i = 0; i < 4; i++) {
       B.set('icon-seat-' + i, (ctx, w, h) => {
         const r = Math.min(w, h) / 2 * 0.9;
-        ctx.save();
-        ctx.shadowColor = 'rgba(0,0,0,0.5)';
-        ctx.shadowBlur = r * 0.2;
-        disc(ctx, 0, 0, r, '#ffffff');
-        ctx.restore();
+        raisedDisc(ctx, r, '#ffffff');
         const g = ctx.createLinearGradient(0, -r, 0, r);
         g.addColorStop(0, SEAT_COLOURS[i][0]);
         g.addColorStop(1, SEAT_COLOURS[i][1]);
@@ -588,11 +589,7 @@ export class SpritePainter {
     }
     B.set('icon-my-logo', (ctx, w, h) => {
       const r = Math.min(w, h) / 2 * 0.9;
-      ctx.save();
-      ctx.shadowColor = 'rgba(0,0,0,0.5)';
-      ctx.shadowBlur = r * 0.2;
-      disc(ctx, 0, 0, r, '#ffe08a');
-      ctx.restore();
+      raisedDisc(ctx, r, '#ffe08a');
       const g = ctx.createRadialGradient(0, 0, r * 0.1, 0, 0, r);
       g.addColorStop(0, '#3d3f9a');
       g.addColorStop(1, '#121333');
