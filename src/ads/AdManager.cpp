@@ -5,18 +5,11 @@
 
 namespace vex {
 
-void AdManager::Awake()
-{
-    ClaimSingleInstance(Instance, true);
-}
+void AdManager::Awake() { ClaimSingleInstance(Instance, true); }
 
-void AdManager::RequestRewardAdNormal()
-{
-    ++requestCount;
-}
+void AdManager::RequestRewardAdNormal() { ++requestCount; }
 
-void AdManager::ShowRewardAdNormal()
-{
+void AdManager::ShowRewardAdNormal() {
     ++showRequestCount;
     Log("Rewarded ads are not available in this build: nothing to show.");
 }

@@ -7,8 +7,7 @@
 
 namespace vex {
 
-void SoundManager::Awake()
-{
+void SoundManager::Awake() {
     if (!ClaimSingleInstance(Instance, true)) return;  // a later scene's copy: the first one stays
     live_ = true;
     audioSource = GetComponent<AudioSource>();
@@ -17,8 +16,7 @@ void SoundManager::Awake()
     PlayBackgroundMusic();
 }
 
-void SoundManager::Update()
-{
+void SoundManager::Update() {
     timeSoundWhoosh += Time::deltaTime();
     if (timeSoundWhoosh >= kWhooshGate) {
         isCanPlaySoundWhoosh = true;
@@ -26,8 +24,7 @@ void SoundManager::Update()
     }
 }
 
-void SoundManager::PlayBackgroundMusic()
-{
+void SoundManager::PlayBackgroundMusic() {
     if (!listBackgroundMusic) return;
     const int id = Preferences::GetInt(StoredKeys::IDBackgroundMusic);
     const auto& tracks = listBackgroundMusic->children();
@@ -41,23 +38,21 @@ void SoundManager::PlayBackgroundMusic()
     }
 }
 
-void SoundManager::SetVolumnBackgroundMusic(float value)
-{
+void SoundManager::SetVolumnBackgroundMusic(float value) {
     if (!listBackgroundMusic) return;
     for (GameObject* child : listBackgroundMusic->children())
         if (AudioSource* track = child->GetComponent<AudioSource>()) track->SetVolume(value);
 }
 
-void SoundManager::ButtonNextBackgroundMusic()
-{
+void SoundManager::ButtonNextBackgroundMusic() {
     if (!listBackgroundMusic) return;
     const int n = listBackgroundMusic->childCount();
-    Preferences::SetInt(StoredKeys::IDBackgroundMusic, NextTrack(Preferences::GetInt(StoredKeys::IDBackgroundMusic), n));
+    Preferences::SetInt(StoredKeys::IDBackgroundMusic,
+                        NextTrack(Preferences::GetInt(StoredKeys::IDBackgroundMusic), n));
     PlayBackgroundMusic();
 }
 
-void SoundManager::ButtonPreviousBackgroundMusic()
-{
+void SoundManager::ButtonPreviousBackgroundMusic() {
     if (!listBackgroundMusic) return;
     const int n = listBackgroundMusic->childCount();
     Preferences::SetInt(StoredKeys::IDBackgroundMusic,
@@ -65,32 +60,27 @@ void SoundManager::ButtonPreviousBackgroundMusic()
     PlayBackgroundMusic();
 }
 
-void SoundManager::PlayClickRight()
-{
+void SoundManager::PlayClickRight() {
     if (!audioSource) return;
     audioSource->clip = clickRight;
     audioSource->Play();
 }
 
-void SoundManager::PlayClickWrong()
-{
+void SoundManager::PlayClickWrong() {
     if (!audioSource) return;
     audioSource->clip = clickWrong;
     audioSource->Play();
 }
 
-void SoundManager::Mute()
-{
+void SoundManager::Mute() {
     if (audioSource) audioSource->SetMute(true);
 }
 
-void SoundManager::Normal()
-{
+void SoundManager::Normal() {
     if (audioSource) audioSource->SetMute(false);
 }
 
-void SoundManager::CreateSound(const Ref<GameObject>& templ, float lifetime)
-{
+void SoundManager::CreateSound(const Ref<GameObject>& templ, float lifetime) {
     if (!templ) return;
     GameObject* copy = engine().Instantiate(templ.get());
     if (!copy) return;
@@ -111,8 +101,7 @@ void SoundManager::PlaySoundImpact() { CreateSound(soundImpact, 2.0f); }
 void SoundManager::PlaySoundSpawn() { CreateSound(soundSpawn, 2.0f); }
 void SoundManager::PlaySoundMerge() { CreateSound(soundMerge, 2.0f); }
 
-void SoundManager::PlaySoundWhoosh()
-{
+void SoundManager::PlaySoundWhoosh() {
     if (!isCanPlaySoundWhoosh) return;
     CreateSound(soundWhoosh, 2.0f);
     isCanPlaySoundWhoosh = false;

@@ -21,8 +21,8 @@ public:
     static inline Ref<SoundManager> Instance;
 
     // Sound object templates, one per game sound.
-    Ref<GameObject> soundGunHit, soundJump, soundCoin, soundWin, soundMerge, soundSpawn, soundImpact,
-        soundWhoosh, soundChooseColor, soundFlipCard, soundEffectCard;
+    Ref<GameObject> soundGunHit, soundJump, soundCoin, soundWin, soundMerge, soundSpawn, soundImpact, soundWhoosh,
+        soundChooseColor, soundFlipCard, soundEffectCard;
     // The manager's own source (interface clicks); its mute flag is the manager's mute state.
     Ref<AudioSource> audioSource;
     std::string clickRight = "clickRight";

@@ -157,8 +157,8 @@ Routine Card::HandlePlayACardOnline(int idIndex) {
     int s = idPlayer;
     auto& ids = gm->IdListOf(s);
     if (idIndex < 0 || idIndex >= static_cast<int>(ids.size())) {
-        LogWarning("Card: a remote play names hand index " + std::to_string(idIndex) + " of seat " +
-                   std::to_string(s) + ", which holds " + std::to_string(ids.size()) + " cards; ignored");
+        LogWarning("Card: a remote play names hand index " + std::to_string(idIndex) + " of seat " + std::to_string(s) +
+                   ", which holds " + std::to_string(ids.size()) + " cards; ignored");
         co_return;
     }
     PlayFromHand(*gm, s, idIndex);
@@ -259,8 +259,8 @@ Routine Card::FlipToFace(std::string idCard, int idPlayerArg) {
     elapsed = 0;
     while (elapsed <= kFlipHalfSeconds && faceRef) {
         Transform& ft = faceRef->transform();
-        ft.localRotation = Quaternion::Lerp(ft.localRotation, Quaternion::identity(),
-                                            Mathf::Min(elapsed / kFlipHalfSeconds, 1.0f));
+        ft.localRotation =
+            Quaternion::Lerp(ft.localRotation, Quaternion::identity(), Mathf::Min(elapsed / kFlipHalfSeconds, 1.0f));
         elapsed += engine().clock().fixedDeltaTime();
         co_await NextFixedStep();
     }

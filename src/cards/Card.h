@@ -21,8 +21,16 @@ class GameplayManager;
 // turned over. Its motions (rise, return, flip, flight to the discard pile) are its own routines.
 class Card : public ComponentOf<Card> {
 public:
-    enum class TypeCard { None = 0, BackCard = 1, NumberCard = 2, BlockCard = 3, SwapCard = 4, Plus2Card = 5,
-                          FourColorCard = 6, Plus4Card = 7 };
+    enum class TypeCard {
+        None = 0,
+        BackCard = 1,
+        NumberCard = 2,
+        BlockCard = 3,
+        SwapCard = 4,
+        Plus2Card = 5,
+        FourColorCard = 6,
+        Plus4Card = 7
+    };
     enum class Color { None = 0, Blue = 1, Green = 2, Red = 3, Yellow = 4, All = 5 };
 
     int id1 = 0;

@@ -292,9 +292,7 @@ GameObject* GameplayManager::ReturnCard(const std::string& idCard, int idPlayerA
 
 // ---------------------------------------------------------------- the cards on the table
 
-void GameplayManager::RegisterCard(Card* c) {
-    allCards_.emplace_back(c);
-}
+void GameplayManager::RegisterCard(Card* c) { allCards_.emplace_back(c); }
 
 void GameplayManager::CollectCards(std::vector<Card*>& out, bool skipUsed) {
     out.clear();
@@ -554,7 +552,7 @@ float GameplayManager::AnglePerStep(int newSeat, int numberOfTurn) const {
     const int m = idMainPlayer;
     if (m < 0 || m > 2) return 90;
     const bool forward = directionTurn > 0;
-    static const int single[3][2] = {{2, 0}, {0, 1}, {1, 2}};              // [m][forward]
+    static const int single[3][2] = {{2, 0}, {0, 1}, {1, 2}};  // [m][forward]
     static const int twin[3][2][2] = {{{1, 2}, {0, 1}}, {{0, 2}, {1, 2}}, {{0, 1}, {2, 0}}};
     if (numberOfTurn == 1 && newSeat == single[m][forward]) return 180;
     if (numberOfTurn == 2 && (newSeat == twin[m][forward][0] || newSeat == twin[m][forward][1])) return 135;

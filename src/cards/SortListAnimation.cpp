@@ -31,7 +31,8 @@ Routine SortListAnimation::HandleExecute() {
     size_t n = list.size();
     listTargetPos.assign(n, Vector2{});
     if (n == 0) co_return;
-    for (size_t i = 0; i < n; ++i) listTargetPos[i] = Vector2{startPos.x + distance * static_cast<float>(i), startPos.y};
+    for (size_t i = 0; i < n; ++i)
+        listTargetPos[i] = Vector2{startPos.x + distance * static_cast<float>(i), startPos.y};
     float shift = -listTargetPos[n - 1].x / 2.0f;
     for (auto& p : listTargetPos) p.x += shift;
 

@@ -34,8 +34,10 @@ GameObject* GameplayManager::ShowMarkAlone(GameObject* group, int p) {
         ch->SetActive(i == p);
         if (i == p) mark = ch;
     }
-    if (mark) mark->transform().localScale = Vector3::one() * kSmall;
-    else LogError("GameplayManager: no mark for screen position " + std::to_string(p));
+    if (mark)
+        mark->transform().localScale = Vector3::one() * kSmall;
+    else
+        LogError("GameplayManager: no mark for screen position " + std::to_string(p));
     return mark;
 }
 
@@ -132,8 +134,8 @@ Routine GameplayManager::PenaltyDraw(int seat, int n) {
             listIdUsedCard = {};
         }
         if (listIdWattingCard.empty()) {
-            Log("GameplayManager: the draw pile ran out; seat " + std::to_string(seat) + " takes " +
-                std::to_string(i) + " of " + std::to_string(n) + " cards");
+            Log("GameplayManager: the draw pile ran out; seat " + std::to_string(seat) + " takes " + std::to_string(i) +
+                " of " + std::to_string(n) + " cards");
             break;
         }
         ids.push_back(listIdWattingCard.front());
@@ -173,8 +175,7 @@ Routine GameplayManager::HandleAnimationForPlusCard(int count) {
     if (chooseColor) co_await ColorChoicePhase();
     co_await EffectTweens::Scale(display, Vector3::one() * kSmall, 1.0f, kSmall);
     if (display) display->SetActive(false);
-    if (chooseColor && curCard && idColorChoose >= 0 &&
-        idColorChoose < static_cast<int>(listColorEffectCard.size()))
+    if (chooseColor && curCard && idColorChoose >= 0 && idColorChoose < static_cast<int>(listColorEffectCard.size()))
         co_await EffectTweens::TintRed(curCard->GetComponent<Image>(), listColorEffectCard[idColorChoose], 1.0f,
                                        kSmall);
     Ref<GameObject> drawMark = ShowMarkAlone(directionDrawUI.get(), p);

@@ -12,19 +12,14 @@ namespace vex {
 
 namespace {
 using K = StoredKeys;
-void Click()
-{
+void Click() {
     if (SoundManager::Instance) SoundManager::Instance->PlayClickRight();
 }
 }  // namespace
 
-void MainMenu::Awake()
-{
-    Instance = this;
-}
+void MainMenu::Awake() { Instance = this; }
 
-void MainMenu::Start()
-{
+void MainMenu::Start() {
     Time::SetTargetFrameRate(60);
     Time::SetTimeScale(1);
     K::RunFirstRun(K::FirstElo);
@@ -37,24 +32,21 @@ void MainMenu::Start()
     if (AdManager::Instance) AdManager::Instance->RequestRewardAdNormal();
 }
 
-void MainMenu::ButtonClickModeGame(int type)
-{
+void MainMenu::ButtonClickModeGame(int type) {
     Preferences::SetInt(K::TypeGame, type);
     if (type >= 0 && type <= 3) Preferences::SetString(K::ModeGame, type <= 1 ? "Offline" : "Online");
     UpdateMainMenuUI();
     Click();
 }
 
-void MainMenu::TintSeatButtons(int index)
-{
+void MainMenu::TintSeatButtons(int index) {
     for (int i = 0; i < static_cast<int>(listButtonNumberOfPlayers.size()); ++i)
         if (listButtonNumberOfPlayers[i])
             if (Image* img = listButtonNumberOfPlayers[i]->GetComponent<Image>())
                 img->color = i == index ? kSeatHighlight : kSeatNormal;
 }
 
-void MainMenu::ButtonSetNumberOfPlayers(int type)
-{
+void MainMenu::ButtonSetNumberOfPlayers(int type) {
     if (type >= 0 && type <= 2) {
         TintSeatButtons(type);
         Preferences::SetInt(K::MaxPlayer, type + 2);
@@ -62,15 +54,13 @@ void MainMenu::ButtonSetNumberOfPlayers(int type)
     Click();
 }
 
-void MainMenu::ButtonClickPlay()
-{
+void MainMenu::ButtonClickPlay() {
     // Only the quick match is offered so far.
     ButtonClickModeGame(K::QuickMatch);
     ButtonEnterToGameplay();
 }
 
-void MainMenu::ButtonEnterToGameplay()
-{
+void MainMenu::ButtonEnterToGameplay() {
     if (Preferences::GetInt(K::Energy) <= 0) {
         if (SoundManager::Instance) SoundManager::Instance->PlayClickWrong();
         return;
@@ -86,27 +76,23 @@ void MainMenu::ButtonEnterToGameplay()
     Click();
 }
 
-void MainMenu::UpdateMainMenuUI()
-{
+void MainMenu::UpdateMainMenuUI() {
     const int seats = Preferences::GetInt(K::MaxPlayer);
     if (seats >= 2 && seats <= 4) TintSeatButtons(seats - 2);
     Click();
 }
 
-void MainMenu::TranstationStartScene(float time)
-{
+void MainMenu::TranstationStartScene(float time) {
     StopRoutine(&cTranstation);
     cTranstation = StartRoutine(HandleTranstationStartScene(time));
 }
 
-void MainMenu::TranstationEndScene(float time, std::string nameScene)
-{
+void MainMenu::TranstationEndScene(float time, std::string nameScene) {
     StopRoutine(&cTranstation);
     cTranstation = StartRoutine(HandleTranstationEndScene(time, std::move(nameScene)));
 }
 
-Routine MainMenu::HandleTranstationStartScene(float time)
-{
+Routine MainMenu::HandleTranstationStartScene(float time) {
     if (!bgTranstation) co_return;
     bgTranstation->SetEnabled(true);
     bgTranstation->color = Color{0, 0, 0, 1};
@@ -120,8 +106,7 @@ Routine MainMenu::HandleTranstationStartScene(float time)
     if (bgTranstation) bgTranstation->SetEnabled(false);
 }
 
-Routine MainMenu::HandleTranstationEndScene(float time, std::string nameScene)
-{
+Routine MainMenu::HandleTranstationEndScene(float time, std::string nameScene) {
     if (!bgTranstation) co_return;
     bgTranstation->SetEnabled(true);
     bgTranstation->color = Color{0, 0, 0, 0};

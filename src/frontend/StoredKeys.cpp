@@ -9,14 +9,22 @@ namespace {
 using K = StoredKeys;
 using Kind = StoredKeys::Kind;
 
-K::KeyInfo Int(const char* n, const char* guard = nullptr, int first = 0) { return {n, Kind::Int, guard, first, 0, "", false}; }
-K::KeyInfo Flt(const char* n, const char* guard = nullptr, float first = 0) { return {n, Kind::Float, guard, 0, first, "", false}; }
-K::KeyInfo Str(const char* n, const char* guard = nullptr, const char* first = "") { return {n, Kind::String, guard, 0, 0, first, false}; }
-K::KeyInfo Composed(K::KeyInfo k) { k.composed = true; return k; }
+K::KeyInfo Int(const char* n, const char* guard = nullptr, int first = 0) {
+    return {n, Kind::Int, guard, first, 0, "", false};
+}
+K::KeyInfo Flt(const char* n, const char* guard = nullptr, float first = 0) {
+    return {n, Kind::Float, guard, 0, first, "", false};
+}
+K::KeyInfo Str(const char* n, const char* guard = nullptr, const char* first = "") {
+    return {n, Kind::String, guard, 0, 0, first, false};
+}
+K::KeyInfo Composed(K::KeyInfo k) {
+    k.composed = true;
+    return k;
+}
 }  // namespace
 
-const std::vector<StoredKeys::KeyInfo>& StoredKeys::Catalogue()
-{
+const std::vector<StoredKeys::KeyInfo>& StoredKeys::Catalogue() {
     // The order inside one guard is the order of its first-run writes.
     static const std::vector<KeyInfo> keys = {
         Str(FirstElo),
@@ -61,25 +69,22 @@ const std::vector<StoredKeys::KeyInfo>& StoredKeys::Catalogue()
     return keys;
 }
 
-const StoredKeys::KeyInfo* StoredKeys::Find(std::string_view name)
-{
+const StoredKeys::KeyInfo* StoredKeys::Find(std::string_view name) {
     for (const KeyInfo& k : Catalogue())
         if (name == k.name) return &k;
     return nullptr;
 }
 
-float StoredKeys::RenderScaleForQuality(int quality)
-{
+float StoredKeys::RenderScaleForQuality(int quality) {
     switch (quality) {
-    case 0: return 11.0f / 18.0f;
-    case 1: return 13.0f / 18.0f;
-    case 2: return 15.0f / 18.0f;
-    default: return 1.0f;
+        case 0: return 11.0f / 18.0f;
+        case 1: return 13.0f / 18.0f;
+        case 2: return 15.0f / 18.0f;
+        default: return 1.0f;
     }
 }
 
-bool StoredKeys::RunFirstRun(std::string_view guard)
-{
+bool StoredKeys::RunFirstRun(std::string_view guard) {
     if (guard == FirstIDGamePopupAds) {
         LogWarning("The cross-promotion guard is written by the popup itself.");
         return false;
@@ -88,13 +93,13 @@ bool StoredKeys::RunFirstRun(std::string_view guard)
     for (const KeyInfo& k : Catalogue()) {
         if (!k.guard || guard != k.guard) continue;
         switch (k.kind) {
-        case Kind::Int: Preferences::SetInt(k.name, k.firstInt); break;
-        case Kind::Float:
-            Preferences::SetFloat(k.name, std::string_view(k.name) == RenderScale
-                                              ? RenderScaleForQuality(Preferences::GetInt(Quality))
-                                              : k.firstFloat);
-            break;
-        case Kind::String: Preferences::SetString(k.name, k.firstString); break;
+            case Kind::Int: Preferences::SetInt(k.name, k.firstInt); break;
+            case Kind::Float:
+                Preferences::SetFloat(k.name, std::string_view(k.name) == RenderScale
+                                                  ? RenderScaleForQuality(Preferences::GetInt(Quality))
+                                                  : k.firstFloat);
+                break;
+            case Kind::String: Preferences::SetString(k.name, k.firstString); break;
         }
     }
     Preferences::SetString(guard, kOK);

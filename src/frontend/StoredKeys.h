@@ -20,54 +20,54 @@ public:
     static bool IsEmpty(std::string_view value) { return value.empty(); }
 
     // Progress and economy.
-    static constexpr const char* FirstElo = "FirstElo";             // string, test "empty"; guard
-    static constexpr const char* Energy = "Energy";                 // int, first run 15
-    static constexpr const char* Elo = "Elo";                       // int, first run 1000
-    static constexpr const char* CountRateGame = "CountRateGame";   // int
-    static constexpr const char* RateGame = "RateGame";             // string, test "empty"
+    static constexpr const char* FirstElo = "FirstElo";            // string, test "empty"; guard
+    static constexpr const char* Energy = "Energy";                // int, first run 15
+    static constexpr const char* Elo = "Elo";                      // int, first run 1000
+    static constexpr const char* CountRateGame = "CountRateGame";  // int
+    static constexpr const char* RateGame = "RateGame";            // string, test "empty"
 
     // Match setup.
-    static constexpr const char* TypeGame = "TypeGame";             // int 0..3 (see TypeGameValue)
-    static constexpr const char* ModeGame = "ModeGame";             // string "Offline"/"Online"
-    static constexpr const char* MaxPlayer = "MaxPlayer";           // int 2..4, first run 4
-    static constexpr const char* SizeRoom = "SizeRoom";             // int
-    static constexpr const char* ModeGame2 = "ModeGame2";           // string, matchmaking key
-    static constexpr const char* PasswordPrivateRoom = "PasswordPrivateRoom"; // string
+    static constexpr const char* TypeGame = "TypeGame";                        // int 0..3 (see TypeGameValue)
+    static constexpr const char* ModeGame = "ModeGame";                        // string "Offline"/"Online"
+    static constexpr const char* MaxPlayer = "MaxPlayer";                      // int 2..4, first run 4
+    static constexpr const char* SizeRoom = "SizeRoom";                        // int
+    static constexpr const char* ModeGame2 = "ModeGame2";                      // string, matchmaking key
+    static constexpr const char* PasswordPrivateRoom = "PasswordPrivateRoom";  // string
 
     // League.
-    static constexpr const char* FirstTimeDatabaseCountry = "FirstTimeDatabaseCountry"; // string, test "empty"; guard
-    static constexpr const char* IsCreateNewLeague = "IsCreateNewLeague"; // string, test "set"
-    static constexpr const char* CurRoundLeague = "CurRoundLeague";       // int 0..4
-    static constexpr const char* IsCompleteRoundStem = "IsCompleteRound"; // + r; string, test "set"
-    static constexpr const char* IsWinRoundStem = "IsWinRound";           // + r; string, test "set"
-    static constexpr const char* CountryInRoundStem = "CountryInRound";   // + r + "Pos" + p; int
-    static constexpr const char* Trophy = "Trophy";                       // int
+    static constexpr const char* FirstTimeDatabaseCountry = "FirstTimeDatabaseCountry";  // string, test "empty"; guard
+    static constexpr const char* IsCreateNewLeague = "IsCreateNewLeague";                // string, test "set"
+    static constexpr const char* CurRoundLeague = "CurRoundLeague";                      // int 0..4
+    static constexpr const char* IsCompleteRoundStem = "IsCompleteRound";                // + r; string, test "set"
+    static constexpr const char* IsWinRoundStem = "IsWinRound";                          // + r; string, test "set"
+    static constexpr const char* CountryInRoundStem = "CountryInRound";                  // + r + "Pos" + p; int
+    static constexpr const char* Trophy = "Trophy";                                      // int
 
     // Player identity and cosmetics.
-    static constexpr const char* FirstPlayername = "FirstPlayername"; // string flag (no guard)
-    static constexpr const char* NamePlayer = "NamePlayer";           // string
-    static constexpr const char* CurrentIDCrane = "CurrentIDCrane";   // int 0..8
-    static constexpr const char* CurrentIDBox = "CurrentIDBox";       // int 0..17
-    static constexpr const char* CustomBox = "CustomBox";             // int
+    static constexpr const char* FirstPlayername = "FirstPlayername";  // string flag (no guard)
+    static constexpr const char* NamePlayer = "NamePlayer";            // string
+    static constexpr const char* CurrentIDCrane = "CurrentIDCrane";    // int 0..8
+    static constexpr const char* CurrentIDBox = "CurrentIDBox";        // int 0..17
+    static constexpr const char* CustomBox = "CustomBox";              // int
 
     // Advertising and side popups.
-    static constexpr const char* VideoAdRewarded = "VideoAdRewarded";         // int 0 energy, 2 continue
-    static constexpr const char* RequestRewardAds = "RequestRewardAds";       // string, test "set"
-    static constexpr const char* FirstIDGamePopupAds = "FirstIDGamePopupAds"; // string, test "empty"; guard
-    static constexpr const char* IDGamePopupAds = "IDGamePopupAds";           // int
+    static constexpr const char* VideoAdRewarded = "VideoAdRewarded";          // int 0 energy, 2 continue
+    static constexpr const char* RequestRewardAds = "RequestRewardAds";        // string, test "set"
+    static constexpr const char* FirstIDGamePopupAds = "FirstIDGamePopupAds";  // string, test "empty"; guard
+    static constexpr const char* IDGamePopupAds = "IDGamePopupAds";            // int
 
     // Settings and audio.
-    static constexpr const char* FirstQuality = "FirstQuality";         // guard of Quality
-    static constexpr const char* Quality = "Quality";                   // int 0..2, first run 0
-    static constexpr const char* FirstRenderScale = "FirstRenderScale"; // guard of RenderScale
-    static constexpr const char* RenderScale = "RenderScale";           // float
-    static constexpr const char* FirstSound = "FirstSound";             // guard of Sound
-    static constexpr const char* Sound = "Sound";                       // string, test "set", first run "OK"
-    static constexpr const char* FirstSoundSlider = "FirstSoundSlider"; // guard of SoundSlider
-    static constexpr const char* SoundSlider = "SoundSlider";           // float, first run 1.0
-    static constexpr const char* FirstMusicSlider = "FirstMusicSlider"; // guard of MusicSlider
-    static constexpr const char* MusicSlider = "MusicSlider";           // float, first run 0.4
-    static constexpr const char* IDBackgroundMusic = "IDBackgroundMusic"; // int
+    static constexpr const char* FirstQuality = "FirstQuality";            // guard of Quality
+    static constexpr const char* Quality = "Quality";                      // int 0..2, first run 0
+    static constexpr const char* FirstRenderScale = "FirstRenderScale";    // guard of RenderScale
+    static constexpr const char* RenderScale = "RenderScale";              // float
+    static constexpr const char* FirstSound = "FirstSound";                // guard of Sound
+    static constexpr const char* Sound = "Sound";                          // string, test "set", first run "OK"
+    static constexpr const char* FirstSoundSlider = "FirstSoundSlider";    // guard of SoundSlider
+    static constexpr const char* SoundSlider = "SoundSlider";              // float, first run 1.0
+    static constexpr const char* FirstMusicSlider = "FirstMusicSlider";    // guard of MusicSlider
+    static constexpr const char* MusicSlider = "MusicSlider";              // float, first run 0.4
+    static constexpr const char* IDBackgroundMusic = "IDBackgroundMusic";  // int
 
     // Values of "TypeGame".
     enum TypeGameValue : int { League = 0, QuickMatch = 1, OnlineRandom = 2, OnlinePrivate = 3 };
@@ -82,11 +82,11 @@ public:
     struct KeyInfo {
         const char* name;
         Kind kind;
-        const char* guard;    // null when no first-run guard covers the key (or it is a guard)
-        int firstInt;         // first-run value of an int key
-        float firstFloat;     // first-run value of a float key
+        const char* guard;        // null when no first-run guard covers the key (or it is a guard)
+        int firstInt;             // first-run value of an int key
+        float firstFloat;         // first-run value of a float key
         const char* firstString;  // first-run value of a string key
-        bool composed;        // a stem followed by numbers
+        bool composed;            // a stem followed by numbers
     };
     static const std::vector<KeyInfo>& Catalogue();
     static const KeyInfo* Find(std::string_view name);
@@ -102,8 +102,7 @@ public:
     // Composed keys: the stem followed by the plain decimal digits (no separators, no padding).
     static std::string IsCompleteRound(int round) { return IsCompleteRoundStem + std::to_string(round); }
     static std::string IsWinRound(int round) { return IsWinRoundStem + std::to_string(round); }
-    static std::string CountryInRound(int round, int pos)
-    {
+    static std::string CountryInRound(int round, int pos) {
         return CountryInRoundStem + std::to_string(round) + "Pos" + std::to_string(pos);
     }
 };

@@ -7,15 +7,13 @@
 
 namespace vex {
 
-void UIPanel::ClosePanel()
-{
+void UIPanel::ClosePanel() {
     if (isNormalTimeScale) StartRoutine(HandleReturnTimeScale());
     StartRoutine(HandleClosePanel());
     if (SoundManager::Instance) SoundManager::Instance->PlayClickRight();
 }
 
-Routine UIPanel::HandleReturnTimeScale()
-{
+Routine UIPanel::HandleReturnTimeScale() {
     while (Time::timeScale() != 1) {
         Time::SetTimeScale(1);
         co_await NextFrame();
@@ -23,8 +21,7 @@ Routine UIPanel::HandleReturnTimeScale()
     co_await NextFrame();
 }
 
-Routine UIPanel::HandleClosePanel()
-{
+Routine UIPanel::HandleClosePanel() {
     if (Animator* anim = GetComponent<Animator>()) anim->Play("Fade-out");
     co_await WaitSeconds(kCloseSeconds);
     gameObject()->SetActive(false);

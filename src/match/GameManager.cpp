@@ -19,34 +19,29 @@ namespace vex {
 
 namespace {
 
-void ShowParent(const Ref<Text>& label, bool show)
-{
+void ShowParent(const Ref<Text>& label, bool show) {
     if (label && label->gameObject()->parent()) label->gameObject()->parent()->SetActive(show);
 }
 
-void ClickSound()
-{
+void ClickSound() {
     if (SoundManager::Instance) SoundManager::Instance->PlayClickRight();
 }
 
 }  // namespace
 
-void GameManager::Awake()
-{
+void GameManager::Awake() {
     // Set here already so that the table controller's start step finds it.
     Instance = this;
 }
 
-void GameManager::Start()
-{
+void GameManager::Start() {
     Instance = this;
     Time::SetTargetFrameRate(60);
     TranstationStartScene(1.0f);
     if (AdManager::Instance) AdManager::Instance->RequestRewardAdNormal();
 }
 
-void GameManager::Update()
-{
+void GameManager::Update() {
     if (isOnline()) {
         if (statusGame == StatusGame::Playing) {
             if (network) network->CheckPlayerCount(*this);
@@ -70,22 +65,19 @@ void GameManager::Update()
     }
 }
 
-void GameManager::OnApplicationQuit()
-{
+void GameManager::OnApplicationQuit() {
     if (!isOnline()) return;
     if (statusGame == StatusGame::Start || statusGame == StatusGame::Playing)
         Preferences::SetInt(StoredKeys::Elo, Preferences::GetInt(StoredKeys::Elo) - 15);
     if (network) network->Disconnect();
 }
 
-void GameManager::SetEndGame()
-{
+void GameManager::SetEndGame() {
     isEndGame = true;
     statusGame = StatusGame::End;
 }
 
-void GameManager::ShowPanelSetting()
-{
+void GameManager::ShowPanelSetting() {
     if (!isOnline()) Time::SetTimeScale(0);
     if (panelSetting) {
         panelSetting->SetActive(true);
@@ -94,8 +86,7 @@ void GameManager::ShowPanelSetting()
     ClickSound();
 }
 
-void GameManager::ExitGame()
-{
+void GameManager::ExitGame() {
     if (network) network->Disconnect();
     ClickSound();
     SceneManager::LoadScene("MainMenu");
@@ -106,42 +97,36 @@ void GameManager::ExitGame()
     StartRoutine(ReturnTimeScaleNormal());
 }
 
-void GameManager::RestartOrNextLevelGame()
-{
+void GameManager::RestartOrNextLevelGame() {
     if (network) network->Disconnect();
     ClickSound();
     SceneManager::LoadScene(isOnline() ? "GameplayOnline" : "GameplayOffline");
     StartRoutine(ReturnTimeScaleNormal());
 }
 
-void GameManager::WatchAdToContinue()
-{
+void GameManager::WatchAdToContinue() {
     Preferences::SetInt(StoredKeys::VideoAdRewarded, StoredKeys::RewardContinue);
     if (AdManager::Instance) AdManager::Instance->ShowRewardAdNormal();
 }
 
-std::string GameManager::GetConnectingDots() const
-{
+std::string GameManager::GetConnectingDots() const {
     const int n = static_cast<int>(std::floor(std::fmod(Time::timeSinceLevelLoad() * 3.0, 4.0)));
     std::string dots;
     for (int i = 0; i < n; ++i) dots += " .";
     return dots;
 }
 
-void GameManager::TranstationStartScene(float time)
-{
+void GameManager::TranstationStartScene(float time) {
     StopRoutine(&cTranstation);
     cTranstation = StartRoutine(HandleTranstationStartScene(time));
 }
 
-void GameManager::TranstationEndScene(float time, std::string nameScene)
-{
+void GameManager::TranstationEndScene(float time, std::string nameScene) {
     StopRoutine(&cTranstation);
     cTranstation = StartRoutine(HandleTranstationEndScene(time, std::move(nameScene)));
 }
 
-Routine GameManager::HandleStartStatus()
-{
+Routine GameManager::HandleStartStatus() {
     ShowParent(timeSearchingText, false);
     if (isOnline()) {
         if (statusNetworkText) statusNetworkText->fontSize = 32;
@@ -170,8 +155,7 @@ Routine GameManager::HandleStartStatus()
     co_await NextFrame();
 }
 
-Routine GameManager::HandleSlowMotion()
-{
+Routine GameManager::HandleSlowMotion() {
     ShowParent(statusEndGameText, true);
     if (statusEndGameText) {
         statusEndGameText->fontSize = 28;
@@ -195,21 +179,18 @@ Routine GameManager::HandleSlowMotion()
     StartRoutine(HandleNextRound());
 }
 
-Routine GameManager::HandleNextRound()
-{
+Routine GameManager::HandleNextRound() {
     if (isEndGame) StartRoutine(HandleEndGame());
     co_return;
 }
 
-Routine GameManager::HandleEndGame()
-{
+Routine GameManager::HandleEndGame() {
     if (GameplayManager* table = GameplayManager::Instance) table->StartRoutine(table->HandleShowEndGameUI());
     Preferences::SetInt(StoredKeys::CountRateGame, Preferences::GetInt(StoredKeys::CountRateGame) + 1);
     co_await NextFrame();
 }
 
-Routine GameManager::ReturnTimeScaleNormal()
-{
+Routine GameManager::ReturnTimeScaleNormal() {
     while (Time::timeScale() != 1) {
         Time::SetTimeScale(1);
         co_await NextFrame();
@@ -217,8 +198,7 @@ Routine GameManager::ReturnTimeScaleNormal()
     co_await NextFrame();
 }
 
-Routine GameManager::HandleTranstationStartScene(float time)
-{
+Routine GameManager::HandleTranstationStartScene(float time) {
     if (!bgTranstation) co_return;
     bgTranstation->SetEnabled(true);
     bgTranstation->color = Color{0, 0, 0, 1};
@@ -231,8 +211,7 @@ Routine GameManager::HandleTranstationStartScene(float time)
     if (bgTranstation) bgTranstation->SetEnabled(false);
 }
 
-Routine GameManager::HandleTranstationEndScene(float time, std::string nameScene)
-{
+Routine GameManager::HandleTranstationEndScene(float time, std::string nameScene) {
     if (!bgTranstation) co_return;
     bgTranstation->SetEnabled(true);
     bgTranstation->color = Color{0, 0, 0, 0};

@@ -32,7 +32,7 @@ public:
     Ref<GameObject> panelSetting;  // the in-match settings panel
     float timeSearching = 0;
     bool onceTime = true;
-    Ref<Image> bgTranstation;      // full-screen black image of the scene fades
+    Ref<Image> bgTranstation;  // full-screen black image of the scene fades
     bool isWin = false;
     bool isEndGame = false;
     Ref<GameObject> buttonExitGame;

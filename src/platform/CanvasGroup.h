@@ -8,8 +8,8 @@ namespace vex {
 class CanvasGroup : public ComponentOf<CanvasGroup> {
 public:
     float alpha = 1.0f;
-    bool interactable = true;   // false: controls below are seen but do not react
-    bool blocksRaycasts = true; // false: presses pass through the whole panel
+    bool interactable = true;    // false: controls below are seen but do not react
+    bool blocksRaycasts = true;  // false: presses pass through the whole panel
 };
 
 }  // namespace vex

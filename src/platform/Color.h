@@ -35,7 +35,10 @@ struct Color {
         Color d = x - y;
         return std::sqrt(d.r * d.r + d.g * d.g + d.b * d.b + d.a * d.a);
     }
-    static Color Lerp(Color x, Color y, float t) { t = Mathf::Clamp01(t); return x + (y - x) * t; }
+    static Color Lerp(Color x, Color y, float t) {
+        t = Mathf::Clamp01(t);
+        return x + (y - x) * t;
+    }
 };
 
 }  // namespace vex

@@ -14,15 +14,15 @@ struct DrawItem {
     enum Kind : uint32_t { kImage = 1, kText = 2 };
     enum Flags : uint32_t { kHasGradient = 1u << 0, kBold = 1u << 1, kGradientHorizontal = 1u << 2 };
 
-    uint32_t objectId;   // GameObject::instanceId()
-    uint32_t kind;       // kImage or kText
-    float x, y;          // centre of the rectangle
-    float width, height; // on-screen lengths of the rectangle's sides (after scale and 3D turns)
-    float rotation;      // degrees, clockwise on screen
+    uint32_t objectId;    // GameObject::instanceId()
+    uint32_t kind;        // kImage or kText
+    float x, y;           // centre of the rectangle
+    float width, height;  // on-screen lengths of the rectangle's sides (after scale and 3D turns)
+    float rotation;       // degrees, clockwise on screen
     // Affine map of the unit square: a point (u, v) with u, v in [-0.5, 0.5] (v down) lies at
     // X = a*u + c*v + e, Y = b*u + d*v + f. Mirrors and edge-on turns show up here.
     float a, b, c, d, e, f;
-    float color[4];      // RGBA 0..1; alpha already multiplied by the inherited panel opacity
+    float color[4];                           // RGBA 0..1; alpha already multiplied by the inherited panel opacity
     float gradientTop[4], gradientBottom[4];  // when kHasGradient: multiply over color
     uint32_t flags;
     uint32_t spriteOffset, spriteLength;  // sprite or shape name (images)

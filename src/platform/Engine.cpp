@@ -179,8 +179,8 @@ void Engine::InsertSorted(std::vector<Entry>& list, Component* c) {
         list.push_back({c->serial_, c});
         return;
     }
-    auto it = std::lower_bound(list.begin(), list.end(), c->serial_,
-                               [](const Entry& e, uint64_t s) { return e.serial < s; });
+    auto it =
+        std::lower_bound(list.begin(), list.end(), c->serial_, [](const Entry& e, uint64_t s) { return e.serial < s; });
     if (it != list.end() && it->serial == c->serial_) {
         it->c = c;
         return;
@@ -189,8 +189,8 @@ void Engine::InsertSorted(std::vector<Entry>& list, Component* c) {
 }
 
 void Engine::RemoveSorted(std::vector<Entry>& list, Component* c) {
-    auto it = std::lower_bound(list.begin(), list.end(), c->serial_,
-                               [](const Entry& e, uint64_t s) { return e.serial < s; });
+    auto it =
+        std::lower_bound(list.begin(), list.end(), c->serial_, [](const Entry& e, uint64_t s) { return e.serial < s; });
     if (it != list.end() && it->serial == c->serial_) it->c = nullptr;
 }
 
@@ -374,11 +374,15 @@ void Engine::RefreshWidgets(GameObject* g) {
     for (auto& c : g->components_) {
         if (c->destroyRequested_) continue;
         Component* p = c.get();
-        if (auto* im = dynamic_cast<Image*>(p)) { if (!g->image_) g->image_ = im; }
-        else if (auto* tx = dynamic_cast<Text*>(p)) { if (!g->text_) g->text_ = tx; }
-        else if (auto* cg = dynamic_cast<CanvasGroup*>(p)) { if (!g->group_) g->group_ = cg; }
-        else if (auto* gr = dynamic_cast<Gradient*>(p)) { if (!g->gradient_) g->gradient_ = gr; }
-        else if (dynamic_cast<Button*>(p) || dynamic_cast<Slider*>(p) || dynamic_cast<InputField*>(p))
+        if (auto* im = dynamic_cast<Image*>(p)) {
+            if (!g->image_) g->image_ = im;
+        } else if (auto* tx = dynamic_cast<Text*>(p)) {
+            if (!g->text_) g->text_ = tx;
+        } else if (auto* cg = dynamic_cast<CanvasGroup*>(p)) {
+            if (!g->group_) g->group_ = cg;
+        } else if (auto* gr = dynamic_cast<Gradient*>(p)) {
+            if (!g->gradient_) g->gradient_ = gr;
+        } else if (dynamic_cast<Button*>(p) || dynamic_cast<Slider*>(p) || dynamic_cast<InputField*>(p))
             g->pointerTarget_ = true;
     }
 }
@@ -716,9 +720,7 @@ void Engine::Resize(int width, int height, float devicePixelRatio) {
     dpr_ = devicePixelRatio > 0 ? devicePixelRatio : 1.0f;
 }
 
-float Engine::stageScale() const {
-    return std::min(screenWidth_ / kStageWidth, screenHeight_ / kStageHeight);
-}
+float Engine::stageScale() const { return std::min(screenWidth_ / kStageWidth, screenHeight_ / kStageHeight); }
 
 Vector2 Engine::ScreenToStage(float x, float y) const {
     float s = stageScale();
@@ -768,10 +770,14 @@ Component* Engine::PointerTarget(float x, float y, Vector2* localOut, GameObject
                 if (!c->isActiveAndEnabled()) continue;
                 Component* p = c.get();
                 bool ok = it->interactable;
-                if (auto* b = dynamic_cast<Button*>(p)) ok = ok && b->interactable;
-                else if (auto* s = dynamic_cast<Slider*>(p)) ok = ok && s->interactable;
-                else if (auto* f = dynamic_cast<InputField*>(p)) ok = ok && f->interactable;
-                else continue;
+                if (auto* b = dynamic_cast<Button*>(p))
+                    ok = ok && b->interactable;
+                else if (auto* s = dynamic_cast<Slider*>(p))
+                    ok = ok && s->interactable;
+                else if (auto* f = dynamic_cast<InputField*>(p))
+                    ok = ok && f->interactable;
+                else
+                    continue;
                 if (!ok) return nullptr;
                 if (localOut) {
                     Vector3 l = g->transform_.worldToLocalMatrix().MultiplyPoint({world.x, world.y, 0});
@@ -817,8 +823,10 @@ void Engine::PointerUp(float x, float y) {
     if (!down) return;
     Component* t = PointerTarget(x, y, nullptr, nullptr);
     if (t != down) return;
-    if (auto* b = dynamic_cast<Button*>(t)) b->Press();
-    else if (auto* f = dynamic_cast<InputField*>(t)) focused_ = f;
+    if (auto* b = dynamic_cast<Button*>(t))
+        b->Press();
+    else if (auto* f = dynamic_cast<InputField*>(t))
+        focused_ = f;
     EndHostCall();
 }
 
@@ -898,15 +906,24 @@ void Engine::CollectDraw(GameObject* g, const Matrix4x4& parentWorld, float pare
             DrawItem it = base;
             it.kind = DrawItem::kImage;
             Color col = image->color;
-            it.color[0] = col.r; it.color[1] = col.g; it.color[2] = col.b; it.color[3] = col.a * alpha;
+            it.color[0] = col.r;
+            it.color[1] = col.g;
+            it.color[2] = col.b;
+            it.color[3] = col.a * alpha;
             it.fillAmount = Mathf::Clamp01(image->fillAmount);
             if (gradient) {
                 it.flags |= DrawItem::kHasGradient;
                 if (gradient->horizontal) it.flags |= DrawItem::kGradientHorizontal;
                 const Color& t = gradient->colorTop;
                 const Color& b = gradient->colorBottom;
-                it.gradientTop[0] = t.r; it.gradientTop[1] = t.g; it.gradientTop[2] = t.b; it.gradientTop[3] = t.a;
-                it.gradientBottom[0] = b.r; it.gradientBottom[1] = b.g; it.gradientBottom[2] = b.b; it.gradientBottom[3] = b.a;
+                it.gradientTop[0] = t.r;
+                it.gradientTop[1] = t.g;
+                it.gradientTop[2] = t.b;
+                it.gradientTop[3] = t.a;
+                it.gradientBottom[0] = b.r;
+                it.gradientBottom[1] = b.g;
+                it.gradientBottom[2] = b.b;
+                it.gradientBottom[3] = b.a;
             }
             addString(image->sprite, it.spriteOffset, it.spriteLength);
             if (it.color[3] > 0) drawList_.push_back(it);
@@ -915,7 +932,10 @@ void Engine::CollectDraw(GameObject* g, const Matrix4x4& parentWorld, float pare
             DrawItem it = base;
             it.kind = DrawItem::kText;
             Color col = text->color;
-            it.color[0] = col.r; it.color[1] = col.g; it.color[2] = col.b; it.color[3] = col.a * alpha;
+            it.color[0] = col.r;
+            it.color[1] = col.g;
+            it.color[2] = col.b;
+            it.color[3] = col.a * alpha;
             it.fontSize = text->fontSize;
             it.alignment = static_cast<uint32_t>(text->alignment);
             if (text->bold) it.flags |= DrawItem::kBold;

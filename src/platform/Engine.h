@@ -141,8 +141,7 @@ public:
     // copy of a template is a live object. Awake of the copies runs at once (if active).
     // keepWorldPlacement keeps the original's world placement under the new parent;
     // otherwise its local values are used.
-    GameObject* Instantiate(const GameObject* original, GameObject* parent = nullptr,
-                            bool keepWorldPlacement = false);
+    GameObject* Instantiate(const GameObject* original, GameObject* parent = nullptr, bool keepWorldPlacement = false);
     // Destroys an object (with its children) or a single component at the end of the frame in
     // which the delay (game seconds) has passed. Without delay it is inert at once: no more
     // callbacks, routines stopped, not drawn, not found; Ref<> reads null after the frame (or,

@@ -18,7 +18,10 @@ public:
     }
     void RemoveListener(int id) {
         for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
-            if (it->id == id) { listeners_.erase(it); return; }
+            if (it->id == id) {
+                listeners_.erase(it);
+                return;
+            }
     }
     void RemoveAllListeners() { listeners_.clear(); }
     int listenerCount() const { return static_cast<int>(listeners_.size()); }

@@ -5,8 +5,7 @@
 
 namespace vex {
 
-GameObject::GameObject(Engine* engine, std::string name)
-    : engine_(engine), name_(std::move(name)), transform_(this) {}
+GameObject::GameObject(Engine* engine, std::string name) : engine_(engine), name_(std::move(name)), transform_(this) {}
 
 GameObject::~GameObject() = default;
 

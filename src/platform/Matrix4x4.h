@@ -18,7 +18,9 @@ struct Matrix4x4 {
             o.m[i][1] = rm[i][1] * s.y;
             o.m[i][2] = rm[i][2] * s.z;
         }
-        o.m[0][3] = t.x; o.m[1][3] = t.y; o.m[2][3] = t.z;
+        o.m[0][3] = t.x;
+        o.m[1][3] = t.y;
+        o.m[2][3] = t.z;
         return o;
     }
     Matrix4x4 operator*(const Matrix4x4& b) const {
@@ -40,16 +42,22 @@ struct Matrix4x4 {
     Vector3 translation() const { return {m[0][3], m[1][3], m[2][3]}; }
     // Inverse of the affine transform (a singular one, e.g. zero scale, gives identity).
     Matrix4x4 inverse() const {
-        float a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0],
-              h = m[2][1], i = m[2][2];
+        float a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0], h = m[2][1],
+              i = m[2][2];
         float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
         float det = a * A + b * B + c * C;
         Matrix4x4 o;
         if (det > -1e-20f && det < 1e-20f) return o;
         float inv = 1.0f / det;
-        o.m[0][0] = A * inv; o.m[0][1] = -(b * i - c * h) * inv; o.m[0][2] = (b * f - c * e) * inv;
-        o.m[1][0] = B * inv; o.m[1][1] = (a * i - c * g) * inv;  o.m[1][2] = -(a * f - c * d) * inv;
-        o.m[2][0] = C * inv; o.m[2][1] = -(a * h - b * g) * inv; o.m[2][2] = (a * e - b * d) * inv;
+        o.m[0][0] = A * inv;
+        o.m[0][1] = -(b * i - c * h) * inv;
+        o.m[0][2] = (b * f - c * e) * inv;
+        o.m[1][0] = B * inv;
+        o.m[1][1] = (a * i - c * g) * inv;
+        o.m[1][2] = -(a * f - c * d) * inv;
+        o.m[2][0] = C * inv;
+        o.m[2][1] = -(a * h - b * g) * inv;
+        o.m[2][2] = (a * e - b * d) * inv;
         Vector3 t = translation();
         for (int r = 0; r < 3; ++r) o.m[r][3] = -(o.m[r][0] * t.x + o.m[r][1] * t.y + o.m[r][2] * t.z);
         return o;

@@ -23,7 +23,9 @@ std::string MemoryPreferenceStore::GetString(std::string_view key, std::string_v
     return v ? *v : std::string(d);
 }
 
-void MemoryPreferenceStore::SetInt(std::string_view key, int value) { values_.insert_or_assign(std::string(key), value); }
+void MemoryPreferenceStore::SetInt(std::string_view key, int value) {
+    values_.insert_or_assign(std::string(key), value);
+}
 
 void MemoryPreferenceStore::SetFloat(std::string_view key, float value) {
     values_.insert_or_assign(std::string(key), value);

@@ -13,7 +13,9 @@ struct LifeCell {
     Object* object = nullptr;
     uint32_t refs = 1;
     void Retain() { ++refs; }
-    void Release() { if (--refs == 0) delete this; }
+    void Release() {
+        if (--refs == 0) delete this;
+    }
 };
 }  // namespace detail
 

@@ -51,9 +51,15 @@ struct Quaternion {
     void ToMatrix(float m[3][3]) const {
         float xx = x * x, yy = y * y, zz = z * z;
         float xy = x * y, xz = x * z, yz = y * z, wx = w * x, wy = w * y, wz = w * z;
-        m[0][0] = 1 - 2 * (yy + zz); m[0][1] = 2 * (xy - wz);     m[0][2] = 2 * (xz + wy);
-        m[1][0] = 2 * (xy + wz);     m[1][1] = 1 - 2 * (xx + zz); m[1][2] = 2 * (yz - wx);
-        m[2][0] = 2 * (xz - wy);     m[2][1] = 2 * (yz + wx);     m[2][2] = 1 - 2 * (xx + yy);
+        m[0][0] = 1 - 2 * (yy + zz);
+        m[0][1] = 2 * (xy - wz);
+        m[0][2] = 2 * (xz + wy);
+        m[1][0] = 2 * (xy + wz);
+        m[1][1] = 1 - 2 * (xx + zz);
+        m[1][2] = 2 * (yz - wx);
+        m[2][0] = 2 * (xz - wy);
+        m[2][1] = 2 * (yz + wx);
+        m[2][2] = 1 - 2 * (xx + yy);
     }
 
     Quaternion operator*(const Quaternion& q) const {
@@ -94,7 +100,10 @@ struct Quaternion {
         t = Mathf::Clamp01(t);
         Quaternion b = b0;
         float d = Dot(a, b);
-        if (d < 0) { d = -d; b = {-b.x, -b.y, -b.z, -b.w}; }
+        if (d < 0) {
+            d = -d;
+            b = {-b.x, -b.y, -b.z, -b.w};
+        }
         if (d > 0.9995f) return Lerp(a, b, t);
         float th = std::acos(d);
         float s = std::sin(th);

@@ -41,9 +41,7 @@ int RandomSource::Range(int minInclusive, int maxExclusive) {
     return static_cast<int>(minInclusive + static_cast<int64_t>(r % span));
 }
 
-float RandomSource::value() {
-    return static_cast<float>(NextU64() >> 40) / static_cast<float>((1u << 24) - 1);
-}
+float RandomSource::value() { return static_cast<float>(NextU64() >> 40) / static_cast<float>((1u << 24) - 1); }
 
 float RandomSource::Range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * value();

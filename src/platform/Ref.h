@@ -22,7 +22,9 @@ protected:
 class RefBase {
 public:
     RefBase() = default;
-    explicit RefBase(const Object* o) : cell_(o ? o->lifeCell() : nullptr) { if (cell_) cell_->Retain(); }
+    explicit RefBase(const Object* o) : cell_(o ? o->lifeCell() : nullptr) {
+        if (cell_) cell_->Retain();
+    }
     RefBase(const RefBase& o) : cell_(o.cell_) {
         if (cell_) cell_->Retain();
         if (RefRemapSession::active && cell_) RefRemapSession::active->Noted(this);
@@ -59,8 +61,14 @@ public:
     Ref(const Ref<U>& o) : RefBase(static_cast<const Object*>(static_cast<T*>(o.get()))) {}
     Ref(const Ref& o) = default;
     Ref& operator=(const Ref& o) = default;
-    Ref& operator=(T* p) { Rebind(p); return *this; }
-    Ref& operator=(std::nullptr_t) { Rebind(nullptr); return *this; }
+    Ref& operator=(T* p) {
+        Rebind(p);
+        return *this;
+    }
+    Ref& operator=(std::nullptr_t) {
+        Rebind(nullptr);
+        return *this;
+    }
 
     T* get() const { return static_cast<T*>(object()); }
     T* operator->() const { return get(); }

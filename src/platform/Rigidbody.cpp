@@ -10,8 +10,7 @@ void Rigidbody::FixedUpdate() {
     float dt = engine().clock().fixedDeltaTime();
     Transform& t = gameObject()->transform();
     if (velocity != Vector3::zero()) t.SetPosition(t.position() + velocity * dt);
-    if (angularVelocity != Vector3::zero())
-        t.SetRotation(Quaternion::Euler(angularVelocity * dt) * t.rotation());
+    if (angularVelocity != Vector3::zero()) t.SetRotation(Quaternion::Euler(angularVelocity * dt) * t.rotation());
 }
 
 }  // namespace vex

@@ -26,7 +26,10 @@ public:
     GameObject* gameObject() const { return owner_; }
 
     Vector2 anchoredPosition() const { return localPosition.xy(); }
-    void SetAnchoredPosition(Vector2 p) { localPosition.x = p.x; localPosition.y = p.y; }
+    void SetAnchoredPosition(Vector2 p) {
+        localPosition.x = p.x;
+        localPosition.y = p.y;
+    }
     // Euler angles in degrees ([0, 360) when read); see Quaternion for the axis order.
     Vector3 localEulerAngles() const { return localRotation.eulerAngles(); }
     void SetLocalEulerAngles(Vector3 e) { localRotation = Quaternion::Euler(e); }

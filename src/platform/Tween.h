@@ -67,29 +67,29 @@ struct Tween {
     }
 
     static Routine LocalScale(Ref<GameObject> obj, Vector3 target, float duration, float threshold = -1.0f) {
-        return OnRef(obj, target, duration, threshold,
-                     [](GameObject& o) { return o.transform().localScale; },
-                     [](GameObject& o, const Vector3& v) { o.transform().localScale = v; });
+        return OnRef(
+            obj, target, duration, threshold, [](GameObject& o) { return o.transform().localScale; },
+            [](GameObject& o, const Vector3& v) { o.transform().localScale = v; });
     }
     static Routine LocalPosition(Ref<GameObject> obj, Vector3 target, float duration, float threshold = -1.0f) {
-        return OnRef(obj, target, duration, threshold,
-                     [](GameObject& o) { return o.transform().localPosition; },
-                     [](GameObject& o, const Vector3& v) { o.transform().localPosition = v; });
+        return OnRef(
+            obj, target, duration, threshold, [](GameObject& o) { return o.transform().localPosition; },
+            [](GameObject& o, const Vector3& v) { o.transform().localPosition = v; });
     }
     static Routine AnchoredPosition(Ref<GameObject> obj, Vector2 target, float duration, float threshold = -1.0f) {
-        return OnRef(obj, target, duration, threshold,
-                     [](GameObject& o) { return o.transform().anchoredPosition(); },
-                     [](GameObject& o, const Vector2& v) { o.transform().SetAnchoredPosition(v); });
+        return OnRef(
+            obj, target, duration, threshold, [](GameObject& o) { return o.transform().anchoredPosition(); },
+            [](GameObject& o, const Vector2& v) { o.transform().SetAnchoredPosition(v); });
     }
     static Routine Alpha(Ref<CanvasGroup> group, float target, float duration, float threshold = -1.0f) {
-        return OnRef(group, target, duration, threshold,
-                     [](CanvasGroup& g) { return g.alpha; },
-                     [](CanvasGroup& g, const float& v) { g.alpha = v; });
+        return OnRef(
+            group, target, duration, threshold, [](CanvasGroup& g) { return g.alpha; },
+            [](CanvasGroup& g, const float& v) { g.alpha = v; });
     }
     static Routine ImageColor(Ref<Image> image, Color target, float duration, float threshold = -1.0f) {
-        return OnRef(image, target, duration, threshold,
-                     [](Image& i) { return i.color; },
-                     [](Image& i, const Color& v) { i.color = v; });
+        return OnRef(
+            image, target, duration, threshold, [](Image& i) { return i.color; },
+            [](Image& i, const Color& v) { i.color = v; });
     }
 };
 

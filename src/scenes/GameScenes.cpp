@@ -6,8 +6,7 @@
 
 namespace vex {
 
-void GameScenes::Register(Engine& engine)
-{
+void GameScenes::Register(Engine& engine) {
     // Build indexes follow this order; the online scenes and the logo scene join later.
     engine.RegisterScene("MainMenu", MainMenuScene::Build);
     engine.RegisterScene("GameplayOffline", GameplayOfflineScene::Build);

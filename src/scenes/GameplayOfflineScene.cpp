@@ -7,8 +7,7 @@
 
 namespace vex {
 
-void GameplayOfflineScene::Build(Engine& e)
-{
+void GameplayOfflineScene::Build(Engine& e) {
     SceneControllers::Build(e);
     TableLayout::Options options;
     options.isBot = true;

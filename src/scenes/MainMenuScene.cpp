@@ -12,8 +12,7 @@
 
 namespace vex {
 
-void MainMenuScene::Build(Engine& e)
-{
+void MainMenuScene::Build(Engine& e) {
     SceneControllers::Build(e);
     const SceneBuilder make(e);
 

@@ -19,8 +19,7 @@ namespace {
 
 // A hidden panel with a label child "Text"; the panel is shown and hidden around the label.
 Text* StatusPanel(const SceneBuilder& make, const char* name, GameObject* parent, Vector2 pos, Vector2 size,
-                  float fontSize)
-{
+                  float fontSize) {
     // No raycast: never in the way of the table.
     GameObject* panel = make.ImageRect(name, parent, pos, size, "panel-status", false);
     Text* t = make.Label("Text", panel, {0, 0}, size, "", fontSize);
@@ -31,8 +30,7 @@ Text* StatusPanel(const SceneBuilder& make, const char* name, GameObject* parent
 
 // The end panel's control of this name, made if the panel does not have it yet.
 Button* EndPanelButton(const SceneBuilder& make, GameObject* endGameUI, const char* name, Vector2 pos,
-                       const char* sprite, const char* text)
-{
+                       const char* sprite, const char* text) {
     if (GameObject* existing = endGameUI->FindChild(name)) {
         if (Button* b = existing->GetComponent<Button>()) return b;
         return existing->AddComponent<Button>();
@@ -42,8 +40,7 @@ Button* EndPanelButton(const SceneBuilder& make, GameObject* endGameUI, const ch
 
 }  // namespace
 
-GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameUI)
-{
+GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameUI) {
     const SceneBuilder make(e);
     GameObject* controller = e.CreateObject("GameManager");
     Ref<GameManager> gm = controller->AddComponent<GameManager>();

@@ -19,18 +19,17 @@ struct Country {
 
 // At least fifteen countries are needed to draw a league.
 constexpr Country kCountries[] = {
-    {"ARGENTINA", "flag-argentina"}, {"BRAZIL", "flag-brazil"},     {"CANADA", "flag-canada"},
-    {"CHILE", "flag-chile"},         {"EGYPT", "flag-egypt"},       {"FINLAND", "flag-finland"},
-    {"FRANCE", "flag-france"},       {"GERMANY", "flag-germany"},   {"GHANA", "flag-ghana"},
-    {"GREECE", "flag-greece"},       {"INDIA", "flag-india"},       {"ITALY", "flag-italy"},
-    {"JAPAN", "flag-japan"},         {"KENYA", "flag-kenya"},       {"MEXICO", "flag-mexico"},
-    {"NORWAY", "flag-norway"},       {"PERU", "flag-peru"},         {"POLAND", "flag-poland"},
-    {"PORTUGAL", "flag-portugal"},   {"SPAIN", "flag-spain"},       {"SWEDEN", "flag-sweden"},
-    {"THAILAND", "flag-thailand"},   {"TURKEY", "flag-turkey"},     {"VIETNAM", "flag-vietnam"},
+    {"ARGENTINA", "flag-argentina"}, {"BRAZIL", "flag-brazil"},   {"CANADA", "flag-canada"},
+    {"CHILE", "flag-chile"},         {"EGYPT", "flag-egypt"},     {"FINLAND", "flag-finland"},
+    {"FRANCE", "flag-france"},       {"GERMANY", "flag-germany"}, {"GHANA", "flag-ghana"},
+    {"GREECE", "flag-greece"},       {"INDIA", "flag-india"},     {"ITALY", "flag-italy"},
+    {"JAPAN", "flag-japan"},         {"KENYA", "flag-kenya"},     {"MEXICO", "flag-mexico"},
+    {"NORWAY", "flag-norway"},       {"PERU", "flag-peru"},       {"POLAND", "flag-poland"},
+    {"PORTUGAL", "flag-portugal"},   {"SPAIN", "flag-spain"},     {"SWEDEN", "flag-sweden"},
+    {"THAILAND", "flag-thailand"},   {"TURKEY", "flag-turkey"},   {"VIETNAM", "flag-vietnam"},
 };
 
-GameObject* SoundTemplate(Engine& e, GameObject* parent, const char* name, const char* clip)
-{
+GameObject* SoundTemplate(Engine& e, GameObject* parent, const char* name, const char* clip) {
     GameObject* t = e.CreateTemplate(name, parent);
     auto* source = t->AddComponent<AudioSource>();
     source->clip = clip;
@@ -39,8 +38,7 @@ GameObject* SoundTemplate(Engine& e, GameObject* parent, const char* name, const
     return t;
 }
 
-void BuildSoundManager(Engine& e)
-{
+void BuildSoundManager(Engine& e) {
     GameObject* root = e.CreateObject("SoundManager");
     GameObject* music = e.CreateObject("BackgroundMusic", root);  // must stay the first child
     for (int i = 1; i <= SceneControllers::kTrackCount; ++i) {
@@ -76,8 +74,7 @@ void BuildSoundManager(Engine& e)
     sm->soundEffectCard = effectCard;
 }
 
-void BuildDatabaseCountry(Engine& e)
-{
+void BuildDatabaseCountry(Engine& e) {
     GameObject* root = e.CreateObject("DatabaseCountry");
     auto* db = root->AddComponent<DatabaseCountry>();
     for (const Country& c : kCountries) {
@@ -88,8 +85,7 @@ void BuildDatabaseCountry(Engine& e)
 
 }  // namespace
 
-void SceneControllers::Build(Engine& engine)
-{
+void SceneControllers::Build(Engine& engine) {
     BuildSoundManager(engine);
     BuildDatabaseCountry(engine);
     engine.CreateObject("AdManager")->AddComponent<AdManager>();

@@ -77,8 +77,8 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     gm->table = make.ImageRect("Table", tableArea, {0, 0}, {600, 600}, "table");
     const Vector2 piecePos[4] = {{0, -250}, {-250, 0}, {0, 250}, {250, 0}};
     for (int k = 0; k < 4; ++k) {
-        GameObject* piece = make.ImageRect("Direction" + std::to_string(k), tableArea, piecePos[k], {90, 90},
-                                           "direction-arrow");
+        GameObject* piece =
+            make.ImageRect("Direction" + std::to_string(k), tableArea, piecePos[k], {90, 90}, "direction-arrow");
         piece->transform().SetLocalEulerAngles(Vector3{0, 0, -90.0f * static_cast<float>(k)});
     }
     GameObject* ring = make.ImageRect("Ring", tableArea, {0, 0}, {460, 460}, "table-ring");
@@ -90,11 +90,13 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     // ---- piles: the draw pile with its button and glow; the discard pile (entry 0 holds the
     // cards, entry idPosUsedCard is where a played card flies).
     Button* drawButton = make.ImageButton("DrawPile", canvas, {-110, 40}, {kCardWidth, kCardHeight}, "draw-pile");
-    drawButton->onClick.AddListener([gmRef] { if (gmRef) gmRef->DrawCard(); });
+    drawButton->onClick.AddListener([gmRef] {
+        if (gmRef) gmRef->DrawCard();
+    });
     GameObject* drawPile = drawButton->gameObject();
     gm->posWithdrawalCard = drawPile;
-    GameObject* glow = make.ImageRect("Highlight", drawPile, {0, 0}, {kCardWidth + 40, kCardHeight + 40},
-                                      "draw-pile-highlight");
+    GameObject* glow =
+        make.ImageRect("Highlight", drawPile, {0, 0}, {kCardWidth + 40, kCardHeight + 40}, "draw-pile-highlight");
     gm->highlightDrawCard = glow->GetComponent<Image>();
     gm->highlightDrawCard->color.a = 0;
     GameObject* used = make.Rect("UsedCards", canvas, {110, 40}, {kCardWidth, kCardHeight});
@@ -141,8 +143,8 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
         int n = onlineSeats[gi];
         GameObject* group = make.Rect("OnlineNames" + std::to_string(n), canvas, {0, 0}, {kStageW, kStageH});
         for (int s = 0; s < n; ++s) {
-            GameObject* seat = make.Rect("Seat" + std::to_string(s), group, markerPos[n == 2 && s == 1 ? 2 : s],
-                                    {220, 90});
+            GameObject* seat =
+                make.Rect("Seat" + std::to_string(s), group, markerPos[n == 2 && s == 1 ? 2 : s], {220, 90});
             make.ImageRect("Icon", seat, {-70, 0}, {80, 80}, gm->listIconPlayerBasic[s]);
             make.Label("Name", seat, {40, 0}, {140, 60}, "", 30);
             seat->SetActive(false);
@@ -183,10 +185,14 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     GameObject* keepOrPlay = make.Rect("KeepOrPlay", canvas, {0, -500}, {560, 130});
     keepOrPlay->AddComponent<CanvasGroup>();
     Button* keep = make.ImageButton("Keep", keepOrPlay, {-140, 0}, {240, 110}, "button-keep");
-    keep->onClick.AddListener([gmRef] { if (gmRef) gmRef->ButtonKeep(); });
+    keep->onClick.AddListener([gmRef] {
+        if (gmRef) gmRef->ButtonKeep();
+    });
     make.Label("Label", keep->gameObject(), {0, 0}, {240, 110}, "KEEP", 40)->bold = true;
     Button* play = make.ImageButton("Play", keepOrPlay, {140, 0}, {240, 110}, "button-play");
-    play->onClick.AddListener([gmRef] { if (gmRef) gmRef->ButtonPlay(); });
+    play->onClick.AddListener([gmRef] {
+        if (gmRef) gmRef->ButtonPlay();
+    });
     make.Label("Label", play->gameObject(), {0, 0}, {240, 110}, "PLAY", 40)->bold = true;
     keepOrPlay->SetActive(false);
     gm->keepOrPlayUI = keepOrPlay;
@@ -203,7 +209,9 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
         std::string name = kColourNames[c];
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
         make.ImageButton(name, buttons, quarter[k], {240, 240}, std::string("button-colour-") + kColourNames[c])
-            ->onClick.AddListener([gmRef, c] { if (gmRef) gmRef->ButtonChooseColor(c); });
+            ->onClick.AddListener([gmRef, c] {
+                if (gmRef) gmRef->ButtonChooseColor(c);
+            });
     }
     make.Label("Title", choose, {0, 420}, {700, 80}, "CHOOSE A COLOUR", 44)->bold = true;
     choose->SetActive(false);

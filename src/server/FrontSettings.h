@@ -11,16 +11,16 @@ struct FrontSettings {
     std::string host = "127.0.0.1";
     std::uint16_t port = 8080;
     std::string webRoot;
-    double tickSeconds = 0.1;            // how often the room core's timer runs
+    double tickSeconds = 0.1;  // how often the room core's timer runs
     // A connection written to less than this long ago waits out the rest before its next write, so
     // that messages arriving close together (answers to one request) leave in one segment. On
     // loopback and in virtual machines each segment costs far more than the bytes in it.
     double writeCombineSeconds = 0.002;
     // While busy, the I/O thread pauses this long between rounds of events (0: wake for every event).
     double batchSeconds = 0.001;
-    double httpIdleSeconds = 30;         // a page request connection silent this long is closed
-    double closeLingerSeconds = 2;       // after our close frame, how long we wait for the peer to hang up
-    double shutdownGraceSeconds = 1;     // on SIGINT/SIGTERM, how long closing handshakes may take
+    double httpIdleSeconds = 30;      // a page request connection silent this long is closed
+    double closeLingerSeconds = 2;    // after our close frame, how long we wait for the peer to hang up
+    double shutdownGraceSeconds = 1;  // on SIGINT/SIGTERM, how long closing handshakes may take
     std::size_t maxHttpHeaderBytes = 8 * 1024;
 };
 

@@ -48,8 +48,7 @@ private:
     void OnRead(beast::error_code ec) {
         if (ec) {
             if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-                ec == asio::error::operation_aborted || ec == asio::error::eof ||
-                ec == asio::error::connection_reset) {
+                ec == asio::error::operation_aborted || ec == asio::error::eof || ec == asio::error::connection_reset) {
                 Shutdown();
                 return;
             }
@@ -106,18 +105,16 @@ private:
         response->set(http::field::upgrade, "websocket");
         response->set(http::field::connection, "Upgrade");
         response->set(http::field::sec_websocket_accept, std::string_view(accept.data(), accept.size()));
-        http::async_write(stream_, *response,
-                          [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
-                              if (ec) {
-                                  self->Shutdown();
-                                  return;
-                              }
-                              self->stream_.expires_never();
-                              // Bytes the client sent right after its request belong to the WebSocket.
-                              std::string leftover(static_cast<const char*>(self->buffer_.data().data()),
-                                                   self->buffer_.size());
-                              self->server_.AdoptWebSocket(self->stream_.release_socket(), std::move(leftover));
-                          });
+        http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+            if (ec) {
+                self->Shutdown();
+                return;
+            }
+            self->stream_.expires_never();
+            // Bytes the client sent right after its request belong to the WebSocket.
+            std::string leftover(static_cast<const char*>(self->buffer_.data().data()), self->buffer_.size());
+            self->server_.AdoptWebSocket(self->stream_.release_socket(), std::move(leftover));
+        });
     }
 
     void Serve(const http::request<http::empty_body>& request) {

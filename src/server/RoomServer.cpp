@@ -125,7 +125,8 @@ void RoomServer::BeginShutdown() {
     acceptRetryTimer_.cancel();
     signals_.cancel();
     for (auto& connection : slots_) {
-        if (connection) connection->BeginClose(static_cast<std::uint16_t>(net::CloseCode::GoingAway), "server shutting down");
+        if (connection)
+            connection->BeginClose(static_cast<std::uint16_t>(net::CloseCode::GoingAway), "server shutting down");
     }
     CloseHttpSessions();
     Flush();

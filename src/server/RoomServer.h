@@ -26,10 +26,10 @@ namespace vex::server {
 class WebSocketConnection;
 
 struct FrontStats {
-    std::size_t webSockets = 0;       // open and closing WebSocket connections
-    std::size_t httpSessions = 0;     // page connections (not upgraded)
+    std::size_t webSockets = 0;    // open and closing WebSocket connections
+    std::size_t httpSessions = 0;  // page connections (not upgraded)
     std::uint64_t accepted = 0;
-    std::uint64_t protocolFailures = 0; // connections failed for a frame-level fault
+    std::uint64_t protocolFailures = 0;  // connections failed for a frame-level fault
 };
 
 // The server process: one I/O thread runs the acceptor, the page server, every WebSocket connection
@@ -114,11 +114,11 @@ private:
     std::uint64_t protocolFailures_ = 0;
 
     std::vector<std::shared_ptr<WebSocketConnection>> dirty_;
-    std::vector<std::shared_ptr<WebSocketConnection>> deferred_;   // written to very recently; flushed by combineTimer_
+    std::vector<std::shared_ptr<WebSocketConnection>> deferred_;  // written to very recently; flushed by combineTimer_
     bool combineArmed_ = false;
     std::vector<std::shared_ptr<WebSocketConnection>> pendingDisconnects_;
     std::vector<std::shared_ptr<WebSocketConnection>> retired_;  // closed; released after the current handler
-    std::vector<ConnId> closing_;      // connections waiting for the peer to hang up after our close frame
+    std::vector<ConnId> closing_;  // connections waiting for the peer to hang up after our close frame
     bool flushPosted_ = false;
     bool stopping_ = false;
     std::atomic<bool> stopRequested_{false};

@@ -46,8 +46,7 @@ Flag SizeFlag(const char* name, const char* help, T ServerSettings::*field, unsi
 }
 
 Flag DoubleFlag(const char* name, const char* help, double ServerSettings::*field) {
-    return {name, help,
-            [field](ServerOptions& o, const std::string& v) { return ToDouble(v, o.core.*field); },
+    return {name, help, [field](ServerOptions& o, const std::string& v) { return ToDouble(v, o.core.*field); },
             [field](const ServerOptions& o) {
                 std::string s = std::to_string(o.core.*field);
                 while (s.size() > 1 && s.back() == '0') s.pop_back();
@@ -99,7 +98,9 @@ const std::vector<Flag>& Flags() {
              o.front.writeCombineSeconds = static_cast<double>(n) / 1000.0;
              return true;
          },
-         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.writeCombineSeconds * 1000 + 0.5)); }},
+         [](const ServerOptions& o) {
+             return std::to_string(static_cast<int>(o.front.writeCombineSeconds * 1000 + 0.5));
+         }},
         {"batch-us", "while busy, pause between rounds of events this many microseconds (0: never)",
          [](ServerOptions& o, const std::string& v) {
              unsigned long long n = 0;
@@ -109,11 +110,14 @@ const std::vector<Flag>& Flags() {
          },
          [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.batchSeconds * 1e6 + 0.5)); }},
         {"http-idle-timeout", "seconds before a silent page connection is closed",
-         [](ServerOptions& o, const std::string& v) { return ToDouble(v, o.front.httpIdleSeconds) && o.front.httpIdleSeconds > 0; },
+         [](ServerOptions& o, const std::string& v) {
+             return ToDouble(v, o.front.httpIdleSeconds) && o.front.httpIdleSeconds > 0;
+         },
          [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpIdleSeconds)); }},
         SizeFlag("max-connections", "WebSocket connections the server holds", &ServerSettings::maxConnections),
         SizeFlag("max-rooms", "rooms the server holds", &ServerSettings::maxRooms),
-        SizeFlag("max-message-bytes", "largest message accepted (bigger: close 1009)", &ServerSettings::maxMessageBytes, 1u << 24),
+        SizeFlag("max-message-bytes", "largest message accepted (bigger: close 1009)", &ServerSettings::maxMessageBytes,
+                 1u << 24),
         SizeFlag("max-string-bytes", "largest string parameter or property value", &ServerSettings::maxStringBytes),
         SizeFlag("max-name-bytes", "longest name (version, property, call, template)", &ServerSettings::maxNameBytes),
         SizeFlag("max-array-elements", "elements of one string array", &ServerSettings::maxArrayElements),
@@ -122,16 +126,22 @@ const std::vector<Flag>& Flags() {
         SizeFlag("max-players-per-room", "players of one room at most", &ServerSettings::maxPlayersPerRoom, 1000),
         SizeFlag("max-properties-per-room", "custom properties of one room", &ServerSettings::maxPropertiesPerRoom),
         SizeFlag("max-objects-per-actor", "networked objects of one player", &ServerSettings::maxObjectsPerActor),
-        SizeFlag("max-buffered-calls-per-room", "buffered calls kept for later joiners", &ServerSettings::maxBufferedCallsPerRoom),
-        SizeFlag("max-buffered-bytes-per-room", "bytes of buffered calls kept per room", &ServerSettings::maxBufferedBytesPerRoom),
+        SizeFlag("max-buffered-calls-per-room", "buffered calls kept for later joiners",
+                 &ServerSettings::maxBufferedCallsPerRoom),
+        SizeFlag("max-buffered-bytes-per-room", "bytes of buffered calls kept per room",
+                 &ServerSettings::maxBufferedBytesPerRoom),
         DoubleFlag("rate-burst", "messages a connection may send in a burst", &ServerSettings::rateBurst),
         DoubleFlag("rate-refill", "messages per second a connection may send", &ServerSettings::rateRefillPerSecond),
-        SizeFlag("flood-max-refused", "refused messages within the flood window before a disconnect", &ServerSettings::floodMaxRefused, 1u << 30),
+        SizeFlag("flood-max-refused", "refused messages within the flood window before a disconnect",
+                 &ServerSettings::floodMaxRefused, 1u << 30),
         DoubleFlag("flood-window", "seconds of the flood window", &ServerSettings::floodWindowSeconds),
-        DoubleFlag("handshake-timeout", "seconds for the hello after connecting", &ServerSettings::handshakeTimeoutSeconds),
+        DoubleFlag("handshake-timeout", "seconds for the hello after connecting",
+                   &ServerSettings::handshakeTimeoutSeconds),
         DoubleFlag("ping-interval", "seconds of silence before the server pings", &ServerSettings::pingIntervalSeconds),
-        DoubleFlag("idle-timeout", "seconds of silence before the server disconnects", &ServerSettings::idleTimeoutSeconds),
-        SizeFlag("max-backlog-bytes", "unsent bytes of a slow reader before it is disconnected", &ServerSettings::maxBacklogBytes),
+        DoubleFlag("idle-timeout", "seconds of silence before the server disconnects",
+                   &ServerSettings::idleTimeoutSeconds),
+        SizeFlag("max-backlog-bytes", "unsent bytes of a slow reader before it is disconnected",
+                 &ServerSettings::maxBacklogBytes),
     };
     return flags;
 }

@@ -75,7 +75,8 @@ bool EtagListMatches(std::string_view list, std::string_view etag) {
     std::size_t pos = 0;
     while (pos < list.size()) {
         std::size_t comma = list.find(',', pos);
-        std::string_view item = list.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
+        std::string_view item =
+            list.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
         while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
         while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
         if (item.size() > 2 && item.substr(0, 2) == "W/") item.remove_prefix(2);
@@ -162,8 +163,8 @@ StaticResponse StaticFileServer::Handle(const StaticRequest& request) const {
     std::size_t pos = 0;
     while (pos <= decoded.size()) {
         std::size_t slash = decoded.find('/', pos);
-        std::string_view segment = std::string_view(decoded).substr(
-            pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        std::string_view segment =
+            std::string_view(decoded).substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         if (segment == "." || segment == "..") return Refuse(400, "Bad request", head);
         for (char c : segment) {
             if (c == '\0' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return Refuse(400, "Bad request", head);

@@ -116,8 +116,7 @@ bool WebSocketConnection::HandleEvent(const WebSocketEvent& event) {
         case WebSocketEvent::Kind::Ping:
             QueueControl(WebSocketFrameWriter::kPong, std::string(event.payload));
             return true;
-        case WebSocketEvent::Kind::Pong:
-            return true;
+        case WebSocketEvent::Kind::Pong: return true;
         case WebSocketEvent::Kind::Close:
             // Answer with the peer's own code (or none), then hang up once it is written.
             if (state_ == State::Open) {
@@ -126,17 +125,16 @@ bool WebSocketConnection::HandleEvent(const WebSocketEvent& event) {
                 closeDeadline_ = server_.Now() + server_.Front().closeLingerSeconds;
                 server_.AddClosing(id_);
                 server_.QueueDisconnect(this);
-                QueueControl(WebSocketFrameWriter::kClose,
-                             event.closeCode == 0 ? std::string()
-                                                  : WebSocketFrameWriter::ClosePayload(event.closeCode, ""));
+                QueueControl(
+                    WebSocketFrameWriter::kClose,
+                    event.closeCode == 0 ? std::string() : WebSocketFrameWriter::ClosePayload(event.closeCode, ""));
             }
             return false;
         case WebSocketEvent::Kind::Fail:
             server_.CountProtocolFailure();
             BeginClose(event.closeCode, "");
             return false;
-        case WebSocketEvent::Kind::None:
-            return true;
+        case WebSocketEvent::Kind::None: return true;
     }
     return true;
 }

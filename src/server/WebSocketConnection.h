@@ -68,16 +68,16 @@ private:
     std::string leftover_;
     std::vector<Outgoing> queue_;
     std::size_t queuedBytes_ = 0;
-    std::size_t sentInFirst_ = 0;      // bytes of queue_.front() (header + payload) already sent
+    std::size_t sentInFirst_ = 0;  // bytes of queue_.front() (header + payload) already sent
     double closeDeadline_ = 0;
     bool closeQueued_ = false;
     bool shutdownSent_ = false;
     bool waitingRead_ = false;
     bool waitingWrite_ = false;
     bool dirty_ = false;
-    bool deferred_ = false;            // waiting for the server's write-combining timer
-    double lastSend_ = -1e9;           // when bytes last left (seconds, server clock)
-    bool disconnected_ = false;        // the room core has been told this connection is gone
+    bool deferred_ = false;      // waiting for the server's write-combining timer
+    double lastSend_ = -1e9;     // when bytes last left (seconds, server clock)
+    bool disconnected_ = false;  // the room core has been told this connection is gone
 
     friend class RoomServer;
 };

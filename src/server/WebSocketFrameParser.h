@@ -13,9 +13,9 @@ namespace vex::server {
 struct WebSocketEvent {
     enum class Kind { None, Message, Ping, Pong, Close, Fail };
     Kind kind = Kind::None;
-    bool text = false;           // Message: a text message (else binary)
-    std::string_view payload;    // Message/Ping/Pong: the data; Close: the reason
-    std::uint16_t closeCode = 0; // Close: the peer's code (0 = none given); Fail: the code to answer with
+    bool text = false;            // Message: a text message (else binary)
+    std::string_view payload;     // Message/Ping/Pong: the data; Close: the reason
+    std::uint16_t closeCode = 0;  // Close: the peer's code (0 = none given); Fail: the code to answer with
 };
 
 // Incremental RFC 6455 frame parser for one connection. It checks everything a peer can get wrong
@@ -43,7 +43,7 @@ private:
     Role role_;
     std::size_t maxMessageBytes_;
     bool failed_ = false;
-    bool inMessage_ = false;     // a fragmented data message is in progress
+    bool inMessage_ = false;  // a fragmented data message is in progress
     bool messageText_ = false;
     bool pendingClear_ = false;  // message_ was handed out as a view and is dropped on the next call
     std::string message_;

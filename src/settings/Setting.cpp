@@ -8,8 +8,7 @@
 
 namespace vex {
 
-void Setting::Start()
-{
+void Setting::Start() {
     using K = StoredKeys;
     K::RunFirstRun(K::FirstQuality);
     K::RunFirstRun(K::FirstRenderScale);
@@ -19,8 +18,8 @@ void Setting::Start()
     const bool soundOn = K::IsSet(Preferences::GetString(K::Sound));
     Audio::SetMasterVolume(soundOn ? Mathf::Clamp01(Preferences::GetFloat(K::SoundSlider)) : 0.0f);
     if (SoundManager::Instance)
-        SoundManager::Instance->SetVolumnBackgroundMusic(
-            soundOn ? Mathf::Clamp01(Preferences::GetFloat(K::MusicSlider)) : 0.0f);
+        SoundManager::Instance->SetVolumnBackgroundMusic(soundOn ? Mathf::Clamp01(Preferences::GetFloat(K::MusicSlider))
+                                                                 : 0.0f);
 }
 
 }  // namespace vex

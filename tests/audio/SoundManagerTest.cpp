@@ -13,8 +13,7 @@ namespace {
 
 struct SoundFixture : ::testing::Test {
     HeadlessHost host;
-    void SetUp() override
-    {
+    void SetUp() override {
         host.engine().RegisterScene("S", [](Engine& e) { SceneControllers::Build(e); });
         host.LoadScene("S");
         host.RunFrame();
@@ -23,17 +22,18 @@ struct SoundFixture : ::testing::Test {
     SoundManager& sm() { return *SoundManager::Instance; }
     int Copies() { return static_cast<int>(host.FindObjectsOfType<AudioSource>().size()); }
     // Runs frames until the whoosh gate has just opened.
-    void AlignToGateOpening()
-    {
+    void AlignToGateOpening() {
         ASSERT_TRUE(host.RunUntil([&] { return sm().isCanPlaySoundWhoosh && sm().timeSoundWhoosh == 0; }, 100));
     }
 };
 
 }  // namespace
 
-TEST_F(SoundFixture, WhooshGateLetsOneThroughPerWindow)
-{
-    struct Case { int framesApart; int expected; };
+TEST_F(SoundFixture, WhooshGateLetsOneThroughPerWindow) {
+    struct Case {
+        int framesApart;
+        int expected;
+    };
     const Case cases[] = {{6, 1}, {12, 2}};  // 0.1 s and 0.2 s apart
     for (const Case& c : cases) {
         host.audio().Clear();
@@ -46,9 +46,12 @@ TEST_F(SoundFixture, WhooshGateLetsOneThroughPerWindow)
     }
 }
 
-TEST_F(SoundFixture, TrackSteppingWrapsAtBothEnds)
-{
-    struct Case { int from; bool next; int to; };
+TEST_F(SoundFixture, TrackSteppingWrapsAtBothEnds) {
+    struct Case {
+        int from;
+        bool next;
+        int to;
+    };
     const Case cases[] = {{2, true, 0}, {0, false, 2}, {0, true, 1}, {1, false, 0}, {7, true, 0}};
     for (const Case& c : cases) {
         host.preferences().SetInt(StoredKeys::IDBackgroundMusic, c.from);
@@ -68,13 +71,12 @@ TEST_F(SoundFixture, TrackSteppingWrapsAtBothEnds)
     host.preferences().SetInt(StoredKeys::IDBackgroundMusic, 5);
     host.audio().Clear();
     sm().PlayBackgroundMusic();
-    EXPECT_EQ(host.audio().CountPlayed("music1") + host.audio().CountPlayed("music2") +
-                  host.audio().CountPlayed("music3"),
-              0);
+    EXPECT_EQ(
+        host.audio().CountPlayed("music1") + host.audio().CountPlayed("music2") + host.audio().CountPlayed("music3"),
+        0);
 }
 
-TEST_F(SoundFixture, MutedManagerMakesSilentCopiesAndLaterMutingKeepsPlayingOnes)
-{
+TEST_F(SoundFixture, MutedManagerMakesSilentCopiesAndLaterMutingKeepsPlayingOnes) {
     sm().PlaySoundFlipCard();
     sm().Mute();
     sm().PlaySoundEffectCard();
@@ -91,11 +93,15 @@ TEST_F(SoundFixture, MutedManagerMakesSilentCopiesAndLaterMutingKeepsPlayingOnes
         }
 }
 
-TEST_F(SoundFixture, SoundObjectsLiveTheirLifetime)
-{
-    struct Case { std::function<void()> play; double lifetime; };
-    const Case cases[] = {{[&] { sm().PlaySoundFlipCard(); }, 2.0}, {[&] { sm().PlaySoundWhoosh(); }, 2.0},
-                          {[&] { sm().PlaySoundWin(); }, 1.0}, {[&] { sm().PlaySoundCoin(); }, 1.0}};
+TEST_F(SoundFixture, SoundObjectsLiveTheirLifetime) {
+    struct Case {
+        std::function<void()> play;
+        double lifetime;
+    };
+    const Case cases[] = {{[&] { sm().PlaySoundFlipCard(); }, 2.0},
+                          {[&] { sm().PlaySoundWhoosh(); }, 2.0},
+                          {[&] { sm().PlaySoundWin(); }, 1.0},
+                          {[&] { sm().PlaySoundCoin(); }, 1.0}};
     for (const Case& c : cases) {
         AlignToGateOpening();
         const int before = Copies();
@@ -108,8 +114,7 @@ TEST_F(SoundFixture, SoundObjectsLiveTheirLifetime)
     }
 }
 
-TEST_F(SoundFixture, ClicksUseTheManagersOwnSource)
-{
+TEST_F(SoundFixture, ClicksUseTheManagersOwnSource) {
     sm().PlayClickRight();
     sm().PlayClickWrong();
     auto right = host.audio().Played("clickRight");
@@ -120,8 +125,7 @@ TEST_F(SoundFixture, ClicksUseTheManagersOwnSource)
     EXPECT_EQ(wrong[0].source, sm().audioSource->instanceId());
 }
 
-TEST_F(SoundFixture, ASceneWithItsOwnManagerKeepsTheFirstAndItsTrack)
-{
+TEST_F(SoundFixture, ASceneWithItsOwnManagerKeepsTheFirstAndItsTrack) {
     SoundManager* first = SoundManager::Instance;
     const int plays = host.audio().CountPlayed("music1");
     EXPECT_EQ(plays, 1);

@@ -69,7 +69,8 @@ TEST(Deal, FirstSeatSpinTurnsAtLeastSevenStepsThenOnToTheFirstSeat) {
             int k = 7;
             while (k % seats != first) ++k;
             float expected = 0;
-            for (int step = 0; step < k; ++step) expected += seats == 4 ? 90 : seats == 2 ? 180 : (step % 3 == 2 ? 180 : 90);
+            for (int step = 0; step < k; ++step)
+                expected += seats == 4 ? 90 : seats == 2 ? 180 : (step % 3 == 2 ? 180 : 90);
             EXPECT_NEAR(-spin.total, expected, 0.01) << seats << " seats, first seat " << first;
             // The spin ends where the start step would have put the table for that seat.
             float want = seats == 2 ? -180.0f * first : -90.0f * first;

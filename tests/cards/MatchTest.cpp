@@ -22,17 +22,19 @@ TEST(Match, PlaysToTheEndWithEveryCardAccountedFor) {
                 return panel->activeInHierarchy() && panel->GetComponent<CanvasGroup>()->alpha >= 0.99f;
             };
             int taps = 0;
-            bool ended = t.RunUntil([&] {
-                if (gm.SeatToPlay() == 0) {
-                    if (shown(gm.chooseColorUI.get()) && gm.onceTimeButtonChooseColor && gm.isWaitingChoose)
-                        t.Press("Canvas/ChooseColor/Buttons/Yellow");
-                    else if (shown(gm.keepOrPlayUI.get()) && gm.onceTimeButtonKeepOrPlay)
-                        t.Press("Canvas/KeepOrPlay/Play");
-                    else if (t.LocalReady() && !t.Raised().empty() && t.TapCard(t.Raised().front()))
-                        ++taps;
-                }
-                return gm.isEndGameFullPlayer;
-            }, 3000);
+            bool ended = t.RunUntil(
+                [&] {
+                    if (gm.SeatToPlay() == 0) {
+                        if (shown(gm.chooseColorUI.get()) && gm.onceTimeButtonChooseColor && gm.isWaitingChoose)
+                            t.Press("Canvas/ChooseColor/Buttons/Yellow");
+                        else if (shown(gm.keepOrPlayUI.get()) && gm.onceTimeButtonKeepOrPlay)
+                            t.Press("Canvas/KeepOrPlay/Play");
+                        else if (t.LocalReady() && !t.Raised().empty() && t.TapCard(t.Raised().front()))
+                            ++taps;
+                    }
+                    return gm.isEndGameFullPlayer;
+                },
+                3000);
             ASSERT_TRUE(ended) << seats << " seats, seed " << seed;
             EXPECT_GT(taps, 0);
             bool someEmpty = false;

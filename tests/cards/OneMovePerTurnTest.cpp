@@ -49,12 +49,14 @@ TEST(OneMovePerTurn, TheLocalHandIsNeverReadyWhileAnotherSeatPlays) {
         ASSERT_TRUE(t);
         auto& gm = t->gm();
         bool stray = false;
-        const bool done = t->RunUntil([&] {
-            stray = stray || ReadyOutOfTurn(gm);
-            // A quick person taps a card the moment it rises, ready or not.
-            if (auto raised = t->Raised(); !raised.empty()) t->TapCard(raised.front());
-            return c.step(*t) || stray;
-        }, 120);
+        const bool done = t->RunUntil(
+            [&] {
+                stray = stray || ReadyOutOfTurn(gm);
+                // A quick person taps a card the moment it rises, ready or not.
+                if (auto raised = t->Raised(); !raised.empty()) t->TapCard(raised.front());
+                return c.step(*t) || stray;
+            },
+            120);
         EXPECT_TRUE(done);
         EXPECT_FALSE(stray) << "the local hand was ready while seat " << gm.SeatToPlay() << " played";
     }

@@ -12,9 +12,9 @@ TEST(Seats, CountFollowsTheModeAndTheStoredChoice) {
         int typeGame, maxPlayerStored, seats;
     };
     const Case cases[] = {
-        {StoredKeys::QuickMatch, 2, 2},   {StoredKeys::QuickMatch, 3, 3},    {StoredKeys::QuickMatch, 4, 4},
-        {StoredKeys::League, 2, 4},       {StoredKeys::OnlineRandom, 3, 4},  {StoredKeys::OnlinePrivate, 3, 3},
-        {StoredKeys::QuickMatch, 0, 4},   {StoredKeys::QuickMatch, 7, 4},
+        {StoredKeys::QuickMatch, 2, 2}, {StoredKeys::QuickMatch, 3, 3},   {StoredKeys::QuickMatch, 4, 4},
+        {StoredKeys::League, 2, 4},     {StoredKeys::OnlineRandom, 3, 4}, {StoredKeys::OnlinePrivate, 3, 3},
+        {StoredKeys::QuickMatch, 0, 4}, {StoredKeys::QuickMatch, 7, 4},
     };
     for (const Case& c : cases) {
         TableSetup s;
@@ -34,8 +34,8 @@ TEST(Seats, StartStepSeatsTheTableAndDealsTheIds) {
         int seats, counter, pos2;
         bool two, many, fourth;
     };
-    const Case cases[] = {{2, 2222, 2, true, false, false}, {3, 3333, 1, false, true, false},
-                          {4, 4444, 1, false, true, true}};
+    const Case cases[] = {
+        {2, 2222, 2, true, false, false}, {3, 3333, 1, false, true, false}, {4, 4444, 1, false, true, true}};
     for (const Case& c : cases) {
         TableSetup s;
         s.maxPlayer = c.seats;
@@ -60,8 +60,8 @@ TEST(Seats, HandSpacingFollowsTheScreenShape) {
         int width, height;
         float spacing;
     };
-    const Case cases[] = {{1080, 1440, 52.0f}, {900, 1950, 40.0f}, {1000, 1750, 45.99f}, {1080, 3000, 40.0f},
-                          {1200, 900, 52.0f}};
+    const Case cases[] = {
+        {1080, 1440, 52.0f}, {900, 1950, 40.0f}, {1000, 1750, 45.99f}, {1080, 3000, 40.0f}, {1200, 900, 52.0f}};
     for (const Case& c : cases) {
         TableSetup s;
         s.width = c.width;
@@ -78,15 +78,16 @@ TEST(Seats, SeatOfATurnCounter) {
     struct Case {
         int counter, seats, seat;
     };
-    const Case cases[] = {{4447, 4, 3}, {3331, 3, 1}, {2222, 2, 0}, {4443, 4, 3}, {4448, 4, 0}, {-5, 4, 1}, {3335, 3, 2}};
+    const Case cases[] = {{4447, 4, 3}, {3331, 3, 1}, {2222, 2, 0}, {4443, 4, 3},
+                          {4448, 4, 0}, {-5, 4, 1},   {3335, 3, 2}};
     for (const Case& c : cases) EXPECT_EQ(GameplayManager::SeatOfCounter(c.counter, c.seats), c.seat) << c.counter;
 }
 
 TEST(Seats, LeagueMarkersShowTheRoundsCountries) {
     struct Case {
         int ownPos;
-        int countries[4];         // CountryInRound 2 Pos p
-        const char* icons[4];     // expected icon of markers 0..3
+        int countries[4];      // CountryInRound 2 Pos p
+        const char* icons[4];  // expected icon of markers 0..3
     };
     const Case cases[] = {
         {0, {-1, 5, 7, 9}, {"icon-my-logo", "flag-5", "flag-7", "flag-9"}},

@@ -15,15 +15,36 @@ TEST(Turn, TableAnglePerStep) {
         float angle;
     };
     const Case cases[] = {
-        {4, 0, 1, 1, 1, 90},   {4, 0, 1, 2, 2, 90},   {2, 0, 1, 1, 1, 180},  {2, 1, -1, 2, 1, 180},
+        {4, 0, 1, 1, 1, 90},
+        {4, 0, 1, 2, 2, 90},
+        {2, 0, 1, 1, 1, 180},
+        {2, 1, -1, 2, 1, 180},
         // three seats, local seat 0: the empty side lies between seat 2 and seat 0
-        {3, 0, 1, 1, 0, 180},  {3, 0, 1, 1, 1, 90},   {3, 0, 1, 2, 0, 135},  {3, 0, 1, 2, 1, 135},
-        {3, 0, 1, 2, 2, 90},   {3, 0, -1, 1, 2, 180}, {3, 0, -1, 1, 1, 90},  {3, 0, -1, 2, 1, 135},
-        {3, 0, -1, 2, 2, 135}, {3, 0, -1, 2, 0, 90},
-        {3, 1, 1, 1, 1, 180},  {3, 1, 1, 2, 2, 135},  {3, 1, 1, 2, 0, 90},   {3, 1, -1, 1, 0, 180},
-        {3, 1, -1, 2, 0, 135}, {3, 1, -1, 2, 2, 135}, {3, 1, -1, 2, 1, 90},
-        {3, 2, 1, 1, 2, 180},  {3, 2, 1, 2, 0, 135},  {3, 2, 1, 2, 1, 90},   {3, 2, -1, 1, 1, 180},
-        {3, 2, -1, 2, 0, 135}, {3, 2, -1, 2, 1, 135}, {3, 2, -1, 2, 2, 90},  {3, 3, 1, 1, 0, 90},
+        {3, 0, 1, 1, 0, 180},
+        {3, 0, 1, 1, 1, 90},
+        {3, 0, 1, 2, 0, 135},
+        {3, 0, 1, 2, 1, 135},
+        {3, 0, 1, 2, 2, 90},
+        {3, 0, -1, 1, 2, 180},
+        {3, 0, -1, 1, 1, 90},
+        {3, 0, -1, 2, 1, 135},
+        {3, 0, -1, 2, 2, 135},
+        {3, 0, -1, 2, 0, 90},
+        {3, 1, 1, 1, 1, 180},
+        {3, 1, 1, 2, 2, 135},
+        {3, 1, 1, 2, 0, 90},
+        {3, 1, -1, 1, 0, 180},
+        {3, 1, -1, 2, 0, 135},
+        {3, 1, -1, 2, 2, 135},
+        {3, 1, -1, 2, 1, 90},
+        {3, 2, 1, 1, 2, 180},
+        {3, 2, 1, 2, 0, 135},
+        {3, 2, 1, 2, 1, 90},
+        {3, 2, -1, 1, 1, 180},
+        {3, 2, -1, 2, 0, 135},
+        {3, 2, -1, 2, 1, 135},
+        {3, 2, -1, 2, 2, 90},
+        {3, 3, 1, 1, 0, 90},
     };
     TableSetup s;
     s.isBot = false;
@@ -47,10 +68,10 @@ TEST(Play, MatchingRule) {
         bool playable;
     };
     const Case cases[] = {
-        {"7_1", 0, "7_3", true},   {"7_1", 0, "2_1", true},   {"7_1", 0, "8_2", false}, {"7_1", 0, "13_4", true},
-        {"7_1", 0, "14_4", true},  {"12_0", 0, "12_2", true}, {"12_0", 0, "4_0", true}, {"12_0", 0, "11_2", false},
-        {"13_4", 2, "5_2", true},  {"13_4", 2, "10_2", true}, {"13_4", 2, "5_1", false}, {"13_4", 2, "14_4", true},
-        {"14_4", 1, "3_1", true},  {"14_4", 1, "3_0", false}, {"10_3", 0, "10_0", true}, {"11_1", 0, "10_0", false},
+        {"7_1", 0, "7_3", true},  {"7_1", 0, "2_1", true},   {"7_1", 0, "8_2", false},  {"7_1", 0, "13_4", true},
+        {"7_1", 0, "14_4", true}, {"12_0", 0, "12_2", true}, {"12_0", 0, "4_0", true},  {"12_0", 0, "11_2", false},
+        {"13_4", 2, "5_2", true}, {"13_4", 2, "10_2", true}, {"13_4", 2, "5_1", false}, {"13_4", 2, "14_4", true},
+        {"14_4", 1, "3_1", true}, {"14_4", 1, "3_0", false}, {"10_3", 0, "10_0", true}, {"11_1", 0, "10_0", false},
     };
     TableSetup s;
     s.isBot = false;
@@ -201,7 +222,7 @@ TEST(Draw, PlaySendsTheDrawnCardToThePile) {
 TEST(Play, DrawPileTakesBackTheDiscardListAtTenIds) {
     Rig r;
     r.local = {"8_0", "9_0", "1_2", "1_2", "1_2", "1_2", "1_2"};
-    r.bot = Table::Repeat("2_3", 7);   // yellow 2: never matches blue
+    r.bot = Table::Repeat("2_3", 7);    // yellow 2: never matches blue
     r.pile = Table::Repeat("5_1", 11);  // green 5: never matches either hand
     auto t = RiggedTwoSeats(r, 0);
     ASSERT_TRUE(t);
@@ -247,9 +268,8 @@ TEST(Draw, WithNothingToTakeTheSeatDrawsNoCardAndTheTurnPasses) {
     auto& gm = t->gm();
     ASSERT_TRUE(t->PlayLocal([](Card* c) { return c->IdText() == "8_0"; }));
     // The play's refill puts the blue 8 back on the draw pile; the computer seat draws and plays it.
-    ASSERT_TRUE(t->RunUntil([&] {
-        return gm.SeatToPlay() == 0 && gm.onceTimeButtonKeepOrPlay && gm.keepOrPlayUI->activeSelf();
-    }, 30));
+    ASSERT_TRUE(t->RunUntil(
+        [&] { return gm.SeatToPlay() == 0 && gm.onceTimeButtonKeepOrPlay && gm.keepOrPlayUI->activeSelf(); }, 30));
     EXPECT_EQ(gm.listIdCardPlayer1.back(), "8_0") << "the local seat drew the blue 8 back";
     ASSERT_TRUE(t->Press("Canvas/KeepOrPlay/Keep"));
     // Seat 1 finds nothing to take anywhere: no card, and the turn passes as after an unplayable draw.

@@ -21,9 +21,7 @@ TEST(Block, SkipsTheTargetSeatAndPassesTheTurnAsItsMarkHides) {
     const Case cases[] = {
         {2, 2223, 1, 0, 1, true},    // two seats: the seat that played it plays again
         {4, 4444, -1, 3, 2, false},  // direction -1, seat 0 plays: seat 3 is skipped
-        {4, 4445, 1, 2, 3, false},
-        {3, 3333, 1, 1, 2, false},
-        {3, 3334, 1, 2, 0, false},
+        {4, 4445, 1, 2, 3, false},  {3, 3333, 1, 1, 2, false}, {3, 3334, 1, 2, 0, false},
     };
     for (const Case& c : cases) {
         auto t = Table::Quiet(c.seats);

@@ -64,8 +64,13 @@ TEST(ColorChoice, AfterAFourColorOnlyTheChosenColourAndWildCardsPlay) {
     gm.curCard = gm.ReturnCard("13_4", -1)->GetComponent<Card>();
     gm.ChooseColor(2);
     EXPECT_EQ(gm.idColorChoose, 2);
-    for (auto [id, playable] : std::vector<std::pair<const char*, bool>>{
-             {"5_2", true}, {"12_2", true}, {"14_4", true}, {"13_4", true}, {"5_0", false}, {"5_1", false}, {"5_3", false}}) {
+    for (auto [id, playable] : std::vector<std::pair<const char*, bool>>{{"5_2", true},
+                                                                         {"12_2", true},
+                                                                         {"14_4", true},
+                                                                         {"13_4", true},
+                                                                         {"5_0", false},
+                                                                         {"5_1", false},
+                                                                         {"5_3", false}}) {
         Card* c = gm.ReturnCard(id, 1)->GetComponent<Card>();
         c->CheckCardIsCanPlay(false);
         EXPECT_EQ(c->isCanPlay, playable) << id;

@@ -116,23 +116,34 @@ TEST(Results, LeagueRoundIsRecordedWithTheQualifyingPlace) {
         e.typeGame = StoredKeys::League;
         e.round = c.round;
         // Seats 1, 2, 3 hold 7, 14 and 21 points; the local seat lands on the wanted place.
-        V local = c.place == 1   ? Table::Repeat("0_1", 7)                       // 0 points
+        V local = c.place == 1   ? Table::Repeat("0_1", 7)                             // 0 points
                   : c.place == 2 ? V{"1_1", "1_1", "1_1", "1_1", "2_1", "2_1", "2_1"}  // 10
                                  : Table::Repeat("3_1", 7);  // 21: level with seat 3, and before it
         e.hands = {local, Table::Repeat("1_0", 7), Table::Repeat("2_0", 7), Table::Repeat("3_0", 7)};
         auto t = Ended(e);
         auto& prefs = t->host().preferences();
         EXPECT_EQ(prefs.GetString(StoredKeys::IsCompleteRound(c.round)), "OK");
-        EXPECT_EQ(prefs.GetString(StoredKeys::IsWinRound(c.round)), c.win) << "round " << c.round << " place " << c.place;
+        EXPECT_EQ(prefs.GetString(StoredKeys::IsWinRound(c.round)), c.win)
+            << "round " << c.round << " place " << c.place;
         // The countries of the round go to seats 1, 2, 3 in position order; the player keeps its emblem.
         auto& gm = t->gm();
         for (int i = 0; i < 4; ++i) {
             Row r = ReadRow(gm, i);
-            if (r.name == "DRAGON") { EXPECT_EQ(r.icon, "icon-my-logo"); }
-            if (r.name == "MONKEY") { EXPECT_EQ(r.icon, "flag-12"); }
-            if (r.name == "TIGER") { EXPECT_EQ(r.icon, "flag-11"); }
-            if (r.name == "HORSE") { EXPECT_EQ(r.icon, "flag-13"); }
-            if (r.name == "DRAGON") { EXPECT_EQ(i + 1, c.place); }
+            if (r.name == "DRAGON") {
+                EXPECT_EQ(r.icon, "icon-my-logo");
+            }
+            if (r.name == "MONKEY") {
+                EXPECT_EQ(r.icon, "flag-12");
+            }
+            if (r.name == "TIGER") {
+                EXPECT_EQ(r.icon, "flag-11");
+            }
+            if (r.name == "HORSE") {
+                EXPECT_EQ(r.icon, "flag-13");
+            }
+            if (r.name == "DRAGON") {
+                EXPECT_EQ(i + 1, c.place);
+            }
         }
     }
 }
@@ -146,14 +157,16 @@ TEST(Results, TheTurnChangeAfterTheLastCardEndsTheMatch) {
     int lastCounter = 0;
     double lastChange = -1;
     bool alwaysSeat1 = true;
-    ASSERT_TRUE(t->RunUntil([&] {
-        if (gm.idTurnPlayer != lastCounter) {
-            lastCounter = gm.idTurnPlayer;
-            lastChange = t->now();
-            if (gm.SeatToPlay() != 1) alwaysSeat1 = false;
-        }
-        return gm.isEndGameFullPlayer;
-    }, 200));
+    ASSERT_TRUE(t->RunUntil(
+        [&] {
+            if (gm.idTurnPlayer != lastCounter) {
+                lastCounter = gm.idTurnPlayer;
+                lastChange = t->now();
+                if (gm.SeatToPlay() != 1) alwaysSeat1 = false;
+            }
+            return gm.isEndGameFullPlayer;
+        },
+        200));
     EXPECT_TRUE(alwaysSeat1) << "with two seats a Block gives the turn back to its player";
     EXPECT_NEAR(t->now() - lastChange, 0.1, 1e-6);
     EXPECT_TRUE(gm.listCardPlayer2.empty());

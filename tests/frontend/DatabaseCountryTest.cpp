@@ -10,8 +10,7 @@ using namespace vex;
 using K = StoredKeys;
 
 namespace {
-void RegisterLeagueScene(HeadlessHost& host, const char* name)
-{
+void RegisterLeagueScene(HeadlessHost& host, const char* name) {
     host.engine().RegisterScene(name, [](Engine& e) {
         GameObject* g = e.CreateObject("DatabaseCountry");
         auto* db = g->AddComponent<DatabaseCountry>();
@@ -21,8 +20,7 @@ void RegisterLeagueScene(HeadlessHost& host, const char* name)
 }
 }  // namespace
 
-TEST(DatabaseCountry, FirstRunDrawsANewLeagueOnce)
-{
+TEST(DatabaseCountry, FirstRunDrawsANewLeagueOnce) {
     HeadlessHost host;
     RegisterLeagueScene(host, "S");
     host.LoadScene("S");
@@ -36,8 +34,7 @@ TEST(DatabaseCountry, FirstRunDrawsANewLeagueOnce)
     EXPECT_EQ(prefs.GetString(K::IsCreateNewLeague), "");
 }
 
-TEST(DatabaseCountry, ANonEmptyGuardIsDone)
-{
+TEST(DatabaseCountry, ANonEmptyGuardIsDone) {
     HeadlessHost host;
     host.preferences().SetString(K::FirstTimeDatabaseCountry, "x");
     RegisterLeagueScene(host, "S");
@@ -45,8 +42,7 @@ TEST(DatabaseCountry, ANonEmptyGuardIsDone)
     EXPECT_EQ(host.preferences().GetString(K::IsCreateNewLeague), "");
 }
 
-TEST(DatabaseCountry, SingleStoreSurvivesSceneLoads)
-{
+TEST(DatabaseCountry, SingleStoreSurvivesSceneLoads) {
     HeadlessHost host;
     RegisterLeagueScene(host, "S");
     host.LoadScene("S");
@@ -59,8 +55,7 @@ TEST(DatabaseCountry, SingleStoreSurvivesSceneLoads)
     EXPECT_EQ(first->CountryCount(), 2);
 }
 
-TEST(DatabaseCountry, EachAccessorReadsAndWritesItsOwnKey)
-{
+TEST(DatabaseCountry, EachAccessorReadsAndWritesItsOwnKey) {
     HeadlessHost host;
     RegisterLeagueScene(host, "S");
     host.LoadScene("S");
@@ -75,8 +70,10 @@ TEST(DatabaseCountry, EachAccessorReadsAndWritesItsOwnKey)
     const IntCase ints[] = {
         {[&](int v) { db.SetCurRoundLeague(v); }, [&] { return db.GetCurRoundLeague(); }, "CurRoundLeague"},
         {[&](int v) { db.SetTrophy(v); }, [&] { return db.GetTrophy(); }, "Trophy"},
-        {[&](int v) { db.SetCountryInRound(3, 0, v); }, [&] { return db.GetCountryInRound(3, 0); }, "CountryInRound3Pos0"},
-        {[&](int v) { db.SetCountryInRound(0, 2, v); }, [&] { return db.GetCountryInRound(0, 2); }, "CountryInRound0Pos2"},
+        {[&](int v) { db.SetCountryInRound(3, 0, v); }, [&] { return db.GetCountryInRound(3, 0); },
+         "CountryInRound3Pos0"},
+        {[&](int v) { db.SetCountryInRound(0, 2, v); }, [&] { return db.GetCountryInRound(0, 2); },
+         "CountryInRound0Pos2"},
     };
     for (const IntCase& c : ints) {
         c.set(7);
@@ -91,9 +88,11 @@ TEST(DatabaseCountry, EachAccessorReadsAndWritesItsOwnKey)
         std::string key;
     };
     const StrCase strs[] = {
-        {[&](const std::string& v) { db.SetIsCompleteRound(2, v); }, [&] { return db.GetIsCompleteRound(2); }, "IsCompleteRound2"},
+        {[&](const std::string& v) { db.SetIsCompleteRound(2, v); }, [&] { return db.GetIsCompleteRound(2); },
+         "IsCompleteRound2"},
         {[&](const std::string& v) { db.SetIsWinRound(4, v); }, [&] { return db.GetIsWinRound(4); }, "IsWinRound4"},
-        {[&](const std::string& v) { db.SetIsCreateNewLeague(v); }, [&] { return db.GetIsCreateNewLeague(); }, "IsCreateNewLeague"},
+        {[&](const std::string& v) { db.SetIsCreateNewLeague(v); }, [&] { return db.GetIsCreateNewLeague(); },
+         "IsCreateNewLeague"},
     };
     for (const StrCase& c : strs) {
         c.set("OK");

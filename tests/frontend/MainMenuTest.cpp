@@ -12,8 +12,7 @@ using K = StoredKeys;
 namespace {
 struct Menu : ::testing::Test {
     HeadlessHost host;
-    void SetUp() override
-    {
+    void SetUp() override {
         GameScenes::Register(host.engine());
         host.LoadScene("MainMenu");
         host.RunFrames(2);
@@ -21,8 +20,7 @@ struct Menu : ::testing::Test {
 };
 }  // namespace
 
-TEST_F(Menu, FirstStartWritesTheFirstRunValuesAndShowsThem)
-{
+TEST_F(Menu, FirstStartWritesTheFirstRunValuesAndShowsThem) {
     PreferenceStore& prefs = host.preferences();
     EXPECT_EQ(prefs.GetInt(K::Energy), 15);
     EXPECT_EQ(prefs.GetInt(K::Elo), 1000);
@@ -34,8 +32,7 @@ TEST_F(Menu, FirstStartWritesTheFirstRunValuesAndShowsThem)
     EXPECT_EQ(host.Find("Canvas/NumberOfPlayers/Button2")->GetComponent<Image>()->color, MainMenu::kSeatNormal);
 }
 
-TEST_F(Menu, QuickMatchSpendsOneEnergyAndFadesIntoTheMatchWithTheChosenSeats)
-{
+TEST_F(Menu, QuickMatchSpendsOneEnergyAndFadesIntoTheMatchWithTheChosenSeats) {
     host.RunGameSeconds(2.1);  // the fade-in
     ASSERT_TRUE(host.Press("Canvas/NumberOfPlayers/Button3"));
     EXPECT_EQ(host.preferences().GetInt(K::MaxPlayer), 3);
@@ -49,8 +46,7 @@ TEST_F(Menu, QuickMatchSpendsOneEnergyAndFadesIntoTheMatchWithTheChosenSeats)
     EXPECT_EQ(host.engine().activeSceneName(), "GameplayOffline");
 }
 
-TEST_F(Menu, NoEnergyNoMatch)
-{
+TEST_F(Menu, NoEnergyNoMatch) {
     host.preferences().SetInt(K::Energy, 0);
     host.RunGameSeconds(2.1);
     host.audio().Clear();

@@ -5,6 +5,6 @@
 #include "fuzz/RoomFuzzDriver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  vex::fuzz::RunRoomFuzzInput(data, size);
-  return 0;
+    vex::fuzz::RunRoomFuzzInput(data, size);
+    return 0;
 }

@@ -11,16 +11,17 @@ using Status = GameManager::StatusGame;
 namespace {
 constexpr double kFrame = 1.0 / 60.0;
 
-std::string LabelText(HeadlessHost& host, const char* path)
-{
+std::string LabelText(HeadlessHost& host, const char* path) {
     GameObject* g = host.Find(path);
     return g && g->activeInHierarchy() ? g->GetComponent<Text>()->text : std::string("(hidden)");
 }
 }  // namespace
 
-TEST(GameManager, StartAnnouncementThenPlayingTwoSecondsAfterTheSceneStartsWhileTheDealRuns)
-{
-    struct Case { int typeGame; const char* title; };
+TEST(GameManager, StartAnnouncementThenPlayingTwoSecondsAfterTheSceneStartsWhileTheDealRuns) {
+    struct Case {
+        int typeGame;
+        const char* title;
+    };
     const Case cases[] = {{StoredKeys::QuickMatch, "PLAYER VS CPU"}, {StoredKeys::League, "LEAGUE MODE"}};
     for (const Case& c : cases) {
         OfflineMatch m(4, 3, c.typeGame);
@@ -53,8 +54,7 @@ TEST(GameManager, StartAnnouncementThenPlayingTwoSecondsAfterTheSceneStartsWhile
     }
 }
 
-TEST(GameManager, SlowMotionEndingRestoresTimeScaleAndFixedStepThenTheEndPanel)
-{
+TEST(GameManager, SlowMotionEndingRestoresTimeScaleAndFixedStepThenTheEndPanel) {
     OfflineMatch m(2, 5);
     const int rated = m.host.preferences().GetInt(StoredKeys::CountRateGame);
     ASSERT_TRUE(m.PlayUntil([&] { return m.flow().statusGame == Status::End; }));
@@ -85,8 +85,7 @@ TEST(GameManager, SlowMotionEndingRestoresTimeScaleAndFixedStepThenTheEndPanel)
     EXPECT_EQ(m.host.preferences().GetInt(StoredKeys::CountRateGame), rated + 1);
 }
 
-TEST(GameManager, SettingsPanelPausesTheOfflineMatchUntilItCloses)
-{
+TEST(GameManager, SettingsPanelPausesTheOfflineMatchUntilItCloses) {
     OfflineMatch m(4, 7);
     ASSERT_TRUE(m.PlayUntil([&] { return m.table().isStartGame && m.now() > 8; }));
     ASSERT_TRUE(m.host.Press("GameUI/ButtonSetting"));
@@ -116,12 +115,11 @@ TEST(GameManager, SettingsPanelPausesTheOfflineMatchUntilItCloses)
     EXPECT_TRUE(m.PlayUntil([&] { return m.table().idTurnPlayer != counter; }, 60 * 60));
 }
 
-TEST(GameManager, LeavingAndPlayingAgain)
-{
+TEST(GameManager, LeavingAndPlayingAgain) {
     struct Case {
         const char* name;
-        double pressAfter;    // game seconds after the scene load
-        bool paused;          // through the settings panel
+        double pressAfter;  // game seconds after the scene load
+        bool paused;        // through the settings panel
         const char* button;
         const char* scene;
         int energyChange;
@@ -150,8 +148,7 @@ TEST(GameManager, LeavingAndPlayingAgain)
     }
 }
 
-TEST(GameManager, EndPanelControls)
-{
+TEST(GameManager, EndPanelControls) {
     OfflineMatch m(2, 9);
     ASSERT_TRUE(m.PlayUntil([&] { return m.EndPanelShown(); }));
     const int energy = m.host.preferences().GetInt(StoredKeys::Energy);
@@ -173,8 +170,8 @@ TEST(GameManager, EndPanelControls)
     EXPECT_EQ(GameManager::Instance->statusGame, Status::Start);
     EXPECT_EQ(m.host.preferences().GetInt(StoredKeys::Energy), energy);  // playing again costs nothing
     // The fresh match deals again.
-    EXPECT_TRUE(m.PlayUntil([&] { return GameplayManager::Instance && GameplayManager::Instance->isStartGame; },
-                            60 * 10));
+    EXPECT_TRUE(
+        m.PlayUntil([&] { return GameplayManager::Instance && GameplayManager::Instance->isStartGame; }, 60 * 10));
 
     ASSERT_TRUE(m.PlayUntil([&] { return m.EndPanelShown(); }));
     ASSERT_TRUE(m.host.Press("Canvas/EndGame/ButtonExit"));

@@ -19,16 +19,14 @@ struct OfflineMatch {
     MatchDriver driver;
 
     explicit OfflineMatch(int seats = 4, uint64_t seed = 1, int typeGame = StoredKeys::QuickMatch)
-        : host(Options(seed)), driver(host, seed)
-    {
+        : host(Options(seed)), driver(host, seed) {
         host.preferences().SetInt(StoredKeys::TypeGame, typeGame);
         host.preferences().SetInt(StoredKeys::MaxPlayer, seats);
         host.preferences().SetInt(StoredKeys::Energy, 10);
         GameScenes::Register(host.engine());
         host.LoadScene("GameplayOffline");
     }
-    static HeadlessHost::Options Options(uint64_t seed)
-    {
+    static HeadlessHost::Options Options(uint64_t seed) {
         HeadlessHost::Options o;
         o.seed = seed;
         return o;
@@ -39,8 +37,7 @@ struct OfflineMatch {
     double now() { return host.engine().clock().timeSinceLevelLoad(); }
 
     // Frames with the local player acting until cond holds; false after maxFrames.
-    bool PlayUntil(const std::function<bool()>& cond, int maxFrames = 60 * 60 * 60)
-    {
+    bool PlayUntil(const std::function<bool()>& cond, int maxFrames = 60 * 60 * 60) {
         for (int i = 0; i < maxFrames; ++i) {
             if (cond()) return true;
             host.RunFrame();
@@ -48,8 +45,7 @@ struct OfflineMatch {
         }
         return cond();
     }
-    bool EndPanelShown()
-    {
+    bool EndPanelShown() {
         GameObject* panel = table().endGameUI;
         auto* group = panel ? panel->GetComponent<CanvasGroup>() : nullptr;
         return panel && panel->activeInHierarchy() && group && group->alpha >= 1.0f;

@@ -9,8 +9,7 @@ using namespace vex;
 // Many whole matches with the table checked after every frame.
 class Soak : public ::testing::TestWithParam<int> {};
 
-TEST_P(Soak, TwoHundredMatchesEndWithEveryCheckHeld)
-{
+TEST_P(Soak, TwoHundredMatchesEndWithEveryCheckHeld) {
     const int seats = GetParam();
     std::array<int, 6> played{};
     int stuck = 0, broken = 0;
@@ -34,8 +33,7 @@ TEST_P(Soak, TwoHundredMatchesEndWithEveryCheckHeld)
 // Frames of varied length, as a browser gives them (several fixed steps in one frame, stalls cut
 // to the engine's cap), and a person who taps the moment something can be tapped: the table's
 // routines then meet in other orders than at 1/60 s.
-TEST_P(Soak, JitteredFramesAndQuickTapsEndWithEveryCheckHeld)
-{
+TEST_P(Soak, JitteredFramesAndQuickTapsEndWithEveryCheckHeld) {
     const int seats = GetParam();
     MatchRunner::Options options;
     options.frameJitter = true;

@@ -10,8 +10,7 @@ using vex::test::OfflineMatch;
 
 // The checks of the simulator and the soak must see a broken table: each case breaks one rule
 // on a table in play and expects the check of that name.
-TEST(TableChecks, NameTheRuleABrokenTableBreaks)
-{
+TEST(TableChecks, NameTheRuleABrokenTableBreaks) {
     struct Case {
         const char* check;
         std::function<void(GameplayManager&)> breakIt;

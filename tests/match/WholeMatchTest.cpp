@@ -8,8 +8,7 @@
 using namespace vex;
 
 namespace {
-int HandPoints(const std::vector<std::string>& hand)
-{
+int HandPoints(const std::vector<std::string>& hand) {
     int sum = 0;
     for (const std::string& id : hand) {
         int v = 0, c = 0;
@@ -20,8 +19,7 @@ int HandPoints(const std::vector<std::string>& hand)
 }
 }  // namespace
 
-TEST(WholeMatch, TheEndPanelRanksEverySeatByThePointsLeftInItsHand)
-{
+TEST(WholeMatch, TheEndPanelRanksEverySeatByThePointsLeftInItsHand) {
     for (int seats : {2, 3, 4})
         for (uint64_t seed = 100; seed < 108; ++seed) {
             SCOPED_TRACE("seats " + std::to_string(seats) + ", seed " + std::to_string(seed));

@@ -132,8 +132,8 @@ TEST(Draw, HierarchyOrderInheritedOpacityAndPlacement) {
     EXPECT_EQ(list[1].kind, DrawItem::kText);
     EXPECT_EQ(s.host.TextOf(list[1]), "READY!");
     EXPECT_FLOAT_EQ(list[1].fontSize, 32);
-    EXPECT_FLOAT_EQ(list[1].x, 640);   // stage: centre + 100 right
-    EXPECT_FLOAT_EQ(list[1].y, 760);   // 200 up is 200 less in y-down
+    EXPECT_FLOAT_EQ(list[1].x, 640);           // stage: centre + 100 right
+    EXPECT_FLOAT_EQ(list[1].y, 760);           // 200 up is 200 less in y-down
     EXPECT_NEAR(list[1].rotation, -90, 1e-3);  // counter-clockwise in the world
     EXPECT_NEAR(list[1].width, 300, 1e-3);
     EXPECT_EQ(list[2].objectId, inner->instanceId());

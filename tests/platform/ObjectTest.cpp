@@ -68,10 +68,9 @@ TEST(Frame, CallbacksAndRoutinesRunInTheFrameOrder) {
     g_events.clear();
     host.RunFrame(0.02);  // two fixed steps of 0.01 s
     std::vector<std::string> want = {
-        "R.Start",         "B.Start",       "R.FixedUpdate", "B.FixedUpdate", "routine.fixed",
-        "R.FixedUpdate",   "B.FixedUpdate", "routine.fixed", "R.Update",      "B.Update",
-        "routine.frame",   "routine.seconds", "R.LateUpdate", "B.LateUpdate", "B.OnDisable",
-        "B.OnDestroy",
+        "R.Start",       "B.Start",       "R.FixedUpdate", "B.FixedUpdate", "routine.fixed", "R.FixedUpdate",
+        "B.FixedUpdate", "routine.fixed", "R.Update",      "B.Update",      "routine.frame", "routine.seconds",
+        "R.LateUpdate",  "B.LateUpdate",  "B.OnDisable",   "B.OnDestroy",
     };
     EXPECT_EQ(g_events, want);
 }
@@ -90,8 +89,8 @@ TEST(Frame, IdleComponentsAreNotCalledAndStartPrecedesFirstUpdate) {
     host.engine().CreateObject("S")->AddComponent<Spawner>();
     host.RunFrame(0.01);  // one fixed step per frame
     host.RunFrame(0.01);
-    std::vector<std::string> want = {"Late.Awake", "Late.OnEnable", "Late.Start", "Late.FixedUpdate",
-                                     "Late.Update", "Late.LateUpdate"};
+    std::vector<std::string> want = {"Late.Awake",       "Late.OnEnable", "Late.Start",
+                                     "Late.FixedUpdate", "Late.Update",   "Late.LateUpdate"};
     ASSERT_GE(g_events.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(g_events.begin(), g_events.begin() + 6), want);
 }
@@ -125,10 +124,10 @@ TEST(Scene, AllAwakesBeforeAnyStartAndPersistentObjectsSurvive) {
     EXPECT_EQ(e.activeSceneName(), "One");  // applied at the end of the frame
     host.RunFrame();
     EXPECT_EQ(e.activeSceneName(), "Two");
-    EXPECT_FALSE(a);                        // scene objects went
+    EXPECT_FALSE(a);                           // scene objects went
     EXPECT_EQ(Single::Instance.get(), first);  // the first controller stayed
     auto singles = e.FindObjectsOfType<Single>();
-    ASSERT_EQ(singles.size(), 1u);          // the newcomer destroyed itself at once
+    ASSERT_EQ(singles.size(), 1u);  // the newcomer destroyed itself at once
     EXPECT_EQ(singles[0], first);
     EXPECT_NEAR(e.clock().timeSinceLevelLoad(), 0.0, 1e-6);
     host.RunFrames(60);
@@ -150,7 +149,7 @@ TEST(Objects, InstantiateCopiesComponentsAndTurnsInnerReferencesToTheCopy) {
     idle->outside = outside;
     g_events.clear();
     templ->AddComponent<Recorder>();
-    EXPECT_TRUE(g_events.empty());          // templates are dormant
+    EXPECT_TRUE(g_events.empty());  // templates are dormant
     EXPECT_EQ(e.Find("CardTemplate"), nullptr);
     EXPECT_TRUE(e.FindObjectsOfType<Idle>().empty());
 
@@ -240,7 +239,7 @@ TEST(Objects, HierarchyLookupsAndSiblingOrder) {
     b->SetActive(false);
     EXPECT_EQ(e.Find("Canvas/B"), b);  // hidden objects are found by path
     EXPECT_EQ(e.Find("Canvas/Nope"), nullptr);
-    canvas->SetParent(a);                // a cycle is refused
+    canvas->SetParent(a);  // a cycle is refused
     EXPECT_EQ(canvas->parent(), nullptr);
     a->SetParent(nullptr);
     EXPECT_EQ(a->path(), "A");

@@ -58,7 +58,7 @@ TEST(Preferences, KindsAndNeverWrittenDefaultsInEveryStore) {
         EXPECT_EQ(s->GetString("Name"), "Zoë \"quoted\"'); DROP TABLE preferences;--");
         EXPECT_EQ(s->GetString("Energy"), "");  // one kind per key
         EXPECT_EQ(s->GetFloat("Energy"), 0.0f);
-        s->SetFloat("Energy", 2.5f);             // a new kind replaces the value
+        s->SetFloat("Energy", 2.5f);  // a new kind replaces the value
         EXPECT_EQ(s->GetInt("Energy"), 0);
         EXPECT_EQ(s->GetFloat("Energy"), 2.5f);
         s->DeleteKey("Energy");

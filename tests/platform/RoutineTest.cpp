@@ -15,7 +15,9 @@ namespace {
 
 struct Probe : ComponentOf<Probe> {
     std::vector<std::string>* log = nullptr;
-    void Note(const std::string& s) { if (log) log->push_back(s); }
+    void Note(const std::string& s) {
+        if (log) log->push_back(s);
+    }
 };
 
 // Counts how many of its kind are alive, so tests can see a stopped routine's locals go.
@@ -32,7 +34,10 @@ struct Host : HeadlessHost {
 }  // namespace
 
 TEST(Routine, WaitSecondsResumesAfterExactGameTimeAtEachTimeScale) {
-    struct Case { float scale; double realSeconds; };
+    struct Case {
+        float scale;
+        double realSeconds;
+    };
     for (Case c : {Case{1.0f, 1.0}, Case{0.5f, 2.0}, Case{0.25f, 4.0}}) {
         Host host;
         Probe* p = host.MakeProbe();
@@ -60,9 +65,22 @@ TEST(Routine, TimeScaleZeroStopsSecondsAndFixedStepsButNotFrames) {
     Probe* p = host.MakeProbe();
     int frames = 0, fixed = 0;
     bool secondsDone = false;
-    p->StartRoutine([](int* n) -> Routine { for (;;) { co_await NextFrame(); ++*n; } }(&frames));
-    p->StartRoutine([](int* n) -> Routine { for (;;) { co_await NextFixedStep(); ++*n; } }(&fixed));
-    p->StartRoutine([](bool* d) -> Routine { co_await WaitSeconds(0.5f); *d = true; }(&secondsDone));
+    p->StartRoutine([](int* n) -> Routine {
+        for (;;) {
+            co_await NextFrame();
+            ++*n;
+        }
+    }(&frames));
+    p->StartRoutine([](int* n) -> Routine {
+        for (;;) {
+            co_await NextFixedStep();
+            ++*n;
+        }
+    }(&fixed));
+    p->StartRoutine([](bool* d) -> Routine {
+        co_await WaitSeconds(0.5f);
+        *d = true;
+    }(&secondsDone));
     host.engine().clock().SetTimeScale(0);
     host.RunFrames(600);
     EXPECT_EQ(frames, 600);
@@ -75,7 +93,11 @@ TEST(Routine, TimeScaleZeroStopsSecondsAndFixedStepsButNotFrames) {
 }
 
 TEST(Routine, FixedStepsPerGameSecondFollowTheStepLength) {
-    struct Case { float step; float scale; int perGameSecond; };
+    struct Case {
+        float step;
+        float scale;
+        int perGameSecond;
+    };
     for (Case c : {Case{0.01f, 1, 100}, Case{0.02f, 1, 50}, Case{0.002f, 1, 500}, Case{0.01f, 0.5f, 100},
                    Case{0.01f, 0.1f, 100}}) {
         Host host;
@@ -148,8 +170,8 @@ TEST(Routine, AwaitingAnotherRoutineAndAChild) {
         p->Note("outer end");
     }(p, inner));
     host.RunGameSeconds(1);
-    std::vector<std::string> want = {"inner done", "outer after inner", "child start", "child end",
-                                     "outer after child", "outer end"};
+    std::vector<std::string> want = {"inner done", "outer after inner", "child start",
+                                     "child end",  "outer after child", "outer end"};
     EXPECT_EQ(log, want);
 
     // A routine stopped from outside releases its awaiters.
@@ -170,11 +192,17 @@ TEST(Routine, DestroyingOrHidingTheOwnerStopsItsRoutines) {
         int alive = 0, ticks = 0;
         RoutineHandle h = p->StartRoutine([](int* alive, int* ticks) -> Routine {
             Sentinel s(alive);
-            for (;;) { co_await NextFixedStep(); ++*ticks; }
+            for (;;) {
+                co_await NextFixedStep();
+                ++*ticks;
+            }
         }(&alive, &ticks));
         // A child awaited by the routine belongs to the owner too.
         RoutineHandle parent = p->StartRoutine([](int* alive) -> Routine {
-            co_await [](int* alive) -> Routine { Sentinel s(alive); co_await WaitSeconds(50); }(alive);
+            co_await [](int* alive) -> Routine {
+                Sentinel s(alive);
+                co_await WaitSeconds(50);
+            }(alive);
         }(&alive));
         host.RunFrames(3);
         EXPECT_EQ(alive, 2);
@@ -197,7 +225,10 @@ TEST(Routine, StartingOnAnInactiveObjectIsRefusedAndLogged) {
     Probe* p = host.MakeProbe("Hidden");
     p->gameObject()->SetActive(false);
     bool ran = false;
-    RoutineHandle h = p->StartRoutine([](bool* r) -> Routine { *r = true; co_return; }(&ran));
+    RoutineHandle h = p->StartRoutine([](bool* r) -> Routine {
+        *r = true;
+        co_return;
+    }(&ran));
     EXPECT_FALSE(h);
     EXPECT_FALSE(ran);
     EXPECT_TRUE(host.LogContains("Hidden"));
@@ -232,7 +263,7 @@ TEST(Tween, ApproachTweenFirstStepHoldsAndThresholdLandsExactly) {
     ASSERT_GE(seen.size(), 3u);
     EXPECT_FLOAT_EQ(seen[0], 0.01f);  // elapsed 0: unchanged
     EXPECT_FLOAT_EQ(seen[1], 0.01f + 0.99f * (0.01f / 0.75f));
-    EXPECT_EQ(seen.back(), 1.0f);     // landed exactly
+    EXPECT_EQ(seen.back(), 1.0f);  // landed exactly
     // Without a threshold it runs to elapsed > D and ends on the target.
     g->transform().localScale = {0, 0, 0};
     RoutineHandle h = p->StartRoutine(Tween::LocalScale(g, {2, 2, 2}, 0.1f));

@@ -14,314 +14,326 @@ using namespace vex::net;
 
 // Writes every callback as a short line, so a test compares whole sequences.
 class EventLog : public NetworkListener {
- public:
-  void OnConnectedToMaster() override { events.push_back("connected"); }
-  void OnDisconnected(DisconnectCause c) override { events.push_back(std::string("disconnected:") + CauseName(c)); }
-  void OnJoinedRoom() override { events.push_back("joined"); }
-  void OnJoinRandomFailed(std::string_view code, std::string_view) override { events.push_back("joinRandomFailed:" + std::string(code)); }
-  void OnCreateRoomFailed(std::string_view code, std::string_view) override { events.push_back("createFailed:" + std::string(code)); }
-  void OnLeftRoom() override { events.push_back("left"); }
-  void OnPlayerEnteredRoom(std::int32_t a) override { events.push_back("entered:" + std::to_string(a)); }
-  void OnPlayerLeftRoom(std::int32_t a) override { events.push_back("playerLeft:" + std::to_string(a)); }
-  void OnMasterClientSwitched(std::int32_t a) override { events.push_back("master:" + std::to_string(a)); }
-  void OnRoomOpenChanged(bool open) override { events.push_back(open ? "open" : "closed"); }
-  void OnInstantiate(std::int32_t view, std::string_view tpl, std::int32_t owner) override {
-    events.push_back("obj:" + std::to_string(view) + ":" + std::string(tpl) + ":" + std::to_string(owner));
-  }
-  void OnObjectDestroyed(std::int32_t view) override { events.push_back("destroyed:" + std::to_string(view)); }
-  void OnRpc(const RpcEvent& call) override {
-    events.push_back("rpc:" + call.name + ":" + std::to_string(call.sender));
-    calls.push_back(call);
-  }
-  void OnServerError(std::string_view code, std::string_view) override { events.push_back("error:" + std::string(code)); }
-  std::vector<std::string> Take() { return std::exchange(events, {}); }
-  std::vector<std::string> events;
-  std::vector<RpcEvent> calls;
+public:
+    void OnConnectedToMaster() override { events.push_back("connected"); }
+    void OnDisconnected(DisconnectCause c) override { events.push_back(std::string("disconnected:") + CauseName(c)); }
+    void OnJoinedRoom() override { events.push_back("joined"); }
+    void OnJoinRandomFailed(std::string_view code, std::string_view) override {
+        events.push_back("joinRandomFailed:" + std::string(code));
+    }
+    void OnCreateRoomFailed(std::string_view code, std::string_view) override {
+        events.push_back("createFailed:" + std::string(code));
+    }
+    void OnLeftRoom() override { events.push_back("left"); }
+    void OnPlayerEnteredRoom(std::int32_t a) override { events.push_back("entered:" + std::to_string(a)); }
+    void OnPlayerLeftRoom(std::int32_t a) override { events.push_back("playerLeft:" + std::to_string(a)); }
+    void OnMasterClientSwitched(std::int32_t a) override { events.push_back("master:" + std::to_string(a)); }
+    void OnRoomOpenChanged(bool open) override { events.push_back(open ? "open" : "closed"); }
+    void OnInstantiate(std::int32_t view, std::string_view tpl, std::int32_t owner) override {
+        events.push_back("obj:" + std::to_string(view) + ":" + std::string(tpl) + ":" + std::to_string(owner));
+    }
+    void OnObjectDestroyed(std::int32_t view) override { events.push_back("destroyed:" + std::to_string(view)); }
+    void OnRpc(const RpcEvent& call) override {
+        events.push_back("rpc:" + call.name + ":" + std::to_string(call.sender));
+        calls.push_back(call);
+    }
+    void OnServerError(std::string_view code, std::string_view) override {
+        events.push_back("error:" + std::string(code));
+    }
+    std::vector<std::string> Take() { return std::exchange(events, {}); }
+    std::vector<std::string> events;
+    std::vector<RpcEvent> calls;
 };
 
 struct Peer {
-  explicit Peer(server::InProcessRoomServer& server, ClientSettings s = {}) : transport(server), client(transport, s) {
-    client.AddListener(&log);
-    client.SetLog([](std::string_view) {});
-  }
-  InProcessTransport transport;
-  NetworkClient client;
-  EventLog log;
+    explicit Peer(server::InProcessRoomServer& server, ClientSettings s = {})
+        : transport(server), client(transport, s) {
+        client.AddListener(&log);
+        client.SetLog([](std::string_view) {});
+    }
+    InProcessTransport transport;
+    NetworkClient client;
+    EventLog log;
 };
 
 class Net : public ::testing::Test {
- protected:
-  Net() { server.Core().SetLog([](std::string_view) {}); }
-  Peer& Add(ClientSettings s = {}) {
-    peers.push_back(std::make_unique<Peer>(server, s));
-    return *peers.back();
-  }
-  void Step(double seconds = 1.0 / 60, int frames = 1) {
-    for (int i = 0; i < frames; ++i) {
-      now += seconds;
-      server.Advance(now);
-      for (auto& p : peers) p->client.Service(now);
+protected:
+    Net() {
+        server.Core().SetLog([](std::string_view) {});
     }
-  }
-  // Connects and lands in a room of the random mode: join-random, or create when that fails.
-  void ConnectAndEnter(Peer& p, int size = 4) {
-    p.client.Connect("1.2");
-    Step(1.0 / 60, 3);
-    ASSERT_TRUE(p.client.IsConnected());
-    p.client.JoinRandomRoom(Key(), size);
-    Step(1.0 / 60, 3);
-    if (!p.client.InRoom()) {
-      RoomOptions o;
-      o.maxPlayers = size;
-      o.customProperties = Key();
-      o.lobbyProperties = {"VexoluneTypeGame2SizeRoom4"};
-      p.client.CreateRoom(o);
-      Step(1.0 / 60, 3);
+    Peer& Add(ClientSettings s = {}) {
+        peers.push_back(std::make_unique<Peer>(server, s));
+        return *peers.back();
     }
-    ASSERT_TRUE(p.client.InRoom());
-  }
-  static NetProperties Key() { return {{"VexoluneTypeGame2SizeRoom4", std::string("VexoluneTypeGame2SizeRoom4")}}; }
+    void Step(double seconds = 1.0 / 60, int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            now += seconds;
+            server.Advance(now);
+            for (auto& p : peers) p->client.Service(now);
+        }
+    }
+    // Connects and lands in a room of the random mode: join-random, or create when that fails.
+    void ConnectAndEnter(Peer& p, int size = 4) {
+        p.client.Connect("1.2");
+        Step(1.0 / 60, 3);
+        ASSERT_TRUE(p.client.IsConnected());
+        p.client.JoinRandomRoom(Key(), size);
+        Step(1.0 / 60, 3);
+        if (!p.client.InRoom()) {
+            RoomOptions o;
+            o.maxPlayers = size;
+            o.customProperties = Key();
+            o.lobbyProperties = {"VexoluneTypeGame2SizeRoom4"};
+            p.client.CreateRoom(o);
+            Step(1.0 / 60, 3);
+        }
+        ASSERT_TRUE(p.client.InRoom());
+    }
+    static NetProperties Key() { return {{"VexoluneTypeGame2SizeRoom4", std::string("VexoluneTypeGame2SizeRoom4")}}; }
 
-  server::InProcessRoomServer server;
-  std::vector<std::unique_ptr<Peer>> peers;
-  double now = 10.0;
+    server::InProcessRoomServer server;
+    std::vector<std::unique_ptr<Peer>> peers;
+    double now = 10.0;
 };
 
 TEST_F(Net, ConnectJoinRandomFailsThenCreateAndOthersJoin) {
-  Peer& a = Add();
-  EXPECT_STREQ(a.client.StateName(), "Disconnected");
-  a.client.Connect("1.2");
-  EXPECT_STREQ(a.client.StateName(), "ConnectingToMasterServer");
-  EXPECT_FALSE(a.client.IsConnected());
-  EXPECT_FALSE(a.client.Connect("1.2"));
-  Step(1.0 / 60, 3);
-  EXPECT_STREQ(a.client.StateName(), "ConnectedToMasterServer");
-  EXPECT_EQ(a.client.Region(), "local");
-  a.client.JoinRandomRoom(Key(), 4);
-  EXPECT_STREQ(a.client.StateName(), "JoiningRoom");
-  Step(1.0 / 60, 3);
-  EXPECT_EQ(a.log.Take(), (std::vector<std::string>{"connected", "joinRandomFailed:noMatch"}));
-  RoomOptions o;
-  o.maxPlayers = 4;
-  o.customProperties = Key();
-  o.lobbyProperties = {"VexoluneTypeGame2SizeRoom4"};
-  a.client.CreateRoom(o);
-  Step(1.0 / 60, 3);
-  EXPECT_EQ(a.log.Take(), std::vector<std::string>{"joined"});
-  EXPECT_TRUE(a.client.IsMasterClient());
-  EXPECT_EQ(a.client.CurrentRoom().maxPlayers, 4);
+    Peer& a = Add();
+    EXPECT_STREQ(a.client.StateName(), "Disconnected");
+    a.client.Connect("1.2");
+    EXPECT_STREQ(a.client.StateName(), "ConnectingToMasterServer");
+    EXPECT_FALSE(a.client.IsConnected());
+    EXPECT_FALSE(a.client.Connect("1.2"));
+    Step(1.0 / 60, 3);
+    EXPECT_STREQ(a.client.StateName(), "ConnectedToMasterServer");
+    EXPECT_EQ(a.client.Region(), "local");
+    a.client.JoinRandomRoom(Key(), 4);
+    EXPECT_STREQ(a.client.StateName(), "JoiningRoom");
+    Step(1.0 / 60, 3);
+    EXPECT_EQ(a.log.Take(), (std::vector<std::string>{"connected", "joinRandomFailed:noMatch"}));
+    RoomOptions o;
+    o.maxPlayers = 4;
+    o.customProperties = Key();
+    o.lobbyProperties = {"VexoluneTypeGame2SizeRoom4"};
+    a.client.CreateRoom(o);
+    Step(1.0 / 60, 3);
+    EXPECT_EQ(a.log.Take(), std::vector<std::string>{"joined"});
+    EXPECT_TRUE(a.client.IsMasterClient());
+    EXPECT_EQ(a.client.CurrentRoom().maxPlayers, 4);
 
-  Peer& b = Add();
-  ConnectAndEnter(b);
-  EXPECT_EQ(b.client.CurrentRoom().name, a.client.CurrentRoom().name);
-  EXPECT_EQ(b.client.PlayerList(), (std::vector<std::int32_t>{1, 2}));
-  EXPECT_EQ(b.client.MasterClient(), 1);
-  EXPECT_FALSE(b.client.IsMasterClient());
-  EXPECT_EQ(a.log.Take(), std::vector<std::string>{"entered:2"});
-  EXPECT_EQ(a.client.PlayerList(), (std::vector<std::int32_t>{1, 2}));
-  ASSERT_EQ(b.client.CurrentRoom().customProperties.count("VexoluneTypeGame2SizeRoom4"), 1u);
+    Peer& b = Add();
+    ConnectAndEnter(b);
+    EXPECT_EQ(b.client.CurrentRoom().name, a.client.CurrentRoom().name);
+    EXPECT_EQ(b.client.PlayerList(), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(b.client.MasterClient(), 1);
+    EXPECT_FALSE(b.client.IsMasterClient());
+    EXPECT_EQ(a.log.Take(), std::vector<std::string>{"entered:2"});
+    EXPECT_EQ(a.client.PlayerList(), (std::vector<std::int32_t>{1, 2}));
+    ASSERT_EQ(b.client.CurrentRoom().customProperties.count("VexoluneTypeGame2SizeRoom4"), 1u);
 
-  // A client of another game version is kept apart.
-  Peer& c = Add();
-  c.client.Connect("1.3");
-  Step(1.0 / 60, 3);
-  c.client.JoinRandomRoom(Key(), 4);
-  Step(1.0 / 60, 3);
-  EXPECT_FALSE(c.client.InRoom());
+    // A client of another game version is kept apart.
+    Peer& c = Add();
+    c.client.Connect("1.3");
+    Step(1.0 / 60, 3);
+    c.client.JoinRandomRoom(Key(), 4);
+    Step(1.0 / 60, 3);
+    EXPECT_FALSE(c.client.InRoom());
 }
 
 TEST_F(Net, CallsReachEveryTargetWithTheirKindsAndTheSender) {
-  Peer& a = Add();
-  Peer& b = Add();
-  ConnectAndEnter(a);
-  ConnectAndEnter(b);
-  a.log.Take();
-  b.log.Take();
-  const NetValues args = {std::int32_t{4445}, 2.5f, std::string("Ann"), StringArray{"7_2", "13_4"}};
+    Peer& a = Add();
+    Peer& b = Add();
+    ConnectAndEnter(a);
+    ConnectAndEnter(b);
+    a.log.Take();
+    b.log.Take();
+    const NetValues args = {std::int32_t{4445}, 2.5f, std::string("Ann"), StringArray{"7_2", "13_4"}};
 
-  // All: the sender runs it inside the call, the other gets it later.
-  ASSERT_TRUE(b.client.Rpc(5, "SetEndGame", RpcTarget::All, args));
-  EXPECT_EQ(b.log.Take(), std::vector<std::string>{"rpc:SetEndGame:2"});
-  Step();
-  EXPECT_EQ(a.log.Take(), std::vector<std::string>{"rpc:SetEndGame:2"});
-  ASSERT_EQ(a.log.calls.size(), 1u);
-  EXPECT_EQ(a.log.calls[0].args, args);
-  EXPECT_EQ(a.log.calls[0].view, 5);
+    // All: the sender runs it inside the call, the other gets it later.
+    ASSERT_TRUE(b.client.Rpc(5, "SetEndGame", RpcTarget::All, args));
+    EXPECT_EQ(b.log.Take(), std::vector<std::string>{"rpc:SetEndGame:2"});
+    Step();
+    EXPECT_EQ(a.log.Take(), std::vector<std::string>{"rpc:SetEndGame:2"});
+    ASSERT_EQ(a.log.calls.size(), 1u);
+    EXPECT_EQ(a.log.calls[0].args, args);
+    EXPECT_EQ(a.log.calls[0].view, 5);
 
-  // Through the server: nobody runs it before the echo, then both do.
-  b.client.Rpc(5, "PlayACard", RpcTarget::AllViaServer, {std::int32_t{1}, std::int32_t{3}});
-  EXPECT_TRUE(b.log.Take().empty());
-  Step();
-  EXPECT_EQ(a.log.Take(), std::vector<std::string>{"rpc:PlayACard:2"});
-  EXPECT_EQ(b.log.Take(), std::vector<std::string>{"rpc:PlayACard:2"});
+    // Through the server: nobody runs it before the echo, then both do.
+    b.client.Rpc(5, "PlayACard", RpcTarget::AllViaServer, {std::int32_t{1}, std::int32_t{3}});
+    EXPECT_TRUE(b.log.Take().empty());
+    Step();
+    EXPECT_EQ(a.log.Take(), std::vector<std::string>{"rpc:PlayACard:2"});
+    EXPECT_EQ(b.log.Take(), std::vector<std::string>{"rpc:PlayACard:2"});
 
-  // Master client: only the master, also when the master sends it.
-  b.client.Rpc(5, "CallMasterClient_NextTurn", RpcTarget::MasterClient, {std::int32_t{1}});
-  a.client.Rpc(5, "CallMasterClient_PlayACard", RpcTarget::MasterClient, {std::int32_t{0}, std::int32_t{2}});
-  Step();
-  EXPECT_EQ(a.log.Take(), (std::vector<std::string>{"rpc:CallMasterClient_NextTurn:2", "rpc:CallMasterClient_PlayACard:1"}));
-  EXPECT_TRUE(b.log.Take().empty());
+    // Master client: only the master, also when the master sends it.
+    b.client.Rpc(5, "CallMasterClient_NextTurn", RpcTarget::MasterClient, {std::int32_t{1}});
+    a.client.Rpc(5, "CallMasterClient_PlayACard", RpcTarget::MasterClient, {std::int32_t{0}, std::int32_t{2}});
+    Step();
+    EXPECT_EQ(a.log.Take(),
+              (std::vector<std::string>{"rpc:CallMasterClient_NextTurn:2", "rpc:CallMasterClient_PlayACard:1"}));
+    EXPECT_TRUE(b.log.Take().empty());
 
-  // A call on a view that does not exist, or one the server would refuse, is neither sent nor run.
-  EXPECT_FALSE(b.client.Rpc(4321, "X", RpcTarget::AllViaServer, {}));
-  EXPECT_FALSE(b.client.Rpc(5, "Long", RpcTarget::All, {std::string(2000, 'x')}));
-  StringArray big(200, std::string(100, 'x'));
-  EXPECT_FALSE(b.client.Rpc(5, "Big", RpcTarget::All, {big}));
-  Step();
-  EXPECT_TRUE(a.log.Take().empty());
-  EXPECT_TRUE(b.log.Take().empty());
+    // A call on a view that does not exist, or one the server would refuse, is neither sent nor run.
+    EXPECT_FALSE(b.client.Rpc(4321, "X", RpcTarget::AllViaServer, {}));
+    EXPECT_FALSE(b.client.Rpc(5, "Long", RpcTarget::All, {std::string(2000, 'x')}));
+    StringArray big(200, std::string(100, 'x'));
+    EXPECT_FALSE(b.client.Rpc(5, "Big", RpcTarget::All, {big}));
+    Step();
+    EXPECT_TRUE(a.log.Take().empty());
+    EXPECT_TRUE(b.log.Take().empty());
 }
 
 TEST_F(Net, LateJoinerSeesObjectsAndBufferedCallsInOrder) {
-  Peer& a = Add();
-  ConnectAndEnter(a);
-  a.client.Rpc(5, "SyncDataBeforePlayGameForMasterClient", RpcTarget::AllViaServerBuffered, {std::int32_t{4446}});
-  const std::int32_t view = a.client.Instantiate("InformationOnline");
-  EXPECT_EQ(view, 1001);
-  EXPECT_TRUE(a.client.IsMine(view));
-  a.client.Rpc(view, "Setup", RpcTarget::AllViaServerBuffered, {std::int32_t{0}, std::string("Ann"), std::int32_t{1000}, std::int32_t{-1}});
-  Step(1.0 / 60, 2);
-  Peer& b = Add();
-  ConnectAndEnter(b);
-  const std::vector<std::string> want = {"connected", "joined", "obj:1001:InformationOnline:1",
-                                         "rpc:SyncDataBeforePlayGameForMasterClient:1", "rpc:Setup:1"};
-  EXPECT_EQ(b.log.Take(), want);
-  EXPECT_EQ(b.client.ViewOwner(view), 1);
-  EXPECT_FALSE(b.client.IsMine(view));
-  EXPECT_EQ(b.client.ViewOwner(7), 1);  // scene views belong to the master
+    Peer& a = Add();
+    ConnectAndEnter(a);
+    a.client.Rpc(5, "SyncDataBeforePlayGameForMasterClient", RpcTarget::AllViaServerBuffered, {std::int32_t{4446}});
+    const std::int32_t view = a.client.Instantiate("InformationOnline");
+    EXPECT_EQ(view, 1001);
+    EXPECT_TRUE(a.client.IsMine(view));
+    a.client.Rpc(view, "Setup", RpcTarget::AllViaServerBuffered,
+                 {std::int32_t{0}, std::string("Ann"), std::int32_t{1000}, std::int32_t{-1}});
+    Step(1.0 / 60, 2);
+    Peer& b = Add();
+    ConnectAndEnter(b);
+    const std::vector<std::string> want = {"connected", "joined", "obj:1001:InformationOnline:1",
+                                           "rpc:SyncDataBeforePlayGameForMasterClient:1", "rpc:Setup:1"};
+    EXPECT_EQ(b.log.Take(), want);
+    EXPECT_EQ(b.client.ViewOwner(view), 1);
+    EXPECT_FALSE(b.client.IsMine(view));
+    EXPECT_EQ(b.client.ViewOwner(7), 1);  // scene views belong to the master
 }
 
 TEST_F(Net, MasterLeavesObjectsGoAndTheLowestActorTakesOver) {
-  Peer& a = Add();
-  Peer& b = Add();
-  Peer& c = Add();
-  ConnectAndEnter(a);
-  ConnectAndEnter(b);
-  ConnectAndEnter(c);
-  a.client.Instantiate("InformationOnline");
-  Step(1.0 / 60, 2);
-  b.log.Take();
-  c.log.Take();
-  a.client.Disconnect();
-  EXPECT_STREQ(a.client.StateName(), "Disconnected");
-  Step(1.0 / 60, 3);
-  EXPECT_EQ(a.log.Take().back(), "disconnected:ClientDisconnect");
-  for (Peer* p : {&b, &c}) EXPECT_EQ(p->log.Take(), (std::vector<std::string>{"destroyed:1001", "playerLeft:1", "master:2"}));
-  EXPECT_TRUE(b.client.IsMasterClient());
-  EXPECT_EQ(c.client.PlayerList(), (std::vector<std::int32_t>{2, 3}));
-  c.client.SetRoomOpen(false);
-  Step(1.0 / 60, 2);
-  EXPECT_EQ(b.log.Take(), std::vector<std::string>{"closed"});
-  EXPECT_FALSE(b.client.CurrentRoom().open);
-  c.client.LeaveRoom();
-  Step(1.0 / 60, 2);
-  EXPECT_EQ(c.log.Take(), std::vector<std::string>{"left"});
-  EXPECT_STREQ(c.client.StateName(), "ConnectedToMasterServer");
+    Peer& a = Add();
+    Peer& b = Add();
+    Peer& c = Add();
+    ConnectAndEnter(a);
+    ConnectAndEnter(b);
+    ConnectAndEnter(c);
+    a.client.Instantiate("InformationOnline");
+    Step(1.0 / 60, 2);
+    b.log.Take();
+    c.log.Take();
+    a.client.Disconnect();
+    EXPECT_STREQ(a.client.StateName(), "Disconnected");
+    Step(1.0 / 60, 3);
+    EXPECT_EQ(a.log.Take().back(), "disconnected:ClientDisconnect");
+    for (Peer* p : {&b, &c})
+        EXPECT_EQ(p->log.Take(), (std::vector<std::string>{"destroyed:1001", "playerLeft:1", "master:2"}));
+    EXPECT_TRUE(b.client.IsMasterClient());
+    EXPECT_EQ(c.client.PlayerList(), (std::vector<std::int32_t>{2, 3}));
+    c.client.SetRoomOpen(false);
+    Step(1.0 / 60, 2);
+    EXPECT_EQ(b.log.Take(), std::vector<std::string>{"closed"});
+    EXPECT_FALSE(b.client.CurrentRoom().open);
+    c.client.LeaveRoom();
+    Step(1.0 / 60, 2);
+    EXPECT_EQ(c.log.Take(), std::vector<std::string>{"left"});
+    EXPECT_STREQ(c.client.StateName(), "ConnectedToMasterServer");
 }
 
 TEST_F(Net, PingMeasuresTheRoundTrip) {
-  server.SetLatency(0.05);
-  Peer& a = Add();
-  a.client.Connect("1.2");
-  Step(0.01, 300);
-  ASSERT_TRUE(a.client.IsConnected());
-  // 50 ms each way, polled every 10 ms.
-  EXPECT_GE(a.client.Ping(), 100);
-  EXPECT_LE(a.client.Ping(), 120);
+    server.SetLatency(0.05);
+    Peer& a = Add();
+    a.client.Connect("1.2");
+    Step(0.01, 300);
+    ASSERT_TRUE(a.client.IsConnected());
+    // 50 ms each way, polled every 10 ms.
+    EXPECT_GE(a.client.Ping(), 100);
+    EXPECT_LE(a.client.Ping(), 120);
 }
 
 TEST_F(Net, DisconnectCausesFromTheServer) {
-  server::ServerSettings s;
-  s.maxConnections = 1;
-  server::InProcessRoomServer small(s);
-  small.Core().SetLog([](std::string_view) {});
-  InProcessTransport t1(small), t2(small);
-  NetworkClient c1(t1), c2(t2);
-  c1.SetLog([](std::string_view) {});
-  c2.SetLog([](std::string_view) {});
-  EventLog l1, l2;
-  c1.AddListener(&l1);
-  c2.AddListener(&l2);
-  c1.Connect("1.2");
-  c2.Connect("1.2");
-  double t = 0;
-  auto step = [&](int frames) {
-    for (int i = 0; i < frames; ++i) {
-      t += 0.1;
-      small.Advance(t);
-      c1.Service(t);
-      c2.Service(t);
+    server::ServerSettings s;
+    s.maxConnections = 1;
+    server::InProcessRoomServer small(s);
+    small.Core().SetLog([](std::string_view) {});
+    InProcessTransport t1(small), t2(small);
+    NetworkClient c1(t1), c2(t2);
+    c1.SetLog([](std::string_view) {});
+    c2.SetLog([](std::string_view) {});
+    EventLog l1, l2;
+    c1.AddListener(&l1);
+    c2.AddListener(&l2);
+    c1.Connect("1.2");
+    c2.Connect("1.2");
+    double t = 0;
+    auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            t += 0.1;
+            small.Advance(t);
+            c1.Service(t);
+            c2.Service(t);
+        }
+    };
+    step(3);
+    EXPECT_TRUE(c1.IsConnected());
+    EXPECT_EQ(l2.events, std::vector<std::string>{"disconnected:ServerFull"});
+    EXPECT_EQ(c2.LastDisconnectCause(), DisconnectCause::ServerFull);
+    // A client that stops answering (its frames stop) is dropped by the server's idle timeout.
+    for (int i = 0; i < 400; ++i) {
+        t += 0.1;
+        small.Advance(t);
     }
-  };
-  step(3);
-  EXPECT_TRUE(c1.IsConnected());
-  EXPECT_EQ(l2.events, std::vector<std::string>{"disconnected:ServerFull"});
-  EXPECT_EQ(c2.LastDisconnectCause(), DisconnectCause::ServerFull);
-  // A client that stops answering (its frames stop) is dropped by the server's idle timeout.
-  for (int i = 0; i < 400; ++i) {
-    t += 0.1;
-    small.Advance(t);
-  }
-  c1.Service(t);
-  EXPECT_EQ(l1.events.back(), "disconnected:IdleTimeout");
+    c1.Service(t);
+    EXPECT_EQ(l1.events.back(), "disconnected:IdleTimeout");
 }
 
 TEST_F(Net, ClientNoticesASilentServer) {
-  Peer& a = Add();
-  a.client.Connect("1.2");
-  Step(1.0 / 60, 3);
-  ASSERT_TRUE(a.client.IsConnected());
-  // The server stops delivering (its clock stands still); the client keeps its own frames going.
-  for (int i = 0; i < 20 * 60; ++i) {
-    now += 1.0 / 60;
-    a.client.Service(now);
-  }
-  EXPECT_EQ(a.log.Take().back(), "disconnected:ServerTimeout");
+    Peer& a = Add();
+    a.client.Connect("1.2");
+    Step(1.0 / 60, 3);
+    ASSERT_TRUE(a.client.IsConnected());
+    // The server stops delivering (its clock stands still); the client keeps its own frames going.
+    for (int i = 0; i < 20 * 60; ++i) {
+        now += 1.0 / 60;
+        a.client.Service(now);
+    }
+    EXPECT_EQ(a.log.Take().back(), "disconnected:ServerTimeout");
 }
 
 class Mover : public StreamObserver {
- public:
-  void OnSerializeView(NetStream& s) override {
-    if (s.IsWriting()) {
-      s.SendNext(x);
-      s.SendNext(1.0f);
-      ++writes;
-    } else {
-      received = s.ReceiveFloat();
-      sender = s.Sender();
-      ++reads;
+public:
+    void OnSerializeView(NetStream& s) override {
+        if (s.IsWriting()) {
+            s.SendNext(x);
+            s.SendNext(1.0f);
+            ++writes;
+        } else {
+            received = s.ReceiveFloat();
+            sender = s.Sender();
+            ++reads;
+        }
     }
-  }
-  float x = 0;
-  float received = -1;
-  int sender = 0, writes = 0, reads = 0;
+    float x = 0;
+    float received = -1;
+    int sender = 0, writes = 0, reads = 0;
 };
 
 TEST_F(Net, StreamingFollowsTheRatesFromOwnerToOthers) {
-  Peer& a = Add();
-  Peer& b = Add();
-  ConnectAndEnter(a);
-  ConnectAndEnter(b);
-  const std::int32_t view = b.client.Instantiate("Card");
-  Step(1.0 / 60, 2);
-  Mover onA, onB;
-  a.client.AddStreamView(view, &onA);
-  b.client.AddStreamView(view, &onB);
-  b.client.SetSerializationRate(10);
-  b.client.SetSendRate(5);
-  onB.x = 3.5f;
-  Step(1.0 / 60, 60);  // one second
-  EXPECT_EQ(onA.writes, 0);
-  EXPECT_NEAR(onB.writes, 10, 1);
-  EXPECT_FLOAT_EQ(onA.received, 3.5f);
-  EXPECT_EQ(onA.sender, 2);
-  EXPECT_NEAR(onA.reads, 10, 2);
-  EXPECT_EQ(onB.reads, 0);
-  // Rate 0 stops streaming.
-  b.client.SetSerializationRate(0);
-  const int before = onB.writes;
-  Step(1.0 / 60, 60);
-  EXPECT_EQ(onB.writes, before);
+    Peer& a = Add();
+    Peer& b = Add();
+    ConnectAndEnter(a);
+    ConnectAndEnter(b);
+    const std::int32_t view = b.client.Instantiate("Card");
+    Step(1.0 / 60, 2);
+    Mover onA, onB;
+    a.client.AddStreamView(view, &onA);
+    b.client.AddStreamView(view, &onB);
+    b.client.SetSerializationRate(10);
+    b.client.SetSendRate(5);
+    onB.x = 3.5f;
+    Step(1.0 / 60, 60);  // one second
+    EXPECT_EQ(onA.writes, 0);
+    EXPECT_NEAR(onB.writes, 10, 1);
+    EXPECT_FLOAT_EQ(onA.received, 3.5f);
+    EXPECT_EQ(onA.sender, 2);
+    EXPECT_NEAR(onA.reads, 10, 2);
+    EXPECT_EQ(onB.reads, 0);
+    // Rate 0 stops streaming.
+    b.client.SetSerializationRate(0);
+    const int before = onB.writes;
+    Step(1.0 / 60, 60);
+    EXPECT_EQ(onB.writes, before);
 }
 
 }  // namespace

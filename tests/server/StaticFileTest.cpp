@@ -44,7 +44,8 @@ Reply Ask(std::uint16_t port, const std::string& method, const std::string& targ
         // Lower-case header names only (up to each colon).
         std::size_t colon = reply.head.find(':', i);
         std::size_t next = reply.head.find("\r\n", i + 2);
-        for (std::size_t j = i; j < colon && j < next; ++j) reply.head[j] = static_cast<char>(std::tolower(reply.head[j]));
+        for (std::size_t j = i; j < colon && j < next; ++j)
+            reply.head[j] = static_cast<char>(std::tolower(reply.head[j]));
         if (next == std::string::npos) break;
         i = next - 1;
     }
@@ -124,7 +125,9 @@ TEST_F(StaticFiles, RevalidationAnswersNotModified) {
     ASSERT_EQ(first.status, "200");
     EXPECT_EQ(Ask(server_->Port(), "GET", "/sw.js", "If-None-Match: " + first.Header("etag") + "\r\n").status, "304");
     EXPECT_EQ(Ask(server_->Port(), "GET", "/sw.js", "If-None-Match: \"other\"\r\n").status, "200");
-    EXPECT_EQ(Ask(server_->Port(), "GET", "/sw.js", "If-Modified-Since: " + first.Header("last-modified") + "\r\n").status, "304");
+    EXPECT_EQ(
+        Ask(server_->Port(), "GET", "/sw.js", "If-Modified-Since: " + first.Header("last-modified") + "\r\n").status,
+        "304");
 }
 
 TEST_F(StaticFiles, HeadGivesTheHeadersWithoutTheBody) {

@@ -60,13 +60,15 @@ std::vector<FrameCase> Cases() {
         {"text ending inside a character", Frame(0x81, "\xE2\x82"), 1007},
         {"invalid UTF-8 close reason", Frame(0x88, std::string("\x03\xE8\xFF\xFE", 4)), 1007},
         {"message over 16 KiB", Frame(0x82, std::string(16 * 1024 + 1, 'm')), 1009},
-        {"fragments over 16 KiB together", Frame(0x02, std::string(9000, 'a')) + Frame(0x80, std::string(9000, 'b')), 1009},
+        {"fragments over 16 KiB together", Frame(0x02, std::string(9000, 'a')) + Frame(0x80, std::string(9000, 'b')),
+         1009},
         {"valid text message", Frame(0x81, "hello"), 1003},
         {"client close 1000 is echoed", Frame(0x88, std::string("\x03\xE8", 2) + "bye"), 1000},
         {"client close 4321 is echoed", Frame(0x88, std::string("\x10\xE1", 2)), 4321},
     };
     for (unsigned op : {3u, 4u, 5u, 6u, 7u, 0xBu, 0xCu, 0xDu, 0xEu, 0xFu}) {
-        cases.push_back({"reserved opcode " + std::to_string(op), Frame(static_cast<unsigned char>(0x80 | op), "x"), 1002});
+        cases.push_back(
+            {"reserved opcode " + std::to_string(op), Frame(static_cast<unsigned char>(0x80 | op), "x"), 1002});
     }
     return cases;
 }
@@ -123,9 +125,16 @@ TEST(WebSocketFrames, UpgradeRequestsAreChecked) {
     };
     const std::string common = "Host: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
     const std::vector<UpgradeCase> cases = {
-        {"other version", "GET /ws HTTP/1.1\r\n" + common + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 8\r\n\r\n", "HTTP/1.1 426"},
-        {"bad key", "GET /ws HTTP/1.1\r\n" + common + "Sec-WebSocket-Key: short\r\nSec-WebSocket-Version: 13\r\n\r\n", "HTTP/1.1 400"},
-        {"other path", "GET /socket HTTP/1.1\r\n" + common + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n", "HTTP/1.1 404"},
+        {"other version",
+         "GET /ws HTTP/1.1\r\n" + common +
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 8\r\n\r\n",
+         "HTTP/1.1 426"},
+        {"bad key", "GET /ws HTTP/1.1\r\n" + common + "Sec-WebSocket-Key: short\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "HTTP/1.1 400"},
+        {"other path",
+         "GET /socket HTTP/1.1\r\n" + common +
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "HTTP/1.1 404"},
         {"plain GET of /ws", "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 426"},
     };
     for (const auto& c : cases) {

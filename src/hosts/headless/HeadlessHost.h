@@ -84,7 +84,9 @@ public:
     // Always from the current state, also between frames.
     const std::vector<DrawItem>& DrawList() { return engine_->RebuildDrawList(); }
     std::string_view TextOf(const DrawItem& item) { return engine_->DrawString(item.textOffset, item.textLength); }
-    std::string_view SpriteOf(const DrawItem& item) { return engine_->DrawString(item.spriteOffset, item.spriteLength); }
+    std::string_view SpriteOf(const DrawItem& item) {
+        return engine_->DrawString(item.spriteOffset, item.spriteLength);
+    }
     // The draw list entries of one object (image first, then text); rebuilds the list.
     std::vector<DrawItem> DrawItemsOf(const GameObject* object);
 

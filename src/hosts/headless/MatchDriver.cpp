@@ -11,15 +11,13 @@ namespace vex {
 namespace {
 
 // Fully shown: active and, if it fades, nearly opaque.
-bool Shown(const GameObject* g)
-{
+bool Shown(const GameObject* g) {
     if (!g || !g->activeInHierarchy()) return false;
     const CanvasGroup* group = g->GetComponent<CanvasGroup>();
     return !group || group->alpha >= 0.9f;
 }
 
-bool CanPress(const GameObject* g)
-{
+bool CanPress(const GameObject* g) {
     const Button* b = g ? g->GetComponent<Button>() : nullptr;
     return b && b->interactable && b->isActiveAndEnabled();
 }
@@ -28,8 +26,7 @@ bool CanPress(const GameObject* g)
 
 MatchDriver::MatchDriver(HeadlessHost& host, uint64_t seed) : host_(host), rng_(seed * 0x9E3779B97F4A7C15ull + 17) {}
 
-std::vector<MatchDriver::Offer> MatchDriver::CurrentOffers()
-{
+std::vector<MatchDriver::Offer> MatchDriver::CurrentOffers() {
     std::vector<Offer> offers;
     GameplayManager* table = GameplayManager::Instance;
     if (!table) return offers;
@@ -58,17 +55,18 @@ std::vector<MatchDriver::Offer> MatchDriver::CurrentOffers()
             if (CanPress(b->gameObject())) offers.push_back({OfferKind::KeepOrPlay, b->gameObject()});
 
     // The draw pile, while its glow invites a tap.
-    if (const Image* glow = table->highlightDrawCard; glow && glow->gameObject()->activeInHierarchy() &&
-                                                       glow->isActiveAndEnabled() && glow->color.a >= 0.5f) {
+    if (const Image* glow = table->highlightDrawCard;
+        glow && glow->gameObject()->activeInHierarchy() && glow->isActiveAndEnabled() && glow->color.a >= 0.5f) {
         GameObject* pile = table->posWithdrawalCard;
-        if (pile && !CanPress(pile)) pile = pile->GetComponentInChildren<Button>() ? pile->GetComponentInChildren<Button>()->gameObject() : nullptr;
+        if (pile && !CanPress(pile))
+            pile =
+                pile->GetComponentInChildren<Button>() ? pile->GetComponentInChildren<Button>()->gameObject() : nullptr;
         if (pile && CanPress(pile)) offers.push_back({OfferKind::DrawPile, pile});
     }
     return offers;
 }
 
-bool MatchDriver::TapVisible(GameObject* object)
-{
+bool MatchDriver::TapVisible(GameObject* object) {
     Button* button = object ? object->GetComponent<Button>() : nullptr;
     if (!button) return false;
     Engine& e = host_.engine();
@@ -89,8 +87,7 @@ bool MatchDriver::TapVisible(GameObject* object)
     return false;
 }
 
-void MatchDriver::AfterFrame()
-{
+void MatchDriver::AfterFrame() {
     std::vector<Offer> offers = CurrentOffers();
     if (offers.empty()) {
         pressAt_ = -1;

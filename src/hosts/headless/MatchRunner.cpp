@@ -14,23 +14,20 @@
 
 namespace vex {
 
-int MatchRunner::KindOf(int value)
-{
+int MatchRunner::KindOf(int value) {
     if (value <= 9) return 0;
     return value - 9;  // 10 Block .. 14 Plus4
 }
 
 namespace {
 
-bool FullyShown(const GameObject* panel)
-{
+bool FullyShown(const GameObject* panel) {
     if (!panel || !panel->activeInHierarchy()) return false;
     const CanvasGroup* group = panel->GetComponent<CanvasGroup>();
     return !group || group->alpha >= 1.0f;
 }
 
-const Text* LabelAt(GameObject* g, std::initializer_list<int> path)
-{
+const Text* LabelAt(GameObject* g, std::initializer_list<int> path) {
     for (int i : path) {
         if (!g || i >= g->childCount()) return nullptr;
         g = g->GetChild(i);
@@ -39,8 +36,7 @@ const Text* LabelAt(GameObject* g, std::initializer_list<int> path)
 }
 
 // The ranking as the end panel shows it: row i holds place i + 1.
-bool ReadRanking(GameplayManager& table, MatchRunner::Report& r, std::string& why)
-{
+bool ReadRanking(GameplayManager& table, MatchRunner::Report& r, std::string& why) {
     GameObject* panel = table.endGameUI;
     GameObject* rows = panel && panel->childCount() > 2 ? panel->GetChild(2) : nullptr;
     if (!rows) {
@@ -79,8 +75,7 @@ bool ReadRanking(GameplayManager& table, MatchRunner::Report& r, std::string& wh
 
 }  // namespace
 
-double MatchRunner::JitteredFrameSeconds(std::mt19937_64& rng)
-{
+double MatchRunner::JitteredFrameSeconds(std::mt19937_64& rng) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double u = unit(rng);
     if (u < 0.02) return 0.25 + unit(rng) * 0.75;  // a stall: the tab was busy or hidden (cut to 1/3 s)
@@ -89,15 +84,13 @@ double MatchRunner::JitteredFrameSeconds(std::mt19937_64& rng)
     return (1.0 / 240) * std::pow(8.0, unit(rng));
 }
 
-MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, double stuckAfter)
-{
+MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, double stuckAfter) {
     Options options;
     options.stuckAfterGameSeconds = stuckAfter;
     return Run(seats, seed, options);
 }
 
-MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& runOptions)
-{
+MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& runOptions) {
     const double stuckAfter = runOptions.stuckAfterGameSeconds;
     Report r;
     r.seed = seed;

@@ -15,8 +15,8 @@ class MatchRunner {
 public:
     // Card kinds in the order of the report: NumberCard, BlockCard, SwapCard, Plus2Card,
     // FourColorCard, Plus4Card.
-    static constexpr const char* kKindNames[6] = {"NumberCard", "BlockCard", "SwapCard",
-                                                  "Plus2Card", "FourColorCard", "Plus4Card"};
+    static constexpr const char* kKindNames[6] = {"NumberCard", "BlockCard",     "SwapCard",
+                                                  "Plus2Card",  "FourColorCard", "Plus4Card"};
     struct Rank {
         int seat = 0;
         std::string name;
@@ -30,11 +30,11 @@ public:
         int turns = 0;           // turn changes after the first move was handed out
         double gameSeconds = 0;  // game time from the scene load
         uint64_t frames = 0;
-        bool ended = false;      // false: stuck (no end within the time limit)
+        bool ended = false;               // false: stuck (no end within the time limit)
         std::vector<std::string> broken;  // also every error the game logged
-        std::array<int, 6> played{};  // cards landed on the discard pile, by kind
+        std::array<int, 6> played{};      // cards landed on the discard pile, by kind
         std::vector<Rank> ranking;
-        int presses = 0;         // taps of the local player
+        int presses = 0;  // taps of the local player
     };
 
     // A match that has not ended after this much game time is stuck.

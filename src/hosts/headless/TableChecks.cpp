@@ -10,35 +10,32 @@ namespace vex {
 namespace {
 // Index 0..74 of a well-formed card id "v_c" (v 0..14, c 0..4), -1 for any other text. The
 // checks run every frame, so ids are counted in a small array instead of a map of texts.
-inline int Slot(const std::string& id)
-{
+inline int Slot(const std::string& id) {
     const char* p = id.data();
     auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
     switch (id.size()) {
-    case 3:  // "v_c"
-        if (digit(p[0]) && p[1] == '_' && p[2] >= '0' && p[2] <= '4') return (p[0] - '0') * 5 + (p[2] - '0');
-        return -1;
-    case 4:  // "1v_c"
-        if (p[0] == '1' && p[1] >= '0' && p[1] <= '4' && p[2] == '_' && p[3] >= '0' && p[3] <= '4')
-            return (10 + p[1] - '0') * 5 + (p[3] - '0');
-        return -1;
-    default: return -1;
+        case 3:  // "v_c"
+            if (digit(p[0]) && p[1] == '_' && p[2] >= '0' && p[2] <= '4') return (p[0] - '0') * 5 + (p[2] - '0');
+            return -1;
+        case 4:  // "1v_c"
+            if (p[0] == '1' && p[1] >= '0' && p[1] <= '4' && p[2] == '_' && p[3] >= '0' && p[3] <= '4')
+                return (10 + p[1] - '0') * 5 + (p[3] - '0');
+            return -1;
+        default: return -1;
     }
 }
 }  // namespace
 
-void TableChecks::Fail(const char* name, uint64_t frame, const std::string& detail, std::vector<std::string>& out)
-{
+void TableChecks::Fail(const char* name, uint64_t frame, const std::string& detail, std::vector<std::string>& out) {
     if (std::find(brokenNames_.begin(), brokenNames_.end(), name) != brokenNames_.end()) return;
     brokenNames_.push_back(name);
-    std::string text = std::string(name) + ": seed " + std::to_string(seed_) + ", frame " + std::to_string(frame) +
-                       ": " + detail;
+    std::string text =
+        std::string(name) + ": seed " + std::to_string(seed_) + ", frame " + std::to_string(frame) + ": " + detail;
     broken_.push_back(text);
     out.push_back(std::move(text));
 }
 
-const TableChecks::ListCache& TableChecks::Refresh(ListCache& cache, const std::vector<std::string>& ids)
-{
+const TableChecks::ListCache& TableChecks::Refresh(ListCache& cache, const std::vector<std::string>& ids) {
     const size_t n = ids.size() * sizeof(std::string);
     const auto* raw = reinterpret_cast<const unsigned char*>(ids.data());
     if (cache.valid && cache.bytes.size() == n && (n == 0 || std::memcmp(cache.bytes.data(), raw, n) == 0))
@@ -62,8 +59,7 @@ const TableChecks::ListCache& TableChecks::Refresh(ListCache& cache, const std::
     return cache;
 }
 
-std::vector<std::string> TableChecks::Check(const GameplayManager& t, uint64_t frame)
-{
+std::vector<std::string> TableChecks::Check(const GameplayManager& t, uint64_t frame) {
     std::vector<std::string> out;
     auto& table = const_cast<GameplayManager&>(t);  // the per-seat accessors are not const
 
@@ -127,8 +123,8 @@ std::vector<std::string> TableChecks::Check(const GameplayManager& t, uint64_t f
         if (objects.size() < ids.size()) {
             // The ids lead while the deal brings the seat's objects, and while a penalty draw (its
             // ids leave the draw pile at once, the objects follow 0.165 s apart) serves the seat.
-            const bool penaltyDraw = (table.cExecutePlus2Card.IsRunning() || table.cExecutePlus4Card.IsRunning()) &&
-                                     table.TargetSeat() == s;
+            const bool penaltyDraw =
+                (table.cExecutePlus2Card.IsRunning() || table.cExecutePlus4Card.IsRunning()) && table.TargetSeat() == s;
             const bool dealing = table.cDealAllCards.IsRunning() || seatDeals[s]->IsRunning() || penaltyDraw;
             if (!dealing) {
                 Fail("hand-lists", frame,
@@ -159,7 +155,8 @@ std::vector<std::string> TableChecks::Check(const GameplayManager& t, uint64_t f
     const int seat = table.SeatToPlay();
     if (seat < 0 || seat >= table.maxPlayer)
         Fail("seat-to-play", frame,
-             "the seat to play is " + std::to_string(seat) + " with " + std::to_string(table.maxPlayer) + " seats", out);
+             "the seat to play is " + std::to_string(seat) + " with " + std::to_string(table.maxPlayer) + " seats",
+             out);
     return out;
 }
 

@@ -20,6 +20,8 @@ void WebAudioBackend::SetSourceVolume(uint32_t source, float volume, bool muted)
 
 void WebAudioBackend::SetMasterVolume(float volume) { vex_host_audio_master_volume(volume); }
 
-float WebAudioBackend::ClipLength(std::string_view clip) { return vex_host_audio_clip_length(clip.data(), clip.size()); }
+float WebAudioBackend::ClipLength(std::string_view clip) {
+    return vex_host_audio_clip_length(clip.data(), clip.size());
+}
 
 }  // namespace vex

@@ -30,31 +30,52 @@ VEX_EXPORT("vex_frame") void vex_frame(double realSeconds) {
 }
 
 VEX_EXPORT("vex_pointer_down") void vex_pointer_down(float x, float y) {
-    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().PointerDown(x, y); }
+    if (g_host) {
+        g_host->engine().MakeCurrent();
+        g_host->engine().PointerDown(x, y);
+    }
 }
 
 VEX_EXPORT("vex_pointer_move") void vex_pointer_move(float x, float y) {
-    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().PointerMove(x, y); }
+    if (g_host) {
+        g_host->engine().MakeCurrent();
+        g_host->engine().PointerMove(x, y);
+    }
 }
 
 VEX_EXPORT("vex_pointer_up") void vex_pointer_up(float x, float y) {
-    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().PointerUp(x, y); }
+    if (g_host) {
+        g_host->engine().MakeCurrent();
+        g_host->engine().PointerUp(x, y);
+    }
 }
 
 VEX_EXPORT("vex_resize") void vex_resize(int32_t width, int32_t height, float devicePixelRatio) {
-    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().Resize(width, height, devicePixelRatio); }
+    if (g_host) {
+        g_host->engine().MakeCurrent();
+        g_host->engine().Resize(width, height, devicePixelRatio);
+    }
 }
 
 VEX_EXPORT("vex_pause") void vex_pause() {
-    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().Pause(); }
+    if (g_host) {
+        g_host->engine().MakeCurrent();
+        g_host->engine().Pause();
+    }
 }
 
 VEX_EXPORT("vex_resume") void vex_resume() {
-    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().Resume(); }
+    if (g_host) {
+        g_host->engine().MakeCurrent();
+        g_host->engine().Resume();
+    }
 }
 
 VEX_EXPORT("vex_quit") void vex_quit() {
-    if (g_host) { g_host->engine().MakeCurrent(); g_host->engine().Quit(); }
+    if (g_host) {
+        g_host->engine().MakeCurrent();
+        g_host->engine().Quit();
+    }
 }
 
 VEX_EXPORT("vex_quit_requested") int32_t vex_quit_requested() {

@@ -136,9 +136,10 @@ const std::string& WebHost::BuildClickables() {
         if (!first) clickables_ += ',';
         first = false;
         char nums[256];
-        std::snprintf(nums, sizeof nums,
-                      "{\"id\":%u,\"quad\":[%.2f,%.2f,%.2f,%.2f,%.2f,%.2f],\"point\":[%.2f,%.2f],\"alpha\":%.3f,\"path\":",
-                      g->instanceId(), item->a, item->b, item->c, item->d, item->e, item->f, px, py, item->color[3]);
+        std::snprintf(
+            nums, sizeof nums,
+            "{\"id\":%u,\"quad\":[%.2f,%.2f,%.2f,%.2f,%.2f,%.2f],\"point\":[%.2f,%.2f],\"alpha\":%.3f,\"path\":",
+            g->instanceId(), item->a, item->b, item->c, item->d, item->e, item->f, px, py, item->color[3]);
         clickables_ += nums;
         AppendJsonString(clickables_, PathOf(g));
         clickables_ += ",\"sprite\":";

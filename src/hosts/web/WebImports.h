@@ -11,16 +11,21 @@ VEX_HOST_IMPORT("log") void vex_host_log(int level, const char* text, uint32_t l
 VEX_HOST_IMPORT("pref_get_int") int32_t vex_host_pref_get_int(const char* key, uint32_t keyLength, int32_t fallback);
 VEX_HOST_IMPORT("pref_get_float") float vex_host_pref_get_float(const char* key, uint32_t keyLength, float fallback);
 // Copies up to capacity bytes and returns the value's full length, or -1 when the key holds no string.
-VEX_HOST_IMPORT("pref_get_string") int32_t vex_host_pref_get_string(const char* key, uint32_t keyLength, char* out, uint32_t capacity);
+VEX_HOST_IMPORT("pref_get_string")
+int32_t vex_host_pref_get_string(const char* key, uint32_t keyLength, char* out, uint32_t capacity);
 VEX_HOST_IMPORT("pref_set_int") void vex_host_pref_set_int(const char* key, uint32_t keyLength, int32_t value);
 VEX_HOST_IMPORT("pref_set_float") void vex_host_pref_set_float(const char* key, uint32_t keyLength, float value);
-VEX_HOST_IMPORT("pref_set_string") void vex_host_pref_set_string(const char* key, uint32_t keyLength, const char* value, uint32_t valueLength);
+VEX_HOST_IMPORT("pref_set_string")
+void vex_host_pref_set_string(const char* key, uint32_t keyLength, const char* value, uint32_t valueLength);
 VEX_HOST_IMPORT("pref_has") int32_t vex_host_pref_has(const char* key, uint32_t keyLength);
 VEX_HOST_IMPORT("pref_delete") void vex_host_pref_delete(const char* key, uint32_t keyLength);
 VEX_HOST_IMPORT("pref_delete_all") void vex_host_pref_delete_all();
 
-VEX_HOST_IMPORT("audio_play") void vex_host_audio_play(uint32_t source, const char* clip, uint32_t clipLength, float volume, int32_t loop, int32_t muted);
-VEX_HOST_IMPORT("audio_one_shot") void vex_host_audio_one_shot(uint32_t source, const char* clip, uint32_t clipLength, float volume, int32_t muted);
+VEX_HOST_IMPORT("audio_play")
+void vex_host_audio_play(uint32_t source, const char* clip, uint32_t clipLength, float volume, int32_t loop,
+                         int32_t muted);
+VEX_HOST_IMPORT("audio_one_shot")
+void vex_host_audio_one_shot(uint32_t source, const char* clip, uint32_t clipLength, float volume, int32_t muted);
 VEX_HOST_IMPORT("audio_stop") void vex_host_audio_stop(uint32_t source);
 VEX_HOST_IMPORT("audio_source_volume") void vex_host_audio_source_volume(uint32_t source, float volume, int32_t muted);
 VEX_HOST_IMPORT("audio_master_volume") void vex_host_audio_master_volume(float volume);

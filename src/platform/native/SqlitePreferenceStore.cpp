@@ -26,7 +26,8 @@ void MakeParentDirs(const std::string& file) {
 
 std::string SqlitePreferenceStore::DefaultPath() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/vexolune/preferences.sqlite";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/vexolune/preferences.sqlite";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::string(h) + "/.local/share/vexolune/preferences.sqlite";
     return "vexolune-preferences.sqlite";
 }
 
@@ -52,8 +53,8 @@ void SqlitePreferenceStore::Report(const std::string& what) {
 
 bool SqlitePreferenceStore::Open() {
     MakeParentDirs(path_);
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         Report("cannot be opened; preferences are kept in memory for this run");
         Close();
@@ -102,9 +103,9 @@ void SqlitePreferenceStore::Load() {
             case kFloat: values_[key] = static_cast<float>(sqlite3_column_double(q, 2)); break;
             case kString: {
                 const unsigned char* t = sqlite3_column_text(q, 2);
-                values_[key] = t ? std::string(reinterpret_cast<const char*>(t),
-                                               static_cast<size_t>(sqlite3_column_bytes(q, 2)))
-                                 : std::string();
+                values_[key] =
+                    t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(q, 2)))
+                      : std::string();
                 break;
             }
             default: break;  // a kind this build does not know: leave the row alone

@@ -27,183 +27,187 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 struct WsAddress {
-  std::string host, port, path;
-  bool ok = false;
+    std::string host, port, path;
+    bool ok = false;
 };
 
 WsAddress ParseUrl(const std::string& url) {
-  WsAddress u;
-  const std::string scheme = "ws://";
-  if (url.compare(0, scheme.size(), scheme) != 0) return u;
-  const std::string rest = url.substr(scheme.size());
-  const auto slash = rest.find('/');
-  const std::string authority = rest.substr(0, slash);
-  u.path = slash == std::string::npos ? "/" : rest.substr(slash);
-  const auto colon = authority.rfind(':');
-  if (colon == std::string::npos || (authority.find(']') != std::string::npos && colon < authority.find(']'))) {
-    u.host = authority;
-    u.port = "80";
-  } else {
-    u.host = authority.substr(0, colon);
-    u.port = authority.substr(colon + 1);
-  }
-  if (u.host.size() > 2 && u.host.front() == '[' && u.host.back() == ']') u.host = u.host.substr(1, u.host.size() - 2);
-  u.ok = !u.host.empty() && !u.port.empty();
-  return u;
+    WsAddress u;
+    const std::string scheme = "ws://";
+    if (url.compare(0, scheme.size(), scheme) != 0) return u;
+    const std::string rest = url.substr(scheme.size());
+    const auto slash = rest.find('/');
+    const std::string authority = rest.substr(0, slash);
+    u.path = slash == std::string::npos ? "/" : rest.substr(slash);
+    const auto colon = authority.rfind(':');
+    if (colon == std::string::npos || (authority.find(']') != std::string::npos && colon < authority.find(']'))) {
+        u.host = authority;
+        u.port = "80";
+    } else {
+        u.host = authority.substr(0, colon);
+        u.port = authority.substr(colon + 1);
+    }
+    if (u.host.size() > 2 && u.host.front() == '[' && u.host.back() == ']')
+        u.host = u.host.substr(1, u.host.size() - 2);
+    u.ok = !u.host.empty() && !u.port.empty();
+    return u;
 }
 
 }  // namespace
 
 struct WebSocketTransport::Impl {
-  using Stream = websocket::stream<beast::tcp_stream>;
+    using Stream = websocket::stream<beast::tcp_stream>;
 
-  asio::io_context io{1};
-  tcp::resolver resolver{io};
-  std::unique_ptr<Stream> ws;
-  WsAddress url;
-  beast::flat_buffer readBuffer;
-  std::deque<std::string> writes;
-  std::deque<TransportEvent> events;
-  unsigned generation = 0;   // handlers of an earlier connection see another value and do nothing
-  bool open = false;
-  bool writing = false;
+    asio::io_context io{1};
+    tcp::resolver resolver{io};
+    std::unique_ptr<Stream> ws;
+    WsAddress url;
+    beast::flat_buffer readBuffer;
+    std::deque<std::string> writes;
+    std::deque<TransportEvent> events;
+    unsigned generation = 0;  // handlers of an earlier connection see another value and do nothing
+    bool open = false;
+    bool writing = false;
 
-  void Event(TransportEvent::Kind kind, std::string bytes = {}, std::uint16_t code = 0, std::string reason = {}) {
-    events.push_back(TransportEvent{kind, std::move(bytes), code, std::move(reason)});
-  }
-  void Fail(const beast::error_code& ec, const char* during) {
-    open = false;
-    Event(TransportEvent::Kind::Closed, {}, 0, std::string(during) + ": " + ec.message());
-  }
-
-  void Start() {
-    const unsigned g = ++generation;
-    ws = std::make_unique<Stream>(io);
-    readBuffer.clear();
-    writes.clear();
-    writing = false;
-    open = false;
-    if (!url.ok) {
-      Event(TransportEvent::Kind::Closed, {}, 0, "not a ws://host:port/path address");
-      return;
+    void Event(TransportEvent::Kind kind, std::string bytes = {}, std::uint16_t code = 0, std::string reason = {}) {
+        events.push_back(TransportEvent{kind, std::move(bytes), code, std::move(reason)});
     }
-    resolver.async_resolve(url.host, url.port, [this, g](beast::error_code ec, tcp::resolver::results_type results) {
-      if (g != generation) return;
-      if (ec) return Fail(ec, "resolve");
-      beast::get_lowest_layer(*ws).expires_after(std::chrono::seconds(10));
-      beast::get_lowest_layer(*ws).async_connect(results, [this, g](beast::error_code ec, const tcp::endpoint&) {
-        if (g != generation) return;
-        if (ec) return Fail(ec, "connect");
-        beast::get_lowest_layer(*ws).expires_never();
-        ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        ws->read_message_max(1 << 20);
-        ws->binary(true);
-        ws->async_handshake(url.host + ":" + url.port, url.path, [this, g](beast::error_code ec) {
-          if (g != generation) return;
-          if (ec) return Fail(ec, "handshake");
-          open = true;
-          Event(TransportEvent::Kind::Opened);
-          Read(g);
-          if (!writes.empty()) Write(g);
-        });
-      });
-    });
-  }
-
-  void Read(unsigned g) {
-    ws->async_read(readBuffer, [this, g](beast::error_code ec, std::size_t) {
-      if (g != generation) return;
-      if (ec == websocket::error::closed) {
+    void Fail(const beast::error_code& ec, const char* during) {
         open = false;
-        const auto& r = ws->reason();
-        Event(TransportEvent::Kind::Closed, {}, static_cast<std::uint16_t>(r.code), std::string(r.reason.c_str()));
-        return;
-      }
-      if (ec) return Fail(ec, "read");
-      Event(TransportEvent::Kind::Message, beast::buffers_to_string(readBuffer.data()));
-      readBuffer.consume(readBuffer.size());
-      Read(g);
-    });
-  }
-
-  void Write(unsigned g) {
-    writing = true;
-    ws->async_write(asio::buffer(writes.front()), [this, g](beast::error_code ec, std::size_t) {
-      if (g != generation) return;
-      writing = false;
-      if (ec) return Fail(ec, "write");
-      writes.pop_front();
-      if (!writes.empty()) Write(g);
-    });
-  }
-
-  void Stop() {
-    if (!ws) return;
-    ++generation;  // nothing of this connection is reported any more
-    if (open) {
-      bool done = false;
-      ws->async_close(websocket::close_code::normal, [&done](beast::error_code) { done = true; });
-      Drain([&] { return done; }, std::chrono::milliseconds(500));
+        Event(TransportEvent::Kind::Closed, {}, 0, std::string(during) + ": " + ec.message());
     }
-    beast::error_code ignored;
-    beast::get_lowest_layer(*ws).socket().close(ignored);
-    resolver.cancel();
-    // Let every pending operation finish (aborted) before the stream goes away.
-    Drain([] { return false; }, std::chrono::milliseconds(200));
-    ws.reset();
-    open = false;
-    writing = false;
-    writes.clear();
-    events.clear();
-  }
 
-  template <typename Done>
-  void Drain(Done done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    if (io.stopped()) io.restart();
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      if (io.run_one_until(deadline) == 0) break;  // no work left
-      if (io.stopped()) break;
+    void Start() {
+        const unsigned g = ++generation;
+        ws = std::make_unique<Stream>(io);
+        readBuffer.clear();
+        writes.clear();
+        writing = false;
+        open = false;
+        if (!url.ok) {
+            Event(TransportEvent::Kind::Closed, {}, 0, "not a ws://host:port/path address");
+            return;
+        }
+        resolver.async_resolve(
+            url.host, url.port, [this, g](beast::error_code ec, tcp::resolver::results_type results) {
+                if (g != generation) return;
+                if (ec) return Fail(ec, "resolve");
+                beast::get_lowest_layer(*ws).expires_after(std::chrono::seconds(10));
+                beast::get_lowest_layer(*ws).async_connect(
+                    results, [this, g](beast::error_code ec, const tcp::endpoint&) {
+                        if (g != generation) return;
+                        if (ec) return Fail(ec, "connect");
+                        beast::get_lowest_layer(*ws).expires_never();
+                        ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+                        ws->read_message_max(1 << 20);
+                        ws->binary(true);
+                        ws->async_handshake(url.host + ":" + url.port, url.path, [this, g](beast::error_code ec) {
+                            if (g != generation) return;
+                            if (ec) return Fail(ec, "handshake");
+                            open = true;
+                            Event(TransportEvent::Kind::Opened);
+                            Read(g);
+                            if (!writes.empty()) Write(g);
+                        });
+                    });
+            });
     }
-  }
+
+    void Read(unsigned g) {
+        ws->async_read(readBuffer, [this, g](beast::error_code ec, std::size_t) {
+            if (g != generation) return;
+            if (ec == websocket::error::closed) {
+                open = false;
+                const auto& r = ws->reason();
+                Event(TransportEvent::Kind::Closed, {}, static_cast<std::uint16_t>(r.code),
+                      std::string(r.reason.c_str()));
+                return;
+            }
+            if (ec) return Fail(ec, "read");
+            Event(TransportEvent::Kind::Message, beast::buffers_to_string(readBuffer.data()));
+            readBuffer.consume(readBuffer.size());
+            Read(g);
+        });
+    }
+
+    void Write(unsigned g) {
+        writing = true;
+        ws->async_write(asio::buffer(writes.front()), [this, g](beast::error_code ec, std::size_t) {
+            if (g != generation) return;
+            writing = false;
+            if (ec) return Fail(ec, "write");
+            writes.pop_front();
+            if (!writes.empty()) Write(g);
+        });
+    }
+
+    void Stop() {
+        if (!ws) return;
+        ++generation;  // nothing of this connection is reported any more
+        if (open) {
+            bool done = false;
+            ws->async_close(websocket::close_code::normal, [&done](beast::error_code) { done = true; });
+            Drain([&] { return done; }, std::chrono::milliseconds(500));
+        }
+        beast::error_code ignored;
+        beast::get_lowest_layer(*ws).socket().close(ignored);
+        resolver.cancel();
+        // Let every pending operation finish (aborted) before the stream goes away.
+        Drain([] { return false; }, std::chrono::milliseconds(200));
+        ws.reset();
+        open = false;
+        writing = false;
+        writes.clear();
+        events.clear();
+    }
+
+    template <typename Done>
+    void Drain(Done done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        if (io.stopped()) io.restart();
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            if (io.run_one_until(deadline) == 0) break;  // no work left
+            if (io.stopped()) break;
+        }
+    }
 };
 
 WebSocketTransport::WebSocketTransport(std::string url) : url_(std::move(url)), impl_(std::make_unique<Impl>()) {
-  impl_->url = ParseUrl(url_);
+    impl_->url = ParseUrl(url_);
 }
 
 WebSocketTransport::~WebSocketTransport() { impl_->Stop(); }
 
 void WebSocketTransport::Open() {
-  impl_->Stop();
-  impl_->Start();
+    impl_->Stop();
+    impl_->Start();
 }
 
 void WebSocketTransport::Send(std::string_view bytes) {
-  if (!impl_->ws) return;
-  impl_->writes.emplace_back(bytes);
-  if (impl_->open && !impl_->writing) impl_->Write(impl_->generation);
+    if (!impl_->ws) return;
+    impl_->writes.emplace_back(bytes);
+    if (impl_->open && !impl_->writing) impl_->Write(impl_->generation);
 }
 
 void WebSocketTransport::Close() { impl_->Stop(); }
 
 bool WebSocketTransport::Poll(TransportEvent& out) {
-  if (impl_->events.empty()) {
-    if (impl_->io.stopped()) impl_->io.restart();
-    impl_->io.poll();
-  }
-  if (impl_->events.empty()) return false;
-  out = std::move(impl_->events.front());
-  impl_->events.pop_front();
-  return true;
+    if (impl_->events.empty()) {
+        if (impl_->io.stopped()) impl_->io.restart();
+        impl_->io.poll();
+    }
+    if (impl_->events.empty()) return false;
+    out = std::move(impl_->events.front());
+    impl_->events.pop_front();
+    return true;
 }
 
 bool WebSocketTransport::Wait(double seconds) {
-  if (!impl_->events.empty()) return true;
-  if (impl_->io.stopped()) impl_->io.restart();
-  impl_->io.run_one_for(std::chrono::microseconds(static_cast<long long>(seconds * 1e6)));
-  impl_->io.poll();
-  return !impl_->events.empty();
+    if (!impl_->events.empty()) return true;
+    if (impl_->io.stopped()) impl_->io.restart();
+    impl_->io.run_one_for(std::chrono::microseconds(static_cast<long long>(seconds * 1e6)));
+    impl_->io.poll();
+    return !impl_->events.empty();
 }
 
 }  // namespace vex::net

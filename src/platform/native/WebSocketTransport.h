@@ -11,25 +11,25 @@
 namespace vex::net {
 
 class WebSocketTransport : public Transport {
- public:
-  explicit WebSocketTransport(std::string url);
-  ~WebSocketTransport() override;
-  WebSocketTransport(const WebSocketTransport&) = delete;
-  WebSocketTransport& operator=(const WebSocketTransport&) = delete;
+public:
+    explicit WebSocketTransport(std::string url);
+    ~WebSocketTransport() override;
+    WebSocketTransport(const WebSocketTransport&) = delete;
+    WebSocketTransport& operator=(const WebSocketTransport&) = delete;
 
-  void Open() override;
-  void Send(std::string_view bytes) override;
-  void Close() override;
-  bool Poll(TransportEvent& out) override;
+    void Open() override;
+    void Send(std::string_view bytes) override;
+    void Close() override;
+    bool Poll(TransportEvent& out) override;
 
-  // Blocks up to `seconds` for socket work; true when an event is ready to poll.
-  bool Wait(double seconds);
-  const std::string& Url() const { return url_; }
+    // Blocks up to `seconds` for socket work; true when an event is ready to poll.
+    bool Wait(double seconds);
+    const std::string& Url() const { return url_; }
 
- private:
-  struct Impl;
-  std::string url_;
-  std::unique_ptr<Impl> impl_;
+private:
+    struct Impl;
+    std::string url_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace vex::net

@@ -13,66 +13,66 @@ namespace vex::net {
 class InProcessTransport;
 
 class InProcessHost {
- public:
-  virtual ~InProcessHost() = default;
-  virtual void ClientOpened(InProcessTransport& transport) = 0;
-  virtual void ClientSent(InProcessTransport& transport, std::string_view bytes) = 0;
-  virtual void ClientClosed(InProcessTransport& transport) = 0;
+public:
+    virtual ~InProcessHost() = default;
+    virtual void ClientOpened(InProcessTransport& transport) = 0;
+    virtual void ClientSent(InProcessTransport& transport, std::string_view bytes) = 0;
+    virtual void ClientClosed(InProcessTransport& transport) = 0;
 };
 
 class InProcessTransport : public Transport {
- public:
-  explicit InProcessTransport(InProcessHost& host) : host_(host) {}
-  ~InProcessTransport() override { Close(); }
-  InProcessTransport(const InProcessTransport&) = delete;
-  InProcessTransport& operator=(const InProcessTransport&) = delete;
+public:
+    explicit InProcessTransport(InProcessHost& host) : host_(host) {}
+    ~InProcessTransport() override { Close(); }
+    InProcessTransport(const InProcessTransport&) = delete;
+    InProcessTransport& operator=(const InProcessTransport&) = delete;
 
-  void Open() override {
-    Close();
-    open_ = true;
-    host_.ClientOpened(*this);
-  }
-  void Send(std::string_view bytes) override {
-    if (open_) host_.ClientSent(*this, bytes);
-  }
-  void Close() override {
-    if (!open_) return;
-    open_ = false;
-    events_.clear();
-    queuedBytes_ = 0;
-    host_.ClientClosed(*this);
-  }
-  bool Poll(TransportEvent& out) override {
-    if (events_.empty()) return false;
-    out = std::move(events_.front());
-    events_.pop_front();
-    queuedBytes_ -= out.bytes.size();
-    return true;
-  }
+    void Open() override {
+        Close();
+        open_ = true;
+        host_.ClientOpened(*this);
+    }
+    void Send(std::string_view bytes) override {
+        if (open_) host_.ClientSent(*this, bytes);
+    }
+    void Close() override {
+        if (!open_) return;
+        open_ = false;
+        events_.clear();
+        queuedBytes_ = 0;
+        host_.ClientClosed(*this);
+    }
+    bool Poll(TransportEvent& out) override {
+        if (events_.empty()) return false;
+        out = std::move(events_.front());
+        events_.pop_front();
+        queuedBytes_ -= out.bytes.size();
+        return true;
+    }
 
-  // Far-end side.
-  bool IsOpen() const { return open_; }
-  std::size_t QueuedBytes() const { return queuedBytes_; }
-  void HostAccept() {
-    if (open_) events_.push_back(TransportEvent{TransportEvent::Kind::Opened, {}, 0, {}});
-  }
-  void HostDeliver(std::string_view bytes) {
-    if (!open_) return;
-    events_.push_back(TransportEvent{TransportEvent::Kind::Message, std::string(bytes), 0, {}});
-    queuedBytes_ += bytes.size();
-  }
-  // The far end closed: the client sees Closed after what is already queued; no ClientClosed follows.
-  void HostClose(std::uint16_t code, std::string_view reason) {
-    if (!open_) return;
-    open_ = false;
-    events_.push_back(TransportEvent{TransportEvent::Kind::Closed, {}, code, std::string(reason)});
-  }
+    // Far-end side.
+    bool IsOpen() const { return open_; }
+    std::size_t QueuedBytes() const { return queuedBytes_; }
+    void HostAccept() {
+        if (open_) events_.push_back(TransportEvent{TransportEvent::Kind::Opened, {}, 0, {}});
+    }
+    void HostDeliver(std::string_view bytes) {
+        if (!open_) return;
+        events_.push_back(TransportEvent{TransportEvent::Kind::Message, std::string(bytes), 0, {}});
+        queuedBytes_ += bytes.size();
+    }
+    // The far end closed: the client sees Closed after what is already queued; no ClientClosed follows.
+    void HostClose(std::uint16_t code, std::string_view reason) {
+        if (!open_) return;
+        open_ = false;
+        events_.push_back(TransportEvent{TransportEvent::Kind::Closed, {}, code, std::string(reason)});
+    }
 
- private:
-  InProcessHost& host_;
-  bool open_ = false;
-  std::deque<TransportEvent> events_;
-  std::size_t queuedBytes_ = 0;
+private:
+    InProcessHost& host_;
+    bool open_ = false;
+    std::deque<TransportEvent> events_;
+    std::size_t queuedBytes_ = 0;
 };
 
 }  // namespace vex::net

@@ -10,44 +10,46 @@
 namespace vex::net {
 
 class NetStream {
- public:
-  static NetStream Writer() { return NetStream(true, {}, 0); }
-  static NetStream Reader(NetValues values, std::int32_t sender) { return NetStream(false, std::move(values), sender); }
+public:
+    static NetStream Writer() { return NetStream(true, {}, 0); }
+    static NetStream Reader(NetValues values, std::int32_t sender) {
+        return NetStream(false, std::move(values), sender);
+    }
 
-  bool IsWriting() const { return writing_; }
-  bool IsReading() const { return !writing_; }
-  std::int32_t Sender() const { return sender_; }
+    bool IsWriting() const { return writing_; }
+    bool IsReading() const { return !writing_; }
+    std::int32_t Sender() const { return sender_; }
 
-  void SendNext(NetValue v) { values_.push_back(std::move(v)); }
-  // The next value, or nullptr when the record is used up.
-  const NetValue* ReceiveNext() { return next_ < values_.size() ? &values_[next_++] : nullptr; }
-  // The next value as a float (ints widen); `fallback` when missing or of another kind.
-  float ReceiveFloat(float fallback = 0.0f) {
-    const NetValue* v = ReceiveNext();
-    if (v == nullptr) return fallback;
-    if (const auto* f = std::get_if<float>(v)) return *f;
-    if (const auto* i = std::get_if<std::int32_t>(v)) return static_cast<float>(*i);
-    return fallback;
-  }
+    void SendNext(NetValue v) { values_.push_back(std::move(v)); }
+    // The next value, or nullptr when the record is used up.
+    const NetValue* ReceiveNext() { return next_ < values_.size() ? &values_[next_++] : nullptr; }
+    // The next value as a float (ints widen); `fallback` when missing or of another kind.
+    float ReceiveFloat(float fallback = 0.0f) {
+        const NetValue* v = ReceiveNext();
+        if (v == nullptr) return fallback;
+        if (const auto* f = std::get_if<float>(v)) return *f;
+        if (const auto* i = std::get_if<std::int32_t>(v)) return static_cast<float>(*i);
+        return fallback;
+    }
 
-  const NetValues& Values() const { return values_; }
-  NetValues TakeValues() { return std::move(values_); }
+    const NetValues& Values() const { return values_; }
+    NetValues TakeValues() { return std::move(values_); }
 
- private:
-  NetStream(bool writing, NetValues values, std::int32_t sender)
-      : writing_(writing), sender_(sender), values_(std::move(values)) {}
-  bool writing_;
-  std::int32_t sender_;
-  NetValues values_;
-  std::size_t next_ = 0;
+private:
+    NetStream(bool writing, NetValues values, std::int32_t sender)
+        : writing_(writing), sender_(sender), values_(std::move(values)) {}
+    bool writing_;
+    std::int32_t sender_;
+    NetValues values_;
+    std::size_t next_ = 0;
 };
 
 class StreamObserver {
- public:
-  virtual ~StreamObserver() = default;
-  // Called on the owner with a writing stream each streaming tick, and on the others with a reading one
-  // for each record that arrives.
-  virtual void OnSerializeView(NetStream& stream) = 0;
+public:
+    virtual ~StreamObserver() = default;
+    // Called on the owner with a writing stream each streaming tick, and on the others with a reading one
+    // for each record that arrives.
+    virtual void OnSerializeView(NetStream& stream) = 0;
 };
 
 }  // namespace vex::net

@@ -19,113 +19,113 @@
 namespace vex::net {
 
 struct ClientSettings {
-  double pingIntervalSeconds = 2.0;     // how often the round trip is measured
-  double connectTimeoutSeconds = 10.0;  // from Connect to the welcome
-  double serverTimeoutSeconds = 15.0;   // silence from the server that counts as a lost connection
-  int sendRate = 20;                    // stream messages per second at most
-  int serializationRate = 10;           // streaming ticks per second
+    double pingIntervalSeconds = 2.0;     // how often the round trip is measured
+    double connectTimeoutSeconds = 10.0;  // from Connect to the welcome
+    double serverTimeoutSeconds = 15.0;   // silence from the server that counts as a lost connection
+    int sendRate = 20;                    // stream messages per second at most
+    int serializationRate = 10;           // streaming ticks per second
 };
 
 class NetworkClient {
- public:
-  using LogFn = std::function<void(std::string_view line)>;
+public:
+    using LogFn = std::function<void(std::string_view line)>;
 
-  explicit NetworkClient(Transport& transport, ClientSettings settings = {});
-  ~NetworkClient();
-  NetworkClient(const NetworkClient&) = delete;
-  NetworkClient& operator=(const NetworkClient&) = delete;
+    explicit NetworkClient(Transport& transport, ClientSettings settings = {});
+    ~NetworkClient();
+    NetworkClient(const NetworkClient&) = delete;
+    NetworkClient& operator=(const NetworkClient&) = delete;
 
-  void AddListener(NetworkListener* listener);
-  void RemoveListener(NetworkListener* listener);
-  void SetLog(LogFn log);
+    void AddListener(NetworkListener* listener);
+    void RemoveListener(NetworkListener* listener);
+    void SetLog(LogFn log);
 
-  // Once per frame with monotonic seconds: takes what arrived, dispatches callbacks, pings, streams.
-  void Service(double now);
+    // Once per frame with monotonic seconds: takes what arrived, dispatches callbacks, pings, streams.
+    void Service(double now);
 
-  // Starts the connection (false when not disconnected). The game version travels with the hello,
-  // which leaves when the transport has opened: SetGameVersion right after Connect still counts.
-  bool Connect(std::string_view gameVersion);
-  bool Connect() { return Connect(gameVersion_); }
-  void SetGameVersion(std::string_view gameVersion) { gameVersion_.assign(gameVersion); }
-  // Closes at once; OnDisconnected(ClientDisconnect) follows at the next Service, not from inside.
-  void Disconnect();
+    // Starts the connection (false when not disconnected). The game version travels with the hello,
+    // which leaves when the transport has opened: SetGameVersion right after Connect still counts.
+    bool Connect(std::string_view gameVersion);
+    bool Connect() { return Connect(gameVersion_); }
+    void SetGameVersion(std::string_view gameVersion) { gameVersion_.assign(gameVersion); }
+    // Closes at once; OnDisconnected(ClientDisconnect) follows at the next Service, not from inside.
+    void Disconnect();
 
-  ClientState State() const { return state_; }
-  const char* StateName() const { return net::StateName(state_); }
-  bool IsConnected() const;              // welcomed, until disconnection
-  bool InRoom() const { return state_ == ClientState::Joined; }
-  const std::string& Region() const { return region_; }
-  const std::string& GameVersion() const { return gameVersion_; }
-  int Ping() const { return pingMs_; }   // last measured round trip, milliseconds
-  DisconnectCause LastDisconnectCause() const { return lastCause_; }
+    ClientState State() const { return state_; }
+    const char* StateName() const { return net::StateName(state_); }
+    bool IsConnected() const;  // welcomed, until disconnection
+    bool InRoom() const { return state_ == ClientState::Joined; }
+    const std::string& Region() const { return region_; }
+    const std::string& GameVersion() const { return gameVersion_; }
+    int Ping() const { return pingMs_; }  // last measured round trip, milliseconds
+    DisconnectCause LastDisconnectCause() const { return lastCause_; }
 
-  bool JoinRandomRoom(const NetProperties& expectedProperties, int expectedMaxPlayers);
-  bool CreateRoom(const RoomOptions& options);
-  bool LeaveRoom();
-  bool SetRoomOpen(bool open);
+    bool JoinRandomRoom(const NetProperties& expectedProperties, int expectedMaxPlayers);
+    bool CreateRoom(const RoomOptions& options);
+    bool LeaveRoom();
+    bool SetRoomOpen(bool open);
 
-  const RoomInfo& CurrentRoom() const { return room_; }
-  const std::vector<std::int32_t>& PlayerList() const { return room_.players; }
-  std::int32_t LocalActor() const { return localActor_; }
-  std::int32_t MasterClient() const { return room_.masterClient; }
-  bool IsMasterClient() const { return InRoom() && localActor_ == room_.masterClient; }
+    const RoomInfo& CurrentRoom() const { return room_; }
+    const std::vector<std::int32_t>& PlayerList() const { return room_.players; }
+    std::int32_t LocalActor() const { return localActor_; }
+    std::int32_t MasterClient() const { return room_.masterClient; }
+    bool IsMasterClient() const { return InRoom() && localActor_ == room_.masterClient; }
 
-  // Creates a networked object of ours: returns its view id (0 when refused); the caller makes the
-  // local copy, every other client is told through OnInstantiate.
-  std::int32_t Instantiate(std::string_view templateName);
-  // Owner of a view: the master client for scene views (1..999), 0 when the view is unknown.
-  std::int32_t ViewOwner(std::int32_t view) const;
-  bool IsMine(std::int32_t view) const { return InRoom() && ViewOwner(view) == localActor_; }
+    // Creates a networked object of ours: returns its view id (0 when refused); the caller makes the
+    // local copy, every other client is told through OnInstantiate.
+    std::int32_t Instantiate(std::string_view templateName);
+    // Owner of a view: the master client for scene views (1..999), 0 when the view is unknown.
+    std::int32_t ViewOwner(std::int32_t view) const;
+    bool IsMine(std::int32_t view) const { return InRoom() && ViewOwner(view) == localActor_; }
 
-  // Sends a named call; false (and a log line) when not in a room, for an unknown view, or when the
-  // call breaks the protocol's default limits (then it does not run locally either).
-  bool Rpc(std::int32_t view, std::string_view name, RpcTarget target, const NetValues& args);
+    // Sends a named call; false (and a log line) when not in a room, for an unknown view, or when the
+    // call breaks the protocol's default limits (then it does not run locally either).
+    bool Rpc(std::int32_t view, std::string_view name, RpcTarget target, const NetValues& args);
 
-  void SetSendRate(int perSecond) { settings_.sendRate = perSecond; }
-  void SetSerializationRate(int perSecond) { settings_.serializationRate = perSecond; }
-  int SendRate() const { return settings_.sendRate; }
-  int SerializationRate() const { return settings_.serializationRate; }
-  void AddStreamView(std::int32_t view, StreamObserver* observer);
-  void RemoveStreamView(std::int32_t view);
+    void SetSendRate(int perSecond) { settings_.sendRate = perSecond; }
+    void SetSerializationRate(int perSecond) { settings_.serializationRate = perSecond; }
+    int SendRate() const { return settings_.sendRate; }
+    int SerializationRate() const { return settings_.serializationRate; }
+    void AddStreamView(std::int32_t view, StreamObserver* observer);
+    void RemoveStreamView(std::int32_t view);
 
- private:
-  void HandleEvent(TransportEvent& ev);
-  void HandleMessage(const Json& m);
-  void OnJoined(const Json& m);
-  void OnPlayerLeft(const Json& m);
-  void OnStreamMessage(const Json& m);
-  void SendMessage(const Json& m);
-  void Dropped(DisconnectCause cause, std::string_view why);
-  void ResetRoom();
-  void StreamTick();
-  void Log(const std::string& line) const;
-  template <typename F>
-  void Notify(F&& f);
+private:
+    void HandleEvent(TransportEvent& ev);
+    void HandleMessage(const Json& m);
+    void OnJoined(const Json& m);
+    void OnPlayerLeft(const Json& m);
+    void OnStreamMessage(const Json& m);
+    void SendMessage(const Json& m);
+    void Dropped(DisconnectCause cause, std::string_view why);
+    void ResetRoom();
+    void StreamTick();
+    void Log(const std::string& line) const;
+    template <typename F>
+    void Notify(F&& f);
 
-  Transport& transport_;
-  ClientSettings settings_;
-  LogFn log_;
-  std::vector<NetworkListener*> listeners_;
-  ClientState state_ = ClientState::Disconnected;
-  DisconnectCause lastCause_ = DisconnectCause::None;
-  std::string gameVersion_;
-  std::string region_;
-  double now_ = 0;
-  double connectStarted_ = 0;
-  double lastHeard_ = 0;
-  double lastPingSent_ = -1e9;
-  double nextStreamTick_ = 0;
-  double nextSend_ = 0;
-  int pingMs_ = 0;
-  bool connectClockPending_ = false;
-  bool opened_ = false;                 // the transport reported Opened
-  bool disconnectNotifyPending_ = false;  // Disconnect() reports OnDisconnected at the next Service
-  RoomInfo room_;
-  std::int32_t localActor_ = 0;
-  std::int32_t nextViewSerial_ = 1;
-  std::map<std::int32_t, std::int32_t> viewOwners_;      // networked objects of this room: view -> owner
-  std::map<std::int32_t, StreamObserver*> streamViews_;
-  Json pendingRecords_ = Json::array();
+    Transport& transport_;
+    ClientSettings settings_;
+    LogFn log_;
+    std::vector<NetworkListener*> listeners_;
+    ClientState state_ = ClientState::Disconnected;
+    DisconnectCause lastCause_ = DisconnectCause::None;
+    std::string gameVersion_;
+    std::string region_;
+    double now_ = 0;
+    double connectStarted_ = 0;
+    double lastHeard_ = 0;
+    double lastPingSent_ = -1e9;
+    double nextStreamTick_ = 0;
+    double nextSend_ = 0;
+    int pingMs_ = 0;
+    bool connectClockPending_ = false;
+    bool opened_ = false;                   // the transport reported Opened
+    bool disconnectNotifyPending_ = false;  // Disconnect() reports OnDisconnected at the next Service
+    RoomInfo room_;
+    std::int32_t localActor_ = 0;
+    std::int32_t nextViewSerial_ = 1;
+    std::map<std::int32_t, std::int32_t> viewOwners_;  // networked objects of this room: view -> owner
+    std::map<std::int32_t, StreamObserver*> streamViews_;
+    Json pendingRecords_ = Json::array();
 };
 
 }  // namespace vex::net

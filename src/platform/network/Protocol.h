@@ -36,11 +36,11 @@ inline constexpr const char* kError = "error";
 
 // Remote-call targets as sent in field "target" of an rpc message.
 enum class RpcTarget : std::uint8_t {
-  All = 0,                 // the sender runs it at once; the server sends it to the others
-  AllBuffered = 1,         // as All, and the server keeps it for later joiners
-  AllViaServer = 2,        // the server sends it to every player, the sender included, in its one order
-  AllViaServerBuffered = 3,
-  MasterClient = 4,        // the server sends it to the room's master client only
+    All = 0,           // the sender runs it at once; the server sends it to the others
+    AllBuffered = 1,   // as All, and the server keeps it for later joiners
+    AllViaServer = 2,  // the server sends it to every player, the sender included, in its one order
+    AllViaServerBuffered = 3,
+    MasterClient = 4,  // the server sends it to the room's master client only
 };
 inline constexpr int kRpcTargetCount = 5;
 
@@ -57,35 +57,35 @@ inline constexpr int kDefaultMaxMessageBytes = 16 * 1024;
 
 // WebSocket close codes the server uses; the client turns them into a disconnect cause.
 enum class CloseCode : std::uint16_t {
-  Normal = 1000,
-  GoingAway = 1001,          // the server shuts down
-  ProtocolError = 1002,      // not a message of this protocol (undecodable, hello missing)
-  PolicyViolation = 1008,
-  MessageTooBig = 1009,
-  ServerFull = 1013,         // connection cap reached
-  VersionMismatch = 4000,    // hello with another protocol version
-  IdleTimeout = 4001,        // nothing received within the idle timeout
-  RateLimited = 4002,        // a persistent flood
-  SlowReader = 4003,         // the backlog of unsent bytes passed the cap
-  HandshakeTimeout = 4004,   // no hello in time
+    Normal = 1000,
+    GoingAway = 1001,      // the server shuts down
+    ProtocolError = 1002,  // not a message of this protocol (undecodable, hello missing)
+    PolicyViolation = 1008,
+    MessageTooBig = 1009,
+    ServerFull = 1013,        // connection cap reached
+    VersionMismatch = 4000,   // hello with another protocol version
+    IdleTimeout = 4001,       // nothing received within the idle timeout
+    RateLimited = 4002,       // a persistent flood
+    SlowReader = 4003,        // the backlog of unsent bytes passed the cap
+    HandshakeTimeout = 4004,  // no hello in time
 };
 
 // Short machine-readable codes in "error", "joinRandomFailed" and "createFailed" messages.
 namespace err {
-inline constexpr const char* kMalformed = "malformed";        // undecodable or a field of the wrong kind
+inline constexpr const char* kMalformed = "malformed";  // undecodable or a field of the wrong kind
 inline constexpr const char* kTooBig = "tooBig";
-inline constexpr const char* kLimit = "limit";                // a string, array, property or object limit
+inline constexpr const char* kLimit = "limit";  // a string, array, property or object limit
 inline constexpr const char* kRateLimited = "rateLimited";
 inline constexpr const char* kNotInRoom = "notInRoom";
 inline constexpr const char* kAlreadyInRoom = "alreadyInRoom";
 inline constexpr const char* kNoMatch = "noMatch";
-inline constexpr const char* kServerFull = "serverFull";      // room cap reached
+inline constexpr const char* kServerFull = "serverFull";  // room cap reached
 inline constexpr const char* kNoSuchView = "noSuchView";
 inline constexpr const char* kNotOwner = "notOwner";
 inline constexpr const char* kBadView = "badView";
 inline constexpr const char* kUnknownType = "unknownType";
 inline constexpr const char* kVersion = "version";
-inline constexpr const char* kNotReady = "notReady";          // a message before hello
+inline constexpr const char* kNotReady = "notReady";  // a message before hello
 }  // namespace err
 
 }  // namespace vex::net

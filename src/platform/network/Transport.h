@@ -9,24 +9,24 @@
 namespace vex::net {
 
 struct TransportEvent {
-  enum class Kind : std::uint8_t { Opened, Message, Closed };
-  Kind kind = Kind::Message;
-  std::string bytes;            // Message: one complete binary message
-  std::uint16_t closeCode = 0;  // Closed: the WebSocket close code (0 when the connection failed or broke)
-  std::string reason;           // Closed: the peer's reason or what went wrong
+    enum class Kind : std::uint8_t { Opened, Message, Closed };
+    Kind kind = Kind::Message;
+    std::string bytes;            // Message: one complete binary message
+    std::uint16_t closeCode = 0;  // Closed: the WebSocket close code (0 when the connection failed or broke)
+    std::string reason;           // Closed: the peer's reason or what went wrong
 };
 
 class Transport {
- public:
-  virtual ~Transport() = default;
-  // Starts connecting to the address the transport was made for; Opened or Closed follows.
-  virtual void Open() = 0;
-  // Queues one message; only meaningful between Opened and Closed.
-  virtual void Send(std::string_view bytes) = 0;
-  // Closes from this side; no further events are reported.
-  virtual void Close() = 0;
-  // Takes the next event, if any.
-  virtual bool Poll(TransportEvent& out) = 0;
+public:
+    virtual ~Transport() = default;
+    // Starts connecting to the address the transport was made for; Opened or Closed follows.
+    virtual void Open() = 0;
+    // Queues one message; only meaningful between Opened and Closed.
+    virtual void Send(std::string_view bytes) = 0;
+    // Closes from this side; no further events are reported.
+    virtual void Close() = 0;
+    // Takes the next event, if any.
+    virtual bool Poll(TransportEvent& out) = 0;
 };
 
 }  // namespace vex::net

@@ -14,46 +14,46 @@
 namespace vex::server {
 
 class InProcessRoomServer : public net::InProcessHost, private RoomSink {
- public:
-  explicit InProcessRoomServer(ServerSettings settings = {});
-  ~InProcessRoomServer() override;
+public:
+    explicit InProcessRoomServer(ServerSettings settings = {});
+    ~InProcessRoomServer() override;
 
-  RoomCore& Core() { return core_; }
-  void SetLatency(double oneWaySeconds) { latency_ = oneWaySeconds; }
-  // Moves the clock to `now`, hands over everything due in both directions and ticks the core.
-  void Advance(double now);
-  double Now() const { return now_; }
-  std::size_t OpenLinks() const { return byTransport_.size(); }
+    RoomCore& Core() { return core_; }
+    void SetLatency(double oneWaySeconds) { latency_ = oneWaySeconds; }
+    // Moves the clock to `now`, hands over everything due in both directions and ticks the core.
+    void Advance(double now);
+    double Now() const { return now_; }
+    std::size_t OpenLinks() const { return byTransport_.size(); }
 
-  void ClientOpened(net::InProcessTransport& transport) override;
-  void ClientSent(net::InProcessTransport& transport, std::string_view bytes) override;
-  void ClientClosed(net::InProcessTransport& transport) override;
+    void ClientOpened(net::InProcessTransport& transport) override;
+    void ClientSent(net::InProcessTransport& transport, std::string_view bytes) override;
+    void ClientClosed(net::InProcessTransport& transport) override;
 
- private:
-  enum class Kind : std::uint8_t { Connect, Message, Disconnect, ToClientMessage, ToClientClose };
-  struct Pending {
-    double due;
-    Kind kind;
-    ConnId conn;
-    std::string bytes;
-    SharedBytes shared;
-    std::uint16_t code = 0;
-  };
+private:
+    enum class Kind : std::uint8_t { Connect, Message, Disconnect, ToClientMessage, ToClientClose };
+    struct Pending {
+        double due;
+        Kind kind;
+        ConnId conn;
+        std::string bytes;
+        SharedBytes shared;
+        std::uint16_t code = 0;
+    };
 
-  std::size_t Send(ConnId conn, const SharedBytes& bytes) override;
-  void Close(ConnId conn, net::CloseCode code, std::string_view reason) override;
-  void Run(Pending& p);
-  void FinishClosed();
+    std::size_t Send(ConnId conn, const SharedBytes& bytes) override;
+    void Close(ConnId conn, net::CloseCode code, std::string_view reason) override;
+    void Run(Pending& p);
+    void FinishClosed();
 
-  RoomCore core_;
-  double now_ = 0;
-  double latency_ = 0;
-  double nextTick_ = 0;
-  ConnId nextId_ = 1;
-  std::unordered_map<net::InProcessTransport*, ConnId> byTransport_;
-  std::unordered_map<ConnId, net::InProcessTransport*> byConn_;
-  std::deque<Pending> queue_;          // due times never decrease: the latency is one constant
-  std::vector<ConnId> closedByCore_;   // to report back as Disconnect once the core call returned
+    RoomCore core_;
+    double now_ = 0;
+    double latency_ = 0;
+    double nextTick_ = 0;
+    ConnId nextId_ = 1;
+    std::unordered_map<net::InProcessTransport*, ConnId> byTransport_;
+    std::unordered_map<ConnId, net::InProcessTransport*> byConn_;
+    std::deque<Pending> queue_;         // due times never decrease: the latency is one constant
+    std::vector<ConnId> closedByCore_;  // to report back as Disconnect once the core call returned
 };
 
 }  // namespace vex::server

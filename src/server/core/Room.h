@@ -12,39 +12,39 @@
 namespace vex::server {
 
 struct RoomMember {
-  std::int32_t actor;
-  ConnId conn;
+    std::int32_t actor;
+    ConnId conn;
 };
 
 struct RoomObject {
-  std::int32_t view;
-  std::int32_t owner;
-  SharedBytes announce;   // the encoded "instantiate" that every joiner receives
+    std::int32_t view;
+    std::int32_t owner;
+    SharedBytes announce;  // the encoded "instantiate" that every joiner receives
 };
 
 struct BufferedCall {
-  std::int32_t sender;
-  SharedBytes bytes;      // the encoded, sender-stamped "rpc" delivery
+    std::int32_t sender;
+    SharedBytes bytes;  // the encoded, sender-stamped "rpc" delivery
 };
 
 struct Room {
-  std::uint64_t seq = 0;              // creation order: serial matching takes the oldest first
-  std::string name;
-  std::string gameVersion;
-  int maxPlayers = 0;
-  bool open = true;
-  nlohmann::json properties = nlohmann::json::object();
-  std::vector<std::string> lobbyNames;   // the properties that join-random may match on
-  std::vector<RoomMember> members;        // join order, which is ascending actor order
-  std::int32_t master = 0;
-  std::int32_t nextActor = 1;
-  std::vector<RoomObject> objects;        // creation order
-  std::vector<BufferedCall> buffer;       // server order
-  std::size_t bufferedBytes = 0;
-  bool indexed = false;                   // listed among the joinable rooms
+    std::uint64_t seq = 0;  // creation order: serial matching takes the oldest first
+    std::string name;
+    std::string gameVersion;
+    int maxPlayers = 0;
+    bool open = true;
+    nlohmann::json properties = nlohmann::json::object();
+    std::vector<std::string> lobbyNames;  // the properties that join-random may match on
+    std::vector<RoomMember> members;      // join order, which is ascending actor order
+    std::int32_t master = 0;
+    std::int32_t nextActor = 1;
+    std::vector<RoomObject> objects;   // creation order
+    std::vector<BufferedCall> buffer;  // server order
+    std::size_t bufferedBytes = 0;
+    bool indexed = false;  // listed among the joinable rooms
 
-  bool Full() const { return members.size() >= static_cast<std::size_t>(maxPlayers); }
-  bool Joinable() const { return open && !Full() && nextActor <= net::kMaxActor; }
+    bool Full() const { return members.size() >= static_cast<std::size_t>(maxPlayers); }
+    bool Joinable() const { return open && !Full() && nextActor <= net::kMaxActor; }
 };
 
 }  // namespace vex::server

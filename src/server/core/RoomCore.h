@@ -25,36 +25,36 @@ namespace vex::server {
 class RoomRegistry;
 
 struct RoomCoreStats {
-  std::size_t connections = 0;
-  std::size_t rooms = 0;
-  std::uint64_t messagesIn = 0;
-  std::uint64_t messagesOut = 0;      // deliveries (one per recipient)
-  std::uint64_t refused = 0;          // messages answered with an error
-  std::uint64_t closedByServer = 0;   // connections the core asked to close
+    std::size_t connections = 0;
+    std::size_t rooms = 0;
+    std::uint64_t messagesIn = 0;
+    std::uint64_t messagesOut = 0;     // deliveries (one per recipient)
+    std::uint64_t refused = 0;         // messages answered with an error
+    std::uint64_t closedByServer = 0;  // connections the core asked to close
 };
 
 class RoomCore {
- public:
-  using LogFn = std::function<void(std::string_view line)>;
+public:
+    using LogFn = std::function<void(std::string_view line)>;
 
-  RoomCore(ServerSettings settings, RoomSink& sink);
-  ~RoomCore();
-  RoomCore(const RoomCore&) = delete;
-  RoomCore& operator=(const RoomCore&) = delete;
+    RoomCore(ServerSettings settings, RoomSink& sink);
+    ~RoomCore();
+    RoomCore(const RoomCore&) = delete;
+    RoomCore& operator=(const RoomCore&) = delete;
 
-  bool Connect(ConnId conn, double now);
-  void OnMessage(ConnId conn, std::string_view bytes, double now);
-  void Disconnect(ConnId conn, double now);
-  void Tick(double now);
+    bool Connect(ConnId conn, double now);
+    void OnMessage(ConnId conn, std::string_view bytes, double now);
+    void Disconnect(ConnId conn, double now);
+    void Tick(double now);
 
-  // Log lines carry connection ids, sizes and reasons, never message contents. Default: stderr.
-  void SetLog(LogFn log);
+    // Log lines carry connection ids, sizes and reasons, never message contents. Default: stderr.
+    void SetLog(LogFn log);
 
-  const ServerSettings& Settings() const;
-  RoomCoreStats Stats() const;
+    const ServerSettings& Settings() const;
+    RoomCoreStats Stats() const;
 
- private:
-  std::unique_ptr<RoomRegistry> impl_;
+private:
+    std::unique_ptr<RoomRegistry> impl_;
 };
 
 }  // namespace vex::server

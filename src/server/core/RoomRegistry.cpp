@@ -14,542 +14,556 @@ namespace err = net::err;
 
 // Room properties compare by kind as well as value: the integer 1 does not match the float 1.0.
 bool SameValue(const Json& a, const Json& b) {
-  if (a.is_number_integer() && b.is_number_integer()) {
-    if (a.is_number_unsigned() != b.is_number_unsigned()) {
-      const Json& s = a.is_number_unsigned() ? b : a;
-      const Json& u = a.is_number_unsigned() ? a : b;
-      const auto si = s.get_ref<const Json::number_integer_t&>();
-      return si >= 0 && static_cast<Json::number_unsigned_t>(si) == u.get_ref<const Json::number_unsigned_t&>();
+    if (a.is_number_integer() && b.is_number_integer()) {
+        if (a.is_number_unsigned() != b.is_number_unsigned()) {
+            const Json& s = a.is_number_unsigned() ? b : a;
+            const Json& u = a.is_number_unsigned() ? a : b;
+            const auto si = s.get_ref<const Json::number_integer_t&>();
+            return si >= 0 && static_cast<Json::number_unsigned_t>(si) == u.get_ref<const Json::number_unsigned_t&>();
+        }
+        return a == b;
     }
+    if (a.type() != b.type()) return false;
     return a == b;
-  }
-  if (a.type() != b.type()) return false;
-  return a == b;
 }
 
 }  // namespace
 
 RoomRegistry::RoomRegistry(ServerSettings settings, RoomSink& sink) : settings_(std::move(settings)), sink_(sink) {
-  limits_.maxStringBytes = settings_.maxStringBytes;
-  limits_.maxNameBytes = settings_.maxNameBytes;
-  limits_.maxArrayElements = settings_.maxArrayElements;
-  limits_.maxParams = settings_.maxParams;
-  limits_.maxProperties = settings_.maxPropertiesPerRoom;
-  pingBytes_ = Pack(Json{{"t", msg::kPing}});
-  log_ = [](std::string_view line) { std::fprintf(stderr, "room-core: %.*s\n", static_cast<int>(line.size()), line.data()); };
+    limits_.maxStringBytes = settings_.maxStringBytes;
+    limits_.maxNameBytes = settings_.maxNameBytes;
+    limits_.maxArrayElements = settings_.maxArrayElements;
+    limits_.maxParams = settings_.maxParams;
+    limits_.maxProperties = settings_.maxPropertiesPerRoom;
+    pingBytes_ = Pack(Json{{"t", msg::kPing}});
+    log_ = [](std::string_view line) {
+        std::fprintf(stderr, "room-core: %.*s\n", static_cast<int>(line.size()), line.data());
+    };
 }
 
 SharedBytes RoomRegistry::Pack(const Json& message) {
-  return std::make_shared<const std::string>(ProtocolCodec::Encode(message));
+    return std::make_shared<const std::string>(ProtocolCodec::Encode(message));
 }
 
 void RoomRegistry::Log(const std::string& line) const {
-  if (log_) log_(line);
+    if (log_) log_(line);
 }
 
 RoomCoreStats RoomRegistry::Stats() const {
-  RoomCoreStats s = stats_;
-  s.connections = conns_.size();
-  s.rooms = rooms_.size();
-  return s;
+    RoomCoreStats s = stats_;
+    s.connections = conns_.size();
+    s.rooms = rooms_.size();
+    return s;
 }
 
 // ---- connection lifecycle ----
 
 bool RoomRegistry::Connect(ConnId id, double now) {
-  now_ = now;
-  if (conns_.count(id) != 0) {
-    Log("conn " + std::to_string(id) + " refused: id already in use");
-    return false;
-  }
-  if (conns_.size() >= settings_.maxConnections) {
-    Log("conn " + std::to_string(id) + " refused: connection cap " + std::to_string(settings_.maxConnections) + " reached");
-    ++stats_.closedByServer;
-    sink_.Close(id, net::CloseCode::ServerFull, "server full: too many connections");
-    return false;
-  }
-  Connection& c = conns_[id];
-  c.openedAt = c.lastReceived = c.lastPingSent = c.windowStart = now;
-  c.bucket.Reset(settings_.rateBurst, now);
-  return true;
+    now_ = now;
+    if (conns_.count(id) != 0) {
+        Log("conn " + std::to_string(id) + " refused: id already in use");
+        return false;
+    }
+    if (conns_.size() >= settings_.maxConnections) {
+        Log("conn " + std::to_string(id) + " refused: connection cap " + std::to_string(settings_.maxConnections) +
+            " reached");
+        ++stats_.closedByServer;
+        sink_.Close(id, net::CloseCode::ServerFull, "server full: too many connections");
+        return false;
+    }
+    Connection& c = conns_[id];
+    c.openedAt = c.lastReceived = c.lastPingSent = c.windowStart = now;
+    c.bucket.Reset(settings_.rateBurst, now);
+    return true;
 }
 
 void RoomRegistry::Disconnect(ConnId id, double now) {
-  now_ = now;
-  const auto it = conns_.find(id);
-  if (it == conns_.end()) return;
-  if (it->second.room != nullptr) LeaveRoom(id, it->second);
-  conns_.erase(it);
-  ProcessSlowReaders();
+    now_ = now;
+    const auto it = conns_.find(id);
+    if (it == conns_.end()) return;
+    if (it->second.room != nullptr) LeaveRoom(id, it->second);
+    conns_.erase(it);
+    ProcessSlowReaders();
 }
 
 void RoomRegistry::Tick(double now) {
-  now_ = now;
-  std::vector<std::pair<ConnId, net::CloseCode>> toClose;
-  for (auto& [id, c] : conns_) {
-    if (c.state == ConnState::Closing) continue;
-    const double silent = now - c.lastReceived;
-    if (c.state == ConnState::AwaitHello) {
-      if (now - c.openedAt > settings_.handshakeTimeoutSeconds) toClose.emplace_back(id, net::CloseCode::HandshakeTimeout);
-      continue;
+    now_ = now;
+    std::vector<std::pair<ConnId, net::CloseCode>> toClose;
+    for (auto& [id, c] : conns_) {
+        if (c.state == ConnState::Closing) continue;
+        const double silent = now - c.lastReceived;
+        if (c.state == ConnState::AwaitHello) {
+            if (now - c.openedAt > settings_.handshakeTimeoutSeconds)
+                toClose.emplace_back(id, net::CloseCode::HandshakeTimeout);
+            continue;
+        }
+        if (silent > settings_.idleTimeoutSeconds) {
+            toClose.emplace_back(id, net::CloseCode::IdleTimeout);
+        } else if (silent >= settings_.pingIntervalSeconds && now - c.lastPingSent >= settings_.pingIntervalSeconds) {
+            c.lastPingSent = now;
+            Deliver(id, pingBytes_);
+        }
     }
-    if (silent > settings_.idleTimeoutSeconds) {
-      toClose.emplace_back(id, net::CloseCode::IdleTimeout);
-    } else if (silent >= settings_.pingIntervalSeconds && now - c.lastPingSent >= settings_.pingIntervalSeconds) {
-      c.lastPingSent = now;
-      Deliver(id, pingBytes_);
+    for (const auto& [id, code] : toClose) {
+        const auto it = conns_.find(id);
+        if (it == conns_.end() || it->second.state == ConnState::Closing) continue;
+        CloseConn(
+            id, it->second, code,
+            code == net::CloseCode::IdleTimeout ? "idle timeout: nothing received" : "handshake timeout: no hello");
     }
-  }
-  for (const auto& [id, code] : toClose) {
-    const auto it = conns_.find(id);
-    if (it == conns_.end() || it->second.state == ConnState::Closing) continue;
-    CloseConn(id, it->second, code,
-              code == net::CloseCode::IdleTimeout ? "idle timeout: nothing received" : "handshake timeout: no hello");
-  }
-  ProcessSlowReaders();
+    ProcessSlowReaders();
 }
 
 void RoomRegistry::CloseConn(ConnId id, Connection& c, net::CloseCode code, std::string_view reason) {
-  if (c.state == ConnState::Closing) return;
-  if (c.room != nullptr) LeaveRoom(id, c);
-  c.state = ConnState::Closing;
-  ++stats_.closedByServer;
-  Log("conn " + std::to_string(id) + " closed (" + std::to_string(static_cast<int>(code)) + "): " + std::string(reason));
-  sink_.Close(id, code, reason);
+    if (c.state == ConnState::Closing) return;
+    if (c.room != nullptr) LeaveRoom(id, c);
+    c.state = ConnState::Closing;
+    ++stats_.closedByServer;
+    Log("conn " + std::to_string(id) + " closed (" + std::to_string(static_cast<int>(code)) +
+        "): " + std::string(reason));
+    sink_.Close(id, code, reason);
 }
 
 void RoomRegistry::Deliver(ConnId id, const SharedBytes& bytes) {
-  ++stats_.messagesOut;
-  const std::size_t backlog = sink_.Send(id, bytes);
-  if (backlog > settings_.maxBacklogBytes) slowReaders_.push_back(id);
+    ++stats_.messagesOut;
+    const std::size_t backlog = sink_.Send(id, bytes);
+    if (backlog > settings_.maxBacklogBytes) slowReaders_.push_back(id);
 }
 
 void RoomRegistry::DeliverToRoom(const Room& room, const SharedBytes& bytes, ConnId except) {
-  for (const auto& m : room.members) {
-    if (m.conn != except) Deliver(m.conn, bytes);
-  }
+    for (const auto& m : room.members) {
+        if (m.conn != except) Deliver(m.conn, bytes);
+    }
 }
 
 void RoomRegistry::ProcessSlowReaders() {
-  while (!slowReaders_.empty()) {
-    std::vector<ConnId> batch;
-    batch.swap(slowReaders_);
-    for (const ConnId id : batch) {
-      const auto it = conns_.find(id);
-      if (it == conns_.end() || it->second.state == ConnState::Closing) continue;
-      CloseConn(id, it->second, net::CloseCode::SlowReader, "slow reader: backlog over the cap");
+    while (!slowReaders_.empty()) {
+        std::vector<ConnId> batch;
+        batch.swap(slowReaders_);
+        for (const ConnId id : batch) {
+            const auto it = conns_.find(id);
+            if (it == conns_.end() || it->second.state == ConnState::Closing) continue;
+            CloseConn(id, it->second, net::CloseCode::SlowReader, "slow reader: backlog over the cap");
+        }
     }
-  }
 }
 
 void RoomRegistry::Refuse(ConnId id, Connection& c, std::string_view type, const char* code, std::string_view text) {
-  ++stats_.refused;
-  if (now_ - c.windowStart > settings_.floodWindowSeconds) {
-    c.windowStart = now_;
-    c.refusedInWindow = 0;
-  }
-  ++c.refusedInWindow;
-  if (c.refusedInWindow == 1) {
-    Log("conn " + std::to_string(id) + " refused " + (type.empty() ? std::string("message") : std::string(type)) + ": " +
-        std::string(text));
-  }
-  if (c.refusedInWindow > settings_.floodMaxRefused) {
-    CloseConn(id, c, net::CloseCode::RateLimited, "too many refused messages");
-    return;
-  }
-  if (c.refusedInWindow > 20) return;  // a flooding client learns nothing more from further answers
-  const char* reply = msg::kError;
-  if (type == msg::kJoinRandom) reply = msg::kJoinRandomFailed;
-  if (type == msg::kCreate) reply = msg::kCreateFailed;
-  Json e{{"t", reply}, {"code", code}, {"msg", std::string(text)}};
-  if (reply == msg::kError && !type.empty()) e["re"] = std::string(type);
-  Deliver(id, Pack(e));
+    ++stats_.refused;
+    if (now_ - c.windowStart > settings_.floodWindowSeconds) {
+        c.windowStart = now_;
+        c.refusedInWindow = 0;
+    }
+    ++c.refusedInWindow;
+    if (c.refusedInWindow == 1) {
+        Log("conn " + std::to_string(id) + " refused " + (type.empty() ? std::string("message") : std::string(type)) +
+            ": " + std::string(text));
+    }
+    if (c.refusedInWindow > settings_.floodMaxRefused) {
+        CloseConn(id, c, net::CloseCode::RateLimited, "too many refused messages");
+        return;
+    }
+    if (c.refusedInWindow > 20) return;  // a flooding client learns nothing more from further answers
+    const char* reply = msg::kError;
+    if (type == msg::kJoinRandom) reply = msg::kJoinRandomFailed;
+    if (type == msg::kCreate) reply = msg::kCreateFailed;
+    Json e{{"t", reply}, {"code", code}, {"msg", std::string(text)}};
+    if (reply == msg::kError && !type.empty()) e["re"] = std::string(type);
+    Deliver(id, Pack(e));
 }
 
 // ---- messages ----
 
 void RoomRegistry::OnMessage(ConnId id, std::string_view bytes, double now) {
-  now_ = now;
-  const auto it = conns_.find(id);
-  if (it == conns_.end() || it->second.state == ConnState::Closing) return;
-  Connection& c = it->second;
-  ++stats_.messagesIn;
-  c.lastReceived = now;
-  try {
-    Handle(id, c, bytes);
-  } catch (const std::exception& e) {
-    // Nothing above throws on bad input; this only guards against running out of memory and the like.
-    Log("conn " + std::to_string(id) + " message failed: " + e.what());
-    if (c.state != ConnState::Closing) CloseConn(id, c, net::CloseCode::ProtocolError, "internal error");
-  }
-  ProcessSlowReaders();
+    now_ = now;
+    const auto it = conns_.find(id);
+    if (it == conns_.end() || it->second.state == ConnState::Closing) return;
+    Connection& c = it->second;
+    ++stats_.messagesIn;
+    c.lastReceived = now;
+    try {
+        Handle(id, c, bytes);
+    } catch (const std::exception& e) {
+        // Nothing above throws on bad input; this only guards against running out of memory and the like.
+        Log("conn " + std::to_string(id) + " message failed: " + e.what());
+        if (c.state != ConnState::Closing) CloseConn(id, c, net::CloseCode::ProtocolError, "internal error");
+    }
+    ProcessSlowReaders();
 }
 
 void RoomRegistry::Handle(ConnId id, Connection& c, std::string_view bytes) {
-  if (bytes.size() > settings_.maxMessageBytes) {
-    Refuse(id, c, {}, err::kTooBig, "message of " + std::to_string(bytes.size()) + " bytes is over the limit of " +
-                                         std::to_string(settings_.maxMessageBytes));
-    return;
-  }
-  if (!c.bucket.Take(settings_.rateBurst, settings_.rateRefillPerSecond, now_)) {
-    Refuse(id, c, {}, err::kRateLimited, "too many messages: slow down");
-    return;
-  }
-  Json m;
-  if (!ProtocolCodec::Decode(bytes, m)) {
-    Refuse(id, c, {}, err::kMalformed, "not a protocol message (a CBOR map)");
-    return;
-  }
-  const std::string type(ProtocolCodec::TypeOf(m));
-  if (type == msg::kPing) return OnPing(id, m);
-  if (type == msg::kPong) return;
-  if (type == msg::kHello) {
-    if (c.state != ConnState::AwaitHello) return Refuse(id, c, type, err::kMalformed, "hello sent twice");
-    return OnHello(id, c, m);
-  }
-  if (c.state != ConnState::Ready) {
-    if (type.empty()) return Refuse(id, c, type, err::kMalformed, "message without a type");
-    return Refuse(id, c, type, err::kNotReady, "hello first");
-  }
+    if (bytes.size() > settings_.maxMessageBytes) {
+        Refuse(id, c, {}, err::kTooBig,
+               "message of " + std::to_string(bytes.size()) + " bytes is over the limit of " +
+                   std::to_string(settings_.maxMessageBytes));
+        return;
+    }
+    if (!c.bucket.Take(settings_.rateBurst, settings_.rateRefillPerSecond, now_)) {
+        Refuse(id, c, {}, err::kRateLimited, "too many messages: slow down");
+        return;
+    }
+    Json m;
+    if (!ProtocolCodec::Decode(bytes, m)) {
+        Refuse(id, c, {}, err::kMalformed, "not a protocol message (a CBOR map)");
+        return;
+    }
+    const std::string type(ProtocolCodec::TypeOf(m));
+    if (type == msg::kPing) return OnPing(id, m);
+    if (type == msg::kPong) return;
+    if (type == msg::kHello) {
+        if (c.state != ConnState::AwaitHello) return Refuse(id, c, type, err::kMalformed, "hello sent twice");
+        return OnHello(id, c, m);
+    }
+    if (c.state != ConnState::Ready) {
+        if (type.empty()) return Refuse(id, c, type, err::kMalformed, "message without a type");
+        return Refuse(id, c, type, err::kNotReady, "hello first");
+    }
 
-  if (type == msg::kRpc) {
-    OnRpc(id, c, m);
-  } else if (type == msg::kStream) {
-    OnStream(id, c, m);
-  } else if (type == msg::kJoinRandom) {
-    OnJoinRandom(id, c, m);
-  } else if (type == msg::kCreate) {
-    OnCreate(id, c, m);
-  } else if (type == msg::kInstantiate) {
-    OnInstantiate(id, c, m);
-  } else if (type == msg::kSetOpen) {
-    OnSetOpen(id, c, m);
-  } else if (type == msg::kLeave) {
-    OnLeave(id, c);
-  } else if (type.empty()) {
-    Refuse(id, c, type, err::kMalformed, "message without a type");
-  } else {
-    Refuse(id, c, type, err::kUnknownType, "unknown message type");
-  }
+    if (type == msg::kRpc) {
+        OnRpc(id, c, m);
+    } else if (type == msg::kStream) {
+        OnStream(id, c, m);
+    } else if (type == msg::kJoinRandom) {
+        OnJoinRandom(id, c, m);
+    } else if (type == msg::kCreate) {
+        OnCreate(id, c, m);
+    } else if (type == msg::kInstantiate) {
+        OnInstantiate(id, c, m);
+    } else if (type == msg::kSetOpen) {
+        OnSetOpen(id, c, m);
+    } else if (type == msg::kLeave) {
+        OnLeave(id, c);
+    } else if (type.empty()) {
+        Refuse(id, c, type, err::kMalformed, "message without a type");
+    } else {
+        Refuse(id, c, type, err::kUnknownType, "unknown message type");
+    }
 }
 
 void RoomRegistry::OnPing(ConnId id, Json& m) {
-  Json pong{{"t", msg::kPong}};
-  const auto it = m.find("c");
-  if (it != m.end() && it->is_number()) pong["c"] = *it;
-  Deliver(id, Pack(pong));
+    Json pong{{"t", msg::kPong}};
+    const auto it = m.find("c");
+    if (it != m.end() && it->is_number()) pong["c"] = *it;
+    Deliver(id, Pack(pong));
 }
 
 void RoomRegistry::OnHello(ConnId id, Connection& c, Json& m) {
-  std::int64_t v = 0;
-  std::string_view game;
-  if (!ProtocolCodec::ReadInt(m, "v", v) || !ProtocolCodec::ReadString(m, "game", game)) {
-    return Refuse(id, c, msg::kHello, err::kMalformed, "hello needs an int v and a string game");
-  }
-  if (v != net::kProtocolVersion) {
-    Deliver(id, Pack(Json{{"t", msg::kError},
+    std::int64_t v = 0;
+    std::string_view game;
+    if (!ProtocolCodec::ReadInt(m, "v", v) || !ProtocolCodec::ReadString(m, "game", game)) {
+        return Refuse(id, c, msg::kHello, err::kMalformed, "hello needs an int v and a string game");
+    }
+    if (v != net::kProtocolVersion) {
+        Deliver(id,
+                Pack(Json{{"t", msg::kError},
                           {"code", err::kVersion},
                           {"re", msg::kHello},
                           {"msg", "protocol version " + std::to_string(v) + " is not spoken here; this server speaks " +
                                       std::to_string(net::kProtocolVersion)}}));
-    return CloseConn(id, c, net::CloseCode::VersionMismatch, "protocol version mismatch");
-  }
-  if (game.empty() || game.size() > settings_.maxNameBytes) {
-    return Refuse(id, c, msg::kHello, err::kLimit,
-                  "game version must be 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
-  }
-  c.gameVersion.assign(game);
-  c.state = ConnState::Ready;
-  Deliver(id, Pack(Json{{"t", msg::kWelcome}, {"v", net::kProtocolVersion}, {"region", settings_.region}}));
+        return CloseConn(id, c, net::CloseCode::VersionMismatch, "protocol version mismatch");
+    }
+    if (game.empty() || game.size() > settings_.maxNameBytes) {
+        return Refuse(id, c, msg::kHello, err::kLimit,
+                      "game version must be 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
+    }
+    c.gameVersion.assign(game);
+    c.state = ConnState::Ready;
+    Deliver(id, Pack(Json{{"t", msg::kWelcome}, {"v", net::kProtocolVersion}, {"region", settings_.region}}));
 }
 
 bool RoomRegistry::PropertiesMatch(const Room& room, const Json& expected) const {
-  for (auto it = expected.begin(); it != expected.end(); ++it) {
-    if (std::find(room.lobbyNames.begin(), room.lobbyNames.end(), it.key()) == room.lobbyNames.end()) return false;
-    const auto have = room.properties.find(it.key());
-    if (have == room.properties.end() || !SameValue(*have, it.value())) return false;
-  }
-  return true;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (std::find(room.lobbyNames.begin(), room.lobbyNames.end(), it.key()) == room.lobbyNames.end()) return false;
+        const auto have = room.properties.find(it.key());
+        if (have == room.properties.end() || !SameValue(*have, it.value())) return false;
+    }
+    return true;
 }
 
 void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
-  if (c.room != nullptr) return Refuse(id, c, msg::kJoinRandom, err::kAlreadyInRoom, "already in a room");
-  std::int64_t max = 0;
-  if (m.contains("max") && (!ProtocolCodec::ReadInt(m, "max", max) || max < 0 || max > 255)) {
-    return Refuse(id, c, msg::kJoinRandom, err::kMalformed, "max must be an int from 0 (any) to 255");
-  }
-  static const Json kNoProperties = Json::object();
-  const Json* expected = &kNoProperties;
-  if (const auto it = m.find("props"); it != m.end()) {
-    std::string why;
-    if (!ProtocolCodec::CheckProperties(*it, limits_, why)) return Refuse(id, c, msg::kJoinRandom, err::kLimit, why);
-    expected = &*it;
-  }
-  const auto byVersion = joinable_.find(c.gameVersion);
-  if (byVersion != joinable_.end()) {
-    for (const auto& [seq, room] : byVersion->second) {
-      if (max != 0 && room->maxPlayers != max) continue;
-      if (!PropertiesMatch(*room, *expected)) continue;
-      return JoinRoom(id, c, *room);
+    if (c.room != nullptr) return Refuse(id, c, msg::kJoinRandom, err::kAlreadyInRoom, "already in a room");
+    std::int64_t max = 0;
+    if (m.contains("max") && (!ProtocolCodec::ReadInt(m, "max", max) || max < 0 || max > 255)) {
+        return Refuse(id, c, msg::kJoinRandom, err::kMalformed, "max must be an int from 0 (any) to 255");
     }
-  }
-  Deliver(id, Pack(Json{{"t", msg::kJoinRandomFailed}, {"code", err::kNoMatch}, {"msg", "no open room matches"}}));
+    static const Json kNoProperties = Json::object();
+    const Json* expected = &kNoProperties;
+    if (const auto it = m.find("props"); it != m.end()) {
+        std::string why;
+        if (!ProtocolCodec::CheckProperties(*it, limits_, why))
+            return Refuse(id, c, msg::kJoinRandom, err::kLimit, why);
+        expected = &*it;
+    }
+    const auto byVersion = joinable_.find(c.gameVersion);
+    if (byVersion != joinable_.end()) {
+        for (const auto& [seq, room] : byVersion->second) {
+            if (max != 0 && room->maxPlayers != max) continue;
+            if (!PropertiesMatch(*room, *expected)) continue;
+            return JoinRoom(id, c, *room);
+        }
+    }
+    Deliver(id, Pack(Json{{"t", msg::kJoinRandomFailed}, {"code", err::kNoMatch}, {"msg", "no open room matches"}}));
 }
 
 void RoomRegistry::OnCreate(ConnId id, Connection& c, Json& m) {
-  if (c.room != nullptr) return Refuse(id, c, msg::kCreate, err::kAlreadyInRoom, "already in a room");
-  std::int64_t max = 0;
-  if (m.contains("max") && (!ProtocolCodec::ReadInt(m, "max", max) || max < 0 || max > 255)) {
-    return Refuse(id, c, msg::kCreate, err::kMalformed, "max must be an int from 0 (server limit) to 255");
-  }
-  if (max == 0 || max > settings_.maxPlayersPerRoom) max = settings_.maxPlayersPerRoom;
-  std::string why;
-  Json props = Json::object();
-  if (auto it = m.find("props"); it != m.end()) {
-    if (!ProtocolCodec::CheckProperties(*it, limits_, why)) return Refuse(id, c, msg::kCreate, err::kLimit, why);
-    props = std::move(*it);
-  }
-  std::vector<std::string> lobby;
-  if (const auto it = m.find("lobby"); it != m.end()) {
-    if (!it->is_array() || it->size() > settings_.maxPropertiesPerRoom) {
-      return Refuse(id, c, msg::kCreate, err::kLimit,
-                    "lobby must be an array of at most " + std::to_string(settings_.maxPropertiesPerRoom) + " names");
+    if (c.room != nullptr) return Refuse(id, c, msg::kCreate, err::kAlreadyInRoom, "already in a room");
+    std::int64_t max = 0;
+    if (m.contains("max") && (!ProtocolCodec::ReadInt(m, "max", max) || max < 0 || max > 255)) {
+        return Refuse(id, c, msg::kCreate, err::kMalformed, "max must be an int from 0 (server limit) to 255");
     }
-    for (const auto& name : *it) {
-      if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
-          name.get_ref<const std::string&>().size() > settings_.maxNameBytes) {
-        return Refuse(id, c, msg::kCreate, err::kLimit,
-                      "lobby names must be strings of 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
-      }
-      lobby.push_back(name.get_ref<const std::string&>());
+    if (max == 0 || max > settings_.maxPlayersPerRoom) max = settings_.maxPlayersPerRoom;
+    std::string why;
+    Json props = Json::object();
+    if (auto it = m.find("props"); it != m.end()) {
+        if (!ProtocolCodec::CheckProperties(*it, limits_, why)) return Refuse(id, c, msg::kCreate, err::kLimit, why);
+        props = std::move(*it);
     }
-  }
-  if (rooms_.size() >= settings_.maxRooms) {
-    Log("create refused for conn " + std::to_string(id) + ": room cap " + std::to_string(settings_.maxRooms) + " reached");
-    Deliver(id, Pack(Json{{"t", msg::kCreateFailed}, {"code", err::kServerFull}, {"msg", "server full: too many rooms"}}));
-    return;
-  }
-  auto room = std::make_unique<Room>();
-  room->seq = nextRoomSeq_++;
-  room->name = "room-" + std::to_string(room->seq);
-  room->gameVersion = c.gameVersion;
-  room->maxPlayers = static_cast<int>(max);
-  room->properties = std::move(props);
-  room->lobbyNames = std::move(lobby);
-  Room& r = *room;
-  rooms_.emplace(r.seq, std::move(room));
-  JoinRoom(id, c, r);
+    std::vector<std::string> lobby;
+    if (const auto it = m.find("lobby"); it != m.end()) {
+        if (!it->is_array() || it->size() > settings_.maxPropertiesPerRoom) {
+            return Refuse(
+                id, c, msg::kCreate, err::kLimit,
+                "lobby must be an array of at most " + std::to_string(settings_.maxPropertiesPerRoom) + " names");
+        }
+        for (const auto& name : *it) {
+            if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
+                name.get_ref<const std::string&>().size() > settings_.maxNameBytes) {
+                return Refuse(
+                    id, c, msg::kCreate, err::kLimit,
+                    "lobby names must be strings of 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
+            }
+            lobby.push_back(name.get_ref<const std::string&>());
+        }
+    }
+    if (rooms_.size() >= settings_.maxRooms) {
+        Log("create refused for conn " + std::to_string(id) + ": room cap " + std::to_string(settings_.maxRooms) +
+            " reached");
+        Deliver(
+            id,
+            Pack(Json{{"t", msg::kCreateFailed}, {"code", err::kServerFull}, {"msg", "server full: too many rooms"}}));
+        return;
+    }
+    auto room = std::make_unique<Room>();
+    room->seq = nextRoomSeq_++;
+    room->name = "room-" + std::to_string(room->seq);
+    room->gameVersion = c.gameVersion;
+    room->maxPlayers = static_cast<int>(max);
+    room->properties = std::move(props);
+    room->lobbyNames = std::move(lobby);
+    Room& r = *room;
+    rooms_.emplace(r.seq, std::move(room));
+    JoinRoom(id, c, r);
 }
 
 void RoomRegistry::JoinRoom(ConnId id, Connection& c, Room& room) {
-  const std::int32_t actor = room.nextActor++;
-  room.members.push_back({actor, id});
-  if (room.master == 0) room.master = actor;
-  c.room = &room;
-  c.actor = actor;
-  UpdateIndex(room);
+    const std::int32_t actor = room.nextActor++;
+    room.members.push_back({actor, id});
+    if (room.master == 0) room.master = actor;
+    c.room = &room;
+    c.actor = actor;
+    UpdateIndex(room);
 
-  Json players = Json::array();
-  for (const auto& mb : room.members) players.push_back(mb.actor);
-  Json lobby = Json::array();
-  for (const auto& n : room.lobbyNames) lobby.push_back(n);
-  Deliver(id, Pack(Json{{"t", msg::kJoined},
-                        {"room", room.name},
-                        {"actor", actor},
-                        {"master", room.master},
-                        {"max", room.maxPlayers},
-                        {"open", room.open},
-                        {"props", room.properties},
-                        {"lobby", std::move(lobby)},
-                        {"players", std::move(players)}}));
-  // A joiner sees the room's objects first, then the buffered calls in server order, then live traffic.
-  for (const auto& o : room.objects) Deliver(id, o.announce);
-  for (const auto& b : room.buffer) Deliver(id, b.bytes);
-  if (room.members.size() > 1) DeliverToRoom(room, Pack(Json{{"t", msg::kPlayerJoined}, {"actor", actor}}), id);
+    Json players = Json::array();
+    for (const auto& mb : room.members) players.push_back(mb.actor);
+    Json lobby = Json::array();
+    for (const auto& n : room.lobbyNames) lobby.push_back(n);
+    Deliver(id, Pack(Json{{"t", msg::kJoined},
+                          {"room", room.name},
+                          {"actor", actor},
+                          {"master", room.master},
+                          {"max", room.maxPlayers},
+                          {"open", room.open},
+                          {"props", room.properties},
+                          {"lobby", std::move(lobby)},
+                          {"players", std::move(players)}}));
+    // A joiner sees the room's objects first, then the buffered calls in server order, then live traffic.
+    for (const auto& o : room.objects) Deliver(id, o.announce);
+    for (const auto& b : room.buffer) Deliver(id, b.bytes);
+    if (room.members.size() > 1) DeliverToRoom(room, Pack(Json{{"t", msg::kPlayerJoined}, {"actor", actor}}), id);
 }
 
 void RoomRegistry::OnLeave(ConnId id, Connection& c) {
-  if (c.room == nullptr) return Refuse(id, c, msg::kLeave, err::kNotInRoom, "not in a room");
-  LeaveRoom(id, c);
-  Deliver(id, Pack(Json{{"t", msg::kLeft}}));
+    if (c.room == nullptr) return Refuse(id, c, msg::kLeave, err::kNotInRoom, "not in a room");
+    LeaveRoom(id, c);
+    Deliver(id, Pack(Json{{"t", msg::kLeft}}));
 }
 
 void RoomRegistry::LeaveRoom(ConnId id, Connection& c) {
-  Room& room = *c.room;
-  const std::int32_t actor = c.actor;
-  c.room = nullptr;
-  c.actor = 0;
-  room.members.erase(std::remove_if(room.members.begin(), room.members.end(),
-                                    [&](const RoomMember& mb) { return mb.conn == id; }),
-                     room.members.end());
-  // A leaver's objects and buffered calls go with it.
-  room.objects.erase(std::remove_if(room.objects.begin(), room.objects.end(),
-                                    [&](const RoomObject& o) { return o.owner == actor; }),
-                     room.objects.end());
-  room.buffer.erase(std::remove_if(room.buffer.begin(), room.buffer.end(),
-                                   [&](const BufferedCall& b) {
-                                     if (b.sender != actor) return false;
-                                     room.bufferedBytes -= b.bytes->size();
-                                     return true;
-                                   }),
-                    room.buffer.end());
-  if (room.members.empty()) return RemoveRoom(room);
-  if (room.master == actor) room.master = room.members.front().actor;  // join order: the lowest actor
-  UpdateIndex(room);
-  DeliverToRoom(room, Pack(Json{{"t", msg::kPlayerLeft}, {"actor", actor}, {"master", room.master}}), kNoConnection);
+    Room& room = *c.room;
+    const std::int32_t actor = c.actor;
+    c.room = nullptr;
+    c.actor = 0;
+    room.members.erase(
+        std::remove_if(room.members.begin(), room.members.end(), [&](const RoomMember& mb) { return mb.conn == id; }),
+        room.members.end());
+    // A leaver's objects and buffered calls go with it.
+    room.objects.erase(
+        std::remove_if(room.objects.begin(), room.objects.end(), [&](const RoomObject& o) { return o.owner == actor; }),
+        room.objects.end());
+    room.buffer.erase(std::remove_if(room.buffer.begin(), room.buffer.end(),
+                                     [&](const BufferedCall& b) {
+                                         if (b.sender != actor) return false;
+                                         room.bufferedBytes -= b.bytes->size();
+                                         return true;
+                                     }),
+                      room.buffer.end());
+    if (room.members.empty()) return RemoveRoom(room);
+    if (room.master == actor) room.master = room.members.front().actor;  // join order: the lowest actor
+    UpdateIndex(room);
+    DeliverToRoom(room, Pack(Json{{"t", msg::kPlayerLeft}, {"actor", actor}, {"master", room.master}}), kNoConnection);
 }
 
 void RoomRegistry::RemoveRoom(Room& room) {
-  room.open = false;
-  UpdateIndex(room);
-  rooms_.erase(room.seq);
+    room.open = false;
+    UpdateIndex(room);
+    rooms_.erase(room.seq);
 }
 
 void RoomRegistry::UpdateIndex(Room& room) {
-  const bool want = room.Joinable() && !room.members.empty();
-  if (want == room.indexed) return;
-  auto& list = joinable_[room.gameVersion];
-  if (want) {
-    list.emplace(room.seq, &room);
-  } else {
-    list.erase(room.seq);
-    if (list.empty()) joinable_.erase(room.gameVersion);
-  }
-  room.indexed = want;
+    const bool want = room.Joinable() && !room.members.empty();
+    if (want == room.indexed) return;
+    auto& list = joinable_[room.gameVersion];
+    if (want) {
+        list.emplace(room.seq, &room);
+    } else {
+        list.erase(room.seq);
+        if (list.empty()) joinable_.erase(room.gameVersion);
+    }
+    room.indexed = want;
 }
 
 void RoomRegistry::OnSetOpen(ConnId id, Connection& c, Json& m) {
-  if (c.room == nullptr) return Refuse(id, c, msg::kSetOpen, err::kNotInRoom, "not in a room");
-  bool open = false;
-  if (!ProtocolCodec::ReadBool(m, "open", open)) return Refuse(id, c, msg::kSetOpen, err::kMalformed, "open must be a bool");
-  Room& room = *c.room;
-  if (room.open == open) return;
-  room.open = open;
-  UpdateIndex(room);
-  DeliverToRoom(room, Pack(Json{{"t", msg::kRoomUpdated}, {"open", open}}), kNoConnection);
+    if (c.room == nullptr) return Refuse(id, c, msg::kSetOpen, err::kNotInRoom, "not in a room");
+    bool open = false;
+    if (!ProtocolCodec::ReadBool(m, "open", open))
+        return Refuse(id, c, msg::kSetOpen, err::kMalformed, "open must be a bool");
+    Room& room = *c.room;
+    if (room.open == open) return;
+    room.open = open;
+    UpdateIndex(room);
+    DeliverToRoom(room, Pack(Json{{"t", msg::kRoomUpdated}, {"open", open}}), kNoConnection);
 }
 
 std::int32_t RoomRegistry::ViewOwner(const Room& room, std::int64_t view) const {
-  if (view >= 1 && view <= net::kSceneViewMax) return room.master;
-  for (const auto& o : room.objects) {
-    if (o.view == view) return o.owner;
-  }
-  return 0;
+    if (view >= 1 && view <= net::kSceneViewMax) return room.master;
+    for (const auto& o : room.objects) {
+        if (o.view == view) return o.owner;
+    }
+    return 0;
 }
 
 bool RoomRegistry::ViewExists(const Room& room, std::int64_t view) const { return ViewOwner(room, view) != 0; }
 
 void RoomRegistry::OnInstantiate(ConnId id, Connection& c, Json& m) {
-  if (c.room == nullptr) return Refuse(id, c, msg::kInstantiate, err::kNotInRoom, "not in a room");
-  Room& room = *c.room;
-  std::int64_t view = 0;
-  std::string_view tpl;
-  if (!ProtocolCodec::ReadInt(m, "view", view) || !ProtocolCodec::ReadString(m, "tpl", tpl)) {
-    return Refuse(id, c, msg::kInstantiate, err::kMalformed, "instantiate needs an int view and a string tpl");
-  }
-  if (tpl.empty() || tpl.size() > settings_.maxNameBytes) {
-    return Refuse(id, c, msg::kInstantiate, err::kLimit,
-                  "template name must be 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
-  }
-  // A player may only create views in its own range, so two players never collide and nobody forges another's.
-  if (view / net::kViewsPerActor != c.actor || view % net::kViewsPerActor == 0) {
-    return Refuse(id, c, msg::kInstantiate, err::kBadView, "view id outside the sender's range");
-  }
-  std::size_t owned = 0;
-  for (const auto& o : room.objects) {
-    if (o.view == view) return Refuse(id, c, msg::kInstantiate, err::kBadView, "view id already in use");
-    if (o.owner == c.actor) ++owned;
-  }
-  if (owned >= settings_.maxObjectsPerActor) {
-    return Refuse(id, c, msg::kInstantiate, err::kLimit,
-                  "more than " + std::to_string(settings_.maxObjectsPerActor) + " objects per player");
-  }
-  RoomObject obj{static_cast<std::int32_t>(view), c.actor,
-                 Pack(Json{{"t", msg::kInstantiate}, {"view", view}, {"tpl", std::string(tpl)}, {"owner", c.actor}})};
-  room.objects.push_back(obj);
-  DeliverToRoom(room, obj.announce, id);
+    if (c.room == nullptr) return Refuse(id, c, msg::kInstantiate, err::kNotInRoom, "not in a room");
+    Room& room = *c.room;
+    std::int64_t view = 0;
+    std::string_view tpl;
+    if (!ProtocolCodec::ReadInt(m, "view", view) || !ProtocolCodec::ReadString(m, "tpl", tpl)) {
+        return Refuse(id, c, msg::kInstantiate, err::kMalformed, "instantiate needs an int view and a string tpl");
+    }
+    if (tpl.empty() || tpl.size() > settings_.maxNameBytes) {
+        return Refuse(id, c, msg::kInstantiate, err::kLimit,
+                      "template name must be 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
+    }
+    // A player may only create views in its own range, so two players never collide and nobody forges another's.
+    if (view / net::kViewsPerActor != c.actor || view % net::kViewsPerActor == 0) {
+        return Refuse(id, c, msg::kInstantiate, err::kBadView, "view id outside the sender's range");
+    }
+    std::size_t owned = 0;
+    for (const auto& o : room.objects) {
+        if (o.view == view) return Refuse(id, c, msg::kInstantiate, err::kBadView, "view id already in use");
+        if (o.owner == c.actor) ++owned;
+    }
+    if (owned >= settings_.maxObjectsPerActor) {
+        return Refuse(id, c, msg::kInstantiate, err::kLimit,
+                      "more than " + std::to_string(settings_.maxObjectsPerActor) + " objects per player");
+    }
+    RoomObject obj{static_cast<std::int32_t>(view), c.actor,
+                   Pack(Json{{"t", msg::kInstantiate}, {"view", view}, {"tpl", std::string(tpl)}, {"owner", c.actor}})};
+    room.objects.push_back(obj);
+    DeliverToRoom(room, obj.announce, id);
 }
 
 void RoomRegistry::OnRpc(ConnId id, Connection& c, Json& m) {
-  if (c.room == nullptr) return Refuse(id, c, msg::kRpc, err::kNotInRoom, "not in a room");
-  Room& room = *c.room;
-  std::int64_t view = 0, target = 0;
-  std::string_view name;
-  if (!ProtocolCodec::ReadInt(m, "view", view) || !ProtocolCodec::ReadString(m, "name", name) ||
-      !ProtocolCodec::ReadInt(m, "target", target)) {
-    return Refuse(id, c, msg::kRpc, err::kMalformed, "rpc needs an int view, a string name and an int target");
-  }
-  if (target < 0 || target >= net::kRpcTargetCount) return Refuse(id, c, msg::kRpc, err::kMalformed, "unknown target");
-  if (name.empty() || name.size() > settings_.maxNameBytes) {
-    return Refuse(id, c, msg::kRpc, err::kLimit, "call name must be 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
-  }
-  if (!ViewExists(room, view)) return Refuse(id, c, msg::kRpc, err::kNoSuchView, "no such view in this room");
-  Json args = Json::array();
-  if (auto it = m.find("args"); it != m.end()) {
-    if (!it->is_array()) return Refuse(id, c, msg::kRpc, err::kMalformed, "args must be an array");
-    std::string why;
-    if (!ProtocolCodec::CheckValues(*it, limits_, why)) return Refuse(id, c, msg::kRpc, err::kLimit, why);
-    args = std::move(*it);
-  }
-  const auto t = static_cast<net::RpcTarget>(target);
-  const bool buffered = t == net::RpcTarget::AllBuffered || t == net::RpcTarget::AllViaServerBuffered;
-  // The server stamps the sender: whatever the client wrote, "from" is the actor of this connection.
-  SharedBytes out = Pack(Json{{"t", msg::kRpc}, {"view", view}, {"name", std::string(name)}, {"args", std::move(args)},
-                              {"from", c.actor}});
-  if (buffered) {
-    if (room.buffer.size() >= settings_.maxBufferedCallsPerRoom ||
-        room.bufferedBytes + out->size() > settings_.maxBufferedBytesPerRoom) {
-      return Refuse(id, c, msg::kRpc, err::kLimit, "the room's buffer of calls is full");
+    if (c.room == nullptr) return Refuse(id, c, msg::kRpc, err::kNotInRoom, "not in a room");
+    Room& room = *c.room;
+    std::int64_t view = 0, target = 0;
+    std::string_view name;
+    if (!ProtocolCodec::ReadInt(m, "view", view) || !ProtocolCodec::ReadString(m, "name", name) ||
+        !ProtocolCodec::ReadInt(m, "target", target)) {
+        return Refuse(id, c, msg::kRpc, err::kMalformed, "rpc needs an int view, a string name and an int target");
     }
-    room.buffer.push_back({c.actor, out});
-    room.bufferedBytes += out->size();
-  }
-  switch (t) {
-    case net::RpcTarget::All:
-    case net::RpcTarget::AllBuffered:
-      DeliverToRoom(room, out, id);
-      break;
-    case net::RpcTarget::AllViaServer:
-    case net::RpcTarget::AllViaServerBuffered:
-      DeliverToRoom(room, out, kNoConnection);
-      break;
-    case net::RpcTarget::MasterClient:
-      for (const auto& mb : room.members) {
-        if (mb.actor == room.master) Deliver(mb.conn, out);
-      }
-      break;
-  }
+    if (target < 0 || target >= net::kRpcTargetCount)
+        return Refuse(id, c, msg::kRpc, err::kMalformed, "unknown target");
+    if (name.empty() || name.size() > settings_.maxNameBytes) {
+        return Refuse(id, c, msg::kRpc, err::kLimit,
+                      "call name must be 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
+    }
+    if (!ViewExists(room, view)) return Refuse(id, c, msg::kRpc, err::kNoSuchView, "no such view in this room");
+    Json args = Json::array();
+    if (auto it = m.find("args"); it != m.end()) {
+        if (!it->is_array()) return Refuse(id, c, msg::kRpc, err::kMalformed, "args must be an array");
+        std::string why;
+        if (!ProtocolCodec::CheckValues(*it, limits_, why)) return Refuse(id, c, msg::kRpc, err::kLimit, why);
+        args = std::move(*it);
+    }
+    const auto t = static_cast<net::RpcTarget>(target);
+    const bool buffered = t == net::RpcTarget::AllBuffered || t == net::RpcTarget::AllViaServerBuffered;
+    // The server stamps the sender: whatever the client wrote, "from" is the actor of this connection.
+    SharedBytes out = Pack(Json{
+        {"t", msg::kRpc}, {"view", view}, {"name", std::string(name)}, {"args", std::move(args)}, {"from", c.actor}});
+    if (buffered) {
+        if (room.buffer.size() >= settings_.maxBufferedCallsPerRoom ||
+            room.bufferedBytes + out->size() > settings_.maxBufferedBytesPerRoom) {
+            return Refuse(id, c, msg::kRpc, err::kLimit, "the room's buffer of calls is full");
+        }
+        room.buffer.push_back({c.actor, out});
+        room.bufferedBytes += out->size();
+    }
+    switch (t) {
+        case net::RpcTarget::All:
+        case net::RpcTarget::AllBuffered: DeliverToRoom(room, out, id); break;
+        case net::RpcTarget::AllViaServer:
+        case net::RpcTarget::AllViaServerBuffered: DeliverToRoom(room, out, kNoConnection); break;
+        case net::RpcTarget::MasterClient:
+            for (const auto& mb : room.members) {
+                if (mb.actor == room.master) Deliver(mb.conn, out);
+            }
+            break;
+    }
 }
 
 void RoomRegistry::OnStream(ConnId id, Connection& c, Json& m) {
-  if (c.room == nullptr) return Refuse(id, c, msg::kStream, err::kNotInRoom, "not in a room");
-  Room& room = *c.room;
-  const auto it = m.find("items");
-  if (it == m.end() || !it->is_array() || it->empty()) {
-    return Refuse(id, c, msg::kStream, err::kMalformed, "stream needs a non-empty items array");
-  }
-  if (it->size() > settings_.maxStreamRecords) {
-    return Refuse(id, c, msg::kStream, err::kLimit,
-                  "more than " + std::to_string(settings_.maxStreamRecords) + " records in one stream message");
-  }
-  std::string why;
-  for (const auto& item : *it) {
-    if (!item.is_array() || item.size() != 2 || !item[0].is_number_integer()) {
-      return Refuse(id, c, msg::kStream, err::kMalformed, "a stream record is [view, values]");
+    if (c.room == nullptr) return Refuse(id, c, msg::kStream, err::kNotInRoom, "not in a room");
+    Room& room = *c.room;
+    const auto it = m.find("items");
+    if (it == m.end() || !it->is_array() || it->empty()) {
+        return Refuse(id, c, msg::kStream, err::kMalformed, "stream needs a non-empty items array");
     }
-    std::int64_t view = 0;
-    if (item[0].is_number_unsigned()) {
-      if (item[0].get<std::uint64_t>() > 0x7fffffffu) return Refuse(id, c, msg::kStream, err::kNoSuchView, "no such view");
-      view = static_cast<std::int64_t>(item[0].get<std::uint64_t>());
-    } else {
-      view = item[0].get<std::int64_t>();
+    if (it->size() > settings_.maxStreamRecords) {
+        return Refuse(id, c, msg::kStream, err::kLimit,
+                      "more than " + std::to_string(settings_.maxStreamRecords) + " records in one stream message");
     }
-    const std::int32_t owner = ViewOwner(room, view);
-    if (owner == 0) return Refuse(id, c, msg::kStream, err::kNoSuchView, "no such view in this room");
-    if (owner != c.actor) return Refuse(id, c, msg::kStream, err::kNotOwner, "only a view's owner streams it");
-    if (!ProtocolCodec::CheckValues(item[1], limits_, why)) return Refuse(id, c, msg::kStream, err::kLimit, why);
-  }
-  DeliverToRoom(room, Pack(Json{{"t", msg::kStream}, {"from", c.actor}, {"items", std::move(*it)}}), id);
+    std::string why;
+    for (const auto& item : *it) {
+        if (!item.is_array() || item.size() != 2 || !item[0].is_number_integer()) {
+            return Refuse(id, c, msg::kStream, err::kMalformed, "a stream record is [view, values]");
+        }
+        std::int64_t view = 0;
+        if (item[0].is_number_unsigned()) {
+            if (item[0].get<std::uint64_t>() > 0x7fffffffu)
+                return Refuse(id, c, msg::kStream, err::kNoSuchView, "no such view");
+            view = static_cast<std::int64_t>(item[0].get<std::uint64_t>());
+        } else {
+            view = item[0].get<std::int64_t>();
+        }
+        const std::int32_t owner = ViewOwner(room, view);
+        if (owner == 0) return Refuse(id, c, msg::kStream, err::kNoSuchView, "no such view in this room");
+        if (owner != c.actor) return Refuse(id, c, msg::kStream, err::kNotOwner, "only a view's owner streams it");
+        if (!ProtocolCodec::CheckValues(item[1], limits_, why)) return Refuse(id, c, msg::kStream, err::kLimit, why);
+    }
+    DeliverToRoom(room, Pack(Json{{"t", msg::kStream}, {"from", c.actor}, {"items", std::move(*it)}}), id);
 }
 
 }  // namespace vex::server

@@ -16,73 +16,73 @@
 namespace vex::server {
 
 class RoomRegistry {
- public:
-  RoomRegistry(ServerSettings settings, RoomSink& sink);
+public:
+    RoomRegistry(ServerSettings settings, RoomSink& sink);
 
-  bool Connect(ConnId conn, double now);
-  void OnMessage(ConnId conn, std::string_view bytes, double now);
-  void Disconnect(ConnId conn, double now);
-  void Tick(double now);
-  void SetLog(RoomCore::LogFn log) { log_ = std::move(log); }
-  const ServerSettings& Settings() const { return settings_; }
-  RoomCoreStats Stats() const;
+    bool Connect(ConnId conn, double now);
+    void OnMessage(ConnId conn, std::string_view bytes, double now);
+    void Disconnect(ConnId conn, double now);
+    void Tick(double now);
+    void SetLog(RoomCore::LogFn log) { log_ = std::move(log); }
+    const ServerSettings& Settings() const { return settings_; }
+    RoomCoreStats Stats() const;
 
- private:
-  enum class ConnState : std::uint8_t { AwaitHello, Ready, Closing };
-  struct Connection {
-    ConnState state = ConnState::AwaitHello;
-    std::int32_t actor = 0;
-    Room* room = nullptr;
-    std::uint32_t refusedInWindow = 0;
-    TokenBucket bucket;
-    double openedAt = 0;
-    double lastReceived = 0;
-    double lastPingSent = 0;
-    double windowStart = 0;
-    std::string gameVersion;
-  };
-  using Json = net::Json;
+private:
+    enum class ConnState : std::uint8_t { AwaitHello, Ready, Closing };
+    struct Connection {
+        ConnState state = ConnState::AwaitHello;
+        std::int32_t actor = 0;
+        Room* room = nullptr;
+        std::uint32_t refusedInWindow = 0;
+        TokenBucket bucket;
+        double openedAt = 0;
+        double lastReceived = 0;
+        double lastPingSent = 0;
+        double windowStart = 0;
+        std::string gameVersion;
+    };
+    using Json = net::Json;
 
-  void Handle(ConnId id, Connection& c, std::string_view bytes);
-  void OnHello(ConnId id, Connection& c, Json& m);
-  void OnJoinRandom(ConnId id, Connection& c, Json& m);
-  void OnCreate(ConnId id, Connection& c, Json& m);
-  void OnLeave(ConnId id, Connection& c);
-  void OnSetOpen(ConnId id, Connection& c, Json& m);
-  void OnInstantiate(ConnId id, Connection& c, Json& m);
-  void OnRpc(ConnId id, Connection& c, Json& m);
-  void OnStream(ConnId id, Connection& c, Json& m);
-  void OnPing(ConnId id, Json& m);
+    void Handle(ConnId id, Connection& c, std::string_view bytes);
+    void OnHello(ConnId id, Connection& c, Json& m);
+    void OnJoinRandom(ConnId id, Connection& c, Json& m);
+    void OnCreate(ConnId id, Connection& c, Json& m);
+    void OnLeave(ConnId id, Connection& c);
+    void OnSetOpen(ConnId id, Connection& c, Json& m);
+    void OnInstantiate(ConnId id, Connection& c, Json& m);
+    void OnRpc(ConnId id, Connection& c, Json& m);
+    void OnStream(ConnId id, Connection& c, Json& m);
+    void OnPing(ConnId id, Json& m);
 
-  bool ViewExists(const Room& room, std::int64_t view) const;
-  std::int32_t ViewOwner(const Room& room, std::int64_t view) const;  // 0 when there is no such view
-  bool PropertiesMatch(const Room& room, const Json& expected) const;
-  void JoinRoom(ConnId id, Connection& c, Room& room);
-  void LeaveRoom(ConnId id, Connection& c);
-  void RemoveRoom(Room& room);
-  void UpdateIndex(Room& room);
+    bool ViewExists(const Room& room, std::int64_t view) const;
+    std::int32_t ViewOwner(const Room& room, std::int64_t view) const;  // 0 when there is no such view
+    bool PropertiesMatch(const Room& room, const Json& expected) const;
+    void JoinRoom(ConnId id, Connection& c, Room& room);
+    void LeaveRoom(ConnId id, Connection& c);
+    void RemoveRoom(Room& room);
+    void UpdateIndex(Room& room);
 
-  void Refuse(ConnId id, Connection& c, std::string_view type, const char* code, std::string_view text);
-  void CloseConn(ConnId id, Connection& c, net::CloseCode code, std::string_view reason);
-  void Deliver(ConnId id, const SharedBytes& bytes);
-  void DeliverToRoom(const Room& room, const SharedBytes& bytes, ConnId except);
-  void ProcessSlowReaders();
-  void Log(const std::string& line) const;
-  static SharedBytes Pack(const Json& message);
+    void Refuse(ConnId id, Connection& c, std::string_view type, const char* code, std::string_view text);
+    void CloseConn(ConnId id, Connection& c, net::CloseCode code, std::string_view reason);
+    void Deliver(ConnId id, const SharedBytes& bytes);
+    void DeliverToRoom(const Room& room, const SharedBytes& bytes, ConnId except);
+    void ProcessSlowReaders();
+    void Log(const std::string& line) const;
+    static SharedBytes Pack(const Json& message);
 
-  ServerSettings settings_;
-  net::CodecLimits limits_;
-  RoomSink& sink_;
-  RoomCore::LogFn log_;
-  std::unordered_map<ConnId, Connection> conns_;
-  std::unordered_map<std::uint64_t, std::unique_ptr<Room>> rooms_;
-  // Open, not full rooms by game version, oldest first.
-  std::unordered_map<std::string, std::map<std::uint64_t, Room*>> joinable_;
-  std::uint64_t nextRoomSeq_ = 1;
-  std::vector<ConnId> slowReaders_;
-  SharedBytes pingBytes_;
-  RoomCoreStats stats_;
-  double now_ = 0;   // time of the call being handled
+    ServerSettings settings_;
+    net::CodecLimits limits_;
+    RoomSink& sink_;
+    RoomCore::LogFn log_;
+    std::unordered_map<ConnId, Connection> conns_;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Room>> rooms_;
+    // Open, not full rooms by game version, oldest first.
+    std::unordered_map<std::string, std::map<std::uint64_t, Room*>> joinable_;
+    std::uint64_t nextRoomSeq_ = 1;
+    std::vector<ConnId> slowReaders_;
+    SharedBytes pingBytes_;
+    RoomCoreStats stats_;
+    double now_ = 0;  // time of the call being handled
 };
 
 }  // namespace vex::server

@@ -20,19 +20,19 @@ inline constexpr ConnId kNoConnection = ~ConnId{0};
 using SharedBytes = std::shared_ptr<const std::string>;
 
 class RoomSink {
- public:
-  virtual ~RoomSink() = default;
+public:
+    virtual ~RoomSink() = default;
 
-  // Queue one binary WebSocket message for a connection, in call order. Returns the number of bytes
-  // queued on that connection and not yet written (this message included): the core closes a slow
-  // reader whose backlog passes ServerSettings::maxBacklogBytes. A front that writes synchronously
-  // returns 0.
-  virtual std::size_t Send(ConnId conn, const SharedBytes& bytes) = 0;
+    // Queue one binary WebSocket message for a connection, in call order. Returns the number of bytes
+    // queued on that connection and not yet written (this message included): the core closes a slow
+    // reader whose backlog passes ServerSettings::maxBacklogBytes. A front that writes synchronously
+    // returns 0.
+    virtual std::size_t Send(ConnId conn, const SharedBytes& bytes) = 0;
 
-  // Close a connection after the messages already queued on it are written (best effort), with a
-  // WebSocket close code and a short reason (no private data). The core sends nothing more on it;
-  // the front still calls RoomCore::Disconnect once the socket is gone.
-  virtual void Close(ConnId conn, net::CloseCode code, std::string_view reason) = 0;
+    // Close a connection after the messages already queued on it are written (best effort), with a
+    // WebSocket close code and a short reason (no private data). The core sends nothing more on it;
+    // the front still calls RoomCore::Disconnect once the socket is gone.
+    virtual void Close(ConnId conn, net::CloseCode code, std::string_view reason) = 0;
 };
 
 }  // namespace vex::server

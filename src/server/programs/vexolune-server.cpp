@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexolune-server: %s\n", error.c_str());
         return 1;
     }
-    const std::string shown = options.front.host.find(':') != std::string::npos ? "[" + options.front.host + "]"
-                                                                                 : options.front.host;
+    const std::string shown =
+        options.front.host.find(':') != std::string::npos ? "[" + options.front.host + "]" : options.front.host;
     std::printf("vexolune-server listening on http://%s:%u/ (WebSocket ws://%s:%u/ws), region %s\n", shown.c_str(),
                 server.Port(), shown.c_str(), server.Port(), options.core.region.c_str());
     if (options.front.host == "0.0.0.0" || options.front.host == "::") {
@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
             std::printf("on the same network, open http://%s:%u/\n", address.c_str(), server.Port());
         }
     }
-    std::printf("web root: %s\n", server.Files().Usable() ? server.Files().Root().c_str() : options.front.webRoot.c_str());
+    std::printf("web root: %s\n",
+                server.Files().Usable() ? server.Files().Root().c_str() : options.front.webRoot.c_str());
     std::printf("open-file limit: %zu, pid %d\n", openFiles, static_cast<int>(::getpid()));
     std::fflush(stdout);
     server.Run(true);

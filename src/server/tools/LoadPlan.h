@@ -22,7 +22,7 @@ struct LoadPlan {
     int rooms = 0;
     int workers = 1;
     int sourceAddresses = 16;
-    int maxSetupsPerWorker = 64;          // rooms being set up at once on one worker
+    int maxSetupsPerWorker = 64;  // rooms being set up at once on one worker
     std::int64_t playIntervalUs = 3'000'000;
     std::int64_t checkIntervalUs = 2'000'000;
 
@@ -33,7 +33,8 @@ struct LoadPlan {
 
     // The machine's monotonic clock, shared by the tool's processes.
     static std::int64_t NowUs() {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
 };

@@ -13,8 +13,8 @@ namespace asio = boost::asio;
 #define IP_BIND_ADDRESS_NO_PORT 24
 #endif
 
-void LoadSocket::Connect(const asio::ip::address_v4& source, const asio::ip::tcp::endpoint& target,
-                         ConnectFn onConnect, ReadFn onRead, ErrorFn onError) {
+void LoadSocket::Connect(const asio::ip::address_v4& source, const asio::ip::tcp::endpoint& target, ConnectFn onConnect,
+                         ReadFn onRead, ErrorFn onError) {
     onConnect_ = std::move(onConnect);
     onRead_ = std::move(onRead);
     onError_ = std::move(onError);
@@ -40,12 +40,14 @@ void LoadSocket::Connect(const asio::ip::address_v4& source, const asio::ip::tcp
 }
 
 void LoadSocket::Read() {
-    socket_.async_read_some(asio::buffer(buffer_.get(), kReadBytes), [this](const boost::system::error_code& e, std::size_t n) {
-        if (closed_) return;
-        if (e) return Fail(e == asio::error::eof ? "closed by the peer" : "read: " + e.message());
-        onRead_(buffer_.get(), n);
-        if (!closed_) Read();
-    });
+    socket_.async_read_some(asio::buffer(buffer_.get(), kReadBytes),
+                            [this](const boost::system::error_code& e, std::size_t n) {
+                                if (closed_) return;
+                                if (e)
+                                    return Fail(e == asio::error::eof ? "closed by the peer" : "read: " + e.message());
+                                onRead_(buffer_.get(), n);
+                                if (!closed_) Read();
+                            });
 }
 
 void LoadSocket::Write(std::string_view bytes) {

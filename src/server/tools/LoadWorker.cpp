@@ -121,8 +121,8 @@ void LoadWorker::OnJoined(LoadClient& client) {
 void LoadWorker::OnError(LoadClient& client, const std::string& what) {
     ++result_.errors;
     if (result_.firstErrors.size() < kMaxErrorTexts) {
-        result_.firstErrors.push_back("room " + std::to_string(client.Room()) + " seat " + std::to_string(client.Seat()) +
-                                      ": " + what.substr(0, 160));
+        result_.firstErrors.push_back("room " + std::to_string(client.Room()) + " seat " +
+                                      std::to_string(client.Seat()) + ": " + what.substr(0, 160));
     }
     RoomState& room = StateOf(client);
     if (!room.live && !room.failed) {
@@ -142,22 +142,26 @@ void LoadWorker::OnDelivery(LoadClient& client, LoadMessage kind, std::int32_t s
     const std::int64_t now = LoadPlan::NowUs();
     const std::int64_t latency = (Stamp(now) - stamp) & 0x7FFFFFFF;
     const std::int64_t sentAt = now - latency;
-    if (now >= plan_.windowStartUs.load(std::memory_order_relaxed) && now < plan_.windowEndUs.load(std::memory_order_relaxed)) {
+    if (now >= plan_.windowStartUs.load(std::memory_order_relaxed) &&
+        now < plan_.windowEndUs.load(std::memory_order_relaxed)) {
         ++result_.delivered;
         result_.latency.Record(static_cast<std::uint64_t>(latency));
     }
-    if (sentAt >= plan_.windowStartUs.load(std::memory_order_relaxed) && sentAt < plan_.windowEndUs.load(std::memory_order_relaxed)) {
+    if (sentAt >= plan_.windowStartUs.load(std::memory_order_relaxed) &&
+        sentAt < plan_.windowEndUs.load(std::memory_order_relaxed)) {
         ++result_.received;
     }
     // Every player answers a turn check with its own counter, as the game does.
-    if (kind == LoadMessage::CheckRequest && StateOf(client).live && !plan_.stopSending.load(std::memory_order_relaxed)) {
+    if (kind == LoadMessage::CheckRequest && StateOf(client).live &&
+        !plan_.stopSending.load(std::memory_order_relaxed)) {
         Send(client, LoadMessage::CheckAnswer);
     }
 }
 
 void LoadWorker::Send(LoadClient& client, LoadMessage kind) {
     const std::int64_t now = LoadPlan::NowUs();
-    if (now >= plan_.windowStartUs.load(std::memory_order_relaxed) && now < plan_.windowEndUs.load(std::memory_order_relaxed)) {
+    if (now >= plan_.windowStartUs.load(std::memory_order_relaxed) &&
+        now < plan_.windowEndUs.load(std::memory_order_relaxed)) {
         result_.expected += 4;
     }
     client.Send(kind, Stamp(now));

@@ -25,9 +25,9 @@ namespace vex::server {
 class LoadWorker {
 public:
     struct Result {
-        std::uint64_t delivered = 0;      // messages received inside the measuring window
-        std::uint64_t expected = 0;       // deliveries owed for messages sent inside the window
-        std::uint64_t received = 0;       // of those, deliveries that arrived
+        std::uint64_t delivered = 0;  // messages received inside the measuring window
+        std::uint64_t expected = 0;   // deliveries owed for messages sent inside the window
+        std::uint64_t received = 0;   // of those, deliveries that arrived
         std::uint64_t errors = 0;
         LatencyHistogram latency;
         std::vector<std::string> firstErrors;
@@ -51,7 +51,8 @@ public:
     const boost::asio::ip::tcp::endpoint& Target() const { return target_; }
     boost::asio::ip::address_v4 NextSource();
     LoadClient& Player(int room, int seat) {
-        return *rooms_[static_cast<std::size_t>(localIndex_[static_cast<std::size_t>(room)])].players[static_cast<std::size_t>(seat)];
+        return *rooms_[static_cast<std::size_t>(localIndex_[static_cast<std::size_t>(room)])]
+                    .players[static_cast<std::size_t>(seat)];
     }
     void OnReady(LoadClient& client);
     void OnJoined(LoadClient& client);
@@ -84,10 +85,10 @@ private:
     boost::asio::ip::tcp::endpoint target_;
     std::thread thread_;
     std::vector<RoomState> rooms_;
-    std::vector<int> localIndex_;                 // global room -> index in rooms_ (or -1)
-    std::vector<std::vector<int>> playSlots_;     // per millisecond of the play period: rooms due
+    std::vector<int> localIndex_;              // global room -> index in rooms_ (or -1)
+    std::vector<std::vector<int>> playSlots_;  // per millisecond of the play period: rooms due
     std::vector<std::vector<int>> checkSlots_;
-    std::deque<int> waiting_;                     // rooms not yet set up
+    std::deque<int> waiting_;  // rooms not yet set up
     int settingUp_ = 0;
     std::int64_t lastMs_ = -1;
     unsigned sourceCounter_ = 0;

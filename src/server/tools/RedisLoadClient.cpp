@@ -59,7 +59,8 @@ void RedisLoadClient::Send(LoadMessage kind, std::int32_t stamp) {
     char payload[48];
     const int length = std::snprintf(payload, sizeof payload, "%d %d %d", seat_, static_cast<int>(kind), stamp);
     char* command = nullptr;
-    const int size = redisFormatCommand(&command, "PUBLISH %s %b", channel_.c_str(), payload, static_cast<std::size_t>(length));
+    const int size =
+        redisFormatCommand(&command, "PUBLISH %s %b", channel_.c_str(), payload, static_cast<std::size_t>(length));
     auto& owner = seat_ == 0 ? *this : static_cast<RedisLoadClient&>(worker_.Player(room_, 0));
     if (size > 0) owner.publisher_.Write(std::string_view(command, static_cast<std::size_t>(size)));
     redisFreeCommand(command);
@@ -80,7 +81,8 @@ void RedisLoadClient::OnSubscriberBytes(char* data, std::size_t size) {
             const char* what = reply->element[0]->str;
             if (std::strcmp(what, "message") == 0 && reply->element[2]->type == REDIS_REPLY_STRING) {
                 int seat = 0, kind = 0, stamp = 0;
-                if (std::sscanf(reply->element[2]->str, "%d %d %d", &seat, &kind, &stamp) == 3 && kind >= 0 && kind <= 2) {
+                if (std::sscanf(reply->element[2]->str, "%d %d %d", &seat, &kind, &stamp) == 3 && kind >= 0 &&
+                    kind <= 2) {
                     worker_.OnDelivery(*this, static_cast<LoadMessage>(kind), stamp);
                 } else {
                     worker_.OnError(*this, "redis: unexpected message");

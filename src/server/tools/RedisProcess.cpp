@@ -69,8 +69,8 @@ bool RedisProcess::Start(std::size_t maxClients, std::string& error) {
     dir_ = pattern;
     const std::vector<std::string> args = {
         "redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
-        "--maxclients", std::to_string(maxClients), "--dir", dir_, "--logfile", dir_ + "/redis.log",
-        "--daemonize", "no",
+        "--maxclients", std::to_string(maxClients), "--dir", dir_, "--logfile", dir_ + "/redis.log", "--daemonize",
+        "no",
         // Listening on 127.0.0.1 only; protected mode would also refuse our other loopback sources.
         "--protected-mode", "no"};
     pid_ = ::fork();

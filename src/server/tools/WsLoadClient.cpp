@@ -30,7 +30,8 @@ void WsLoadClient::Start() {
         worker_.NextSource(), worker_.Target(),
         [this, &plan] {
             // The upgrade request and the hello go together; the server keeps bytes that follow the request.
-            std::string request = "GET " + plan.path + " HTTP/1.1\r\nHost: " + plan.host + ":" + std::to_string(plan.port) +
+            std::string request = "GET " + plan.path + " HTTP/1.1\r\nHost: " + plan.host + ":" +
+                                  std::to_string(plan.port) +
                                   "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
             socket_.Write(request);
@@ -106,18 +107,16 @@ void WsLoadClient::OnBytes(char* data, std::size_t size) {
         WebSocketEvent event;
         const std::size_t used = parser_.Next(data, size, event);
         switch (event.kind) {
-            case WebSocketEvent::Kind::Message:
-                OnMessage(event.payload);
-                break;
+            case WebSocketEvent::Kind::Message: OnMessage(event.payload); break;
             case WebSocketEvent::Kind::Close:
                 socket_.Close();
-                if (!closing_) worker_.OnError(*this, "closed by the server with code " + std::to_string(event.closeCode));
+                if (!closing_)
+                    worker_.OnError(*this, "closed by the server with code " + std::to_string(event.closeCode));
                 return;
             case WebSocketEvent::Kind::Fail:
                 socket_.Close();
                 return worker_.OnError(*this, "bad frame from the server");
-            default:
-                break;
+            default: break;
         }
         if (used == 0) break;
         data += used;

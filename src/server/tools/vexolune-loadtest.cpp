@@ -250,7 +250,8 @@ void WriteAll(int fd, const std::string& text) {
     errors += static_cast<std::uint64_t>(unready) * 4;
     if (unready > 0) texts.push_back(std::to_string(unready) + " rooms not ready in time");
     std::string report = "result " + std::to_string(delivered) + " " + std::to_string(expected) + " " +
-                         std::to_string(received) + " " + std::to_string(errors) + " " + std::to_string(ready * 4) + "\n";
+                         std::to_string(received) + " " + std::to_string(errors) + " " + std::to_string(ready * 4) +
+                         "\n";
     report += "hist " + latency.Encode() + "\n";
     for (std::size_t i = 0; i < texts.size() && i < 5; ++i) {
         std::string t = texts[i];
@@ -269,7 +270,8 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
               std::size_t openFiles) {
     // Each process keeps its clients' descriptors under its own open-file limit.
     const int perRoom = target == LoadPlan::Target::Redis ? 5 : 4;
-    const int roomsPerProcess = std::max<int>(1, static_cast<int>((openFiles - 512) / static_cast<std::size_t>(perRoom)));
+    const int roomsPerProcess =
+        std::max<int>(1, static_cast<int>((openFiles - 512) / static_cast<std::size_t>(perRoom)));
     const int processes = (o.rooms + roomsPerProcess - 1) / roomsPerProcess;
     const int threads = std::max(1, (o.workers + processes - 1) / processes);
 
@@ -306,7 +308,8 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
     std::string line;
     for (const auto& c : children) {
         int r = 0, failed = 0, mine = 0;
-        if (ReadLine(c.from, line, setupDeadline) && std::sscanf(line.c_str(), "ready %d %d %d", &r, &failed, &mine) == 3) {
+        if (ReadLine(c.from, line, setupDeadline) &&
+            std::sscanf(line.c_str(), "ready %d %d %d", &r, &failed, &mine) == 3) {
             ready += r;
         } else {
             f.firstErrors.push_back("a client process did not report");
@@ -316,7 +319,8 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
     const std::int64_t start = LoadPlan::NowUs() + 200'000;
     const std::int64_t windowStart = start + static_cast<std::int64_t>(o.warmup * 1e6);
     const std::int64_t windowEnd = windowStart + static_cast<std::int64_t>(o.seconds * 1e6);
-    const std::string go = "go " + std::to_string(start) + " " + std::to_string(windowStart) + " " + std::to_string(windowEnd) + "\n";
+    const std::string go =
+        "go " + std::to_string(start) + " " + std::to_string(windowStart) + " " + std::to_string(windowEnd) + "\n";
     for (const auto& c : children) WriteAll(c.to, go);
 
     SleepUntil(windowStart);
@@ -363,7 +367,8 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
         f.firstErrors.push_back(std::to_string(expected - received) + " deliveries lost");
     }
     f.cpuSeconds = cpuAfter - cpuBefore;
-    f.deliveredPerCpuSecond = (cpuBefore >= 0 && f.cpuSeconds > 0) ? static_cast<double>(f.delivered) / f.cpuSeconds : 0;
+    f.deliveredPerCpuSecond =
+        (cpuBefore >= 0 && f.cpuSeconds > 0) ? static_cast<double>(f.delivered) / f.cpuSeconds : 0;
     f.p50 = latency.QuantileMs(0.50);
     f.p99 = latency.QuantileMs(0.99);
     f.p999 = latency.QuantileMs(0.999);
@@ -403,8 +408,10 @@ int main(int argc, char** argv) {
     }
 
     pid_t serverPid = o.serverPid > 0 ? o.serverPid : ProcessProbe::FindListener(o.port);
-    if (serverPid <= 0) std::fprintf(stderr, "warning: server process not found; pass --server-pid for CPU and memory figures\n");
-    if (!o.json) std::printf("room server at ws://%s:%u%s (pid %d)\n", o.host.c_str(), o.port, o.path.c_str(), serverPid);
+    if (serverPid <= 0)
+        std::fprintf(stderr, "warning: server process not found; pass --server-pid for CPU and memory figures\n");
+    if (!o.json)
+        std::printf("room server at ws://%s:%u%s (pid %d)\n", o.host.c_str(), o.port, o.path.c_str(), serverPid);
     Figures ws = Drive(o, LoadPlan::Target::RoomServer, o.host, o.port, serverPid, limit);
     if (!o.json) PrintHuman("room server", ws, o.seconds);
 
@@ -439,16 +446,18 @@ int main(int argc, char** argv) {
     }
 
     if (o.json) {
-        std::printf("{\"rooms\":%d,\"connections\":%d,\"errors\":%llu,\"deliveredPerCpuSecond\":%.0f,\"p50Ms\":%.3f,"
-                    "\"p99Ms\":%.3f,\"p999Ms\":%.3f,\"bytesPerConnection\":%.0f",
-                    ws.rooms, ws.connections, static_cast<unsigned long long>(ws.errors), ws.deliveredPerCpuSecond, ws.p50,
-                    ws.p99, ws.p999, ws.bytesPerConnection);
+        std::printf(
+            "{\"rooms\":%d,\"connections\":%d,\"errors\":%llu,\"deliveredPerCpuSecond\":%.0f,\"p50Ms\":%.3f,"
+            "\"p99Ms\":%.3f,\"p999Ms\":%.3f,\"bytesPerConnection\":%.0f",
+            ws.rooms, ws.connections, static_cast<unsigned long long>(ws.errors), ws.deliveredPerCpuSecond, ws.p50,
+            ws.p99, ws.p999, ws.bytesPerConnection);
         if (haveRedis) {
-            std::printf(",\"redis\":{\"deliveredPerCpuSecond\":%.0f,\"p50Ms\":%.3f,\"p99Ms\":%.3f,\"p999Ms\":%.3f,"
-                        "\"errors\":%llu,\"ratio\":%.3f}",
-                        redis.deliveredPerCpuSecond, redis.p50, redis.p99, redis.p999,
-                        static_cast<unsigned long long>(redis.errors),
-                        redis.deliveredPerCpuSecond > 0 ? ws.deliveredPerCpuSecond / redis.deliveredPerCpuSecond : 0.0);
+            std::printf(
+                ",\"redis\":{\"deliveredPerCpuSecond\":%.0f,\"p50Ms\":%.3f,\"p99Ms\":%.3f,\"p999Ms\":%.3f,"
+                "\"errors\":%llu,\"ratio\":%.3f}",
+                redis.deliveredPerCpuSecond, redis.p50, redis.p99, redis.p999,
+                static_cast<unsigned long long>(redis.errors),
+                redis.deliveredPerCpuSecond > 0 ? ws.deliveredPerCpuSecond / redis.deliveredPerCpuSecond : 0.0);
         }
         std::printf("}\n");
         for (const auto& e : ws.firstErrors) std::fprintf(stderr, "room server error: %s\n", e.c_str());

@@ -166,7 +166,8 @@ TEST(ServerSoak, ChurnLeavesNoDescriptorsOrMemoryBehind) {
     ::kill(server.pid, SIGTERM);
     int status = 0;
     pid_t done = 0;
-    for (int i = 0; i < 100 && (done = ::waitpid(server.pid, &status, WNOHANG)) == 0; ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 100 && (done = ::waitpid(server.pid, &status, WNOHANG)) == 0; ++i)
+        std::this_thread::sleep_for(100ms);
     if (done == 0) {
         ::kill(server.pid, SIGKILL);
         ::waitpid(server.pid, &status, 0);

@@ -20,7 +20,8 @@ bool TestClient::Connect(std::uint16_t port, int receiveBufferBytes) {
     Disconnect();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return false;
-    if (receiveBufferBytes > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+    if (receiveBufferBytes > 0)
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -73,8 +74,7 @@ bool TestClient::Fill(std::chrono::steady_clock::time_point deadline) {
 std::string TestClient::HttpExchange(std::string_view request, std::chrono::milliseconds timeout) {
     if (!SendRaw(request)) return {};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (Fill(deadline)) {
-    }
+    while (Fill(deadline)) {}
     std::string all;
     all.swap(buffer_);
     return all;
@@ -90,8 +90,8 @@ bool TestClient::Handshake() {
     while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
         if (!Fill(deadline)) return false;
     }
-    const bool ok = buffer_.rfind("HTTP/1.1 101", 0) == 0 &&
-                    buffer_.find("s3pPLMBiTxaQ9kYGzzhZRbK+xOo=") != std::string::npos;
+    const bool ok =
+        buffer_.rfind("HTTP/1.1 101", 0) == 0 && buffer_.find("s3pPLMBiTxaQ9kYGzzhZRbK+xOo=") != std::string::npos;
     buffer_.erase(0, end + 4);
     return ok;
 }

@@ -20,50 +20,55 @@ using vex::MatchRunner;
 
 namespace {
 
-double CpuSeconds()
-{
+double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
-long PeakRssKb()
-{
+long PeakRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
 
-int Usage(const char* why)
-{
-    std::fprintf(stderr, "vexolune-sim: %s\nusage: vexolune-sim --matches N --seats 2|3|4 --seed S [--frame-jitter] [--quick-taps] [--json]\n", why);
+int Usage(const char* why) {
+    std::fprintf(stderr,
+                 "vexolune-sim: %s\nusage: vexolune-sim --matches N --seats 2|3|4 --seed S [--frame-jitter] "
+                 "[--quick-taps] [--json]\n",
+                 why);
     return 2;
 }
 
-bool ParseInt(const char* text, long long& out)
-{
+bool ParseInt(const char* text, long long& out) {
     char* end = nullptr;
     out = std::strtoll(text, &end, 10);
     return *text && !*end;
 }
 
-nlohmann::json ToJson(const MatchRunner::Report& r)
-{
+nlohmann::json ToJson(const MatchRunner::Report& r) {
     nlohmann::json played = nlohmann::json::object();
     for (int k = 0; k < 6; ++k) played[MatchRunner::kKindNames[k]] = r.played[k];
     nlohmann::json ranking = nlohmann::json::array();
     for (const auto& rank : r.ranking)
-        ranking.push_back({{"seat", rank.seat}, {"name", rank.name}, {"hand", rank.hand}, {"points", rank.points},
+        ranking.push_back({{"seat", rank.seat},
+                           {"name", rank.name},
+                           {"hand", rank.hand},
+                           {"points", rank.points},
                            {"place", rank.place}});
-    return {{"seed", r.seed},         {"seats", r.seats},   {"turns", r.turns},
-            {"gameSeconds", r.gameSeconds}, {"result", r.ended ? "end" : "stuck"},
-            {"broken", r.broken},     {"played", played},   {"ranking", ranking}};
+    return {{"seed", r.seed},
+            {"seats", r.seats},
+            {"turns", r.turns},
+            {"gameSeconds", r.gameSeconds},
+            {"result", r.ended ? "end" : "stuck"},
+            {"broken", r.broken},
+            {"played", played},
+            {"ranking", ranking}};
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     long long matches = -1, seats = -1, seed = -1;
     bool json = false;
     MatchRunner::Options options;
@@ -83,10 +88,14 @@ int main(int argc, char** argv)
             options.frameJitter = true;
             continue;
         }
-        if (!std::strcmp(a, "--matches")) target = &matches;
-        else if (!std::strcmp(a, "--seats")) target = &seats;
-        else if (!std::strcmp(a, "--seed")) target = &seed;
-        else return Usage((std::string("unknown argument ") + a).c_str());
+        if (!std::strcmp(a, "--matches"))
+            target = &matches;
+        else if (!std::strcmp(a, "--seats"))
+            target = &seats;
+        else if (!std::strcmp(a, "--seed"))
+            target = &seed;
+        else
+            return Usage((std::string("unknown argument ") + a).c_str());
         if (i + 1 >= argc || !ParseInt(argv[i + 1], *target))
             return Usage((std::string(a) + " needs a whole number").c_str());
         ++i;
@@ -122,9 +131,9 @@ int main(int argc, char** argv)
     const double cpu = CpuSeconds() - cpuStart;
     const double rate = cpu > 0 ? matches / cpu : 0;
     if (json) {
-        nlohmann::json totals = {{"matches", matches},     {"stuck", stuck},
-                                 {"broken", broken},       {"cpuSeconds", cpu},
-                                 {"matchesPerCpuSecond", rate}, {"peakRssKb", PeakRssKb()}};
+        nlohmann::json totals = {
+            {"matches", matches},          {"stuck", stuck},          {"broken", broken}, {"cpuSeconds", cpu},
+            {"matchesPerCpuSecond", rate}, {"peakRssKb", PeakRssKb()}};
         std::printf("%s\n", nlohmann::json{{"totals", totals}}.dump().c_str());
     } else {
         std::printf("matches %lld, stuck %d, broken %d, cpu %.3f s, %.1f matches per cpu second, peak rss %ld kB\n",
