@@ -1,6 +1,6 @@
 #include "audio/SoundManager.h"
 
-#include "frontend/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
 #include "platform/Time.h"

@@ -3,7 +3,7 @@
 
 #include "cards/GameplayManager.h"
 #include "frontend/DatabaseCountry.h"
-#include "frontend/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "platform/CanvasGroup.h"
 #include "platform/Engine.h"
 #include "platform/Gradient.h"

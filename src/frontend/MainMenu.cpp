@@ -2,7 +2,7 @@
 
 #include "ads/AdManager.h"
 #include "audio/SoundManager.h"
-#include "frontend/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "platform/Mathf.h"
 #include "platform/Preferences.h"
 #include "platform/SceneManager.h"

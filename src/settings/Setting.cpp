@@ -1,7 +1,7 @@
 #include "settings/Setting.h"
 
 #include "audio/SoundManager.h"
-#include "frontend/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "platform/Audio.h"
 #include "platform/Mathf.h"
 #include "platform/Preferences.h"

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "audio/SoundManager.h"
-#include "frontend/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "scenes/SceneControllers.h"
 

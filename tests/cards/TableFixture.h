@@ -12,7 +12,7 @@
 #include "cards/Card.h"
 #include "cards/GameplayManager.h"
 #include "frontend/DatabaseCountry.h"
-#include "frontend/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "frontend/DatabaseCountry.h"
-#include "frontend/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "hosts/headless/HeadlessHost.h"
 
 using namespace vex;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/MainMenu.h"
-#include "frontend/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "platform/Image.h"
 #include "scenes/GameScenes.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "cards/GameplayManager.h"
-#include "frontend/StoredKeys.h"
+#include "keys/StoredKeys.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/MatchDriver.h"
 #include "hosts/headless/TableChecks.h"

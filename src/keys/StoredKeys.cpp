@@ -1,4 +1,4 @@
-#include "frontend/StoredKeys.h"
+#include "keys/StoredKeys.h"
 
 #include "platform/Log.h"
 #include "platform/Preferences.h"
