@@ -8,8 +8,7 @@
 #include "cards/SortListAnimation.h"
 #include "cards/TableNetwork.h"
 #include "frontend/DatabaseCountry.h"
-#include "frontend/StoredKeys.h"
-#include "match/GameManager.h"
+#include "keys/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Mathf.h"
@@ -73,9 +72,7 @@ void GameplayManager::OnDestroy() {
     if (Instance.get() == this) Instance = nullptr;
 }
 
-bool GameplayManager::IsOnline() const {
-    return GameManager::Instance && GameManager::Instance->statusNetwork == GameManager::StatusNetwork::Online;
-}
+bool GameplayManager::IsOnline() const { return isOnlineMatch; }
 
 int GameplayManager::SeatOfCounter(int counter, int seats) {
     if (seats <= 0) return 0;
@@ -508,7 +505,7 @@ Routine GameplayManager::HandleNextTurn(int numberOfTurn) {
     co_await WaitSeconds(kEndTestWait);
     if (over) {
         isEndGameFullPlayer = true;
-        if (GameManager::Instance) GameManager::Instance->SetEndGame();
+        onMatchEnd.Invoke();
         if (Sound()) Sound()->PlaySoundWin();
         co_await NextFrame();
         co_return;

@@ -8,6 +8,7 @@
 #include "platform/CanvasGroup.h"
 #include "platform/Color.h"
 #include "platform/ComponentOf.h"
+#include "platform/Event.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Ref.h"
@@ -156,6 +157,10 @@ public:
 
     // Online only: installed by the online scenes; not owned.
     TableNetwork* network = nullptr;
+    // The match-flow controller above the table listens here and hands its network flag down, so
+    // that the table never reaches up to it.
+    Event<> onMatchEnd;
+    bool isOnlineMatch = false;
     // Scene setting for reproducible tables (tests, demonstrations): when not empty, the offline
     // start step deals from this draw pile instead of a shuffled deck.
     std::vector<std::string> presetDrawPile;

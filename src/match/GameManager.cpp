@@ -4,7 +4,8 @@
 
 #include "ads/AdManager.h"
 #include "audio/SoundManager.h"
-#include "frontend/StoredKeys.h"
+#include "cards/GameplayManager.h"
+#include "keys/StoredKeys.h"
 #include "match/MatchNetwork.h"
 #include "platform/Animator.h"
 #include "platform/Engine.h"
@@ -12,8 +13,6 @@
 #include "platform/Preferences.h"
 #include "platform/SceneManager.h"
 #include "platform/Time.h"
-
-#include "cards/GameplayManager.h"
 
 namespace vex {
 
@@ -30,12 +29,15 @@ void ClickSound() {
 }  // namespace
 
 void GameManager::Awake() {
-    // Set here already so that the table controller's start step finds it.
     Instance = this;
+    // Here already, so that the table's start step knows whether the match is online.
+    TakeTable();
 }
 
 void GameManager::Start() {
     Instance = this;
+    // A table made after this controller has woken by now.
+    TakeTable();
     Time::SetTargetFrameRate(60);
     TranstationStartScene(1.0f);
     if (AdManager::Instance) AdManager::Instance->RequestRewardAdNormal();
@@ -70,6 +72,17 @@ void GameManager::OnApplicationQuit() {
     if (statusGame == StatusGame::Start || statusGame == StatusGame::Playing)
         Preferences::SetInt(StoredKeys::Elo, Preferences::GetInt(StoredKeys::Elo) - 15);
     if (network) network->Disconnect();
+}
+
+void GameManager::TakeTable() {
+    GameplayManager* table = GameplayManager::Instance;
+    if (!table) return;
+    table->isOnlineMatch = isOnline();
+    if (table_.get() == table) return;
+    table_ = table;
+    table->onMatchEnd.AddListener([self = Ref<GameManager>(this)] {
+        if (self) self->SetEndGame();
+    });
 }
 
 void GameManager::SetEndGame() {

@@ -11,6 +11,7 @@
 
 namespace vex {
 
+class GameplayManager;
 class MatchNetwork;
 
 // The match-flow controller of a match scene: owns the match status, fades the scene in, shows
@@ -48,7 +49,7 @@ public:
 
     bool isOnline() const { return statusNetwork == StatusNetwork::Online; }
 
-    // Called by the turn cycle when a turn change finds an empty hand, and by "SetEndGame".
+    // Runs when the table reports a turn change that found an empty hand, and for "SetEndGame".
     void SetEndGame();
     void ShowPanelSetting();
     void ExitGame();
@@ -73,6 +74,11 @@ public:
     static constexpr float kFixedStep = 0.01f;
     static constexpr float kReadySeconds = 1.5f;
     static constexpr float kStartSeconds = 0.5f;
+
+private:
+    // Listens to the scene's table and hands it the network flag; the table never calls up here.
+    void TakeTable();
+    Ref<GameplayManager> table_;
 };
 
 }  // namespace vex
