@@ -6,21 +6,12 @@
 #include <deque>
 #include <string_view>
 
+#include "platform/network/InProcessLink.h"
 #include "platform/network/Transport.h"
 
 namespace vex::net {
 
-class InProcessTransport;
-
-class InProcessHost {
-public:
-    virtual ~InProcessHost() = default;
-    virtual void ClientOpened(InProcessTransport& transport) = 0;
-    virtual void ClientSent(InProcessTransport& transport, std::string_view bytes) = 0;
-    virtual void ClientClosed(InProcessTransport& transport) = 0;
-};
-
-class InProcessTransport : public Transport {
+class InProcessTransport : public Transport, public InProcessLink {
 public:
     explicit InProcessTransport(InProcessHost& host) : host_(host) {}
     ~InProcessTransport() override { Close(); }
@@ -51,18 +42,17 @@ public:
     }
 
     // Far-end side.
-    bool IsOpen() const { return open_; }
-    std::size_t QueuedBytes() const { return queuedBytes_; }
-    void HostAccept() {
+    bool IsOpen() const override { return open_; }
+    std::size_t QueuedBytes() const override { return queuedBytes_; }
+    void HostAccept() override {
         if (open_) events_.push_back(TransportEvent{TransportEvent::Kind::Opened, {}, 0, {}});
     }
-    void HostDeliver(std::string_view bytes) {
+    void HostDeliver(std::string_view bytes) override {
         if (!open_) return;
         events_.push_back(TransportEvent{TransportEvent::Kind::Message, std::string(bytes), 0, {}});
         queuedBytes_ += bytes.size();
     }
-    // The far end closed: the client sees Closed after what is already queued; no ClientClosed follows.
-    void HostClose(std::uint16_t code, std::string_view reason) {
+    void HostClose(std::uint16_t code, std::string_view reason) override {
         if (!open_) return;
         open_ = false;
         events_.push_back(TransportEvent{TransportEvent::Kind::Closed, {}, code, std::string(reason)});

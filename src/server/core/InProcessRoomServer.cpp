@@ -10,21 +10,21 @@ InProcessRoomServer::~InProcessRoomServer() {
         t->HostClose(static_cast<std::uint16_t>(net::CloseCode::GoingAway), "server stopped");
 }
 
-void InProcessRoomServer::ClientOpened(net::InProcessTransport& transport) {
+void InProcessRoomServer::ClientOpened(net::InProcessLink& link) {
     const ConnId id = nextId_++;
-    byTransport_[&transport] = id;
-    byConn_[id] = &transport;
+    byTransport_[&link] = id;
+    byConn_[id] = &link;
     queue_.push_back({now_ + latency_, Kind::Connect, id, {}, nullptr});
 }
 
-void InProcessRoomServer::ClientSent(net::InProcessTransport& transport, std::string_view bytes) {
-    const auto it = byTransport_.find(&transport);
+void InProcessRoomServer::ClientSent(net::InProcessLink& link, std::string_view bytes) {
+    const auto it = byTransport_.find(&link);
     if (it == byTransport_.end()) return;
     queue_.push_back({now_ + latency_, Kind::Message, it->second, std::string(bytes), nullptr});
 }
 
-void InProcessRoomServer::ClientClosed(net::InProcessTransport& transport) {
-    const auto it = byTransport_.find(&transport);
+void InProcessRoomServer::ClientClosed(net::InProcessLink& link) {
+    const auto it = byTransport_.find(&link);
     if (it == byTransport_.end()) return;
     const ConnId id = it->second;
     byTransport_.erase(it);
@@ -75,7 +75,7 @@ void InProcessRoomServer::Run(Pending& p) {
             break;
         case Kind::ToClientClose:
             if (const auto it = byConn_.find(p.conn); it != byConn_.end()) {
-                net::InProcessTransport* t = it->second;
+                net::InProcessLink* t = it->second;
                 byTransport_.erase(t);
                 byConn_.erase(it);
                 t->HostClose(p.code, p.bytes);

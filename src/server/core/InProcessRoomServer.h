@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/network/InProcessTransport.h"
+#include "platform/network/InProcessLink.h"
 #include "server/core/RoomCore.h"
 
 namespace vex::server {
@@ -25,9 +25,9 @@ public:
     double Now() const { return now_; }
     std::size_t OpenLinks() const { return byTransport_.size(); }
 
-    void ClientOpened(net::InProcessTransport& transport) override;
-    void ClientSent(net::InProcessTransport& transport, std::string_view bytes) override;
-    void ClientClosed(net::InProcessTransport& transport) override;
+    void ClientOpened(net::InProcessLink& link) override;
+    void ClientSent(net::InProcessLink& link, std::string_view bytes) override;
+    void ClientClosed(net::InProcessLink& link) override;
 
 private:
     enum class Kind : std::uint8_t { Connect, Message, Disconnect, ToClientMessage, ToClientClose };
@@ -50,8 +50,8 @@ private:
     double latency_ = 0;
     double nextTick_ = 0;
     ConnId nextId_ = 1;
-    std::unordered_map<net::InProcessTransport*, ConnId> byTransport_;
-    std::unordered_map<ConnId, net::InProcessTransport*> byConn_;
+    std::unordered_map<net::InProcessLink*, ConnId> byTransport_;
+    std::unordered_map<ConnId, net::InProcessLink*> byConn_;
     std::deque<Pending> queue_;         // due times never decrease: the latency is one constant
     std::vector<ConnId> closedByCore_;  // to report back as Disconnect once the core call returned
 };
