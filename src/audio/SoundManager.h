@@ -14,8 +14,8 @@ namespace vex {
 // itself at once. Every other part asks for a sound by name through Instance.
 //
 // Scene content (see SceneControllers): the manager's first child is the music holder, whose
-// children each hold one looping AudioSource; the sound templates hold an AudioSource with
-// playOnAwake set, so that a copy plays when it is made.
+// children each hold one looping AudioSource; the sound templates hold an AudioSource that does
+// not play when made: the manager mutes a copy first when it is muted, then starts it.
 class SoundManager : public ComponentOf<SoundManager> {
 public:
     static inline Ref<SoundManager> Instance;
