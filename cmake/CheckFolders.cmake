@@ -1,0 +1,73 @@
+# Run by the build (cmake -P) before any library compiles: stops the build when a file of src/
+# includes a folder that its own folder does not declare, when a file lies in no declared folder,
+# or when the declared folders (or the targets they build into) form a cycle.
+#   -DVEX_SOURCE_DIR=<repo> -DVEX_FOLDER_TABLE=<written by the configure step> -DVEX_STAMP=<file to touch>
+cmake_minimum_required(VERSION 3.22)
+include(${CMAKE_CURRENT_LIST_DIR}/Folders.cmake)
+include(${VEX_FOLDER_TABLE})
+
+set(problems "")
+
+# One way only, folder by folder and target by target (folders building into one target count as one).
+set(targets "")
+foreach(folder ${VEX_FOLDERS})
+  set(FOLDER_${folder}_EDGES ${VEX_FOLDER_${folder}_USES})
+  set(target ${VEX_FOLDER_${folder}_TARGET})
+  list(APPEND targets ${target})
+  foreach(used ${VEX_FOLDER_${folder}_USES})
+    list(APPEND TARGET_${target}_EDGES ${VEX_FOLDER_${used}_TARGET})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES targets)
+vex_find_cycle(cycle "${VEX_FOLDERS}" FOLDER_)
+if(cycle)
+  string(APPEND problems "  the folder table has a cycle: ${cycle}\n")
+else()
+  vex_find_cycle(cycle "${targets}" TARGET_)
+  if(cycle)
+    string(APPEND problems "  the targets of the folder table have a cycle: ${cycle}\n")
+  endif()
+endif()
+
+set(src ${VEX_SOURCE_DIR}/src)
+file(GLOB_RECURSE files RELATIVE ${src} ${src}/*.h ${src}/*.hpp ${src}/*.cpp ${src}/*.cc)
+list(SORT files)
+foreach(rel ${files})
+  vex_folder_owner(owner ${rel})
+  if(NOT owner)
+    string(APPEND problems "  src/${rel} lies in no folder of the folder table\n")
+    continue()
+  endif()
+  get_filename_component(dir ${rel} DIRECTORY)
+  file(STRINGS ${src}/${rel} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" included "${line}")
+    # Quoted includes look beside the file first; anything not under src/ is not ours to check.
+    if(line MATCHES "include[ \t]*\"" AND dir AND EXISTS ${src}/${dir}/${included})
+      set(target_rel ${dir}/${included})
+    elseif(EXISTS ${src}/${included} AND NOT IS_DIRECTORY ${src}/${included})
+      set(target_rel ${included})
+    else()
+      continue()
+    endif()
+    vex_folder_owner(used ${target_rel})
+    if(NOT used OR used STREQUAL owner OR used IN_LIST VEX_FOLDER_${owner}_USES)
+      continue()
+    endif()
+    set(declared "${VEX_FOLDER_${owner}_USES}")
+    if(NOT declared)
+      set(declared "nothing")
+    endif()
+    string(REPLACE ";" ", " declared "${declared}")
+    string(APPEND problems
+      "  src/${rel} includes \"${included}\" of folder ${used}, which folder ${owner} does not use (it uses ${declared})\n")
+  endforeach()
+endforeach()
+
+if(problems)
+  file(REMOVE ${VEX_STAMP})
+  message(FATAL_ERROR "Includes must follow the folder table in CMakeLists.txt, lower folders never "
+    "including higher ones:\n${problems}Declare the folder where the design allows it; otherwise move what "
+    "both folders need below both, or let the lower one report through an event the higher one listens to.")
+endif()
+file(TOUCH ${VEX_STAMP})
