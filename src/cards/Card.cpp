@@ -201,6 +201,9 @@ Routine Card::HandleAnimationReturnStartPos() {
 }
 
 void Card::FlipCard(std::string idCard, int idPlayerArg, bool isBlock) {
+    // A flip under way turns this card over already. Starting again would put a second face card
+    // beside the first, or (the first stopped half-way) leave one face out of the hand's lists.
+    if (cFlipCard || cFlipCardAndPlayCard) return;
     StopRoutine(&cFlipCard);
     cFlipCard = StartRoutine(HandleFlipCard(std::move(idCard), idPlayerArg, isBlock));
     if (SoundManager::Instance) SoundManager::Instance->PlaySoundFlipCard();
@@ -284,6 +287,7 @@ Routine Card::HandleFlipCard(std::string idCard, int idPlayerArg, bool isBlock) 
 }
 
 void Card::FlipCardAndPlayCard(std::string idCard, int idPlayerArg, int idInListPlayer) {
+    if (cFlipCardAndPlayCard) return;  // already on its way, see FlipCard
     StopRoutine(&cFlipCardAndPlayCard);
     cFlipCardAndPlayCard = StartRoutine(HandleFlipCardAndPlayCard(std::move(idCard), idPlayerArg));
 }

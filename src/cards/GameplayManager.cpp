@@ -629,7 +629,8 @@ void GameplayManager::DrawCard() {
     // The offer of an earlier drawn card ends with this draw: only the new card may be played.
     onceTimeButtonKeepOrPlay = false;
     isReadyClickCard = false;
-    if (keepOrPlayUI && keepOrPlayUI->activeSelf()) ShowKeepOrPlay(0);
+    // Also an offer that is still on its way: it would come up later with dead buttons.
+    if (cHandleShowKeepOrPlay || (keepOrPlayUI && keepOrPlayUI->activeSelf())) ShowKeepOrPlay(0);
     if (IsOnline()) {
         if (network) network->ExecuteDrawCard_RPC();
     } else {
@@ -701,9 +702,13 @@ Routine GameplayManager::HandleFlipCardForDraw(int idPlayer, bool isBlock) {
     co_await WaitSeconds(kDrawnFlipDelay);
     auto& list = CardListOf(idPlayer);
     auto& ids = IdListOf(idPlayer);
-    if (!list.empty() && !ids.empty()) {
-        Card* last = list.back().get();
-        if (last && last->typeCard == Card::TypeCard::None) last->FlipCard(ids.back(), idPlayer, isBlock);
+    // The last card is the one just drawn. A draw in quick succession stopped the flip of the card
+    // before it while it waited: that card turns now too, without being offered, since only the
+    // newest draw is.
+    for (size_t i = 0; i < list.size() && i < ids.size(); ++i) {
+        Card* c = list[i].get();
+        if (c && c->typeCard == Card::TypeCard::None)
+            c->FlipCard(ids[i], idPlayer, i + 1 == list.size() ? isBlock : true);
     }
 }
 
@@ -718,18 +723,29 @@ Routine GameplayManager::HandleShowKeepOrPlay(float targetAlpha) {
     Ref<CanvasGroup> group = panel->GetComponent<CanvasGroup>();
     if (!group) group = panel->AddComponent<CanvasGroup>();
     if (targetAlpha == 1) {
+        // A new offer while the last one fades out: it is away until the new one shows.
+        if (panel->activeSelf()) {
+            panel->SetActive(false);
+            group->alpha = 1;
+        }
         co_await WaitSeconds(kPanelShowDelay);
         if (IsOnline()) co_await WaitSeconds(kOnlineWait);
         if (!panel || !group) co_return;
         panel->SetActive(true);
         group->alpha = 0;
-        co_await Tween::Alpha(group, 1.0f, 1.0f, 0.01f);
-    } else {
-        co_await Tween::Alpha(group, targetAlpha, 1.0f, 0.01f);
-        if (targetAlpha == 0 && panel && group) {
-            panel->SetActive(false);
-            group->alpha = 1;
-        }
+    }
+    // The fade runs in this routine itself, so that the next offer or hiding stops it where it
+    // stands instead of fading against it.
+    float elapsed = 0;
+    while (elapsed <= 1.0f && group) {
+        float a = group->alpha;
+        elapsed = Tween::Step(a, targetAlpha, elapsed, 1.0f, 0.01f, engine().clock().fixedDeltaTime());
+        group->alpha = a;
+        co_await NextFixedStep();
+    }
+    if (targetAlpha == 0 && panel && group) {
+        panel->SetActive(false);
+        group->alpha = 1;
     }
     co_await NextFrame();
 }
