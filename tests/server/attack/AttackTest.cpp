@@ -420,7 +420,7 @@ Outcome PingFramesReadingPongs(Context& ctx) {
     const auto start = Clock::now();
     while (Clock::now() - start < 2s && !attacker.Closed()) attacker.Pump(pings, true);
     attacker.Drain(500ms);
-    return {std::to_string(attacker.Sent() / 6) + " pings sent, " + std::to_string(attacker.Pongs()) +
+    return {std::to_string(attacker.Sent() >> 20) + " MiB of pings sent, " + std::to_string(attacker.Pongs()) +
                 " pongs back, close code " + std::to_string(attacker.CloseCode()),
             true, ""};
 }
@@ -453,9 +453,9 @@ Outcome PingFramesNeverReading(Context& ctx) {
     for (int c = 0; c < 5000; ++c) {
         if (codes[c] > 0) closes += std::to_string(c) + " x" + std::to_string(codes[c]) + " ";
     }
-    return {std::to_string(count) + " clients sent " + std::to_string(sent / 6) +
-                " pings; server at " + std::to_string(m.rss / 1024) + " MiB while they held; close frames: " +
-                (closes.empty() ? "none" : closes),
+    return {std::to_string(count) + " clients sent " + std::to_string(sent >> 20) + " MiB of pings; server at " +
+                std::to_string(m.rss / 1024) +
+                " MiB while they held; close frames: " + (closes.empty() ? "none" : closes),
             true, ""};
 }
 
@@ -487,7 +487,7 @@ Outcome ConnectionsHoldingTheThread(Context& ctx) {
             true, ""};
 }
 
-// Rooms filled with buffered calls to their cap; then everyone leaves and the memory should go back.
+// Rooms filled with buffered calls to their cap, and to the server's budget.
 Outcome BufferedCallsInManyRooms(Context& ctx) {
     const int rooms = Scaled(200, 60);
     std::vector<std::unique_ptr<RawPeer>> owners;
@@ -508,8 +508,10 @@ Outcome BufferedCallsInManyRooms(Context& ctx) {
             p->ReadSome();
         }
     }
-    std::this_thread::sleep_for(100ms);
-    for (auto& p : owners) p->ReadSome();
+    for (auto& p : owners) {
+        p->Client().SendRaw(Message(Json{{"t", net::msg::kPing}}));
+        p->Await(net::msg::kPong, 5000ms);  // after the calls: all of them were handled
+    }
     const Memory full = ReadMemory(ctx.pid);
     int limit = 0, serverFull = 0, rate = 0;
     for (auto& p : owners) {
@@ -517,15 +519,50 @@ Outcome BufferedCallsInManyRooms(Context& ctx) {
         serverFull += p->Code("serverFull");
         rate += p->Code("rateLimited");
     }
-    owners.clear();  // everyone leaves: the buffers are freed
-    std::this_thread::sleep_for(3500ms);
-    const Memory after = ReadMemory(ctx.pid);
-    Outcome o{std::to_string(rooms) + " rooms, calls refused: limit x" + std::to_string(limit) + " serverFull x" +
-                  std::to_string(serverFull) + " rateLimited x" + std::to_string(rate) + "; resident " +
-                  std::to_string(full.rss / 1024) + " MiB full, " + std::to_string(after.rss / 1024) +
-                  " MiB 3.5 s after everyone left",
+    return {std::to_string(rooms) + " rooms, calls refused: limit x" + std::to_string(limit) + " serverFull x" +
+                std::to_string(serverFull) + " rateLimited x" + std::to_string(rate) + "; resident " +
+                std::to_string(full.rss / 1024) + " MiB with the buffers full",
+            true, ""};
+}
+
+// Rooms filled with large buffers, then everyone leaves: the resident memory comes back down.
+Outcome FreedBurstGoesBack(Context& ctx) {
+    const int rooms = Scaled(200, 60);
+    std::vector<std::unique_ptr<RawPeer>> owners;
+    const std::string call = Message(BigCall(14));
+    for (int r = 0; r < rooms; ++r) {
+        owners.push_back(std::make_unique<RawPeer>());
+        if (!owners.back()->OpenPipelined(ctx.port, Message(Json{{"t", net::msg::kCreate}, {"max", 4}})))
+            return {"", false, "room owner could not connect"};
+    }
+    for (auto& o : owners) {
+        if (!o->Await(net::msg::kJoined, 5000ms)) return {"", false, "a room owner was not let in"};
+    }
+    const long base = ReadMemory(ctx.pid).rss;
+    ctx.begin();
+    for (int round = 0; round < 20; ++round) {
+        for (auto& p : owners) p->Client().SendRaw(call);
+    }
+    for (auto& p : owners) {
+        p->Client().SendRaw(Message(Json{{"t", net::msg::kPing}}));
+        p->Await(net::msg::kPong, 5000ms);
+    }
+    const long full = ReadMemory(ctx.pid).rss;
+    owners.clear();
+    // Back within a quarter of the burst above where it started, within seconds.
+    const long ceiling = base + (full - base) / 4 + 2048;
+    long after = ReadMemory(ctx.pid).rss;
+    double waited = 0;
+    for (; waited < 8 && after > ceiling; waited += 0.25) {
+        std::this_thread::sleep_for(250ms);
+        after = ReadMemory(ctx.pid).rss;
+    }
+    Outcome o{"resident " + std::to_string(base / 1024) + " MiB with the rooms empty, " + std::to_string(full / 1024) +
+                  " MiB full, " + std::to_string(after / 1024) + " MiB " + std::to_string(waited).substr(0, 4) +
+                  " s after everyone left",
               true, ""};
-    if (after.rss > 48 * 1024) o = {o.summary, false, "the freed buffers stayed with the process"};
+    if (full - base < 16 * 1024) o = {o.summary, false, "the burst did not take memory; nothing to give back"};
+    if (after > ceiling) o = {o.summary, false, "the freed buffers stayed with the process"};
     return o;
 }
 
@@ -545,10 +582,22 @@ Outcome SlowReaderGetsItsCloseCode(Context& ctx) {
                                           {"name", "Chatter"},
                                           {"target", static_cast<int>(net::RpcTarget::All)},
                                           {"args", {std::string(1000, 'c')}}});
-    for (int i = 0; i < 600; ++i) talker.SendRaw(call);
+    // More than the kernel's socket buffers hold (up to 4 MiB on loopback) and the backlog cap together.
+    for (int i = 0; i < 6000; ++i) talker.SendRaw(call);
     std::this_thread::sleep_for(300ms);
-    const int code = sleeper.ReadCloseCode(3000ms);
-    Outcome o{"the sleeping reader read close code " + std::to_string(code), true, ""};
+    int code = -1, messages = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const WebSocketEvent e = sleeper.ReadEvent(3000ms);
+        if (e.kind == WebSocketEvent::Kind::Message) {
+            ++messages;
+            continue;
+        }
+        if (e.kind == WebSocketEvent::Kind::Close) code = e.closeCode;
+        break;
+    }
+    Outcome o{"the sleeping reader read " + std::to_string(messages) + " of 6000 calls, then close code " +
+                  std::to_string(code),
+              true, ""};
     if (code != static_cast<int>(net::CloseCode::SlowReader)) o = {o.summary, false, "no 4003 close frame"};
     return o;
 }
@@ -581,10 +630,22 @@ Outcome InvalidTextInACall(Context& ctx) {
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
-        {"join-random", "join-random over crafted rooms", {"--max-connections", "20000"}, {}, 250, 200,
+        {"join-random",
+         "join-random over crafted rooms",
+         {"--max-connections", "20000"},
+         {},
+         250,
+         200,
          JoinRandomOverCraftedRooms},
         {"ping-read", "ping frames, reading the pongs", {}, {}, 100, 64, PingFramesReadingPongs},
         {"ping-noread", "ping frames, never reading", {}, {}, 100, 64, PingFramesNeverReading},
+        {"ping-noread-unlimited",
+         "ping frames, never reading, no rate limit",
+         {"--rate-burst", "100000000", "--rate-refill", "100000000"},
+         {},
+         100,
+         64,
+         PingFramesNeverReading},
         {"thread-share",
          "four connections flooding small messages (no rate limit)",
          {"--rate-burst", "100000000", "--rate-refill", "100000000", "--max-backlog-bytes", "67108864"},
@@ -599,6 +660,13 @@ const std::vector<Case>& Cases() {
          250,
          64,
          BufferedCallsInManyRooms},
+        {"burst-freed",
+         "large buffers in many rooms, then everyone leaves",
+         {"--rate-burst", "100000", "--rate-refill", "100000", "--max-buffered-bytes-per-room", "262144"},
+         {"--max-buffered-bytes", "268435456"},
+         250,
+         256,
+         FreedBurstGoesBack},
         {"slow-reader",
          "a slow reader in a talking room",
          {"--rate-burst", "100000", "--rate-refill", "100000", "--max-backlog-bytes", "262144"},
@@ -612,7 +680,9 @@ const std::vector<Case>& Cases() {
 }
 
 TEST(ServerAttack, OneClientDoesNotTakeTheServer) {
+    const char* only = std::getenv("VEX_ATTACK_CASE");  // one case by name, when looking into it
     for (const Case& c : Cases()) {
+        if (only != nullptr && std::string(only) != c.name) continue;
         SCOPED_TRACE(c.name);
         std::vector<std::string> flags = c.flags;
         if (!OtherServer()) flags.insert(flags.end(), c.newFlags.begin(), c.newFlags.end());
@@ -629,15 +699,17 @@ TEST(ServerAttack, OneClientDoesNotTakeTheServer) {
                         healthy.Start();
                     }};
         const Outcome outcome = c.attack(ctx);
+        // The healthy room plays on for a while after an attack that was cut off early.
+        std::this_thread::sleep_until(start + 1s);
         healthy.Stop();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const Memory after = ReadMemory(server.pid);
         const long growthMiB = (after.peak - before.rss) / 1024;
-        std::printf("[%s] %s (%.1f s)\n  attack: %s\n  healthy room: p50 %.1f ms, p99 %.1f ms, max %.1f ms, %d served, "
-                    "%d lost\n  server memory: %ld MiB before, peak %ld MiB (+%ld MiB)\n",
-                    c.name, c.what, seconds, outcome.summary.c_str(), healthy.Percentile(0.5),
-                    healthy.Percentile(0.99), healthy.Percentile(1.0), healthy.Served(), healthy.Lost(),
-                    before.rss / 1024, after.peak / 1024, growthMiB);
+        std::printf(
+            "[%s] %s (%.1f s)\n  attack: %s\n  healthy room: p50 %.1f ms, p99 %.1f ms, max %.1f ms, %d served, "
+            "%d lost\n  server memory: %ld MiB before, peak %ld MiB (+%ld MiB)\n",
+            c.name, c.what, seconds, outcome.summary.c_str(), healthy.Percentile(0.5), healthy.Percentile(0.99),
+            healthy.Percentile(1.0), healthy.Served(), healthy.Lost(), before.rss / 1024, after.peak / 1024, growthMiB);
         std::fflush(stdout);
         EXPECT_TRUE(outcome.ok) << outcome.why;
         EXPECT_EQ(healthy.Lost(), 0);
