@@ -175,7 +175,7 @@ const std::vector<Flag>& Flags() {
         DoubleFlag("ping-interval", "seconds of silence before the server pings", &ServerSettings::pingIntervalSeconds),
         DoubleFlag("idle-timeout", "seconds of silence before the server disconnects",
                    &ServerSettings::idleTimeoutSeconds),
-        SizeFlag("max-backlog-bytes", "unsent bytes of a slow reader before it is disconnected",
+        SizeFlag("max-backlog-bytes", "memory of a slow reader's unsent messages before it is disconnected",
                  &ServerSettings::maxBacklogBytes),
     };
     return flags;
