@@ -549,11 +549,12 @@ Outcome FreedBurstGoesBack(Context& ctx) {
     }
     const long full = ReadMemory(ctx.pid).rss;
     owners.clear();
-    // Back within a quarter of the burst above where it started, within seconds.
+    // Back within a quarter of the burst above where it started, within seconds. The sanitizer build
+    // runs on its own allocator, which keeps freed memory in quarantine: there the figure is only shown.
     const long ceiling = base + (full - base) / 4 + 2048;
     long after = ReadMemory(ctx.pid).rss;
     double waited = 0;
-    for (; waited < 8 && after > ceiling; waited += 0.25) {
+    for (; waited < (kSanitized ? 1 : 8) && after > ceiling; waited += 0.25) {
         std::this_thread::sleep_for(250ms);
         after = ReadMemory(ctx.pid).rss;
     }
@@ -562,7 +563,7 @@ Outcome FreedBurstGoesBack(Context& ctx) {
                   " s after everyone left",
               true, ""};
     if (full - base < 16 * 1024) o = {o.summary, false, "the burst did not take memory; nothing to give back"};
-    if (after > ceiling) o = {o.summary, false, "the freed buffers stayed with the process"};
+    if (after > ceiling && !kSanitized) o = {o.summary, false, "the freed buffers stayed with the process"};
     return o;
 }
 
