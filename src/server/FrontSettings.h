@@ -22,6 +22,14 @@ struct FrontSettings {
     double closeLingerSeconds = 2;    // after our close frame, how long we wait for the peer to hang up
     double shutdownGraceSeconds = 1;  // on SIGINT/SIGTERM, how long closing handshakes may take
     std::size_t maxHttpHeaderBytes = 8 * 1024;
+    // Fair share of the I/O thread: one turn of a connection reads at most this many bytes and handles
+    // at most this many frames, then the other connections get their turn.
+    std::size_t readTurnBytes = 16 * 1024;
+    std::size_t readTurnFrames = 64;
+    // Memory freed after a burst goes back to the system: every trimSeconds, when the heap holds more
+    // than trimFreeBytes unused.
+    double trimSeconds = 5;
+    std::size_t trimFreeBytes = 8 * 1024 * 1024;
 };
 
 }  // namespace vex::server

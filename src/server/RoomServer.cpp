@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <thread>
 
 #include "server/HttpSession.h"
@@ -293,8 +294,8 @@ void RoomServer::Close(ConnId conn, net::CloseCode code, std::string_view reason
     WebSocketConnection* connection = Find(conn);
     if (connection == nullptr) return;
     if (code == net::CloseCode::SlowReader) {
-        // A reader this slow would not take the close frame either.
-        connection->Abort();
+        // Its unread messages are dropped; the close frame goes out if it ever reads again.
+        connection->CloseSlowReader(static_cast<std::uint16_t>(code), reason);
         return;
     }
     connection->BeginClose(static_cast<std::uint16_t>(code), reason);
@@ -326,7 +327,22 @@ void RoomServer::OnTick() {
         closing_.resize(kept);
     }
     Flush();
+    if (front_.trimSeconds > 0 && now - lastTrim_ >= front_.trimSeconds) {
+        lastTrim_ = now;
+        ReturnFreeMemory();
+    }
     if (stopping_ && webSockets_ == 0 && httpSessions_ == 0) io_.stop();
+}
+
+// The allocator keeps what a burst freed (backlogs, buffers of rooms that ended); hand it back when
+// there is enough of it to matter.
+void RoomServer::ReturnFreeMemory() {
+    const struct mallinfo2 before = ::mallinfo2();
+    if (before.fordblks < front_.trimFreeBytes) return;
+    ::malloc_trim(0);
+    const struct mallinfo2 after = ::mallinfo2();
+    std::fprintf(stderr, "memory: %zu MiB free in the heap, returned what could be to the system (%zu MiB in use)\n",
+                 before.fordblks >> 20, after.uordblks >> 20);
 }
 
 FrontStats RoomServer::Stats() const {

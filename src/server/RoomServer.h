@@ -82,6 +82,7 @@ private:
     void Accept();
     void ScheduleTick();
     void OnTick();
+    void ReturnFreeMemory();
     void Flush();
     void PostFlush();
     void FlushDeferred();
@@ -123,6 +124,7 @@ private:
     bool stopping_ = false;
     std::atomic<bool> stopRequested_{false};
     std::vector<char> scratch_;
+    double lastTrim_ = 0;
 };
 
 }  // namespace vex::server

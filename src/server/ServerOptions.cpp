@@ -114,6 +114,33 @@ const std::vector<Flag>& Flags() {
              return ToDouble(v, o.front.httpIdleSeconds) && o.front.httpIdleSeconds > 0;
          },
          [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpIdleSeconds)); }},
+        {"read-turn-bytes", "bytes one connection's turn of the I/O thread reads at most",
+         [](ServerOptions& o, const std::string& v) {
+             unsigned long long n = 0;
+             if (!ToUnsigned(v, 1u << 20, n) || n == 0) return false;
+             o.front.readTurnBytes = static_cast<std::size_t>(n);
+             return true;
+         },
+         [](const ServerOptions& o) { return std::to_string(o.front.readTurnBytes); }},
+        {"read-turn-frames", "frames one connection's turn of the I/O thread handles at most",
+         [](ServerOptions& o, const std::string& v) {
+             unsigned long long n = 0;
+             if (!ToUnsigned(v, 1u << 20, n) || n == 0) return false;
+             o.front.readTurnFrames = static_cast<std::size_t>(n);
+             return true;
+         },
+         [](const ServerOptions& o) { return std::to_string(o.front.readTurnFrames); }},
+        {"trim-seconds", "how often freed memory is handed back to the system (0: never)",
+         [](ServerOptions& o, const std::string& v) { return ToDouble(v, o.front.trimSeconds); },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.trimSeconds)); }},
+        {"trim-free-bytes", "free heap bytes that make it worth handing memory back",
+         [](ServerOptions& o, const std::string& v) {
+             unsigned long long n = 0;
+             if (!ToUnsigned(v, 1ull << 40, n)) return false;
+             o.front.trimFreeBytes = static_cast<std::size_t>(n);
+             return true;
+         },
+         [](const ServerOptions& o) { return std::to_string(o.front.trimFreeBytes); }},
         SizeFlag("max-connections", "WebSocket connections the server holds", &ServerSettings::maxConnections),
         SizeFlag("max-rooms", "rooms the server holds", &ServerSettings::maxRooms),
         SizeFlag("max-message-bytes", "largest message accepted (bigger: close 1009)", &ServerSettings::maxMessageBytes,
@@ -125,13 +152,21 @@ const std::vector<Flag>& Flags() {
         SizeFlag("max-stream-records", "records in one stream message", &ServerSettings::maxStreamRecords),
         SizeFlag("max-players-per-room", "players of one room at most", &ServerSettings::maxPlayersPerRoom, 1000),
         SizeFlag("max-properties-per-room", "custom properties of one room", &ServerSettings::maxPropertiesPerRoom),
+        SizeFlag("max-lobby-names", "names of one room that join-random may match (2^(n+1) index entries)",
+                 &ServerSettings::maxLobbyNames, 8),
         SizeFlag("max-objects-per-actor", "networked objects of one player", &ServerSettings::maxObjectsPerActor),
         SizeFlag("max-buffered-calls-per-room", "buffered calls kept for later joiners",
                  &ServerSettings::maxBufferedCallsPerRoom),
         SizeFlag("max-buffered-bytes-per-room", "bytes of buffered calls kept per room",
                  &ServerSettings::maxBufferedBytesPerRoom),
+        SizeFlag("max-buffered-bytes", "bytes of buffered calls kept by the whole server",
+                 &ServerSettings::maxBufferedBytes),
         DoubleFlag("rate-burst", "messages a connection may send in a burst", &ServerSettings::rateBurst),
         DoubleFlag("rate-refill", "messages per second a connection may send", &ServerSettings::rateRefillPerSecond),
+        DoubleFlag("rate-cost-per-kib", "extra tokens a message costs per KiB of its size",
+                   &ServerSettings::rateCostPerKiB),
+        DoubleFlag("rate-cost-per-delivery", "extra tokens a message costs per message it makes the server send",
+                   &ServerSettings::rateCostPerDelivery),
         SizeFlag("flood-max-refused", "refused messages within the flood window before a disconnect",
                  &ServerSettings::floodMaxRefused, 1u << 30),
         DoubleFlag("flood-window", "seconds of the flood window", &ServerSettings::floodWindowSeconds),
@@ -140,7 +175,7 @@ const std::vector<Flag>& Flags() {
         DoubleFlag("ping-interval", "seconds of silence before the server pings", &ServerSettings::pingIntervalSeconds),
         DoubleFlag("idle-timeout", "seconds of silence before the server disconnects",
                    &ServerSettings::idleTimeoutSeconds),
-        SizeFlag("max-backlog-bytes", "unsent bytes of a slow reader before it is disconnected",
+        SizeFlag("max-backlog-bytes", "memory of a slow reader's unsent messages before it is disconnected",
                  &ServerSettings::maxBacklogBytes),
     };
     return flags;

@@ -1,6 +1,8 @@
 #include "server/WebSocketConnection.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -8,13 +10,16 @@
 
 #include "server/RoomServer.h"
 #include "server/WebSocketFrameWriter.h"
+#include "platform/network/Protocol.h"
 
 namespace vex::server {
 
 namespace {
 constexpr std::size_t kMaxIovecs = 64;
-constexpr int kReadsPerWakeup = 4;  // then give other connections a turn
 constexpr std::uint16_t kUnsupportedData = 1003;
+// Beside its bytes a queued message holds its queue entry, the shared buffer's control block and string,
+// and the allocator's headers.
+constexpr std::size_t kQueuedOverhead = 64;
 }  // namespace
 
 WebSocketConnection::WebSocketConnection(RoomServer& server, boost::asio::ip::tcp::socket socket, ConnId id)
@@ -29,6 +34,7 @@ void WebSocketConnection::Start(std::string leftover) {
     boost::system::error_code ec;
     socket_.non_blocking(true, ec);
     socket_.set_option(boost::asio::ip::tcp::no_delay(true), ec);
+    framesLeft_ = server_.Front().readTurnFrames;
     if (!leftover.empty()) Process(leftover.data(), leftover.size());
     // Bytes may have arrived between the upgrade and now; the readiness edge for them is already spent.
     if (state_ != State::Closed) OnReadable();
@@ -45,37 +51,43 @@ void WebSocketConnection::WaitReadable() {
                        });
 }
 
+// One turn: the frames left from the last turn, or one read of at most readTurnBytes; at most
+// readTurnFrames frames. With more to do the connection goes to the back of the line (Yield), so one
+// busy peer cannot hold the thread while the others wait.
 void WebSocketConnection::OnReadable() {
+    if (state_ == State::Closed) return;
+    const FrontSettings& front = server_.Front();
+    framesLeft_ = front.readTurnFrames == 0 ? 1 : front.readTurnFrames;
+    if (backlogged_) {
+        backlogged_ = false;
+        if (state_ == State::Open) Process(nullptr, 0);
+        if (state_ == State::Closed) return;
+        if (backlogged_) return Yield();
+    }
+    const std::size_t want = std::min(server_.ScratchSize(), front.readTurnBytes == 0 ? 1 : front.readTurnBytes);
     const int fd = socket_.native_handle();
-    for (int i = 0; state_ != State::Closed; ++i) {
-        if (i == kReadsPerWakeup) {
-            // Still more to read: let other connections have a turn, then go on without waiting for
-            // a readiness edge (there will be none for bytes already there).
-            boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
-                if (self->state_ != State::Closed) self->OnReadable();
-            });
-            return;
-        }
-        ssize_t n = ::recv(fd, server_.Scratch(), server_.ScratchSize(), 0);
+    for (;;) {
+        const ssize_t n = ::recv(fd, server_.Scratch(), want, 0);
         if (n > 0) {
-            if (state_ == State::Open) {
-                Process(server_.Scratch(), static_cast<std::size_t>(n));
-            }
             // While closing, whatever the peer still sends is dropped until it hangs up.
-            // A short read took everything there was; bytes arriving later raise a new edge.
-            if (static_cast<std::size_t>(n) < server_.ScratchSize()) break;
-            continue;
+            if (state_ == State::Open) Process(server_.Scratch(), static_cast<std::size_t>(n));
+            if (state_ == State::Closed) return;
+            // A full read may have left more in the socket, and no readiness edge will come for it.
+            if (backlogged_ || static_cast<std::size_t>(n) == want) return Yield();
+            break;  // a short read took everything there was; bytes arriving later raise a new edge
         }
-        if (n == 0) {
-            Finish();  // the peer hung up
-            return;
-        }
+        if (n == 0) return Finish();  // the peer hung up
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // drained: the next edge will come
-        Finish();
-        return;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        return Finish();
     }
     WaitReadable();
+}
+
+void WebSocketConnection::Yield() {
+    boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
+        if (self->state_ != State::Closed) self->OnReadable();
+    });
 }
 
 void WebSocketConnection::Process(char* data, std::size_t size) {
@@ -83,9 +95,9 @@ void WebSocketConnection::Process(char* data, std::size_t size) {
     std::size_t remaining = size;
     std::string joined;
     if (!leftover_.empty()) {
-        // A frame was split across reads: parse from the joined bytes.
+        // A frame was split across reads, or frames waited for this turn: parse from the joined bytes.
         joined.swap(leftover_);
-        joined.append(data, size);
+        if (size > 0) joined.append(data, size);
         cursor = joined.data();
         remaining = joined.size();
     }
@@ -96,6 +108,10 @@ void WebSocketConnection::Process(char* data, std::size_t size) {
         if (used == 0) break;
         cursor += used;
         remaining -= used;
+        if (event.kind != WebSocketEvent::Kind::None && --framesLeft_ == 0 && remaining > 0) {
+            backlogged_ = true;  // this turn's share is used up
+            break;
+        }
     }
     if (state_ == State::Open && remaining > 0) {
         leftover_.assign(cursor, remaining);
@@ -114,8 +130,9 @@ bool WebSocketConnection::HandleEvent(const WebSocketEvent& event) {
             server_.Core().OnMessage(id_, event.payload, server_.Now());
             return state_ == State::Open;
         case WebSocketEvent::Kind::Ping:
-            QueueControl(WebSocketFrameWriter::kPong, std::string(event.payload));
-            return true;
+            // Pings are charged like messages; a refused one gets no pong.
+            if (server_.Core().OnPingFrame(id_, server_.Now())) QueuePong(event.payload);
+            return state_ == State::Open;
         case WebSocketEvent::Kind::Pong: return true;
         case WebSocketEvent::Kind::Close:
             // Answer with the peer's own code (or none), then hang up once it is written.
@@ -143,9 +160,36 @@ void WebSocketConnection::Queue(SharedBytes bytes, unsigned opcode) {
     Outgoing out;
     out.headerSize = static_cast<std::uint8_t>(WebSocketFrameWriter::Header(out.header, opcode, bytes->size()));
     queuedBytes_ += out.headerSize + bytes->size();
+    heldBytes_ += sizeof(Outgoing) + kQueuedOverhead + bytes->size();
     out.bytes = std::move(bytes);
     queue_.push_back(std::move(out));
     server_.MarkDirty(this);
+}
+
+void WebSocketConnection::Dequeue(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) heldBytes_ -= sizeof(Outgoing) + kQueuedOverhead + queue_[i].bytes->size();
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
+    pongAt_ = pongAt_ < static_cast<std::ptrdiff_t>(count) ? -1 : pongAt_ - static_cast<std::ptrdiff_t>(count);
+}
+
+// At most one pong waits per connection: a newer ping replaces the answer to an older one, as RFC 6455
+// allows, so a peer that pings without reading cannot pile them up.
+void WebSocketConnection::QueuePong(std::string_view payload) {
+    if (state_ != State::Open) return;
+    const bool begun = pongAt_ == 0 && sentInFirst_ > 0;
+    if (pongAt_ >= 0 && !begun) {
+        Outgoing& out = queue_[static_cast<std::size_t>(pongAt_)];
+        queuedBytes_ -= out.headerSize + out.bytes->size();
+        heldBytes_ -= out.bytes->size();
+        out.bytes = std::make_shared<const std::string>(payload);
+        out.headerSize = static_cast<std::uint8_t>(
+            WebSocketFrameWriter::Header(out.header, WebSocketFrameWriter::kPong, out.bytes->size()));
+        queuedBytes_ += out.headerSize + out.bytes->size();
+        heldBytes_ += out.bytes->size();
+        return;
+    }
+    QueueControl(WebSocketFrameWriter::kPong, std::string(payload));
+    if (state_ == State::Open) pongAt_ = static_cast<std::ptrdiff_t>(queue_.size()) - 1;
 }
 
 void WebSocketConnection::QueueMessage(const SharedBytes& bytes) {
@@ -157,7 +201,27 @@ void WebSocketConnection::QueueControl(unsigned opcode, std::string payload) {
     if (state_ == State::Closed) return;
     Queue(std::make_shared<const std::string>(std::move(payload)), opcode);
     // Pongs bypass the room core, so the front enforces the backlog cap for them itself.
-    if (queuedBytes_ > server_.CoreSettings().maxBacklogBytes && opcode != WebSocketFrameWriter::kClose) Abort();
+    if (heldBytes_ > server_.CoreSettings().maxBacklogBytes && opcode != WebSocketFrameWriter::kClose) {
+        CloseSlowReader(static_cast<std::uint16_t>(net::CloseCode::SlowReader), "slow reader: backlog over the cap");
+    }
+}
+
+void WebSocketConnection::CloseSlowReader(std::uint16_t code, std::string_view reason) {
+    if (state_ != State::Open) return;
+    // A frame half written must be finished for the stream to stay whole; the rest goes unread.
+    const std::size_t keep = !queue_.empty() && sentInFirst_ > 0 ? 1 : 0;
+    std::vector<Outgoing> kept(std::make_move_iterator(queue_.begin()),
+                               std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(keep)));
+    queue_.swap(kept);
+    queuedBytes_ = 0;
+    heldBytes_ = 0;
+    for (const Outgoing& out : queue_) {
+        queuedBytes_ += out.headerSize + out.bytes->size() - sentInFirst_;
+        heldBytes_ += sizeof(Outgoing) + kQueuedOverhead + out.bytes->size();
+    }
+    pongAt_ = -1;
+    kept = {};
+    BeginClose(code, reason);
 }
 
 void WebSocketConnection::BeginClose(std::uint16_t code, std::string_view reason) {
@@ -182,6 +246,8 @@ void WebSocketConnection::Finish() {
     state_ = State::Closed;
     queue_.clear();
     queuedBytes_ = 0;
+    heldBytes_ = 0;
+    pongAt_ = -1;
     boost::system::error_code ec;
     socket_.close(ec);
     server_.ConnectionGone(this);
@@ -232,7 +298,7 @@ void WebSocketConnection::Flush() {
             written -= frame;
             ++done;
         }
-        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(done));
+        Dequeue(done);
         sentInFirst_ = written;
     }
     if (queue_.capacity() > 16) std::vector<Outgoing>().swap(queue_);

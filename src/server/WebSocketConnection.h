@@ -28,7 +28,8 @@ public:
 
     ConnId Id() const { return id_; }
     State GetState() const { return state_; }
-    std::size_t Backlog() const { return queuedBytes_; }
+    // Memory held by queued messages: their bytes and bookkeeping (what the backlog cap counts).
+    std::size_t Backlog() const { return heldBytes_; }
 
     // Starts reading; `leftover` holds bytes that arrived with the upgrade request.
     void Start(std::string leftover);
@@ -37,6 +38,9 @@ public:
     void QueueMessage(const SharedBytes& bytes);
     // Sends a close frame after what is queued, then waits (bounded) for the peer to hang up.
     void BeginClose(std::uint16_t code, std::string_view reason);
+    // A reader too slow for its backlog: drops what it has not read and sends the close frame behind
+    // whatever frame is half written, best effort (bounded by the linger).
+    void CloseSlowReader(std::uint16_t code, std::string_view reason);
     // Closes the socket at once.
     void Abort();
     // Called by the server after a round of events: writes what is queued.
@@ -53,6 +57,9 @@ private:
 
     void WaitReadable();
     void OnReadable();
+    void Yield();
+    void QueuePong(std::string_view payload);
+    void Dequeue(std::size_t count);
     void Process(char* data, std::size_t size);
     bool HandleEvent(const WebSocketEvent& event);
     void QueueControl(unsigned opcode, std::string payload);
@@ -67,7 +74,11 @@ private:
     WebSocketFrameParser parser_;
     std::string leftover_;
     std::vector<Outgoing> queue_;
-    std::size_t queuedBytes_ = 0;
+    std::size_t queuedBytes_ = 0;  // wire bytes not yet written
+    std::size_t heldBytes_ = 0;    // memory of the queue (see Backlog)
+    std::ptrdiff_t pongAt_ = -1;   // a queued pong not yet begun: a newer ping replaces it
+    std::size_t framesLeft_ = 0;   // of this read turn
+    bool backlogged_ = false;      // leftover_ holds whole frames that waited for the next turn
     std::size_t sentInFirst_ = 0;  // bytes of queue_.front() (header + payload) already sent
     double closeDeadline_ = 0;
     bool closeQueued_ = false;

@@ -187,6 +187,11 @@ TEST(RoomLimits, VersionMismatchAndMessagesBeforeHello) {
     EXPECT_EQ(h.core.Stats().rooms, 0u);
 }
 
+std::string Utf8Call(const std::string& text) {
+    return net::ProtocolCodec::Encode(
+        Json{{"t", "rpc"}, {"view", 5}, {"name", "Say"}, {"target", 2}, {"args", Json::array({text})}});
+}
+
 // Bytes that are not a valid message, and valid messages at the wrong moment: each is refused, the
 // sender stays connected, and the room next door does not notice.
 TEST(RoomLimits, MalformedMessagesAreRefusedWithoutHarm) {
@@ -233,6 +238,15 @@ TEST(RoomLimits, MalformedMessagesAreRefusedWithoutHarm) {
         {"hello twice", net::ProtocolCodec::Encode(Json{{"t", "hello"}, {"v", 1}, {"game", "1.2"}}), "malformed"},
         {"create while in a room", net::ProtocolCodec::Encode(Json{{"t", "create"}, {"max", 2}}), "alreadyInRoom"},
         {"setOpen with a string", net::ProtocolCodec::Encode(Json{{"t", "setOpen"}, {"open", "no"}}), "malformed"},
+        {"call string cut inside a character", Utf8Call(std::string("caf\xC3", 4)), "malformed"},
+        {"call string with an overlong form", Utf8Call("\xC0\xAF"), "malformed"},
+        {"call string with a surrogate", Utf8Call("\xED\xA0\x80"), "malformed"},
+        {"call string above U+10FFFF", Utf8Call("\xF4\x90\x80\x80"), "malformed"},
+        {"call name not UTF-8",
+         net::ProtocolCodec::Encode(Json{{"t", "rpc"}, {"view", 5}, {"name", "\xFFX"}, {"target", 2}}), "malformed"},
+        {"field name not UTF-8",
+         net::ProtocolCodec::Encode(Json{{"t", "rpc"}, {"view", 5}, {"name", "X"}, {"target", 2}, {"\xFE", 1}}),
+         "malformed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,6 +269,97 @@ TEST(RoomLimits, MalformedMessagesAreRefusedWithoutHarm) {
         h.Rpc(b, 5, "StillHere", RpcTarget::AllViaServer);
         EXPECT_EQ(h.RpcNames(a), std::vector<std::string>{"StillHere"});
     }
+}
+
+TEST(RoomLimits, TextInEveryScriptIsPassedOn) {
+    CoreHarness h;
+    const ConnId a = h.Create(2, kKey, kLobby);
+    const ConnId b = h.JoinRandom(kKey, 2);
+    const std::string text = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";  // cafe, two CJK, an emoji
+    h.SendRaw(a, Utf8Call(text));
+    ASSERT_EQ(h.OfType(b, "rpc").size(), 1u);
+    EXPECT_EQ(h.OfType(b, "rpc")[0]["args"][0], text);
+}
+
+// A message costs 1 + floor(KiB + deliveries / 16) tokens: a 4 KiB call costs 5.
+TEST(RoomLimits, MessagesAreChargedByTheirWork) {
+    server::ServerSettings s;
+    s.rateBurst = 20;
+    s.rateRefillPerSecond = 0.001;
+    struct Case {
+        const char* what;
+        std::size_t strings;  // of 1000 bytes each
+        std::size_t delivered;
+    } cases[] = {
+        {"small calls cost one token", 0, 18},  // hello and create took 2
+        {"4 KiB calls cost five", 4, 4},        // 18, 13, 8, 3, then one more into debt
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreHarness h(s);
+        const ConnId a = h.Create(2, kKey, kLobby);
+        const Json args = Json::array({Json(std::vector<std::string>(c.strings, std::string(1000, 'x')))});
+        for (int i = 0; i < 30; ++i) h.Rpc(a, 5, "C", RpcTarget::MasterClient, c.strings ? args : Json::array());
+        EXPECT_EQ(h.RpcNames(a).size(), c.delivered);
+        EXPECT_EQ(Code(h, a), "rateLimited");
+    }
+    // A joiner's replay of the room counts: 64 buffered calls make the join cost 1 + 65 / 16 = 5 tokens.
+    server::ServerSettings replay;
+    replay.rateBurst = 6;
+    replay.rateRefillPerSecond = 0.001;
+    replay.maxBufferedCallsPerRoom = 100;
+    replay.maxBufferedBytesPerRoom = 1 << 20;
+    CoreHarness h(replay);
+    const ConnId a = h.Create(4, kKey, kLobby);
+    h.now += 10000;  // the owner's bucket refills
+    for (int i = 0; i < 64; ++i) {
+        h.Rpc(a, 5, "B", RpcTarget::AllBuffered);
+        h.now += 1000;
+    }
+    const ConnId b = h.JoinRandom(kKey, 4);  // hello 1, join 5: none left
+    EXPECT_EQ(h.RpcNames(b).size(), 64u);
+    h.Rpc(b, 5, "After", RpcTarget::AllViaServer);
+    EXPECT_EQ(Code(h, b), "rateLimited");
+}
+
+TEST(RoomLimits, PingFramesAreChargedAndAFloodIsClosed) {
+    server::ServerSettings s;
+    s.rateBurst = 10;
+    s.rateRefillPerSecond = 0.001;
+    s.floodMaxRefused = 5;
+    CoreHarness h(s);
+    const ConnId a = h.Hello();  // one token
+    int answered = 0;
+    for (int i = 0; i < 20; ++i) answered += h.core.OnPingFrame(a, h.now) ? 1 : 0;
+    EXPECT_EQ(answered, 9);
+    EXPECT_TRUE(h.sink.conns[a].closed);
+    EXPECT_EQ(h.sink.conns[a].closeCode, static_cast<int>(net::CloseCode::RateLimited));
+}
+
+// Buffered calls count their memory in their room and in the whole server; the server's budget gives
+// a plain serverFull, and what a leaver frees is available again.
+TEST(RoomLimits, ServerWideBudgetForBufferedCalls) {
+    server::ServerSettings s;
+    const Json args = Json::array({std::string(900, 'x')});
+    const std::size_t held = 1000 + server::kBufferedCallOverhead;  // about: the stamped call is near 930 bytes
+    s.maxBufferedBytes = 3 * held;
+    CoreHarness h(s);
+    const ConnId a = h.Create(2, kKey, kLobby);
+    const ConnId b = h.Create(2, {{"other", 1}}, Json::array({"other"}));
+    h.Rpc(a, 5, "A1", RpcTarget::AllViaServerBuffered, args);
+    h.Rpc(a, 5, "A2", RpcTarget::AllViaServerBuffered, args);
+    h.Rpc(b, 5, "B1", RpcTarget::AllViaServerBuffered, args);
+    EXPECT_EQ(h.RpcNames(b), std::vector<std::string>{"B1"});
+    h.Rpc(b, 5, "B2", RpcTarget::AllViaServerBuffered, args);
+    EXPECT_EQ(Code(h, b), "serverFull");
+    EXPECT_FALSE(h.Last(b, "error")->value("msg", "").empty());
+    EXPECT_EQ(h.RpcNames(b), std::vector<std::string>{"B1"});
+    h.Send(a, Json{{"t", "leave"}});  // its room's buffer goes
+    h.Rpc(b, 5, "B3", RpcTarget::AllViaServerBuffered, args);
+    EXPECT_EQ(h.RpcNames(b), (std::vector<std::string>{"B1", "B3"}));
+    // A joiner of b's room gets exactly the calls that were kept.
+    const ConnId c = h.JoinRandom({{"other", 1}}, 2);
+    EXPECT_EQ(h.RpcNames(c), (std::vector<std::string>{"B1", "B3"}));
 }
 
 TEST(RoomLimits, RoomMessagesOutsideARoomAreRefused) {

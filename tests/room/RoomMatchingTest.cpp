@@ -79,6 +79,48 @@ TEST(RoomMatching, JoinRandomFollowsTheMatchingRules) {
     }
 }
 
+// Expected properties match a room when they are any subset of the pairs its lobby lists.
+TEST(RoomMatching, AnySubsetOfTheLobbyPairsMatches) {
+    const Json props = {{"mode", "cards"}, {"seats", 4}, {"speed", 1.5}, {"hidden", "x"}};
+    const Json lobby = Json::array({"mode", "seats", "mode", "absent"});  // a name twice, one not set
+    struct Case {
+        const char* what;
+        Json want;
+        int max;
+        bool joins;
+    } cases[] = {
+        {"nothing asked", Json::object(), 0, true},
+        {"one pair", {{"seats", 4}}, 4, true},
+        {"every pair", {{"seats", 4}, {"mode", "cards"}}, 0, true},
+        {"a pair not listed", {{"speed", 1.5}}, 0, false},
+        {"listed and unlisted", {{"mode", "cards"}, {"hidden", "x"}}, 0, false},
+        {"a listed name the room does not set", {{"absent", 1}}, 0, false},
+        {"one pair wrong", {{"mode", "cards"}, {"seats", 3}}, 0, false},
+        {"float for an int", {{"seats", 4.0}}, 0, false},
+        {"other size", {{"seats", 4}}, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreHarness h;
+        const ConnId creator = h.Create(4, props, lobby);
+        ASSERT_FALSE(h.RoomOf(creator).empty());
+        const ConnId joiner = h.JoinRandom(c.want, c.max);
+        EXPECT_EQ(h.RoomOf(joiner), c.joins ? h.RoomOf(creator) : "");
+    }
+}
+
+TEST(RoomMatching, LobbyNamesAreCappedForTheIndex) {
+    server::ServerSettings s;
+    Json lobby = Json::array();
+    for (std::size_t i = 0; i <= s.maxLobbyNames; ++i) lobby.push_back("n" + std::to_string(i));
+    CoreHarness h(s);
+    const ConnId a = h.Hello();
+    h.Send(a, Json{{"t", "create"}, {"max", 4}, {"lobby", lobby}});
+    EXPECT_EQ(h.RoomOf(a), "");
+    ASSERT_NE(h.Last(a, "createFailed"), nullptr);
+    EXPECT_EQ(h.Last(a, "createFailed")->value("code", ""), "limit");
+}
+
 TEST(RoomMatching, SerialMatchingFillsTheOldestRoomFirst) {
     CoreHarness h;
     const ConnId a = h.Create(2, kKey, kLobby);

@@ -172,10 +172,11 @@ TEST(WebSocketBacklog, SlowReaderIsDisconnected) {
     caller.SendMessage({{"t", net::msg::kJoinRandom}, {"props", {{"k", "slow"}}}, {"max", 2}});
     ASSERT_TRUE(caller.WaitFor(net::msg::kJoined, reply));
 
-    // Calls to all but the sender: only the slow player's queue grows. Bounded: at most 4000 calls of 1000 bytes.
+    // Calls to all but the sender: only the slow player's queue grows. Bounded: at most 8000 calls of 1000
+    // bytes, more than the kernel's socket buffers on loopback (up to 4 MiB) hold besides the cap.
     const std::string filler(1000, 'x');
     bool cutOff = false;
-    for (int i = 0; i < 4000 && !cutOff; ++i) {
+    for (int i = 0; i < 8000 && !cutOff; ++i) {
         caller.SendMessage({{"t", net::msg::kRpc},
                             {"view", 1},
                             {"name", "Fill"},

@@ -40,8 +40,11 @@ struct Room {
     std::int32_t nextActor = 1;
     std::vector<RoomObject> objects;   // creation order
     std::vector<BufferedCall> buffer;  // server order
-    std::size_t bufferedBytes = 0;
-    bool indexed = false;  // listed among the joinable rooms
+    std::size_t bufferedBytes = 0;     // memory of the buffer: bytes plus kBufferedCallOverhead per call
+    bool indexed = false;              // listed among the joinable rooms
+    // What join-random compares, interned: the game version and the (lobby name, value) pairs, sorted.
+    std::uint32_t versionId = 0;
+    std::vector<std::uint32_t> matchPairs;
 
     bool Full() const { return members.size() >= static_cast<std::size_t>(maxPlayers); }
     bool Joinable() const { return open && !Full() && nextActor <= net::kMaxActor; }

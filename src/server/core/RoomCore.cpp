@@ -12,6 +12,7 @@ bool RoomCore::Connect(ConnId conn, double now) { return impl_->Connect(conn, no
 void RoomCore::OnMessage(ConnId conn, std::string_view bytes, double now) { impl_->OnMessage(conn, bytes, now); }
 void RoomCore::Disconnect(ConnId conn, double now) { impl_->Disconnect(conn, now); }
 void RoomCore::Tick(double now) { impl_->Tick(now); }
+bool RoomCore::OnPingFrame(ConnId conn, double now) { return impl_->OnPingFrame(conn, now); }
 void RoomCore::SetLog(LogFn log) { impl_->SetLog(std::move(log)); }
 const ServerSettings& RoomCore::Settings() const { return impl_->Settings(); }
 RoomCoreStats RoomCore::Stats() const { return impl_->Stats(); }

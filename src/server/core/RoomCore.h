@@ -46,6 +46,9 @@ public:
     void OnMessage(ConnId conn, std::string_view bytes, double now);
     void Disconnect(ConnId conn, double now);
     void Tick(double now);
+    // A WebSocket ping frame arrived: it is charged to the connection's rate like a message. True when
+    // the front may answer it; a persistent ping flood is closed (4002) like any other.
+    bool OnPingFrame(ConnId conn, double now);
 
     // Log lines carry connection ids, sizes and reasons, never message contents. Default: stderr.
     void SetLog(LogFn log);

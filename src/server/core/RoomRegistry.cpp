@@ -1,7 +1,9 @@
 #include "server/core/RoomRegistry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace vex::server {
@@ -12,19 +14,99 @@ using net::ProtocolCodec;
 namespace msg = net::msg;
 namespace err = net::err;
 
-// Room properties compare by kind as well as value: the integer 1 does not match the float 1.0.
-bool SameValue(const Json& a, const Json& b) {
-    if (a.is_number_integer() && b.is_number_integer()) {
-        if (a.is_number_unsigned() != b.is_number_unsigned()) {
-            const Json& s = a.is_number_unsigned() ? b : a;
-            const Json& u = a.is_number_unsigned() ? a : b;
-            const auto si = s.get_ref<const Json::number_integer_t&>();
-            return si >= 0 && static_cast<Json::number_unsigned_t>(si) == u.get_ref<const Json::number_unsigned_t&>();
+// RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool ValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
         }
-        return a == b;
+        std::size_t n = 0;
+        unsigned lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            n = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) <= n) return false;
+        if (p[1] < lo || p[1] > hi) return false;
+        for (std::size_t i = 2; i <= n; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+        }
+        p += n + 1;
     }
-    if (a.type() != b.type()) return false;
-    return a == b;
+    return true;
+}
+
+// Every text string of a message, map keys included: other players receive them as text.
+bool TextIsUtf8(const Json& j) {
+    if (j.is_string()) return ValidUtf8(j.get_ref<const std::string&>());
+    if (j.is_array()) {
+        for (const auto& e : j) {
+            if (!TextIsUtf8(e)) return false;
+        }
+    } else if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!ValidUtf8(it.key()) || !TextIsUtf8(it.value())) return false;
+        }
+    }
+    return true;
+}
+
+// A property as join-random compares it, kind and value: the int 1 and the float 1.0 differ, equal
+// values give equal keys. False for a value that equals nothing (NaN).
+bool MatchKey(const std::string& name, const Json& v, std::string& out) {
+    out = "p";
+    out += name;
+    out.push_back('\0');
+    if (v.is_number_integer()) {
+        out += 'i';
+        out += v.is_number_unsigned() ? std::to_string(v.get<std::uint64_t>()) : std::to_string(v.get<std::int64_t>());
+    } else if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::isnan(d)) return false;
+        if (d == 0) d = 0;  // -0.0 equals 0.0
+        char bits[sizeof d];
+        std::memcpy(bits, &d, sizeof d);
+        out += 'f';
+        out.append(bits, sizeof bits);
+    } else if (v.is_string()) {
+        out += 's';
+        out += v.get_ref<const std::string&>();
+    } else if (v.is_array()) {
+        out += 'a';
+        for (const auto& e : v) {
+            if (!e.is_string()) return false;
+            const std::string& text = e.get_ref<const std::string&>();
+            out += std::to_string(text.size());
+            out.push_back(':');
+            out += text;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string IndexKey(std::uint32_t version, int max, const std::uint32_t* pairs, std::size_t count) {
+    std::string key;
+    key.reserve(8 + 4 * count);
+    auto put = [&](std::uint32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(version);
+    put(static_cast<std::uint32_t>(max));
+    for (std::size_t i = 0; i < count; ++i) put(pairs[i]);
+    return key;
 }
 
 }  // namespace
@@ -148,7 +230,8 @@ void RoomRegistry::ProcessSlowReaders() {
     }
 }
 
-void RoomRegistry::Refuse(ConnId id, Connection& c, std::string_view type, const char* code, std::string_view text) {
+void RoomRegistry::Refuse(ConnId id, Connection& c, std::string_view type, const char* code, std::string_view text,
+                          bool answer) {
     ++stats_.refused;
     if (now_ - c.windowStart > settings_.floodWindowSeconds) {
         c.windowStart = now_;
@@ -163,7 +246,7 @@ void RoomRegistry::Refuse(ConnId id, Connection& c, std::string_view type, const
         CloseConn(id, c, net::CloseCode::RateLimited, "too many refused messages");
         return;
     }
-    if (c.refusedInWindow > 20) return;  // a flooding client learns nothing more from further answers
+    if (c.refusedInWindow > 20 || !answer) return;  // a flooding client learns nothing more from answers
     const char* reply = msg::kError;
     if (type == msg::kJoinRandom) reply = msg::kJoinRandomFailed;
     if (type == msg::kCreate) reply = msg::kCreateFailed;
@@ -198,13 +281,41 @@ void RoomRegistry::Handle(ConnId id, Connection& c, std::string_view bytes) {
                    std::to_string(settings_.maxMessageBytes));
         return;
     }
-    if (!c.bucket.Take(settings_.rateBurst, settings_.rateRefillPerSecond, now_)) {
+    if (!c.bucket.Ready(settings_.rateBurst, settings_.rateRefillPerSecond, now_)) {
         Refuse(id, c, {}, err::kRateLimited, "too many messages: slow down");
         return;
     }
+    const std::uint64_t sentBefore = stats_.messagesOut;
+    Dispatch(id, c, bytes);
+    // Charged by the work it made: its size and what it made the server send.
+    const double work = static_cast<double>(bytes.size()) / 1024.0 * settings_.rateCostPerKiB +
+                        static_cast<double>(stats_.messagesOut - sentBefore) * settings_.rateCostPerDelivery;
+    c.bucket.Spend(1.0 + std::floor(work), settings_.rateBurst);
+}
+
+bool RoomRegistry::OnPingFrame(ConnId id, double now) {
+    now_ = now;
+    const auto it = conns_.find(id);
+    if (it == conns_.end() || it->second.state == ConnState::Closing) return false;
+    Connection& c = it->second;
+    bool allowed = c.bucket.Ready(settings_.rateBurst, settings_.rateRefillPerSecond, now);
+    if (allowed) {
+        c.bucket.Spend(1.0, settings_.rateBurst);
+    } else {
+        Refuse(id, c, "ping frame", err::kRateLimited, "too many pings: slow down", false);
+    }
+    ProcessSlowReaders();
+    return allowed;
+}
+
+void RoomRegistry::Dispatch(ConnId id, Connection& c, std::string_view bytes) {
     Json m;
     if (!ProtocolCodec::Decode(bytes, m)) {
         Refuse(id, c, {}, err::kMalformed, "not a protocol message (a CBOR map)");
+        return;
+    }
+    if (!TextIsUtf8(m)) {
+        Refuse(id, c, {}, err::kMalformed, "a text string is not valid UTF-8");
         return;
     }
     const std::string type(ProtocolCodec::TypeOf(m));
@@ -271,15 +382,6 @@ void RoomRegistry::OnHello(ConnId id, Connection& c, Json& m) {
     Deliver(id, Pack(Json{{"t", msg::kWelcome}, {"v", net::kProtocolVersion}, {"region", settings_.region}}));
 }
 
-bool RoomRegistry::PropertiesMatch(const Room& room, const Json& expected) const {
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        if (std::find(room.lobbyNames.begin(), room.lobbyNames.end(), it.key()) == room.lobbyNames.end()) return false;
-        const auto have = room.properties.find(it.key());
-        if (have == room.properties.end() || !SameValue(*have, it.value())) return false;
-    }
-    return true;
-}
-
 void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
     if (c.room != nullptr) return Refuse(id, c, msg::kJoinRandom, err::kAlreadyInRoom, "already in a room");
     std::int64_t max = 0;
@@ -294,13 +396,21 @@ void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
             return Refuse(id, c, msg::kJoinRandom, err::kLimit, why);
         expected = &*it;
     }
-    const auto byVersion = joinable_.find(c.gameVersion);
-    if (byVersion != joinable_.end()) {
-        for (const auto& [seq, room] : byVersion->second) {
-            if (max != 0 && room->maxPlayers != max) continue;
-            if (!PropertiesMatch(*room, *expected)) continue;
-            return JoinRoom(id, c, *room);
-        }
+    // One lookup: the rooms indexed under this version, size and set of pairs, oldest first. A value
+    // no room lists, or more pairs than a room can list, matches nothing.
+    const std::uint32_t version = Lookup("v" + c.gameVersion);
+    bool possible = version != 0 && expected->size() <= settings_.maxLobbyNames;
+    std::vector<std::uint32_t> pairs;
+    std::string key;
+    for (auto it = expected->begin(); possible && it != expected->end(); ++it) {
+        const std::uint32_t pair = MatchKey(it.key(), it.value(), key) ? Lookup(key) : 0;
+        possible = pair != 0;
+        pairs.push_back(pair);
+    }
+    if (possible) {
+        std::sort(pairs.begin(), pairs.end());
+        const auto found = joinable_.find(IndexKey(version, static_cast<int>(max), pairs.data(), pairs.size()));
+        if (found != joinable_.end() && !found->second.empty()) return JoinRoom(id, c, *found->second.begin()->second);
     }
     Deliver(id, Pack(Json{{"t", msg::kJoinRandomFailed}, {"code", err::kNoMatch}, {"msg", "no open room matches"}}));
 }
@@ -320,10 +430,9 @@ void RoomRegistry::OnCreate(ConnId id, Connection& c, Json& m) {
     }
     std::vector<std::string> lobby;
     if (const auto it = m.find("lobby"); it != m.end()) {
-        if (!it->is_array() || it->size() > settings_.maxPropertiesPerRoom) {
-            return Refuse(
-                id, c, msg::kCreate, err::kLimit,
-                "lobby must be an array of at most " + std::to_string(settings_.maxPropertiesPerRoom) + " names");
+        if (!it->is_array() || it->size() > settings_.maxLobbyNames) {
+            return Refuse(id, c, msg::kCreate, err::kLimit,
+                          "lobby must be an array of at most " + std::to_string(settings_.maxLobbyNames) + " names");
         }
         for (const auto& name : *it) {
             if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
@@ -350,6 +459,19 @@ void RoomRegistry::OnCreate(ConnId id, Connection& c, Json& m) {
     room->maxPlayers = static_cast<int>(max);
     room->properties = std::move(props);
     room->lobbyNames = std::move(lobby);
+    room->versionId = Intern("v" + room->gameVersion);
+    std::string key;
+    for (const auto& name : room->lobbyNames) {
+        const auto value = room->properties.find(name);
+        if (value == room->properties.end() || !MatchKey(name, *value, key)) continue;
+        const std::uint32_t pair = Intern(key);
+        if (std::find(room->matchPairs.begin(), room->matchPairs.end(), pair) != room->matchPairs.end()) {
+            Release(key);  // a name listed twice
+            continue;
+        }
+        room->matchPairs.push_back(pair);
+    }
+    std::sort(room->matchPairs.begin(), room->matchPairs.end());
     Room& r = *room;
     rooms_.emplace(r.seq, std::move(room));
     JoinRoom(id, c, r);
@@ -403,7 +525,9 @@ void RoomRegistry::LeaveRoom(ConnId id, Connection& c) {
     room.buffer.erase(std::remove_if(room.buffer.begin(), room.buffer.end(),
                                      [&](const BufferedCall& b) {
                                          if (b.sender != actor) return false;
-                                         room.bufferedBytes -= b.bytes->size();
+                                         const std::size_t held = b.bytes->size() + kBufferedCallOverhead;
+                                         room.bufferedBytes -= held;
+                                         bufferedBytes_ -= held;
                                          return true;
                                      }),
                       room.buffer.end());
@@ -416,18 +540,67 @@ void RoomRegistry::LeaveRoom(ConnId id, Connection& c) {
 void RoomRegistry::RemoveRoom(Room& room) {
     room.open = false;
     UpdateIndex(room);
+    bufferedBytes_ -= room.bufferedBytes;
+    // The interned keys this room holds: its version and pairs (rebuilt, as they are not kept as text).
+    Release("v" + room.gameVersion);
+    std::string key;
+    std::vector<std::uint32_t> released;
+    for (const auto& name : room.lobbyNames) {
+        const auto value = room.properties.find(name);
+        if (value == room.properties.end() || !MatchKey(name, *value, key)) continue;
+        const std::uint32_t pair = Lookup(key);
+        if (pair == 0 || std::find(released.begin(), released.end(), pair) != released.end()) continue;
+        released.push_back(pair);
+        Release(key);
+    }
     rooms_.erase(room.seq);
+}
+
+std::uint32_t RoomRegistry::Intern(const std::string& key) {
+    auto [it, added] = interned_.try_emplace(key, Interned{nextInternId_, 0});
+    if (added) ++nextInternId_;
+    ++it->second.refs;
+    return it->second.id;
+}
+
+void RoomRegistry::Release(const std::string& key) {
+    const auto it = interned_.find(key);
+    if (it != interned_.end() && --it->second.refs == 0) interned_.erase(it);
+}
+
+std::uint32_t RoomRegistry::Lookup(const std::string& key) const {
+    const auto it = interned_.find(key);
+    return it == interned_.end() ? 0 : it->second.id;
+}
+
+// A room answers every join-random whose pairs are a subset of its own, asking its size or any size.
+void RoomRegistry::IndexKeys(const Room& room, std::vector<std::string>& keys) const {
+    const std::size_t n = room.matchPairs.size();
+    std::vector<std::uint32_t> subset;
+    for (std::size_t mask = 0; mask < (std::size_t{1} << n); ++mask) {
+        subset.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if ((mask >> i) & 1) subset.push_back(room.matchPairs[i]);
+        }
+        keys.push_back(IndexKey(room.versionId, room.maxPlayers, subset.data(), subset.size()));
+        keys.push_back(IndexKey(room.versionId, 0, subset.data(), subset.size()));
+    }
 }
 
 void RoomRegistry::UpdateIndex(Room& room) {
     const bool want = room.Joinable() && !room.members.empty();
     if (want == room.indexed) return;
-    auto& list = joinable_[room.gameVersion];
-    if (want) {
-        list.emplace(room.seq, &room);
-    } else {
-        list.erase(room.seq);
-        if (list.empty()) joinable_.erase(room.gameVersion);
+    std::vector<std::string> keys;
+    IndexKeys(room, keys);
+    for (const auto& key : keys) {
+        if (want) {
+            joinable_[key].emplace(room.seq, &room);
+        } else {
+            const auto it = joinable_.find(key);
+            if (it == joinable_.end()) continue;
+            it->second.erase(room.seq);
+            if (it->second.empty()) joinable_.erase(it);
+        }
     }
     room.indexed = want;
 }
@@ -514,12 +687,23 @@ void RoomRegistry::OnRpc(ConnId id, Connection& c, Json& m) {
     SharedBytes out = Pack(Json{
         {"t", msg::kRpc}, {"view", view}, {"name", std::string(name)}, {"args", std::move(args)}, {"from", c.actor}});
     if (buffered) {
+        const std::size_t held = out->size() + kBufferedCallOverhead;
         if (room.buffer.size() >= settings_.maxBufferedCallsPerRoom ||
-            room.bufferedBytes + out->size() > settings_.maxBufferedBytesPerRoom) {
+            room.bufferedBytes + held > settings_.maxBufferedBytesPerRoom) {
             return Refuse(id, c, msg::kRpc, err::kLimit, "the room's buffer of calls is full");
         }
+        if (bufferedBytes_ + held > settings_.maxBufferedBytes) {
+            if (lastBudgetLog_ == 0 || now_ - lastBudgetLog_ >= 10) {  // once in a while, not per call
+                lastBudgetLog_ = now_;
+                Log("buffered call refused for conn " + std::to_string(id) + ": the server's budget of " +
+                    std::to_string(settings_.maxBufferedBytes) + " bytes for buffered calls is used up");
+            }
+            return Refuse(id, c, msg::kRpc, err::kServerFull,
+                          "the server holds as many buffered calls as it can; try again later");
+        }
         room.buffer.push_back({c.actor, out});
-        room.bufferedBytes += out->size();
+        room.bufferedBytes += held;
+        bufferedBytes_ += held;
     }
     switch (t) {
         case net::RpcTarget::All:

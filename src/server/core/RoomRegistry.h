@@ -23,6 +23,7 @@ public:
     void OnMessage(ConnId conn, std::string_view bytes, double now);
     void Disconnect(ConnId conn, double now);
     void Tick(double now);
+    bool OnPingFrame(ConnId conn, double now);
     void SetLog(RoomCore::LogFn log) { log_ = std::move(log); }
     const ServerSettings& Settings() const { return settings_; }
     RoomCoreStats Stats() const;
@@ -44,6 +45,7 @@ private:
     using Json = net::Json;
 
     void Handle(ConnId id, Connection& c, std::string_view bytes);
+    void Dispatch(ConnId id, Connection& c, std::string_view bytes);
     void OnHello(ConnId id, Connection& c, Json& m);
     void OnJoinRandom(ConnId id, Connection& c, Json& m);
     void OnCreate(ConnId id, Connection& c, Json& m);
@@ -56,13 +58,18 @@ private:
 
     bool ViewExists(const Room& room, std::int64_t view) const;
     std::int32_t ViewOwner(const Room& room, std::int64_t view) const;  // 0 when there is no such view
-    bool PropertiesMatch(const Room& room, const Json& expected) const;
+    // Interned keys of what matching compares; ids are never reused.
+    std::uint32_t Intern(const std::string& key);
+    void Release(const std::string& key);
+    std::uint32_t Lookup(const std::string& key) const;  // 0: nobody has it
+    void IndexKeys(const Room& room, std::vector<std::string>& keys) const;
     void JoinRoom(ConnId id, Connection& c, Room& room);
     void LeaveRoom(ConnId id, Connection& c);
     void RemoveRoom(Room& room);
     void UpdateIndex(Room& room);
 
-    void Refuse(ConnId id, Connection& c, std::string_view type, const char* code, std::string_view text);
+    void Refuse(ConnId id, Connection& c, std::string_view type, const char* code, std::string_view text,
+                bool answer = true);
     void CloseConn(ConnId id, Connection& c, net::CloseCode code, std::string_view reason);
     void Deliver(ConnId id, const SharedBytes& bytes);
     void DeliverToRoom(const Room& room, const SharedBytes& bytes, ConnId except);
@@ -76,8 +83,17 @@ private:
     RoomCore::LogFn log_;
     std::unordered_map<ConnId, Connection> conns_;
     std::unordered_map<std::uint64_t, std::unique_ptr<Room>> rooms_;
-    // Open, not full rooms by game version, oldest first.
+    // Open, not full rooms by what join-random asks (version, size or any, a subset of the lobby pairs),
+    // oldest first: a join-random is one lookup.
     std::unordered_map<std::string, std::map<std::uint64_t, Room*>> joinable_;
+    struct Interned {
+        std::uint32_t id;
+        std::size_t refs;
+    };
+    std::unordered_map<std::string, Interned> interned_;
+    std::uint32_t nextInternId_ = 1;
+    std::size_t bufferedBytes_ = 0;  // every room's buffer together
+    double lastBudgetLog_ = 0;
     std::uint64_t nextRoomSeq_ = 1;
     std::vector<ConnId> slowReaders_;
     SharedBytes pingBytes_;

@@ -7,6 +7,10 @@
 
 namespace vex::server {
 
+// Bookkeeping one buffered call holds beside its bytes: the shared buffer's control block and string,
+// and its entry in the room's list.
+inline constexpr std::size_t kBufferedCallOverhead = 96;
+
 struct ServerSettings {
     std::string region = "local";  // reported to every client at connect
 
@@ -25,14 +29,25 @@ struct ServerSettings {
     // Rooms.
     int maxPlayersPerRoom = 16;  // a create asking for more (or for 0 = "no limit") gets this
     std::size_t maxPropertiesPerRoom = 16;
+    // Join-random finds rooms by lookup: a room is indexed under every subset of its lobby names, two
+    // entries per subset (its size and "any size"), so n names cost 2^(n+1) entries.
+    std::size_t maxLobbyNames = 4;
     std::size_t maxObjectsPerActor = 64;
-    std::size_t maxBufferedCallsPerRoom = 512;
-    std::size_t maxBufferedBytesPerRoom = 256 * 1024;
+    // Buffered calls, counted by the memory they hold (bytes plus kBufferedCallOverhead each). A match
+    // buffers a few KiB; a room may hold many times that, the whole server at most maxBufferedBytes.
+    std::size_t maxBufferedCallsPerRoom = 128;
+    std::size_t maxBufferedBytesPerRoom = 32 * 1024;
+    std::size_t maxBufferedBytes = 128 * 1024 * 1024;
 
     // Per-connection message rate: a token bucket; refused messages beyond floodMaxRefused within
-    // floodWindowSeconds disconnect the connection.
-    double rateBurst = 240;  // tokens when full (one message costs one token)
+    // floodWindowSeconds disconnect the connection. A message (or a WebSocket ping) needs one token to be
+    // taken and then costs 1 + floor(KiB x rateCostPerKiB + deliveries x rateCostPerDelivery): its size
+    // and the messages it made the server send (a fan-out, a joiner's replay of a room). Ordinary game
+    // traffic costs 1; the bucket may go into debt down to -rateBurst.
+    double rateBurst = 240;  // tokens when full
     double rateRefillPerSecond = 120;
+    double rateCostPerKiB = 1;
+    double rateCostPerDelivery = 1.0 / 16;
     std::uint32_t floodMaxRefused = 200;
     double floodWindowSeconds = 10;
 
@@ -41,7 +56,8 @@ struct ServerSettings {
     double pingIntervalSeconds = 10;      // the server pings a connection silent for this long
     double idleTimeoutSeconds = 30;       // and closes it when silent for this long
 
-    // Slow readers: a connection whose unsent bytes pass this cap is disconnected.
+    // Slow readers: a connection whose queued messages hold more memory than this (their bytes and
+    // bookkeeping) is disconnected.
     std::size_t maxBacklogBytes = 1024 * 1024;
 };
 

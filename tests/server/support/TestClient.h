@@ -26,6 +26,8 @@ public:
     bool Connect(std::uint16_t port, int receiveBufferBytes = 0);
     void Disconnect();
     bool Connected() const { return fd_ >= 0; }
+    // For tests that drive the socket themselves after the handshake (non-blocking floods).
+    int Fd() const { return fd_; }
 
     bool SendRaw(std::string_view bytes);
     // Sends a request and reads the whole answer (the request must ask for Connection: close).
