@@ -156,8 +156,8 @@ namespace {
 TEST(WebSocketBacklog, SlowReaderIsDisconnected) {
     ServerSettings core;
     core.maxBacklogBytes = 64 * 1024;
-    core.rateBurst = 10000;
-    core.rateRefillPerSecond = 10000;
+    core.rateBurst = 100000;  // the calls below cost two tokens each; this test is about the backlog
+    core.rateRefillPerSecond = 100000;
     ServerThread server({}, core);
     ASSERT_TRUE(server.Listening());
 
