@@ -173,6 +173,11 @@ TEST(InputRecording, AReplayReproducesTheSession) {
         if (i % 41 == 11) e.PointerUp(vol.x, vol.y);
         e.Frame(frame(jitter));
     }
+    e.Resize(rec.width, rec.height, rec.devicePixelRatio);  // no change: nothing to say
+    EXPECT_FALSE(live->LogContains("Input recording"));
+    e.Resize(rec.height, rec.width, rec.devicePixelRatio);
+    EXPECT_TRUE(live->LogContains("Input recording: the screen is now 1600 x 720")) << "a replay cannot follow";
+    e.Resize(rec.width, rec.height, rec.devicePixelRatio);
     e.SetInputRecording(nullptr);
     e.Frame(0.1);  // not recorded
     const std::string outcome = live->FindObjectOfType<Dice>()->outcome;
