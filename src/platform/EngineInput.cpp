@@ -51,7 +51,10 @@ void Engine::HandleQueuedInput() {
     for (const PointerInput& in : inputBatch_) {
         if (recording_) recording_->inputs.push_back({static_cast<uint32_t>(recording_->frameSeconds.size()), in});
         switch (in.phase) {
-            case PointerPhase::Down: lastDownHolds = PointerPressed(in.x, in.y), lastDown = in; break;
+            case PointerPhase::Down:
+                lastDownHolds = PointerPressed(in.x, in.y);
+                lastDown = in;
+                break;
             case PointerPhase::Move:
                 PointerMoved(in.x, in.y);
                 lastDownHolds = false;
