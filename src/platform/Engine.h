@@ -11,8 +11,11 @@
 #include "platform/Clock.h"
 #include "platform/Component.h"
 #include "platform/DrawItem.h"
+#include "platform/DrawListBuilder.h"
 #include "platform/GameObject.h"
+#include "platform/HitTester.h"
 #include "platform/LogSink.h"
+#include "platform/PointerInput.h"
 #include "platform/PreferenceStore.h"
 #include "platform/RandomSource.h"
 #include "platform/Ref.h"
@@ -25,6 +28,7 @@
 namespace vex {
 
 class InputField;
+struct InputRecording;
 struct InstantiateSession;
 class RecordingAudio;
 class RecordingAdsSdk;
@@ -38,15 +42,8 @@ class StderrLogSink;
 // is Engine::Current() (set by the constructor and by every host call), which the static
 // conveniences (Time, Random, Preferences, Screen, SceneManager, Log) read.
 //
-// Frame order (Frame):
-//   0. posted host callbacks (ads, network) run; pending Start callbacks run
-//   1. deltaTime = min(real, 1/3 s) * timeScale
-//   2. fixed steps while the accumulator holds one: FixedUpdate of each active component, then
-//      routines waiting for the next fixed step
-//   3. pending Start callbacks, then Update of each active component (creation order)
-//   4. routines waiting for the next frame, then those whose seconds are due; then LateUpdate
-//   5. due destructions; a requested scene load
-//   6. the host draws (drawList())
+// Frame(realSeconds) runs one frame in the order written down once, in docs/platform.md
+// ("Frame order"); step 0 hands out the input queued since the last frame.
 class Engine {
 public:
     static constexpr float kStageWidth = 1080.0f;
@@ -64,13 +61,22 @@ public:
 
     // ---------------- host side ----------------
     void Frame(double realSeconds);
-    // Screen coordinates in device pixels, origin top-left. A click is a down and an up on the
-    // same button; it goes to the topmost hit, which must be an interactable button.
-    void PointerDown(float x, float y);
-    void PointerMove(float x, float y);
-    void PointerUp(float x, float y);
-    // The control a press at this screen point would go to (null: nothing or blocked).
-    Component* HitTest(float x, float y) { return PointerTarget(x, y, nullptr, nullptr); }
+    // Pointer input in screen device pixels, origin top-left. These only queue: no game code
+    // runs in the host's event. The next Frame hands the queue to the interface before anything
+    // else, in order. A click is a down and an up on the same button; it goes to the topmost
+    // hit, which must be an interactable button.
+    void QueuePointer(PointerInput input);
+    void PointerDown(float x, float y) { QueuePointer({PointerPhase::Down, x, y}); }
+    void PointerMove(float x, float y) { QueuePointer({PointerPhase::Move, x, y}); }
+    void PointerUp(float x, float y) { QueuePointer({PointerPhase::Up, x, y}); }
+    size_t queuedInputCount() const { return inputQueue_.size(); }
+    // The control a press at this screen point would go to now (null: nothing or blocked). A
+    // query: it runs no game code.
+    Component* HitTest(float x, float y);
+    uint64_t hitTestCount() const { return hitTester_.count(); }
+    // While set, every Frame appends its real seconds and every input it hands out (with the
+    // index of that frame) to *recording. Null stops. Not owned.
+    void SetInputRecording(InputRecording* recording);
     void Resize(int width, int height, float devicePixelRatio = 1.0f);
     void Pause();   // OnApplicationPause(true) to every component
     void Resume();  // OnApplicationPause(false)
@@ -93,7 +99,7 @@ public:
     // Builds it again from the current state (tests that change objects between frames).
     const std::vector<DrawItem>& RebuildDrawList() {
         BuildDrawList();
-        return drawList_;
+        return drawBuilder_.items();
     }
     const std::string& drawStrings();
     std::string_view DrawString(uint32_t offset, uint32_t length);
@@ -186,18 +192,17 @@ public:
     std::string SceneNameAt(int buildIndex) const;
     uint64_t sceneLoadCount() const { return sceneLoads_; }
 
-    // ---------------- engine internals used by components ----------------
+private:
+    // Components, objects and the log reach these through EngineInternals (not game code).
+    friend class EngineInternals;
     RoutineHandle StartRoutineFor(Component* owner, Routine routine);
     void SetComponentEnabled(Component* c, bool on);
     void ActiveChanged(GameObject* g);
     void SetParentOf(GameObject* g, GameObject* parent, bool worldPositionStays);
     void SetSiblingIndexOf(GameObject* g, int index);
     void AttachComponent(GameObject* g, std::unique_ptr<Component> c);
-    bool buildingScene() const { return building_ > 0; }
-    // Logs with the engine's sink.
     void Write(LogLevel level, std::string_view line);
 
-private:
     struct Entry {
         uint64_t serial;
         Component* c;
@@ -208,12 +213,8 @@ private:
         uint64_t frame;
         Ref<Object> target;
     };
-    struct HitCandidate {
-        GameObject* object;
-        Matrix4x4 world;
-        bool interactable;
-    };
 
+    // EngineObjects.cpp
     bool Findable(const Component* c, bool includeInactive) const;
     GameObject* NewObject(std::string name, GameObject* parent, bool templ);
     void Link(GameObject* g, GameObject* parent, int index);
@@ -222,31 +223,37 @@ private:
     void ComputeState(GameObject* g, bool parentActive, bool parentDormant, std::vector<Ref<GameObject>>& on,
                       std::vector<Ref<GameObject>>& off);
     void AttachInternal(GameObject* g, std::unique_ptr<Component> c, bool wake);
+    static void RefreshWidgets(GameObject* g);
     GameObject* CloneTree(const GameObject* src, GameObject* parent, InstantiateSession& session);
+    // EngineCallbacks.cpp
     void WakeComponent(Component* c);
     void EnableComponent(Component* c);
     void DisableComponent(Component* c);
+    void FlushPendingAwakes();
     void Register(Component* c);
     void Unregister(Component* c);
+    void RunPendingStarts();
+    void RunList(std::vector<Entry>& list, uint32_t which);
+    static void Compact(std::vector<Entry>& list);
+    static void InsertSorted(std::vector<Entry>& list, Component* c);
+    static void RemoveSorted(std::vector<Entry>& list, Component* c);
+    // EngineDestruction.cpp
     void MakeInert(GameObject* g);
     void DestroyNow(Object* target);
     void DestroyObjectNow(GameObject* g);
     void DestroyComponentNow(Component* c);
-    void RunPendingStarts();
-    void RunList(std::vector<Entry>& list, uint32_t which);
     void RunDueDestructions();
     void EndHostCall();
-    static void RefreshWidgets(GameObject* g);
+    // EngineScenes.cpp
     void ApplySceneLoad();
-    void FlushPendingAwakes();
+    // EngineInput.cpp
+    void HandleQueuedInput();
+    bool PointerPressed(float x, float y);  // true: no game code ran, the hit still holds
+    void PointerMoved(float x, float y);
+    void PointerReleased(float x, float y, bool pressHitHolds);
+    // Engine.cpp
     void BuildDrawList();
-    void CollectDraw(GameObject* g, const Matrix4x4& parentWorld, float parentAlpha, uint32_t depth);
-    void CollectHits(GameObject* g, const Matrix4x4& parentWorld, bool interactable, std::vector<HitCandidate>& out);
-    Component* PointerTarget(float x, float y, Vector2* localOut, GameObject** hitObject);
     void ForEachAwoken(const std::function<void(Component*)>& fn);
-    static void Compact(std::vector<Entry>& list);
-    static void InsertSorted(std::vector<Entry>& list, Component* c);
-    static void RemoveSorted(std::vector<Entry>& list, Component* c);
 
     Clock clock_;
     RoutineScheduler scheduler_;
@@ -298,10 +305,12 @@ private:
     bool inFrame_ = false;
     bool shuttingDown_ = false;
 
-    std::vector<DrawItem> drawList_;
-    std::string drawStrings_;
+    DrawListBuilder drawBuilder_;
     uint64_t drawListFrame_ = UINT64_MAX;
 
+    std::vector<PointerInput> inputQueue_, inputBatch_;
+    InputRecording* recording_ = nullptr;
+    HitTester hitTester_;
     Ref<Component> pressed_;
     Ref<Component> dragging_;
     Ref<InputField> focused_;
