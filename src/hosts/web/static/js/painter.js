@@ -1,7 +1,7 @@
 // Paints the engine's draw list with Canvas 2D, in list order. Each item carries the affine map
 // of its unit square in stage units (1080 x 1920, y down); the painter adds the stage-to-screen
 // scale and paints images by sprite name (sprites.js) and labels with the canvas text API.
-import { CardArt } from './cards.js';
+import { CardArt } from './sprites/cards.js';
 import { SpritePainter } from './sprites.js';
 
 export const STAGE_W = 1080;
