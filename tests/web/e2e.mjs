@@ -66,6 +66,52 @@ test('the page says so plainly where WebAssembly is missing', async () => {
   await context.close();
 });
 
+// The page reads draw records straight from the module's memory. Each case rewrites one entry of
+// the module's own description of the record as the page receives it, as a module built from
+// another DrawItem would describe itself: the page must stop with a plain message, drawing nothing.
+test('a draw record the page would read differently from the module stops the page with a plain message', async () => {
+  const cases = [
+    ['a field at another offset', '"name":"fontSize","offset":120', '"name":"fontSize","offset":124', /"fontSize" is at byte 124 in the game module, the page reads byte 120/],
+    ['a field of another kind', '"name":"depth","offset":132,"kind":"u32"', '"name":"depth","offset":132,"kind":"f32"', /"depth" is f32 in the game module, the page reads u32/],
+    ['a field the module lacks', '"name":"textLength"', '"name":"textLengtX"', /the field "textLength" is missing/],
+    ['a colour of another width', '"name":"color","offset":52,"kind":"f32","count":4', '"name":"color","offset":52,"kind":"f32","count":3', /"color" has 3 words/],
+    ['a record of another size', '{"size":136,', '{"size":140,', /a draw record is 140 bytes in the game module/],
+    ['another code for a kind of item', '"kindText":2', '"kindText":3', /"kindText" is 3 in the game module/],
+  ];
+  for (const [what, from, to, expected] of cases) {
+    const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
+    await context.addInitScript(([f, t]) => {
+      const instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = async (...args) => {
+        const real = await instantiate.apply(WebAssembly, args);
+        const instance = real.instance || real;
+        const ex = instance.exports;
+        const vex_draw_layout = () => {
+          const ptr = ex.vex_draw_layout();
+          const bytes = new Uint8Array(ex.memory.buffer, ptr, ex.vex_draw_layout_length());
+          const text = new TextDecoder().decode(bytes);
+          if (!text.includes(f)) throw new Error(`the module's layout holds no ${f}: ${text}`);
+          bytes.set(new TextEncoder().encode(text.replace(f, t)));
+          return ptr;
+        };
+        return { exports: { ...ex, vex_draw_layout } };
+      };
+    }, [from, to]);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.vexolune && (window.vexolune.error || window.vexolune.ready), null, { timeout: 20000 });
+    const state = await page.evaluate(() => ({ error: window.vexolune.error, frames: window.vexolune.frames, shown: document.getElementById('status').textContent }));
+    assert(state.error && expected.test(state.error), `${what}: the page says "${state.error}"`);
+    assert(expected.test(state.shown) && await page.isVisible('#status'), `${what}: the screen shows "${state.shown}"`);
+    assert(errors.some((e) => expected.test(e)), `${what}: the console holds no such error: ${errors.join(' | ')}`);
+    assert(state.frames === 0, `${what}: ${state.frames} frames were painted`);
+    await context.close();
+  }
+});
+
 test('the game keeps its settings in local storage, each with its kind, across reloads', async () => {
   const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=3' });
   await page.waitForTimeout(300);

@@ -1,7 +1,7 @@
 // The web host: loads the game module, feeds it frames and pointer input, paints its draw list,
 // and implements the preference store, audio, URL opener and log for it.
 import { WasiShim } from './wasi.js';
-import { Painter, ITEM_WORDS, F } from './painter.js';
+import { Painter, ITEM_WORDS, F, checkDrawLayout } from './painter.js';
 import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
 
@@ -154,6 +154,21 @@ class Host {
     this.memory = instance.exports.memory;
     progressBar.style.width = '100%';
     if (this.exports._initialize) this.exports._initialize();
+    this.checkLayout();
+  }
+
+  // The page reads draw records straight from the module's memory: a field that lies elsewhere
+  // in the module would paint garbage, so stop before anything is drawn.
+  checkLayout() {
+    const ex = this.exports;
+    let layout = null;
+    if (ex.vex_draw_layout && ex.vex_draw_layout_length) {
+      try { layout = JSON.parse(this.str(ex.vex_draw_layout(), ex.vex_draw_layout_length())); } catch { layout = null; }
+    }
+    const problems = checkDrawLayout(layout);
+    if (problems.length) {
+      throw new Error(`The game file does not fit this page: ${problems.join('; ')}. Reload the page; if this stays, the page and the game file come from different builds.`);
+    }
   }
 
   screenSize() {
@@ -338,8 +353,8 @@ class Host {
         rotation: d.floats[o + F.rotation],
         quad: [d.floats[o + F.a], d.floats[o + F.b], d.floats[o + F.c], d.floats[o + F.d], d.floats[o + F.e], d.floats[o + F.f]],
         alpha: d.floats[o + F.color + 3],
-        sprite: d.strings(d.words[o + F.spriteOff], d.words[o + F.spriteLen]),
-        text: d.strings(d.words[o + F.textOff], d.words[o + F.textLen]),
+        sprite: d.strings(d.words[o + F.spriteOffset], d.words[o + F.spriteLength]),
+        text: d.strings(d.words[o + F.textOffset], d.words[o + F.textLength]),
         depth: d.words[o + F.depth],
       });
     }
