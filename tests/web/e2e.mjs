@@ -66,6 +66,36 @@ test('the page says so plainly where WebAssembly is missing', async () => {
   await context.close();
 });
 
+// The page only asks for seats: the game opens its first scene (the menu), whose own buttons store
+// the seat count and mode, spend one energy and lead into the quick match.
+test('the page opens the menu and the game starts the quick match with the seats of the address', async () => {
+  const cases = [
+    ['seats=3', 3, null],
+    ['seats=2', 2, null],
+    ['', 4, null], // the menu's first-run choice
+    ['seats=9', 4, /A match has 2, 3 or 4 seats, not 9/],
+  ];
+  for (const [query, seats, warning] of cases) {
+    const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
+    const page = await context.newPage();
+    const warnings = [];
+    page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'error') warnings.push(m.text()); });
+    await page.goto(server.url + (query ? '?' + query : '') + (query ? '&' : '?') + 'speed=8');
+    await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+    await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline'
+      && window.vexolune.drawItems().some((i) => i.sprite === 'icon-my-logo'), null, { timeout: 20000 });
+    const state = await page.evaluate(() => ({ store: { ...localStorage }, seatIcons: window.vexolune.drawItems().filter((i) => /^icon-(my-logo|seat-\d)$/.test(i.sprite)).length }));
+    const what = query || '(no seats)';
+    assert(state.store['vexolune.MaxPlayer'] === `i:${seats}` && state.store['vexolune.TypeGame'] === 'i:1', `${what}: stored ${JSON.stringify(state.store)}`);
+    assert(state.store['vexolune.Energy'] === 'i:14', `${what}: the menu's play did not spend one energy (${state.store['vexolune.Energy']})`);
+    assert(state.seatIcons === seats, `${what}: ${state.seatIcons} seats on the table, expected ${seats}`);
+    const unexpected = warnings.filter((w) => !/Service Worker/.test(w) && !(warning && warning.test(w)));
+    assert(!warning || warnings.some((w) => warning.test(w)), `${what}: no warning ${warning} (${warnings.join(' | ')})`);
+    assert(unexpected.length === 0, `${what}: console: ${unexpected.join(' | ')}`);
+    await context.close();
+  }
+});
+
 // The page reads draw records straight from the module's memory. Each case rewrites one entry of
 // the module's own description of the record as the page receives it, as a module built from
 // another DrawItem would describe itself: the page must stop with a plain message, drawing nothing.

@@ -17,12 +17,10 @@ VEX_EXPORT("vex_start") void vex_start(uint32_t seed, int32_t width, int32_t hei
     vex::RegisterWebScenes(g_host->engine());
 }
 
-VEX_EXPORT("vex_load_scene") int32_t vex_load_scene(const char* name, uint32_t length) {
-    return g_host && g_host->LoadScene(std::string_view(name, length)) ? 1 : 0;
-}
-
-VEX_EXPORT("vex_load_first_scene") void vex_load_first_scene() {
-    if (g_host) g_host->LoadFirstScene();
+// Opens the game's first scene; seats (2 to 4, 0 for the stored choice) is the page's request for
+// the quick match that follows until the menu leads everywhere.
+VEX_EXPORT("vex_boot") void vex_boot(int32_t seats) {
+    if (g_host) g_host->Boot(seats);
 }
 
 VEX_EXPORT("vex_frame") void vex_frame(double realSeconds) {
@@ -110,8 +108,4 @@ VEX_EXPORT("vex_clickables_build") uint32_t vex_clickables_build() {
 
 VEX_EXPORT("vex_clickables") uintptr_t vex_clickables() {
     return g_host ? reinterpret_cast<uintptr_t>(g_host->clickables().data()) : 0;
-}
-
-VEX_EXPORT("vex_scratch") uintptr_t vex_scratch(uint32_t size) {
-    return g_host ? reinterpret_cast<uintptr_t>(g_host->Scratch(size)) : 0;
 }

@@ -1,12 +1,16 @@
 #include "hosts/web/WebHost.h"
 
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 
+#include "frontend/MainMenu.h"
+#include "frontend/StoredKeys.h"
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Preferences.h"
 #include "platform/Text.h"
 
 namespace vex {
@@ -58,17 +62,6 @@ WebHost::WebHost(uint32_t seed, int width, int height, float devicePixelRatio) {
     engine_.Resize(width, height, devicePixelRatio);
 }
 
-bool WebHost::LoadScene(std::string_view name) {
-    engine_.MakeCurrent();
-    for (int i = 0; i < engine_.sceneCount(); ++i) {
-        if (engine_.SceneNameAt(i) == name) {
-            engine_.LoadSceneNow(name);
-            return true;
-        }
-    }
-    return false;
-}
-
 void WebHost::LoadFirstScene() {
     engine_.MakeCurrent();
     if (engine_.sceneCount() == 0) {
@@ -76,6 +69,31 @@ void WebHost::LoadFirstScene() {
         return;
     }
     engine_.LoadSceneNow(engine_.SceneNameAt(0));
+}
+
+void WebHost::Boot(int seats) {
+    engine_.MakeCurrent();
+    if (seats != 0 && (seats < 2 || seats > 4)) {
+        LogWarning("A match has 2, 3 or 4 seats, not " + std::to_string(seats) +
+                   ": the seat count chosen in the menu is kept.");
+        seats = 0;
+    }
+    LoadFirstScene();
+    // Until the menu leads into every mode, the page goes on into a quick match at once, through
+    // the menu's own buttons (they store the seats and mode and spend the energy). The menu starts
+    // in the first frame, so press them at the start of the second.
+    engine_.Post([this, seats] { engine_.Post([seats] { StartQuickMatch(seats); }); });
+}
+
+void WebHost::StartQuickMatch(int seats) {
+    MainMenu* menu = MainMenu::Instance.get();
+    if (!menu) {
+        LogWarning("The first scene has no main menu: no quick match is started.");
+        return;
+    }
+    if (seats) menu->ButtonSetNumberOfPlayers(seats - 2);
+    if (Preferences::GetInt(StoredKeys::Energy) <= 0) Log("No energy is left for a quick match: the menu stays.");
+    menu->ButtonClickPlay();
 }
 
 void WebHost::Frame(double realSeconds) {
@@ -159,11 +177,6 @@ const std::string& WebHost::BuildClickables() {
     }
     clickables_ += ']';
     return clickables_;
-}
-
-char* WebHost::Scratch(uint32_t size) {
-    scratch_.assign(size, '\0');
-    return scratch_.data();
 }
 
 }  // namespace vex

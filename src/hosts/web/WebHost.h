@@ -20,7 +20,9 @@ public:
     WebHost(uint32_t seed, int width, int height, float devicePixelRatio);
 
     Engine& engine() { return engine_; }
-    bool LoadScene(std::string_view name);
+    // Opens the game's first scene and, from there, a quick match with the given seats (2 to 4;
+    // 0 keeps the menu's own choice).
+    void Boot(int seats);
     void LoadFirstScene();
     void Frame(double realSeconds);
 
@@ -36,10 +38,9 @@ public:
     const std::string& BuildClickables();
     const std::string& clickables() const { return clickables_; }
 
-    // Bytes the page can write into (scene names and the like); valid until the next call.
-    char* Scratch(uint32_t size);
-
 private:
+    static void StartQuickMatch(int seats);
+
     WebLogSink log_;
     WebPreferenceStore prefs_;
     WebAudioBackend audio_;
@@ -48,7 +49,6 @@ private:
     Engine engine_;
     const DrawItem* items_ = nullptr;
     std::string clickables_;
-    std::string scratch_;
 };
 
 }  // namespace vex

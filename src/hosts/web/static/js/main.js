@@ -193,13 +193,6 @@ class Host {
     return this.str(this.exports.vex_scene_name(), n);
   }
 
-  loadScene(name) {
-    const bytes = encoder.encode(name);
-    const ptr = this.exports.vex_scratch(bytes.length);
-    new Uint8Array(this.memory.buffer, ptr, bytes.length).set(bytes);
-    return this.exports.vex_load_scene(ptr, bytes.length) === 1;
-  }
-
   start() {
     const { w, h, dpr } = this.screenSize();
     this.dpr = dpr;
@@ -210,16 +203,9 @@ class Host {
     hook.seed = seed;
     this.exports.vex_start(seed, w, h, dpr);
 
-    // Until the main menu leads into matches, the page boots into a quick match against the
-    // computer with the seat count of the address (?seats=2|3|4).
-    const seats = [2, 3, 4].includes(Number(params.get('seats'))) ? Number(params.get('seats')) : 4;
-    const scene = params.get('scene') || 'GameplayOffline';
-    this.store.setInt('TypeGame', 1);
-    this.store.setInt('MaxPlayer', seats);
-    if (!this.loadScene(scene)) {
-      console.warn(`The scene "${scene}" is not part of this build; starting the first scene instead.`);
-      this.exports.vex_load_first_scene();
-    }
+    // The game opens its first scene and, until the menu leads into every mode, goes on into a
+    // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice).
+    this.exports.vex_boot(Number(params.get('seats')) || 0);
     this.bindInput();
     this.running = true;
     this.last = performance.now();
