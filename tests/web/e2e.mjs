@@ -1,8 +1,9 @@
 // The browser tests. Prints one line per test and a closing "N passed, N failed" line; exits
 // non-zero when any test fails. Run through tests/web/run-e2e.sh.
+import { readFileSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
-import { launchBrowser, openGame, screenshotDir, startServer } from './lib.mjs';
+import { launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
 import { playMatch } from './player.mjs';
 
 const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
@@ -80,7 +81,7 @@ test('the page opens the menu and the game starts the quick match with the seats
     const page = await context.newPage();
     const warnings = [];
     page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'error') warnings.push(m.text()); });
-    await page.goto(server.url + (query ? '?' + query : '') + (query ? '&' : '?') + 'speed=8');
+    await page.goto(server.url + '?test=1&speed=8' + (query ? '&' + query : ''));
     await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
     await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline'
       && window.vexolune.drawItems().some((i) => i.sprite === 'icon-my-logo'), null, { timeout: 20000 });
@@ -92,6 +93,34 @@ test('the page opens the menu and the game starts the quick match with the seats
     const unexpected = warnings.filter((w) => !/Service Worker/.test(w) && !(warning && warning.test(w)));
     assert(!warning || warnings.some((w) => warning.test(w)), `${what}: no warning ${warning} (${warnings.join(' | ')})`);
     assert(unexpected.length === 0, `${what}: console: ${unexpected.join(' | ')}`);
+    await context.close();
+  }
+});
+
+// The test hooks live in their own file of the module and answer nothing until the page turns
+// them on, which it does only for an address with ?test=1.
+test('the test hooks stay off unless the address asks for them', async () => {
+  const bytes = readFileSync(join(webRoot(), 'vexolune.wasm'));
+  const stub = new Proxy({}, { get: (_, name) => (name === 'pref_get_string' ? () => -1 : (...args) => (name.startsWith('pref_get') ? args[2] : 0)) });
+  const { instance } = await WebAssembly.instantiate(bytes, { wasi_snapshot_preview1: new Proxy({}, { get: () => () => 0 }), vex_host: stub });
+  const ex = instance.exports;
+  ex._initialize();
+  ex.vex_start(7, 1080, 1920, 1);
+  ex.vex_boot(2);
+  for (let i = 0; i < 10; i++) ex.vex_frame(1 / 60); // the menu (a store that keeps nothing has no energy)
+  assert(ex.vex_clickables_build() === 0, 'the module lists buttons before the hooks are turned on');
+  ex.vex_test_hooks_enable();
+  const n = ex.vex_clickables_build();
+  const list = JSON.parse(new TextDecoder().decode(new Uint8Array(ex.memory.buffer, ex.vex_clickables(), n)));
+  assert(list.some((c) => /ButtonPlay$/.test(c.path)), `the hooks on list no play button: ${JSON.stringify(list).slice(0, 300)}`);
+
+  for (const [query, on] of [['', false], ['?test=1', true], ['?test=0', false]]) {
+    const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
+    const page = await context.newPage();
+    await page.goto(server.url + query);
+    await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+    const shown = await page.evaluate(() => ['drawItems', 'clickables', 'sceneName'].filter((k) => k in window.vexolune));
+    assert(shown.length === (on ? 3 : 0), `"${query}": the page offers ${JSON.stringify(shown)}`);
     await context.close();
   }
 });

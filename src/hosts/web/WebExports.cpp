@@ -12,6 +12,8 @@ namespace {
 std::unique_ptr<vex::WebHost> g_host;
 }
 
+vex::WebHost* vex::ActiveWebHost() { return g_host.get(); }
+
 VEX_EXPORT("vex_start") void vex_start(uint32_t seed, int32_t width, int32_t height, float devicePixelRatio) {
     g_host = std::make_unique<vex::WebHost>(seed, width, height, devicePixelRatio);
     vex::RegisterWebScenes(g_host->engine());
@@ -100,12 +102,4 @@ VEX_EXPORT("vex_scene_name") uintptr_t vex_scene_name() {
 
 VEX_EXPORT("vex_scene_name_length") uint32_t vex_scene_name_length() {
     return g_host ? static_cast<uint32_t>(g_host->engine().activeSceneName().size()) : 0;
-}
-
-VEX_EXPORT("vex_clickables_build") uint32_t vex_clickables_build() {
-    return g_host ? static_cast<uint32_t>(g_host->BuildClickables().size()) : 0;
-}
-
-VEX_EXPORT("vex_clickables") uintptr_t vex_clickables() {
-    return g_host ? reinterpret_cast<uintptr_t>(g_host->clickables().data()) : 0;
 }

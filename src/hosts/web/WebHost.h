@@ -31,13 +31,6 @@ public:
     const DrawItem* drawItems() const { return items_; }
     const std::string& drawStrings() { return engine_.drawStrings(); }
 
-    // JSON list of the buttons that take a press now, with their rectangles and a stage point
-    // that a press reaches (covered buttons are left out), for the browser tests:
-    // [{"id":…,"path":"Canvas/…","sprite":…,"label":…,"quad":[a,b,c,d,e,f],"point":[x,y],
-    //   "marks":[names of the drawn children showing]}].
-    const std::string& BuildClickables();
-    const std::string& clickables() const { return clickables_; }
-
 private:
     static void StartQuickMatch(int seats);
 
@@ -48,7 +41,9 @@ private:
     WebAdsSdk ads_{engine_};  // holds the engine only to post to it; declared first so it outlives it
     Engine engine_;
     const DrawItem* items_ = nullptr;
-    std::string clickables_;
 };
+
+// The page's one game, or null before vex_start.
+WebHost* ActiveWebHost();
 
 }  // namespace vex

@@ -6,12 +6,15 @@ import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
 
 const params = new URLSearchParams(location.search);
+// The browser tests' views into the game (draw list, pressable buttons) exist only when the
+// address asks for them; the module keeps its side of them off otherwise.
+const testHooks = params.get('test') === '1';
 const overlay = document.getElementById('overlay');
 const statusLine = document.getElementById('status');
 const progressBar = document.getElementById('progress');
 const canvas = document.getElementById('stage');
 
-// Read-only measurements and test hooks; the game knows nothing of them.
+// Read-only measurements for tests and the measuring tool; the game knows nothing of them.
 const hook = {
   ready: false,
   error: null,
@@ -35,7 +38,7 @@ for (const key of Object.keys(hook)) {
   });
 }
 window.vexolune = view;
-// Functions added once the host exists (draw list, buttons, scene name, audio figures).
+// Functions added once the host exists (with ?test=1: draw list, buttons, scene name).
 const expose = (name, fn) => Object.defineProperty(view, name, { enumerable: true, value: fn });
 
 function showError(message) {
@@ -202,6 +205,7 @@ class Host {
     const seed = seedParam !== null ? (Number(seedParam) >>> 0) : crypto.getRandomValues(new Uint32Array(1))[0];
     hook.seed = seed;
     this.exports.vex_start(seed, w, h, dpr);
+    if (testHooks) this.exports.vex_test_hooks_enable();
 
     // The game opens its first scene and, until the menu leads into every mode, goes on into a
     // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice).
@@ -321,10 +325,10 @@ class Host {
       hook.ready = true;
       overlay.classList.add('hidden');
     }
-    this.lastDraw = { count, words, floats, strings };
+    if (testHooks) this.lastDraw = { count, words, floats, strings };
   }
 
-  // ---- test hooks (read-only views of the last frame) ----
+  // ---- test hooks (?test=1; read-only views of the last frame) ----
 
   drawItems() {
     const d = this.lastDraw;
@@ -363,9 +367,11 @@ async function boot() {
     navigator.serviceWorker.register('sw.js').catch((err) => console.warn(`Offline play is not available: ${err.message}`));
   }
   const host = new Host();
-  expose('sceneName', () => (host.exports ? host.sceneName() : ''));
-  expose('drawItems', () => host.drawItems());
-  expose('clickables', () => host.clickables());
+  if (testHooks) {
+    expose('sceneName', () => (host.exports ? host.sceneName() : ''));
+    expose('drawItems', () => host.drawItems());
+    expose('clickables', () => host.clickables());
+  }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
   Object.freeze(view);
   try {
