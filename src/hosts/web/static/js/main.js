@@ -51,6 +51,8 @@ function showError(message) {
   console.error(message);
 }
 
+const POINTER_DOWN = 0, POINTER_MOVE = 1, POINTER_UP = 2;
+
 const decoder = new TextDecoder();
 const encoder = new TextEncoder();
 
@@ -68,6 +70,10 @@ class Host {
     this.running = false;
     this.strCache = new Map();
     this.stringBytes = null;
+    // What DOM events leave for the next frame: no game code runs inside an event handler.
+    this.pointers = [];
+    this.resizePending = false;
+    this.resumePending = false;
   }
 
   str(ptr, len) {
@@ -225,43 +231,65 @@ class Host {
 
   bindInput() {
     const gesture = () => this.audio.unlock();
+    const queue = (phase, ev) => {
+      const [x, y] = this.toScreen(ev);
+      this.pointers.push(phase, x, y);
+    };
     canvas.addEventListener('pointerdown', (ev) => {
       ev.preventDefault();
       gesture();
       try { canvas.setPointerCapture(ev.pointerId); } catch { /* synthetic pointers */ }
-      if (!ev.isPrimary) return;
-      const [x, y] = this.toScreen(ev);
-      this.exports.vex_pointer_down(x, y);
+      if (ev.isPrimary) queue(POINTER_DOWN, ev);
     });
     canvas.addEventListener('pointermove', (ev) => {
-      if (!ev.isPrimary || ev.buttons === 0) return;
-      const [x, y] = this.toScreen(ev);
-      this.exports.vex_pointer_move(x, y);
+      if (ev.isPrimary && ev.buttons !== 0) queue(POINTER_MOVE, ev);
     });
-    const up = (ev) => {
-      if (!ev.isPrimary) return;
-      const [x, y] = this.toScreen(ev);
-      this.exports.vex_pointer_up(x, y);
-    };
+    const up = (ev) => { if (ev.isPrimary) queue(POINTER_UP, ev); };
     canvas.addEventListener('pointerup', up);
     canvas.addEventListener('pointercancel', up);
     canvas.addEventListener('contextmenu', (ev) => ev.preventDefault());
     window.addEventListener('keydown', gesture, { once: true });
-    window.addEventListener('resize', () => this.resize());
-    if (window.ResizeObserver) new ResizeObserver(() => this.resize()).observe(canvas);
+    // The canvas takes its new size at the start of the next frame, just before it is painted
+    // again (resizing clears it), and the engine hears of it then.
+    window.addEventListener('resize', () => { this.resizePending = true; });
+    if (window.ResizeObserver) new ResizeObserver(() => { this.resizePending = true; }).observe(canvas);
     document.addEventListener('visibilitychange', () => {
       if (document.hidden) {
+        // No frame runs while the page is hidden and a phone may discard it: the game hears of
+        // the pause now, between frames, so it can keep what it must.
+        this.resumePending = false;
         this.exports.vex_pause();
         this.audio.suspend();
       } else {
-        this.exports.vex_resume();
+        this.resumePending = true;
         this.audio.resume();
-        this.last = performance.now(); // the hidden time is not game time
       }
     });
+    // The page is going away: the game's quit callbacks run now, between frames, as the last call.
     window.addEventListener('pagehide', () => this.exports.vex_quit());
     // A page brought back from the back-forward cache was told it quit: start it afresh.
     window.addEventListener('pageshow', (ev) => { if (ev.persisted) location.reload(); });
+  }
+
+  // Hands the module what DOM events queued since the last frame, in the order it happened.
+  takeHostEvents(now) {
+    const ex = this.exports;
+    if (this.resumePending) {
+      this.resumePending = false;
+      ex.vex_resume();
+      this.last = now; // the hidden time is not game time
+    }
+    if (this.resizePending) {
+      this.resizePending = false;
+      this.resize();
+    }
+    const p = this.pointers;
+    for (let i = 0; i < p.length; i += 3) {
+      if (p[i] === POINTER_DOWN) ex.vex_pointer_down(p[i + 1], p[i + 2]);
+      else if (p[i] === POINTER_MOVE) ex.vex_pointer_move(p[i + 1], p[i + 2]);
+      else ex.vex_pointer_up(p[i + 1], p[i + 2]);
+    }
+    p.length = 0;
   }
 
   // One animation frame: the real time since the last one goes to the engine, and is painted.
@@ -270,6 +298,7 @@ class Host {
   tick(now) {
     if (!this.running) return;
     requestAnimationFrame((t) => this.tick(t));
+    this.takeHostEvents(now);
     const real = Math.max(0, (now - this.last) / 1000);
     this.last = now;
     const ex = this.exports;
