@@ -97,6 +97,60 @@ test('the page opens the menu and the game starts the quick match with the seats
   }
 });
 
+// DOM events run no game code: a press only queues in the module, and a resize or a return to
+// the page is handed over at the start of the next frame. Every call into the module is logged
+// with whether it ran inside an animation frame.
+test('presses, resizes and returns to the page reach the game only at the start of a frame', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=2&speed=4' });
+  // The wrapping must be in place before the module loads: reload with it.
+  await context.addInitScript(() => {
+    window.__calls = []; // [export name, animation frame number or 0 outside frames]
+    let frame = 0, ticks = 0;
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (cb) => raf((t) => { frame = ++ticks; try { cb(t); } finally { frame = 0; } });
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = async (...args) => {
+      const real = await instantiate.apply(WebAssembly, args);
+      const exports = {};
+      for (const [name, value] of Object.entries(real.exports)) {
+        exports[name] = typeof value !== 'function' ? value : (...a) => { window.__calls.push([name, frame]); return value(...a); };
+      }
+      return { exports };
+    };
+  });
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune.ready && window.vexolune.sceneName() === 'GameplayOffline'
+    && window.vexolune.clickables().some((c) => /ButtonExitGame$/.test(c.path)), null, { timeout: 30000 });
+  const from = await page.evaluate(() => window.__calls.length);
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForFunction(() => document.getElementById('stage').width === 780, null, { timeout: 5000 });
+  for (const hidden of [true, false]) {
+    await page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await page.waitForTimeout(200);
+  }
+  await clickButton(page, /ButtonExitGame$/); // placed where the engine, resized, hit-tests it
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 15000 });
+  const calls = (await page.evaluate(() => window.__calls)).slice(from);
+  const used = new Set(calls.map(([name]) => name));
+  for (const name of ['vex_pointer', 'vex_pause', 'vex_resize', 'vex_resume']) assert(used.has(name), `${name} was never called (${[...used].join(', ')})`);
+  // outside frames: the queueing pointer export, the pause (no frame runs while hidden) and the test hooks
+  const allowedOutside = ['vex_pointer', 'vex_pause', 'vex_clickables_build', 'vex_clickables', 'vex_scene_name', 'vex_scene_name_length'];
+  const stray = [...new Set(calls.filter(([, f]) => !f).map(([name]) => name))].filter((n) => !allowedOutside.includes(n));
+  assert(stray.length === 0, `called from DOM events or between frames: ${stray.join(', ')}`);
+  // inside a frame, a resize or a resume comes before the engine's frame
+  const framed = new Set();
+  for (const [name, f] of calls) {
+    if (name === 'vex_frame') framed.add(f);
+    else if ((name === 'vex_resize' || name === 'vex_resume') && framed.has(f)) throw new Error(`${name} came after vex_frame in its animation frame`);
+    if (name === 'vex_pointer' && f) throw new Error('a pointer event was handed over inside an animation frame, not from its DOM event');
+  }
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
 // The test hooks live in their own file of the module and answer nothing until the page turns
 // them on, which it does only for an address with ?test=1.
 test('the test hooks stay off unless the address asks for them', async () => {

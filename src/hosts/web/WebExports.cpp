@@ -1,10 +1,13 @@
 // The functions the page calls. One game per page: start makes it, the rest drive it.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "hosts/web/WebHost.h"
 #include "hosts/web/WebScenes.h"
+#include "platform/Log.h"
+#include "platform/PointerInput.h"
 
 #define VEX_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -29,25 +32,16 @@ VEX_EXPORT("vex_frame") void vex_frame(double realSeconds) {
     if (g_host) g_host->Frame(realSeconds);
 }
 
-VEX_EXPORT("vex_pointer_down") void vex_pointer_down(float x, float y) {
-    if (g_host) {
-        g_host->engine().MakeCurrent();
-        g_host->engine().PointerDown(x, y);
+// Pointer input in screen device pixels; phase 0 down, 1 move, 2 up (PointerPhase). It only
+// queues: the next frame hands it to the interface first, so a DOM event runs no game code.
+VEX_EXPORT("vex_pointer") void vex_pointer(int32_t phase, float x, float y) {
+    if (!g_host) return;
+    if (phase < 0 || phase > 2) {
+        vex::LogWarning("A pointer event of unknown phase " + std::to_string(phase) + " was dropped.");
+        return;
     }
-}
-
-VEX_EXPORT("vex_pointer_move") void vex_pointer_move(float x, float y) {
-    if (g_host) {
-        g_host->engine().MakeCurrent();
-        g_host->engine().PointerMove(x, y);
-    }
-}
-
-VEX_EXPORT("vex_pointer_up") void vex_pointer_up(float x, float y) {
-    if (g_host) {
-        g_host->engine().MakeCurrent();
-        g_host->engine().PointerUp(x, y);
-    }
+    g_host->engine().MakeCurrent();
+    g_host->engine().QueuePointer({static_cast<vex::PointerPhase>(phase), x, y});
 }
 
 VEX_EXPORT("vex_resize") void vex_resize(int32_t width, int32_t height, float devicePixelRatio) {

@@ -51,6 +51,7 @@ function showError(message) {
   console.error(message);
 }
 
+// Pointer phases as the module numbers them (PointerPhase).
 const POINTER_DOWN = 0, POINTER_MOVE = 1, POINTER_UP = 2;
 
 const decoder = new TextDecoder();
@@ -71,7 +72,6 @@ class Host {
     this.strCache = new Map();
     this.stringBytes = null;
     // What DOM events leave for the next frame: no game code runs inside an event handler.
-    this.pointers = [];
     this.resizePending = false;
     this.resumePending = false;
   }
@@ -231,9 +231,10 @@ class Host {
 
   bindInput() {
     const gesture = () => this.audio.unlock();
+    // The module only queues pointer input; the next frame hands it to the game first.
     const queue = (phase, ev) => {
       const [x, y] = this.toScreen(ev);
-      this.pointers.push(phase, x, y);
+      this.exports.vex_pointer(phase, x, y);
     };
     canvas.addEventListener('pointerdown', (ev) => {
       ev.preventDefault();
@@ -271,7 +272,7 @@ class Host {
     window.addEventListener('pageshow', (ev) => { if (ev.persisted) location.reload(); });
   }
 
-  // Hands the module what DOM events queued since the last frame, in the order it happened.
+  // Hands the module, at the start of a frame, what DOM events left for it since the last one.
   takeHostEvents(now) {
     const ex = this.exports;
     if (this.resumePending) {
@@ -283,13 +284,6 @@ class Host {
       this.resizePending = false;
       this.resize();
     }
-    const p = this.pointers;
-    for (let i = 0; i < p.length; i += 3) {
-      if (p[i] === POINTER_DOWN) ex.vex_pointer_down(p[i + 1], p[i + 2]);
-      else if (p[i] === POINTER_MOVE) ex.vex_pointer_move(p[i + 1], p[i + 2]);
-      else ex.vex_pointer_up(p[i + 1], p[i + 2]);
-    }
-    p.length = 0;
   }
 
   // One animation frame: the real time since the last one goes to the engine, and is painted.
