@@ -75,6 +75,7 @@ test('the page opens the menu and the game starts the quick match with the seats
     ['seats=2', 2, null],
     ['', 4, null], // the menu's first-run choice
     ['seats=9', 4, /A match has 2, 3 or 4 seats, not 9/],
+    ['seats=two', 4, /"seats=two" in the address is not a number of seats/],
   ];
   for (const [query, seats, warning] of cases) {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });

@@ -215,7 +215,13 @@ class Host {
 
     // The game opens its first scene and, until the menu leads into every mode, goes on into a
     // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice).
-    this.exports.vex_boot(Number(params.get('seats')) || 0);
+    const seatsParam = params.get('seats');
+    let seats = seatsParam === null ? 0 : Number(seatsParam);
+    if (!Number.isInteger(seats)) {
+      console.warn(`"seats=${seatsParam}" in the address is not a number of seats: the seat count chosen in the menu is kept.`);
+      seats = 0;
+    }
+    this.exports.vex_boot(seats);
     this.bindInput();
     this.running = true;
     this.last = performance.now();
