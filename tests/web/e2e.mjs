@@ -98,6 +98,33 @@ test('the page opens the menu and the game starts the quick match with the seats
   }
 });
 
+// While the menu fades into that quick match by itself, a tap on its play button must not spend
+// a second energy (nor start the fade again); with no energy left, the menu stays and says so.
+test('the menu fading into the first quick match takes no press, and with no energy it stays', async () => {
+  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  const logs = [];
+  page.on('console', (m) => logs.push(m.text()));
+  await page.goto(server.url + '?test=1&seats=2');
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  const play = await page.evaluate(() => window.vexolune.drawItems().find((i) => i.sprite === 'button-play'));
+  assert(play && await page.evaluate(() => window.vexolune.sceneName()) === 'MainMenu', 'the page did not open on the menu');
+  const r = await page.evaluate(() => { const b = document.getElementById('stage').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+  const s = Math.min(r[2] / 1080, r[3] / 1920);
+  await page.mouse.click(r[0] + (r[2] - 1080 * s) / 2 + play.x * s, r[1] + (r[3] - 1920 * s) / 2 + play.y * s);
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  const energy = await page.evaluate(() => localStorage.getItem('vexolune.Energy'));
+  assert(energy === 'i:14', `a tap during the fade changed the energy to ${energy}`);
+
+  await page.evaluate(() => localStorage.setItem('vexolune.Energy', 'i:0'));
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  await page.waitForTimeout(1500);
+  assert(await page.evaluate(() => window.vexolune.sceneName()) === 'MainMenu', 'with no energy the page left the menu');
+  assert(logs.some((l) => /No energy is left for a quick match/.test(l)), `no word of the missing energy: ${logs.join(' | ')}`);
+  await context.close();
+});
+
 // DOM events run no game code: a press only queues in the module, and a resize or a return to
 // the page is handed over at the start of the next frame. Every call into the module is logged
 // with whether it ran inside an animation frame.

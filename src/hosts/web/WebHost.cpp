@@ -4,6 +4,8 @@
 
 #include "frontend/MainMenu.h"
 #include "frontend/StoredKeys.h"
+#include "platform/CanvasGroup.h"
+#include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 
@@ -40,7 +42,7 @@ void WebHost::Boot(int seats) {
     // Until the menu leads into every mode, the page goes on into a quick match at once, through
     // the menu's own buttons (they store the seats and mode and spend the energy). The menu starts
     // in the first frame, so press them at the start of the second.
-    engine_.Post([this, seats] { engine_.Post([seats] { StartQuickMatch(seats); }); });
+    engine_.Post([this, seats] { engine_.Post([this, seats] { StartQuickMatch(seats); }); });
 }
 
 void WebHost::StartQuickMatch(int seats) {
@@ -50,8 +52,13 @@ void WebHost::StartQuickMatch(int seats) {
         return;
     }
     if (seats) menu->ButtonSetNumberOfPlayers(seats - 2);
-    if (Preferences::GetInt(StoredKeys::Energy) <= 0) Log("No energy is left for a quick match: the menu stays.");
+    const bool canPlay = Preferences::GetInt(StoredKeys::Energy) > 0;
+    if (!canPlay) Log("No energy is left for a quick match: the menu stays.");
     menu->ButtonClickPlay();
+    // The menu now fades into the match by itself: its controls take no press meanwhile (a tap
+    // on QUICK MATCH would spend a second energy and start the fade again).
+    if (GameObject* canvas = canPlay ? engine_.Find("Canvas") : nullptr)
+        canvas->AddComponent<CanvasGroup>()->interactable = false;
 }
 
 void WebHost::Frame(double realSeconds) {

@@ -32,7 +32,7 @@ public:
     const std::string& drawStrings() { return engine_.drawStrings(); }
 
 private:
-    static void StartQuickMatch(int seats);
+    void StartQuickMatch(int seats);
 
     WebLogSink log_;
     WebPreferenceStore prefs_;
