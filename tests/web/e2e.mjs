@@ -1,8 +1,9 @@
 // The browser tests. Prints one line per test and a closing "N passed, N failed" line; exits
 // non-zero when any test fails. Run through tests/web/run-e2e.sh.
+import { readFileSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
-import { launchBrowser, openGame, screenshotDir, startServer } from './lib.mjs';
+import { launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
 import { playMatch } from './player.mjs';
 
 const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
@@ -64,6 +65,192 @@ test('the page says so plainly where WebAssembly is missing', async () => {
   assert(/WebAssembly/.test(text), `the message reads "${text}"`);
   assert(await page.isVisible('#status'), 'the message is not visible');
   await context.close();
+});
+
+// The page only asks for seats: the game opens its first scene (the menu), whose own buttons store
+// the seat count and mode, spend one energy and lead into the quick match.
+test('the page opens the menu and the game starts the quick match with the seats of the address', async () => {
+  const cases = [
+    ['seats=3', 3, null],
+    ['seats=2', 2, null],
+    ['', 4, null], // the menu's first-run choice
+    ['seats=9', 4, /A match has 2, 3 or 4 seats, not 9/],
+    ['seats=two', 4, /"seats=two" in the address is not a number of seats/],
+  ];
+  for (const [query, seats, warning] of cases) {
+    const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
+    const page = await context.newPage();
+    const warnings = [];
+    page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'error') warnings.push(m.text()); });
+    await page.goto(server.url + '?test=1&speed=8' + (query ? '&' + query : ''));
+    await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+    await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline'
+      && window.vexolune.drawItems().some((i) => i.sprite === 'icon-my-logo'), null, { timeout: 20000 });
+    const state = await page.evaluate(() => ({ store: { ...localStorage }, seatIcons: window.vexolune.drawItems().filter((i) => /^icon-(my-logo|seat-\d)$/.test(i.sprite)).length }));
+    const what = query || '(no seats)';
+    assert(state.store['vexolune.MaxPlayer'] === `i:${seats}` && state.store['vexolune.TypeGame'] === 'i:1', `${what}: stored ${JSON.stringify(state.store)}`);
+    assert(state.store['vexolune.Energy'] === 'i:14', `${what}: the menu's play did not spend one energy (${state.store['vexolune.Energy']})`);
+    assert(state.seatIcons === seats, `${what}: ${state.seatIcons} seats on the table, expected ${seats}`);
+    const unexpected = warnings.filter((w) => !/Service Worker/.test(w) && !(warning && warning.test(w)));
+    assert(!warning || warnings.some((w) => warning.test(w)), `${what}: no warning ${warning} (${warnings.join(' | ')})`);
+    assert(unexpected.length === 0, `${what}: console: ${unexpected.join(' | ')}`);
+    await context.close();
+  }
+});
+
+// While the menu fades into that quick match by itself, a tap on its play button must not spend
+// a second energy (nor start the fade again); with no energy left, the menu stays and says so.
+test('the menu fading into the first quick match takes no press, and with no energy it stays', async () => {
+  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  const logs = [];
+  page.on('console', (m) => logs.push(m.text()));
+  await page.goto(server.url + '?test=1&seats=2');
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  const play = await page.evaluate(() => window.vexolune.drawItems().find((i) => i.sprite === 'button-play'));
+  assert(play && await page.evaluate(() => window.vexolune.sceneName()) === 'MainMenu', 'the page did not open on the menu');
+  const r = await page.evaluate(() => { const b = document.getElementById('stage').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+  const s = Math.min(r[2] / 1080, r[3] / 1920);
+  await page.mouse.click(r[0] + (r[2] - 1080 * s) / 2 + play.x * s, r[1] + (r[3] - 1920 * s) / 2 + play.y * s);
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  const energy = await page.evaluate(() => localStorage.getItem('vexolune.Energy'));
+  assert(energy === 'i:14', `a tap during the fade changed the energy to ${energy}`);
+
+  await page.evaluate(() => localStorage.setItem('vexolune.Energy', 'i:0'));
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  await page.waitForTimeout(1500);
+  assert(await page.evaluate(() => window.vexolune.sceneName()) === 'MainMenu', 'with no energy the page left the menu');
+  assert(logs.some((l) => /No energy is left for a quick match/.test(l)), `no word of the missing energy: ${logs.join(' | ')}`);
+  await context.close();
+});
+
+// DOM events run no game code: a press only queues in the module, and a resize or a return to
+// the page is handed over at the start of the next frame. Every call into the module is logged
+// with whether it ran inside an animation frame.
+test('presses, resizes and returns to the page reach the game only at the start of a frame', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=2&speed=4' });
+  // The wrapping must be in place before the module loads: reload with it.
+  await context.addInitScript(() => {
+    window.__calls = []; // [export name, animation frame number or 0 outside frames]
+    let frame = 0, ticks = 0;
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (cb) => raf((t) => { frame = ++ticks; try { cb(t); } finally { frame = 0; } });
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = async (...args) => {
+      const real = await instantiate.apply(WebAssembly, args);
+      const exports = {};
+      for (const [name, value] of Object.entries(real.exports)) {
+        exports[name] = typeof value !== 'function' ? value : (...a) => { window.__calls.push([name, frame]); return value(...a); };
+      }
+      return { exports };
+    };
+  });
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune.ready && window.vexolune.sceneName() === 'GameplayOffline'
+    && window.vexolune.clickables().some((c) => /ButtonExitGame$/.test(c.path)), null, { timeout: 30000 });
+  const from = await page.evaluate(() => window.__calls.length);
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForFunction(() => document.getElementById('stage').width === 780, null, { timeout: 5000 });
+  for (const hidden of [true, false]) {
+    await page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await page.waitForTimeout(200);
+  }
+  await clickButton(page, /ButtonExitGame$/); // placed where the engine, resized, hit-tests it
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 15000 });
+  const calls = (await page.evaluate(() => window.__calls)).slice(from);
+  const used = new Set(calls.map(([name]) => name));
+  for (const name of ['vex_pointer', 'vex_pause', 'vex_resize', 'vex_resume']) assert(used.has(name), `${name} was never called (${[...used].join(', ')})`);
+  // outside frames: the queueing pointer export, the pause (no frame runs while hidden) and the test hooks
+  const allowedOutside = ['vex_pointer', 'vex_pause', 'vex_clickables_build', 'vex_clickables', 'vex_scene_name', 'vex_scene_name_length'];
+  const stray = [...new Set(calls.filter(([, f]) => !f).map(([name]) => name))].filter((n) => !allowedOutside.includes(n));
+  assert(stray.length === 0, `called from DOM events or between frames: ${stray.join(', ')}`);
+  // inside a frame, a resize or a resume comes before the engine's frame
+  const framed = new Set();
+  for (const [name, f] of calls) {
+    if (name === 'vex_frame') framed.add(f);
+    else if ((name === 'vex_resize' || name === 'vex_resume') && framed.has(f)) throw new Error(`${name} came after vex_frame in its animation frame`);
+    if (name === 'vex_pointer' && f) throw new Error('a pointer event was handed over inside an animation frame, not from its DOM event');
+  }
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
+// The test hooks live in their own file of the module and answer nothing until the page turns
+// them on, which it does only for an address with ?test=1.
+test('the test hooks stay off unless the address asks for them', async () => {
+  const bytes = readFileSync(join(webRoot(), 'vexolune.wasm'));
+  const stub = new Proxy({}, { get: (_, name) => (name === 'pref_get_string' ? () => -1 : (...args) => (name.startsWith('pref_get') ? args[2] : 0)) });
+  const { instance } = await WebAssembly.instantiate(bytes, { wasi_snapshot_preview1: new Proxy({}, { get: () => () => 0 }), vex_host: stub });
+  const ex = instance.exports;
+  ex._initialize();
+  ex.vex_start(7, 1080, 1920, 1);
+  ex.vex_boot(2);
+  for (let i = 0; i < 10; i++) ex.vex_frame(1 / 60); // the menu (a store that keeps nothing has no energy)
+  assert(ex.vex_clickables_build() === 0, 'the module lists buttons before the hooks are turned on');
+  ex.vex_test_hooks_enable();
+  const n = ex.vex_clickables_build();
+  const list = JSON.parse(new TextDecoder().decode(new Uint8Array(ex.memory.buffer, ex.vex_clickables(), n)));
+  assert(list.some((c) => /ButtonPlay$/.test(c.path)), `the hooks on list no play button: ${JSON.stringify(list).slice(0, 300)}`);
+
+  for (const [query, on] of [['', false], ['?test=1', true], ['?test=0', false]]) {
+    const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
+    const page = await context.newPage();
+    await page.goto(server.url + query);
+    await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+    const shown = await page.evaluate(() => ['drawItems', 'clickables', 'sceneName'].filter((k) => k in window.vexolune));
+    assert(shown.length === (on ? 3 : 0), `"${query}": the page offers ${JSON.stringify(shown)}`);
+    await context.close();
+  }
+});
+
+// The page reads draw records straight from the module's memory. Each case rewrites one entry of
+// the module's own description of the record as the page receives it, as a module built from
+// another DrawItem would describe itself: the page must stop with a plain message, drawing nothing.
+test('a draw record the page would read differently from the module stops the page with a plain message', async () => {
+  const cases = [
+    ['a field at another offset', '"name":"fontSize","offset":120', '"name":"fontSize","offset":124', /"fontSize" is at byte 124 in the game module, the page reads byte 120/],
+    ['a field of another kind', '"name":"depth","offset":132,"kind":"u32"', '"name":"depth","offset":132,"kind":"f32"', /"depth" is f32 in the game module, the page reads u32/],
+    ['a field the module lacks', '"name":"textLength"', '"name":"textLengtX"', /the field "textLength" is missing/],
+    ['a colour of another width', '"name":"color","offset":52,"kind":"f32","count":4', '"name":"color","offset":52,"kind":"f32","count":3', /"color" has 3 words/],
+    ['a record of another size', '{"size":136,', '{"size":140,', /a draw record is 140 bytes in the game module/],
+    ['another code for a kind of item', '"kindText":2', '"kindText":3', /"kindText" is 3 in the game module/],
+  ];
+  for (const [what, from, to, expected] of cases) {
+    const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
+    await context.addInitScript(([f, t]) => {
+      const instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = async (...args) => {
+        const real = await instantiate.apply(WebAssembly, args);
+        const instance = real.instance || real;
+        const ex = instance.exports;
+        const vex_draw_layout = () => {
+          const ptr = ex.vex_draw_layout();
+          const bytes = new Uint8Array(ex.memory.buffer, ptr, ex.vex_draw_layout_length());
+          const text = new TextDecoder().decode(bytes);
+          if (!text.includes(f)) throw new Error(`the module's layout holds no ${f}: ${text}`);
+          bytes.set(new TextEncoder().encode(text.replace(f, t)));
+          return ptr;
+        };
+        return { exports: { ...ex, vex_draw_layout } };
+      };
+    }, [from, to]);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.vexolune && (window.vexolune.error || window.vexolune.ready), null, { timeout: 20000 });
+    const state = await page.evaluate(() => ({ error: window.vexolune.error, frames: window.vexolune.frames, shown: document.getElementById('status').textContent }));
+    assert(state.error && expected.test(state.error), `${what}: the page says "${state.error}"`);
+    assert(expected.test(state.shown) && await page.isVisible('#status'), `${what}: the screen shows "${state.shown}"`);
+    assert(errors.some((e) => expected.test(e)), `${what}: the console holds no such error: ${errors.join(' | ')}`);
+    assert(state.frames === 0, `${what}: ${state.frames} frames were painted`);
+    await context.close();
+  }
 });
 
 test('the game keeps its settings in local storage, each with its kind, across reloads', async () => {

@@ -68,14 +68,14 @@ export const VIEWPORTS = {
   desktop: { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 },
 };
 
-// Opens the game page and collects console errors and page errors.
+// Opens the game page with its test hooks on (?test=1) and collects console errors and page errors.
 export async function openGame(browser, baseUrl, { viewport = 'phone', query = '', serviceWorkers = 'block' } = {}) {
   const context = await browser.newContext({ ...VIEWPORTS[viewport], serviceWorkers });
   const page = await context.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(String(e && e.stack ? e.stack : e)));
-  await page.goto(baseUrl + (query ? '?' + query : ''));
+  await page.goto(baseUrl + '?test=1' + (query ? '&' + query : ''));
   await page.waitForFunction(() => window.vexolune && (window.vexolune.ready || window.vexolune.error), null, { timeout: 20000 });
   const err = await page.evaluate(() => window.vexolune.error);
   if (err) throw new Error(`the page reported: ${err}`);

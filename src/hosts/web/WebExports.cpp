@@ -1,10 +1,13 @@
 // The functions the page calls. One game per page: start makes it, the rest drive it.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "hosts/web/WebHost.h"
 #include "hosts/web/WebScenes.h"
+#include "platform/Log.h"
+#include "platform/PointerInput.h"
 
 #define VEX_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -12,42 +15,33 @@ namespace {
 std::unique_ptr<vex::WebHost> g_host;
 }
 
+vex::WebHost* vex::ActiveWebHost() { return g_host.get(); }
+
 VEX_EXPORT("vex_start") void vex_start(uint32_t seed, int32_t width, int32_t height, float devicePixelRatio) {
     g_host = std::make_unique<vex::WebHost>(seed, width, height, devicePixelRatio);
     vex::RegisterWebScenes(g_host->engine());
 }
 
-VEX_EXPORT("vex_load_scene") int32_t vex_load_scene(const char* name, uint32_t length) {
-    return g_host && g_host->LoadScene(std::string_view(name, length)) ? 1 : 0;
-}
-
-VEX_EXPORT("vex_load_first_scene") void vex_load_first_scene() {
-    if (g_host) g_host->LoadFirstScene();
+// Opens the game's first scene; seats (2 to 4, 0 for the stored choice) is the page's request for
+// the quick match that follows until the menu leads everywhere.
+VEX_EXPORT("vex_boot") void vex_boot(int32_t seats) {
+    if (g_host) g_host->Boot(seats);
 }
 
 VEX_EXPORT("vex_frame") void vex_frame(double realSeconds) {
     if (g_host) g_host->Frame(realSeconds);
 }
 
-VEX_EXPORT("vex_pointer_down") void vex_pointer_down(float x, float y) {
-    if (g_host) {
-        g_host->engine().MakeCurrent();
-        g_host->engine().PointerDown(x, y);
+// Pointer input in screen device pixels; phase 0 down, 1 move, 2 up (PointerPhase). It only
+// queues: the next frame hands it to the interface first, so a DOM event runs no game code.
+VEX_EXPORT("vex_pointer") void vex_pointer(int32_t phase, float x, float y) {
+    if (!g_host) return;
+    if (phase < 0 || phase > 2) {
+        vex::LogWarning("A pointer event of unknown phase " + std::to_string(phase) + " was dropped.");
+        return;
     }
-}
-
-VEX_EXPORT("vex_pointer_move") void vex_pointer_move(float x, float y) {
-    if (g_host) {
-        g_host->engine().MakeCurrent();
-        g_host->engine().PointerMove(x, y);
-    }
-}
-
-VEX_EXPORT("vex_pointer_up") void vex_pointer_up(float x, float y) {
-    if (g_host) {
-        g_host->engine().MakeCurrent();
-        g_host->engine().PointerUp(x, y);
-    }
+    g_host->engine().MakeCurrent();
+    g_host->engine().QueuePointer({static_cast<vex::PointerPhase>(phase), x, y});
 }
 
 VEX_EXPORT("vex_resize") void vex_resize(int32_t width, int32_t height, float devicePixelRatio) {
@@ -102,16 +96,4 @@ VEX_EXPORT("vex_scene_name") uintptr_t vex_scene_name() {
 
 VEX_EXPORT("vex_scene_name_length") uint32_t vex_scene_name_length() {
     return g_host ? static_cast<uint32_t>(g_host->engine().activeSceneName().size()) : 0;
-}
-
-VEX_EXPORT("vex_clickables_build") uint32_t vex_clickables_build() {
-    return g_host ? static_cast<uint32_t>(g_host->BuildClickables().size()) : 0;
-}
-
-VEX_EXPORT("vex_clickables") uintptr_t vex_clickables() {
-    return g_host ? reinterpret_cast<uintptr_t>(g_host->clickables().data()) : 0;
-}
-
-VEX_EXPORT("vex_scratch") uintptr_t vex_scratch(uint32_t size) {
-    return g_host ? reinterpret_cast<uintptr_t>(g_host->Scratch(size)) : 0;
 }

@@ -20,7 +20,9 @@ public:
     WebHost(uint32_t seed, int width, int height, float devicePixelRatio);
 
     Engine& engine() { return engine_; }
-    bool LoadScene(std::string_view name);
+    // Opens the game's first scene and, from there, a quick match with the given seats (2 to 4;
+    // 0 keeps the menu's own choice).
+    void Boot(int seats);
     void LoadFirstScene();
     void Frame(double realSeconds);
 
@@ -29,17 +31,9 @@ public:
     const DrawItem* drawItems() const { return items_; }
     const std::string& drawStrings() { return engine_.drawStrings(); }
 
-    // JSON list of the buttons that take a press now, with their rectangles and a stage point
-    // that a press reaches (covered buttons are left out), for the browser tests:
-    // [{"id":…,"path":"Canvas/…","sprite":…,"label":…,"quad":[a,b,c,d,e,f],"point":[x,y],
-    //   "marks":[names of the drawn children showing]}].
-    const std::string& BuildClickables();
-    const std::string& clickables() const { return clickables_; }
-
-    // Bytes the page can write into (scene names and the like); valid until the next call.
-    char* Scratch(uint32_t size);
-
 private:
+    void StartQuickMatch(int seats);
+
     WebLogSink log_;
     WebPreferenceStore prefs_;
     WebAudioBackend audio_;
@@ -47,8 +41,9 @@ private:
     WebAdsSdk ads_{engine_};  // holds the engine only to post to it; declared first so it outlives it
     Engine engine_;
     const DrawItem* items_ = nullptr;
-    std::string clickables_;
-    std::string scratch_;
 };
+
+// The page's one game, or null before vex_start.
+WebHost* ActiveWebHost();
 
 }  // namespace vex

@@ -1,17 +1,20 @@
 // The web host: loads the game module, feeds it frames and pointer input, paints its draw list,
 // and implements the preference store, audio, URL opener and log for it.
 import { WasiShim } from './wasi.js';
-import { Painter, ITEM_WORDS, F } from './painter.js';
+import { Painter, ITEM_WORDS, F, checkDrawLayout } from './painter.js';
 import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
 
 const params = new URLSearchParams(location.search);
+// The browser tests' views into the game (draw list, pressable buttons) exist only when the
+// address asks for them; the module keeps its side of them off otherwise.
+const testHooks = params.get('test') === '1';
 const overlay = document.getElementById('overlay');
 const statusLine = document.getElementById('status');
 const progressBar = document.getElementById('progress');
 const canvas = document.getElementById('stage');
 
-// Read-only measurements and test hooks; the game knows nothing of them.
+// Read-only measurements for tests and the measuring tool; the game knows nothing of them.
 const hook = {
   ready: false,
   error: null,
@@ -35,7 +38,7 @@ for (const key of Object.keys(hook)) {
   });
 }
 window.vexolune = view;
-// Functions added once the host exists (draw list, buttons, scene name, audio figures).
+// Functions added once the host exists (with ?test=1: draw list, buttons, scene name).
 const expose = (name, fn) => Object.defineProperty(view, name, { enumerable: true, value: fn });
 
 function showError(message) {
@@ -47,6 +50,9 @@ function showError(message) {
   statusLine.textContent = message;
   console.error(message);
 }
+
+// Pointer phases as the module numbers them (PointerPhase).
+const POINTER_DOWN = 0, POINTER_MOVE = 1, POINTER_UP = 2;
 
 const decoder = new TextDecoder();
 const encoder = new TextEncoder();
@@ -65,6 +71,9 @@ class Host {
     this.running = false;
     this.strCache = new Map();
     this.stringBytes = null;
+    // What DOM events leave for the next frame: no game code runs inside an event handler.
+    this.resizePending = false;
+    this.resumePending = false;
   }
 
   str(ptr, len) {
@@ -154,6 +163,21 @@ class Host {
     this.memory = instance.exports.memory;
     progressBar.style.width = '100%';
     if (this.exports._initialize) this.exports._initialize();
+    this.checkLayout();
+  }
+
+  // The page reads draw records straight from the module's memory: a field that lies elsewhere
+  // in the module would paint garbage, so stop before anything is drawn.
+  checkLayout() {
+    const ex = this.exports;
+    let layout = null;
+    if (ex.vex_draw_layout && ex.vex_draw_layout_length) {
+      try { layout = JSON.parse(this.str(ex.vex_draw_layout(), ex.vex_draw_layout_length())); } catch { layout = null; }
+    }
+    const problems = checkDrawLayout(layout);
+    if (problems.length) {
+      throw new Error(`The game file does not fit this page: ${problems.join('; ')}. Reload the page; if this stays, the page and the game file come from different builds.`);
+    }
   }
 
   screenSize() {
@@ -178,13 +202,6 @@ class Host {
     return this.str(this.exports.vex_scene_name(), n);
   }
 
-  loadScene(name) {
-    const bytes = encoder.encode(name);
-    const ptr = this.exports.vex_scratch(bytes.length);
-    new Uint8Array(this.memory.buffer, ptr, bytes.length).set(bytes);
-    return this.exports.vex_load_scene(ptr, bytes.length) === 1;
-  }
-
   start() {
     const { w, h, dpr } = this.screenSize();
     this.dpr = dpr;
@@ -194,17 +211,17 @@ class Host {
     const seed = seedParam !== null ? (Number(seedParam) >>> 0) : crypto.getRandomValues(new Uint32Array(1))[0];
     hook.seed = seed;
     this.exports.vex_start(seed, w, h, dpr);
+    if (testHooks) this.exports.vex_test_hooks_enable();
 
-    // Until the main menu leads into matches, the page boots into a quick match against the
-    // computer with the seat count of the address (?seats=2|3|4).
-    const seats = [2, 3, 4].includes(Number(params.get('seats'))) ? Number(params.get('seats')) : 4;
-    const scene = params.get('scene') || 'GameplayOffline';
-    this.store.setInt('TypeGame', 1);
-    this.store.setInt('MaxPlayer', seats);
-    if (!this.loadScene(scene)) {
-      console.warn(`The scene "${scene}" is not part of this build; starting the first scene instead.`);
-      this.exports.vex_load_first_scene();
+    // The game opens its first scene and, until the menu leads into every mode, goes on into a
+    // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice).
+    const seatsParam = params.get('seats');
+    let seats = seatsParam === null ? 0 : Number(seatsParam);
+    if (!Number.isInteger(seats)) {
+      console.warn(`"seats=${seatsParam}" in the address is not a number of seats: the seat count chosen in the menu is kept.`);
+      seats = 0;
     }
+    this.exports.vex_boot(seats);
     this.bindInput();
     this.running = true;
     this.last = performance.now();
@@ -220,43 +237,59 @@ class Host {
 
   bindInput() {
     const gesture = () => this.audio.unlock();
+    // The module only queues pointer input; the next frame hands it to the game first.
+    const queue = (phase, ev) => {
+      const [x, y] = this.toScreen(ev);
+      this.exports.vex_pointer(phase, x, y);
+    };
     canvas.addEventListener('pointerdown', (ev) => {
       ev.preventDefault();
       gesture();
       try { canvas.setPointerCapture(ev.pointerId); } catch { /* synthetic pointers */ }
-      if (!ev.isPrimary) return;
-      const [x, y] = this.toScreen(ev);
-      this.exports.vex_pointer_down(x, y);
+      if (ev.isPrimary) queue(POINTER_DOWN, ev);
     });
     canvas.addEventListener('pointermove', (ev) => {
-      if (!ev.isPrimary || ev.buttons === 0) return;
-      const [x, y] = this.toScreen(ev);
-      this.exports.vex_pointer_move(x, y);
+      if (ev.isPrimary && ev.buttons !== 0) queue(POINTER_MOVE, ev);
     });
-    const up = (ev) => {
-      if (!ev.isPrimary) return;
-      const [x, y] = this.toScreen(ev);
-      this.exports.vex_pointer_up(x, y);
-    };
+    const up = (ev) => { if (ev.isPrimary) queue(POINTER_UP, ev); };
     canvas.addEventListener('pointerup', up);
     canvas.addEventListener('pointercancel', up);
     canvas.addEventListener('contextmenu', (ev) => ev.preventDefault());
     window.addEventListener('keydown', gesture, { once: true });
-    window.addEventListener('resize', () => this.resize());
-    if (window.ResizeObserver) new ResizeObserver(() => this.resize()).observe(canvas);
+    // The canvas takes its new size at the start of the next frame, just before it is painted
+    // again (resizing clears it), and the engine hears of it then.
+    window.addEventListener('resize', () => { this.resizePending = true; });
+    if (window.ResizeObserver) new ResizeObserver(() => { this.resizePending = true; }).observe(canvas);
     document.addEventListener('visibilitychange', () => {
       if (document.hidden) {
+        // No frame runs while the page is hidden and a phone may discard it: the game hears of
+        // the pause now, between frames, so it can keep what it must.
+        this.resumePending = false;
         this.exports.vex_pause();
         this.audio.suspend();
       } else {
-        this.exports.vex_resume();
+        this.resumePending = true;
         this.audio.resume();
-        this.last = performance.now(); // the hidden time is not game time
       }
     });
+    // The page is going away: the game's quit callbacks run now, between frames, as the last call.
     window.addEventListener('pagehide', () => this.exports.vex_quit());
     // A page brought back from the back-forward cache was told it quit: start it afresh.
     window.addEventListener('pageshow', (ev) => { if (ev.persisted) location.reload(); });
+  }
+
+  // Hands the module, at the start of a frame, what DOM events left for it since the last one.
+  takeHostEvents(now) {
+    const ex = this.exports;
+    if (this.resumePending) {
+      this.resumePending = false;
+      ex.vex_resume();
+      this.last = now; // the hidden time is not game time
+    }
+    if (this.resizePending) {
+      this.resizePending = false;
+      this.resize();
+    }
   }
 
   // One animation frame: the real time since the last one goes to the engine, and is painted.
@@ -265,6 +298,7 @@ class Host {
   tick(now) {
     if (!this.running) return;
     requestAnimationFrame((t) => this.tick(t));
+    this.takeHostEvents(now);
     const real = Math.max(0, (now - this.last) / 1000);
     this.last = now;
     const ex = this.exports;
@@ -320,10 +354,10 @@ class Host {
       hook.ready = true;
       overlay.classList.add('hidden');
     }
-    this.lastDraw = { count, words, floats, strings };
+    if (testHooks) this.lastDraw = { count, words, floats, strings };
   }
 
-  // ---- test hooks (read-only views of the last frame) ----
+  // ---- test hooks (?test=1; read-only views of the last frame) ----
 
   drawItems() {
     const d = this.lastDraw;
@@ -338,8 +372,8 @@ class Host {
         rotation: d.floats[o + F.rotation],
         quad: [d.floats[o + F.a], d.floats[o + F.b], d.floats[o + F.c], d.floats[o + F.d], d.floats[o + F.e], d.floats[o + F.f]],
         alpha: d.floats[o + F.color + 3],
-        sprite: d.strings(d.words[o + F.spriteOff], d.words[o + F.spriteLen]),
-        text: d.strings(d.words[o + F.textOff], d.words[o + F.textLen]),
+        sprite: d.strings(d.words[o + F.spriteOffset], d.words[o + F.spriteLength]),
+        text: d.strings(d.words[o + F.textOffset], d.words[o + F.textLength]),
         depth: d.words[o + F.depth],
       });
     }
@@ -362,9 +396,11 @@ async function boot() {
     navigator.serviceWorker.register('sw.js').catch((err) => console.warn(`Offline play is not available: ${err.message}`));
   }
   const host = new Host();
-  expose('sceneName', () => (host.exports ? host.sceneName() : ''));
-  expose('drawItems', () => host.drawItems());
-  expose('clickables', () => host.clickables());
+  if (testHooks) {
+    expose('sceneName', () => (host.exports ? host.sceneName() : ''));
+    expose('drawItems', () => host.drawItems());
+    expose('clickables', () => host.clickables());
+  }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
   Object.freeze(view);
   try {

@@ -1,22 +1,48 @@
 // Paints the engine's draw list with Canvas 2D, in list order. Each item carries the affine map
 // of its unit square in stage units (1080 x 1920, y down); the painter adds the stage-to-screen
 // scale and paints images by sprite name (sprites.js) and labels with the canvas text API.
-import { CardArt } from './cards.js';
+import { CardArt } from './sprites/cards.js';
 import { SpritePainter } from './sprites.js';
 
 export const STAGE_W = 1080;
 export const STAGE_H = 1920;
 
-// Field indices of one draw item (34 four-byte fields).
-export const F = {
-  objectId: 0, kind: 1, x: 2, y: 3, width: 4, height: 5, rotation: 6,
-  a: 7, b: 8, c: 9, d: 10, e: 11, f: 12, color: 13, gradTop: 17, gradBottom: 21,
-  flags: 25, spriteOff: 26, spriteLen: 27, textOff: 28, textLen: 29, fontSize: 30,
-  alignment: 31, fill: 32, depth: 33,
+// The draw record as this page reads it: word index, kind and word count of each field, named as
+// in the module (DrawItem). checkDrawLayout holds them against the module's own table at boot.
+const FIELDS = {
+  objectId: [0, 'u32'], kind: [1, 'u32'], x: [2, 'f32'], y: [3, 'f32'], width: [4, 'f32'], height: [5, 'f32'],
+  rotation: [6, 'f32'], a: [7, 'f32'], b: [8, 'f32'], c: [9, 'f32'], d: [10, 'f32'], e: [11, 'f32'], f: [12, 'f32'],
+  color: [13, 'f32', 4], gradientTop: [17, 'f32', 4], gradientBottom: [21, 'f32', 4], flags: [25, 'u32'],
+  spriteOffset: [26, 'u32'], spriteLength: [27, 'u32'], textOffset: [28, 'u32'], textLength: [29, 'u32'],
+  fontSize: [30, 'f32'], alignment: [31, 'u32'], fillAmount: [32, 'f32'], depth: [33, 'u32'],
 };
+export const F = Object.fromEntries(Object.entries(FIELDS).map(([name, [index]]) => [name, index]));
 export const ITEM_WORDS = 34;
-const KIND_IMAGE = 1, KIND_TEXT = 2;
-const FLAG_GRADIENT = 1, FLAG_BOLD = 2, FLAG_GRADIENT_H = 4;
+const VALUES = { kindImage: 1, kindText: 2, flagGradient: 1, flagBold: 2, flagGradientHorizontal: 4 };
+const KIND_IMAGE = VALUES.kindImage, KIND_TEXT = VALUES.kindText;
+const FLAG_GRADIENT = VALUES.flagGradient, FLAG_BOLD = VALUES.flagBold, FLAG_GRADIENT_H = VALUES.flagGradientHorizontal;
+
+// Compares the module's description of its draw record ({ size, fields: [{ name, offset, kind,
+// count }], values }) with what the page reads. Returns the mismatches in plain words; none
+// means the page reads every field where the module writes it.
+export function checkDrawLayout(layout) {
+  const problems = [];
+  if (!layout || !Array.isArray(layout.fields)) return ['the game module does not describe its draw records'];
+  if (layout.size !== ITEM_WORDS * 4) problems.push(`a draw record is ${layout.size} bytes in the game module, the page reads ${ITEM_WORDS * 4}`);
+  const byName = new Map(layout.fields.map((f) => [f.name, f]));
+  for (const [name, [index, kind, count = 1]] of Object.entries(FIELDS)) {
+    const m = byName.get(name);
+    if (!m) { problems.push(`the field "${name}" is missing from the game module`); continue; }
+    if (m.offset !== index * 4) problems.push(`"${name}" is at byte ${m.offset} in the game module, the page reads byte ${index * 4}`);
+    if (m.kind !== kind) problems.push(`"${name}" is ${m.kind} in the game module, the page reads ${kind}`);
+    if (m.count !== count) problems.push(`"${name}" has ${m.count} words in the game module, the page reads ${count}`);
+  }
+  for (const [name, value] of Object.entries(VALUES)) {
+    const m = layout.values ? layout.values[name] : undefined;
+    if (m !== value) problems.push(`the value "${name}" is ${m} in the game module, the page uses ${value}`);
+  }
+  return problems;
+}
 const TEXT_FONT = '"Segoe UI", Roboto, "Helvetica Neue", "Liberation Sans", "DejaVu Sans", Arial, sans-serif';
 
 export function stageFit(width, height) {
@@ -94,13 +120,13 @@ export class Painter {
       // local frame in stage units with the origin at the rectangle's centre
       ctx.setTransform(S * a / w, S * b / w, S * c / h, S * d / h, S * e + fit.ox, S * f + fit.oy);
       if (kind === KIND_IMAGE) {
-        const sprite = strings(words[o + F.spriteOff], words[o + F.spriteLen]);
-        const fill = floats[o + F.fill];
+        const sprite = strings(words[o + F.spriteOffset], words[o + F.spriteLength]);
+        const fill = floats[o + F.fillAmount];
         const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
         let style = null;
         const flags = words[o + F.flags];
         if (flags & FLAG_GRADIENT) {
-          const t = o + F.gradTop, btm = o + F.gradBottom;
+          const t = o + F.gradientTop, btm = o + F.gradientBottom;
           const grad = (flags & FLAG_GRADIENT_H) ? ctx.createLinearGradient(-w / 2, 0, w / 2, 0) : ctx.createLinearGradient(0, -h / 2, 0, h / 2);
           grad.addColorStop(0, css(r * floats[t], g * floats[t + 1], bl * floats[t + 2], floats[t + 3]));
           grad.addColorStop(1, css(r * floats[btm], g * floats[btm + 1], bl * floats[btm + 2], floats[btm + 3]));
@@ -126,7 +152,7 @@ export class Painter {
         }
         if (fill < 1) ctx.restore();
       } else if (kind === KIND_TEXT) {
-        const text = strings(words[o + F.textOff], words[o + F.textLen]);
+        const text = strings(words[o + F.textOffset], words[o + F.textLength]);
         if (!text) continue;
         // On a small phone the stage shrinks to a third: keep labels at least 12 CSS pixels
         // high where their rectangle has the room.

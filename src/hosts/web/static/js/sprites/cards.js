@@ -1,5 +1,6 @@
 // Procedural card art: faces of every card id, the card back, drawn with Canvas 2D into offscreen
 // canvases and kept in a cache keyed by card and size bucket, so a frame only blits images.
+import { disc, makeCanvas, roundRect, star } from './shapes.js';
 
 export const CARD_ASPECT = 0.68; // width / height of a card
 export const CARD_COLORS = ['#1f6fe0', '#1fa35a', '#e23a3c', '#f3b90a'];
@@ -8,16 +9,6 @@ const CARD_COLORS_DARK = ['#0d3f8f', '#0c6534', '#8f1719', '#a87800'];
 const WILD_DARK = '#1c1c2c';
 export const FONT = '"Arial Black", "Segoe UI", Roboto, "Helvetica Neue", "Liberation Sans", "DejaVu Sans", sans-serif';
 
-export function roundRect(ctx, x, y, w, h, r) {
-  ctx.beginPath();
-  ctx.moveTo(x + r, y);
-  ctx.arcTo(x + w, y, x + w, y + h, r);
-  ctx.arcTo(x + w, y + h, x, y + h, r);
-  ctx.arcTo(x, y + h, x, y, r);
-  ctx.arcTo(x, y, x + w, y, r);
-  ctx.closePath();
-}
-
 function diamondPath(ctx, cx, cy, rx, ry) {
   ctx.beginPath();
   ctx.moveTo(cx, cy - ry);
@@ -25,13 +16,6 @@ function diamondPath(ctx, cx, cy, rx, ry) {
   ctx.lineTo(cx, cy + ry);
   ctx.lineTo(cx - rx, cy);
   ctx.closePath();
-}
-
-export function makeCanvas(w, h) {
-  if (typeof OffscreenCanvas !== 'undefined') return new OffscreenCanvas(w, h);
-  const c = document.createElement('canvas');
-  c.width = w; c.height = h;
-  return c;
 }
 
 // Text with a dark outline, centred on (x, y).
@@ -379,3 +363,45 @@ export class CardArt {
     });
   }
 }
+
+// ---- the card sprites of the draw list -----------------------------------------------------
+// Colour words of sprite names to colour indices.
+export const COLOUR_INDEX = { blue: 0, green: 1, red: 2, yellow: 3 };
+const CARD_VALUE = { block: 10, swap: 11, plus2: 12 };
+
+// The card art a sprite name stands for: a card id for CardArt, or null.
+export function cardKey(name) {
+  if (name === 'card-back') return 'back';
+  let m = /^card-number-(blue|green|red|yellow)$/.exec(name);
+  if (m) return 'field_' + COLOUR_INDEX[m[1]];
+  m = /^card-(block|swap|plus2)-(blue|green|red|yellow)$/.exec(name);
+  if (m) return `${CARD_VALUE[m[1]]}_${COLOUR_INDEX[m[2]]}`;
+  if (name === 'card-fourcolor') return '13_4';
+  if (name === 'card-plus4') return '14_4';
+  m = /(?:^|[^0-9])(\d{1,2}_\d)$/.exec(name);
+  return m ? m[1] : null;
+}
+
+// Parts drawn over the cards: the playable marker and the centre of a number card.
+export const BAKED = {
+  'card-sign': (ctx, w, h) => {
+    const s = Math.min(w, h) / 2;
+    ctx.save();
+    ctx.shadowColor = 'rgba(255,220,90,0.95)';
+    ctx.shadowBlur = s * 0.6;
+    star(ctx, 0, 0, s * 0.95, 4, 0.38, '#ffe27a');
+    ctx.restore();
+    disc(ctx, 0, 0, s * 0.18, '#ffffff');
+  },
+  'card-number-centre': (ctx, w, h) => {
+    const rx = w / 2 * 0.92, ry = h / 2 * 0.92;
+    ctx.beginPath();
+    ctx.moveTo(0, -ry); ctx.lineTo(rx, 0); ctx.lineTo(0, ry); ctx.lineTo(-rx, 0); ctx.closePath();
+    ctx.lineJoin = 'round';
+    ctx.fillStyle = 'rgba(10,12,40,0.28)';
+    ctx.fill();
+    ctx.lineWidth = Math.min(w, h) * 0.07;
+    ctx.strokeStyle = 'rgba(255,255,255,0.92)';
+    ctx.stroke();
+  },
+};

@@ -1,25 +1,12 @@
 // The four seat emblems: simple animal heads (dragon, monkey, tiger, horse), drawn in a circle
 // of radius r centred on the origin.
-
-function circle(ctx, x, y, r, fill) {
-  ctx.beginPath();
-  ctx.arc(x, y, r, 0, Math.PI * 2);
-  ctx.fillStyle = fill;
-  ctx.fill();
-}
-
-function ellipse(ctx, x, y, rx, ry, fill, rot = 0) {
-  ctx.beginPath();
-  ctx.ellipse(x, y, rx, ry, rot, 0, Math.PI * 2);
-  ctx.fillStyle = fill;
-  ctx.fill();
-}
+import { disc, ellipse } from './shapes.js';
 
 function eyes(ctx, dx, y, r, white = true) {
   for (const s of [-1, 1]) {
-    if (white) circle(ctx, s * dx, y, r * 1.45, '#ffffff');
-    circle(ctx, s * dx, y + r * 0.1, r, '#1d1420');
-    circle(ctx, s * dx + r * 0.35, y - r * 0.3, r * 0.35, '#ffffff');
+    if (white) disc(ctx, s * dx, y, r * 1.45, '#ffffff');
+    disc(ctx, s * dx, y + r * 0.1, r, '#1d1420');
+    disc(ctx, s * dx + r * 0.35, y - r * 0.3, r * 0.35, '#ffffff');
   }
 }
 
@@ -60,15 +47,15 @@ function dragon(ctx, r) {
 
 function monkey(ctx, r) {
   for (const s of [-1, 1]) {
-    circle(ctx, s * r * 0.55, -r * 0.02, r * 0.24, '#8a5330');
-    circle(ctx, s * r * 0.55, -r * 0.02, r * 0.13, '#f1c9a0');
+    disc(ctx, s * r * 0.55, -r * 0.02, r * 0.24, '#8a5330');
+    disc(ctx, s * r * 0.55, -r * 0.02, r * 0.13, '#f1c9a0');
   }
-  circle(ctx, 0, 0, r * 0.55, '#8a5330');
-  circle(ctx, -r * 0.17, -r * 0.08, r * 0.22, '#f1c9a0');
-  circle(ctx, r * 0.17, -r * 0.08, r * 0.22, '#f1c9a0');
+  disc(ctx, 0, 0, r * 0.55, '#8a5330');
+  disc(ctx, -r * 0.17, -r * 0.08, r * 0.22, '#f1c9a0');
+  disc(ctx, r * 0.17, -r * 0.08, r * 0.22, '#f1c9a0');
   ellipse(ctx, 0, r * 0.2, r * 0.36, r * 0.26, '#f1c9a0');
   eyes(ctx, r * 0.17, -r * 0.08, r * 0.08, false);
-  for (const s of [-1, 1]) circle(ctx, s * r * 0.06, r * 0.12, r * 0.035, '#5a3219');
+  for (const s of [-1, 1]) disc(ctx, s * r * 0.06, r * 0.12, r * 0.035, '#5a3219');
   ctx.beginPath();
   ctx.arc(0, r * 0.2, r * 0.16, 0.2 * Math.PI, 0.8 * Math.PI);
   ctx.lineWidth = r * 0.045;
@@ -79,8 +66,8 @@ function monkey(ctx, r) {
 
 function tiger(ctx, r) {
   for (const s of [-1, 1]) {
-    circle(ctx, s * r * 0.4, -r * 0.42, r * 0.17, '#f08a24');
-    circle(ctx, s * r * 0.4, -r * 0.42, r * 0.08, '#2a1a12');
+    disc(ctx, s * r * 0.4, -r * 0.42, r * 0.17, '#f08a24');
+    disc(ctx, s * r * 0.4, -r * 0.42, r * 0.08, '#2a1a12');
   }
   ellipse(ctx, 0, 0, r * 0.6, r * 0.52, '#f08a24');
   // stripes
@@ -89,8 +76,8 @@ function tiger(ctx, r) {
   for (const s of [-1, 1]) {
     for (const y of [-0.05, 0.12]) ellipse(ctx, s * r * 0.52, y * r, r * 0.12, r * 0.03, '#2a1a12', s * 0.25);
   }
-  circle(ctx, -r * 0.13, r * 0.22, r * 0.17, '#fff6ea');
-  circle(ctx, r * 0.13, r * 0.22, r * 0.17, '#fff6ea');
+  disc(ctx, -r * 0.13, r * 0.22, r * 0.17, '#fff6ea');
+  disc(ctx, r * 0.13, r * 0.22, r * 0.17, '#fff6ea');
   eyes(ctx, r * 0.22, -r * 0.1, r * 0.08, false);
   ctx.beginPath();
   ctx.moveTo(-r * 0.08, r * 0.1);
