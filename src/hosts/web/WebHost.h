@@ -23,7 +23,6 @@ public:
     // Opens the game's first scene and, from there, a quick match with the given seats (2 to 4;
     // 0 keeps the menu's own choice).
     void Boot(int seats);
-    void LoadFirstScene();
     void Frame(double realSeconds);
 
     // The draw list of the last frame (built on request).
@@ -32,8 +31,6 @@ public:
     const std::string& drawStrings() { return engine_.drawStrings(); }
 
 private:
-    void StartQuickMatch(int seats);
-
     WebLogSink log_;
     WebPreferenceStore prefs_;
     WebAudioBackend audio_;

@@ -1,0 +1,48 @@
+#include "scenes/GameBoot.h"
+
+#include <string>
+
+#include "frontend/MainMenu.h"
+#include "keys/StoredKeys.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+
+namespace vex {
+
+void GameBoot::Start(Engine& engine, int seats) {
+    engine.MakeCurrent();
+    if (seats != 0 && (seats < 2 || seats > 4)) {
+        LogWarning("A match has 2, 3 or 4 seats, not " + std::to_string(seats) +
+                   ": the seat count chosen in the menu is kept.");
+        seats = 0;
+    }
+    if (engine.sceneCount() == 0) {
+        LogError("This build holds no scenes: there is nothing to show.");
+        return;
+    }
+    engine.LoadSceneNow(engine.SceneNameAt(0));
+    // The menu starts in the first frame, so its controls are pressed at the start of the second.
+    Engine* e = &engine;
+    engine.Post([e, seats] { e->Post([e, seats] { StartQuickMatch(*e, seats); }); });
+}
+
+void GameBoot::StartQuickMatch(Engine& engine, int seats) {
+    MainMenu* menu = MainMenu::Instance.get();
+    if (!menu) {
+        LogWarning("The first scene has no main menu: no quick match is started.");
+        return;
+    }
+    if (seats) menu->ButtonSetNumberOfPlayers(seats - 2);
+    const bool canPlay = Preferences::GetInt(StoredKeys::Energy) > 0;
+    if (!canPlay) Log("No energy is left for a quick match: the menu stays.");
+    menu->ButtonClickPlay();
+    // The menu now fades into the match by itself: its controls take no press meanwhile (a tap
+    // on QUICK MATCH would spend a second energy and start the fade again).
+    if (GameObject* canvas = canPlay ? engine.Find("Canvas") : nullptr)
+        canvas->AddComponent<CanvasGroup>()->interactable = false;
+}
+
+}  // namespace vex

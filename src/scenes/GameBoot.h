@@ -1,0 +1,19 @@
+#pragma once
+
+namespace vex {
+
+class Engine;
+
+// How a host starts the game: the first scene, and (until the menu leads into every mode) a quick
+// match with the seat count the host was given, through the menu's own controls. Hosts call this
+// instead of reaching into the menu themselves.
+class GameBoot {
+public:
+    // seats 2..4, or 0 for the menu's own choice; anything else is logged and treated as 0.
+    static void Start(Engine& engine, int seats);
+
+private:
+    static void StartQuickMatch(Engine& engine, int seats);
+};
+
+}  // namespace vex
