@@ -107,6 +107,7 @@ MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& ru
     MatchDriver driver(host, seed);
     driver.minPause = runOptions.minPause;
     driver.maxPause = runOptions.maxPause;
+    driver.taps = runOptions.taps;
     TableChecks checks(seed);
     Engine& e = host.engine();
     // Game time stops while the game is paused; the frame limit ends such a run too.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/MatchDriver.h"
+
 namespace vex {
 
 // Plays one offline quick match on a fresh headless host, from the load of "GameplayOffline"
@@ -48,6 +50,8 @@ public:
         bool frameJitter = false;
         // Game seconds of the local player's pause before a tap (see MatchDriver).
         float minPause = 0.3f, maxPause = 1.5f;
+        // The person who taps what is offered, or the eager player who taps anything shown.
+        MatchDriver::Taps taps = MatchDriver::Taps::Person;
     };
 
     static Report Run(int seats, uint64_t seed, double stuckAfterGameSeconds = kStuckGameSeconds);

@@ -1,7 +1,11 @@
 // vexolune-sim: plays offline quick matches on the virtual clock as fast as the CPU allows and
 // checks the table after every frame.
-//   vexolune-sim --matches N --seats 2|3|4 --seed S [--frame-jitter] [--quick-taps] [--json]
+//   vexolune-sim --matches N --seats 2|3|4 --seed S [--frame-jitter] [--quick-taps] [--taps person|eager]
+//                [--json]
 // --quick-taps: the local player taps 0 to 0.3 s after something can be tapped (else 0.3 to 1.5 s).
+// --taps eager: the local player taps anything of the table the scene shows at random moments,
+// the draw pile whether or not it glows, now and then several times a frame, most often right
+// after a draw (the default, person, taps only what is offered, after a pause).
 // --frame-jitter: each frame lasts a varied real time drawn from the seed (1/240 s to the
 // engine's cap of 1/3 s, now and then a stall), as in a browser; without it every frame is 1/60 s.
 // An error the game logs counts as a broken check.
@@ -35,7 +39,7 @@ long PeakRssKb() {
 int Usage(const char* why) {
     std::fprintf(stderr,
                  "vexolune-sim: %s\nusage: vexolune-sim --matches N --seats 2|3|4 --seed S [--frame-jitter] "
-                 "[--quick-taps] [--json]\n",
+                 "[--quick-taps] [--taps person|eager] [--json]\n",
                  why);
     return 2;
 }
@@ -82,6 +86,16 @@ int main(int argc, char** argv) {
         if (!std::strcmp(a, "--quick-taps")) {
             options.minPause = 0.0f;
             options.maxPause = 0.3f;
+            continue;
+        }
+        if (!std::strcmp(a, "--taps")) {
+            const char* mode = i + 1 < argc ? argv[++i] : "";
+            if (!std::strcmp(mode, "eager"))
+                options.taps = vex::MatchDriver::Taps::Eager;
+            else if (!std::strcmp(mode, "person"))
+                options.taps = vex::MatchDriver::Taps::Person;
+            else
+                return Usage("--taps needs person or eager");
             continue;
         }
         if (!std::strcmp(a, "--frame-jitter")) {
