@@ -10,6 +10,7 @@
 #include "platform/Gradient.h"
 #include "platform/Image.h"
 #include "platform/InputField.h"
+#include "platform/InputRecording.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/RecordingAdsSdk.h"
@@ -97,7 +98,9 @@ void Engine::Post(std::function<void()> fn) {
 void Engine::Frame(double realSeconds) {
     MakeCurrent();
     inFrame_ = true;
+    HandleQueuedInput();
     clock_.BeginFrame(realSeconds);
+    if (recording_) recording_->frameSeconds.push_back(realSeconds);
     if (!posted_.empty()) {
         std::vector<std::function<void()>> batch;
         batch.swap(posted_);
@@ -709,137 +712,6 @@ void Engine::Resume() {
 void Engine::Quit() {
     MakeCurrent();
     ForEachAwoken([](Component* c) { c->OnApplicationQuit(); });
-    EndHostCall();
-}
-
-// ---------------------------------------------------------------- screen and input
-
-void Engine::Resize(int width, int height, float devicePixelRatio) {
-    screenWidth_ = width > 0 ? width : 1;
-    screenHeight_ = height > 0 ? height : 1;
-    dpr_ = devicePixelRatio > 0 ? devicePixelRatio : 1.0f;
-}
-
-float Engine::stageScale() const { return std::min(screenWidth_ / kStageWidth, screenHeight_ / kStageHeight); }
-
-Vector2 Engine::ScreenToStage(float x, float y) const {
-    float s = stageScale();
-    float ox = (screenWidth_ - kStageWidth * s) / 2, oy = (screenHeight_ - kStageHeight * s) / 2;
-    return {(x - ox) / s, (y - oy) / s};
-}
-
-Vector2 Engine::StageToScreen(Vector2 stage) const {
-    float s = stageScale();
-    float ox = (screenWidth_ - kStageWidth * s) / 2, oy = (screenHeight_ - kStageHeight * s) / 2;
-    return {stage.x * s + ox, stage.y * s + oy};
-}
-
-void Engine::CollectHits(GameObject* g, const Matrix4x4& parentWorld, bool interactable,
-                         std::vector<HitCandidate>& out) {
-    if (!g->activeInHierarchy_) return;
-    Matrix4x4 world = parentWorld * g->transform_.localMatrix();
-    if (CanvasGroup* cg = g->group_; cg && cg->enabled()) {
-        if (!cg->blocksRaycasts) return;
-        interactable = interactable && cg->interactable;
-    }
-    bool target = (g->image_ && g->image_->enabled() && g->image_->raycastTarget) ||
-                  (g->text_ && g->text_->enabled() && g->text_->raycastTarget);
-    if (!target && g->pointerTarget_)
-        for (auto& c : g->components_) {
-            if (!c->enabled() || c->destroyRequested_) continue;
-            Component* p = c.get();
-            if (dynamic_cast<Button*>(p) || dynamic_cast<Slider*>(p) || dynamic_cast<InputField*>(p)) target = true;
-        }
-    if (target) out.push_back({g, world, interactable});
-    for (GameObject* c : g->children_) CollectHits(c, world, interactable, out);
-}
-
-Component* Engine::PointerTarget(float x, float y, Vector2* localOut, GameObject** hitObject) {
-    std::vector<HitCandidate> hits;
-    for (GameObject* r : roots_) CollectHits(r, Matrix4x4::identity(), true, hits);
-    Vector2 world = StageToWorld(ScreenToStage(x, y));
-    for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
-        Matrix4x4 inv = it->world.inverse();
-        Vector3 local = inv.MultiplyPoint({world.x, world.y, 0});
-        Vector2 size = it->object->transform_.sizeDelta;
-        if (std::fabs(local.x) > size.x / 2 || std::fabs(local.y) > size.y / 2) continue;
-        // The topmost hit takes the press; it goes to the control it belongs to, if any.
-        if (hitObject) *hitObject = it->object;
-        for (GameObject* g = it->object; g; g = g->parent_) {
-            for (auto& c : g->components_) {
-                if (!c->isActiveAndEnabled()) continue;
-                Component* p = c.get();
-                bool ok = it->interactable;
-                if (auto* b = dynamic_cast<Button*>(p))
-                    ok = ok && b->interactable;
-                else if (auto* s = dynamic_cast<Slider*>(p))
-                    ok = ok && s->interactable;
-                else if (auto* f = dynamic_cast<InputField*>(p))
-                    ok = ok && f->interactable;
-                else
-                    continue;
-                if (!ok) return nullptr;
-                if (localOut) {
-                    Vector3 l = g->transform_.worldToLocalMatrix().MultiplyPoint({world.x, world.y, 0});
-                    *localOut = l.xy();
-                }
-                return p;
-            }
-        }
-        return nullptr;
-    }
-    return nullptr;
-}
-
-void Engine::PointerDown(float x, float y) {
-    MakeCurrent();
-    Vector2 local;
-    Component* t = PointerTarget(x, y, &local, nullptr);
-    pressed_ = t;
-    dragging_ = nullptr;
-    if (t != focused_.get()) focused_ = nullptr;
-    if (auto* s = dynamic_cast<Slider*>(t)) {
-        dragging_ = s;
-        s->PointerAt(local.x);
-    }
-    EndHostCall();
-}
-
-void Engine::PointerMove(float x, float y) {
-    MakeCurrent();
-    auto* s = dynamic_cast<Slider*>(dragging_.get());
-    if (!s || !s->isActiveAndEnabled()) return;
-    Vector2 world = StageToWorld(ScreenToStage(x, y));
-    Vector3 l = s->gameObject()->transform().worldToLocalMatrix().MultiplyPoint({world.x, world.y, 0});
-    s->PointerAt(l.x);
-    EndHostCall();
-}
-
-void Engine::PointerUp(float x, float y) {
-    MakeCurrent();
-    Component* down = pressed_.get();
-    pressed_ = nullptr;
-    dragging_ = nullptr;
-    if (!down) return;
-    Component* t = PointerTarget(x, y, nullptr, nullptr);
-    if (t != down) return;
-    if (auto* b = dynamic_cast<Button*>(t))
-        b->Press();
-    else if (auto* f = dynamic_cast<InputField*>(t))
-        focused_ = f;
-    EndHostCall();
-}
-
-InputField* Engine::focusedInputField() const {
-    InputField* f = focused_.get();
-    return f && f->isActiveAndEnabled() ? f : nullptr;
-}
-
-void Engine::SubmitText(std::string_view text) {
-    MakeCurrent();
-    InputField* f = focusedInputField();
-    focused_ = nullptr;
-    if (f) f->Submit(text);
     EndHostCall();
 }
 

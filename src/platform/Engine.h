@@ -12,7 +12,9 @@
 #include "platform/Component.h"
 #include "platform/DrawItem.h"
 #include "platform/GameObject.h"
+#include "platform/HitTester.h"
 #include "platform/LogSink.h"
+#include "platform/PointerInput.h"
 #include "platform/PreferenceStore.h"
 #include "platform/RandomSource.h"
 #include "platform/Ref.h"
@@ -25,6 +27,7 @@
 namespace vex {
 
 class InputField;
+struct InputRecording;
 struct InstantiateSession;
 class RecordingAudio;
 class RecordingAdsSdk;
@@ -38,15 +41,8 @@ class StderrLogSink;
 // is Engine::Current() (set by the constructor and by every host call), which the static
 // conveniences (Time, Random, Preferences, Screen, SceneManager, Log) read.
 //
-// Frame order (Frame):
-//   0. posted host callbacks (ads, network) run; pending Start callbacks run
-//   1. deltaTime = min(real, 1/3 s) * timeScale
-//   2. fixed steps while the accumulator holds one: FixedUpdate of each active component, then
-//      routines waiting for the next fixed step
-//   3. pending Start callbacks, then Update of each active component (creation order)
-//   4. routines waiting for the next frame, then those whose seconds are due; then LateUpdate
-//   5. due destructions; a requested scene load
-//   6. the host draws (drawList())
+// Frame(realSeconds) runs one frame in the order written down once, in docs/platform.md
+// ("Frame order"); step 0 hands out the input queued since the last frame.
 class Engine {
 public:
     static constexpr float kStageWidth = 1080.0f;
@@ -64,13 +60,22 @@ public:
 
     // ---------------- host side ----------------
     void Frame(double realSeconds);
-    // Screen coordinates in device pixels, origin top-left. A click is a down and an up on the
-    // same button; it goes to the topmost hit, which must be an interactable button.
-    void PointerDown(float x, float y);
-    void PointerMove(float x, float y);
-    void PointerUp(float x, float y);
-    // The control a press at this screen point would go to (null: nothing or blocked).
-    Component* HitTest(float x, float y) { return PointerTarget(x, y, nullptr, nullptr); }
+    // Pointer input in screen device pixels, origin top-left. These only queue: no game code
+    // runs in the host's event. The next Frame hands the queue to the interface before anything
+    // else, in order. A click is a down and an up on the same button; it goes to the topmost
+    // hit, which must be an interactable button.
+    void QueuePointer(PointerInput input);
+    void PointerDown(float x, float y) { QueuePointer({PointerPhase::Down, x, y}); }
+    void PointerMove(float x, float y) { QueuePointer({PointerPhase::Move, x, y}); }
+    void PointerUp(float x, float y) { QueuePointer({PointerPhase::Up, x, y}); }
+    size_t queuedInputCount() const { return inputQueue_.size(); }
+    // The control a press at this screen point would go to now (null: nothing or blocked). A
+    // query: it runs no game code.
+    Component* HitTest(float x, float y);
+    uint64_t hitTestCount() const { return hitTester_.count(); }
+    // While set, every Frame appends its real seconds and every input it hands out (with the
+    // index of that frame) to *recording. Null stops. Not owned.
+    void SetInputRecording(InputRecording* recording);
     void Resize(int width, int height, float devicePixelRatio = 1.0f);
     void Pause();   // OnApplicationPause(true) to every component
     void Resume();  // OnApplicationPause(false)
@@ -208,11 +213,6 @@ private:
         uint64_t frame;
         Ref<Object> target;
     };
-    struct HitCandidate {
-        GameObject* object;
-        Matrix4x4 world;
-        bool interactable;
-    };
 
     bool Findable(const Component* c, bool includeInactive) const;
     GameObject* NewObject(std::string name, GameObject* parent, bool templ);
@@ -241,8 +241,10 @@ private:
     void FlushPendingAwakes();
     void BuildDrawList();
     void CollectDraw(GameObject* g, const Matrix4x4& parentWorld, float parentAlpha, uint32_t depth);
-    void CollectHits(GameObject* g, const Matrix4x4& parentWorld, bool interactable, std::vector<HitCandidate>& out);
-    Component* PointerTarget(float x, float y, Vector2* localOut, GameObject** hitObject);
+    void HandleQueuedInput();
+    bool PointerPressed(float x, float y);  // true: no game code ran, the hit still holds
+    void PointerMoved(float x, float y);
+    void PointerReleased(float x, float y, bool pressHitHolds);
     void ForEachAwoken(const std::function<void(Component*)>& fn);
     static void Compact(std::vector<Entry>& list);
     static void InsertSorted(std::vector<Entry>& list, Component* c);
@@ -302,6 +304,9 @@ private:
     std::string drawStrings_;
     uint64_t drawListFrame_ = UINT64_MAX;
 
+    std::vector<PointerInput> inputQueue_, inputBatch_;
+    InputRecording* recording_ = nullptr;
+    HitTester hitTester_;
     Ref<Component> pressed_;
     Ref<Component> dragging_;
     Ref<InputField> focused_;

@@ -116,6 +116,8 @@ public:
 
 private:
     friend class Engine;
+    friend class HitTester;
+    friend class DrawListBuilder;
     GameObject(Engine* engine, std::string name);
     void Attach(std::unique_ptr<Component> c);
     template <class T>

@@ -135,6 +135,7 @@ TEST(Turn, ChangeWaitsForTheTableThenReadiesTheLocalHand) {
     EXPECT_NEAR(ready - stopped, 0.25, kEps);
     EXPECT_TRUE(gm.onceTimeDrawCard);
     EXPECT_TRUE(t->TapCard(raised));
+    t->host().RunFrame();
     EXPECT_FALSE(gm.isReadyClickCard);
     EXPECT_TRUE(t->RunUntil([&] { return gm.listCardPlayer1.size() == 5u; }, 1));
 }
@@ -198,8 +199,10 @@ TEST(Draw, KeepLeavesTheDrawnCardInTheHandAndPassesTheTurn) {
     EXPECT_TRUE(drawn->sign->activeSelf()) << "the drawn card turned face up and rose";
     int counter = gm.idTurnPlayer;
     EXPECT_TRUE(t->Press("Canvas/KeepOrPlay/Keep"));
+    t->host().RunFrame();
     EXPECT_EQ(gm.idTurnPlayer, counter + 1);
     t->Press("Canvas/KeepOrPlay/Keep");
+    t->host().RunFrame();
     EXPECT_EQ(gm.idTurnPlayer, counter + 1) << "one press per showing";
     t->Run(0.7);
     EXPECT_EQ(gm.listCardPlayer1.size(), 8u);
@@ -228,11 +231,13 @@ TEST(Play, DrawPileTakesBackTheDiscardListAtTenIds) {
     ASSERT_TRUE(t);
     auto& gm = t->gm();
     ASSERT_TRUE(t->PlayLocal([](Card* c) { return c->IdText() == "8_0"; }));
+    t->host().RunFrame();
     EXPECT_EQ(gm.listIdUsedCard, V{"8_0"}) << "11 ids left: no refill";
     EXPECT_EQ(gm.listIdWattingCard.size(), 11u);
     // The computer seat draws an unplayable card; then the local seat plays its blue 9.
     ASSERT_TRUE(t->RunUntil([&] { return gm.listIdWattingCard.size() == 10u; }));
     ASSERT_TRUE(t->PlayLocal([](Card* c) { return c->IdText() == "9_0"; }));
+    t->host().RunFrame();
     EXPECT_TRUE(gm.listIdUsedCard.empty());
     ASSERT_EQ(gm.listIdWattingCard.size(), 12u);
     EXPECT_EQ(gm.listIdWattingCard[10], "8_0");
@@ -293,8 +298,10 @@ TEST(Draw, TapOnTheDrawPileOnlyInTheLocalTurnAndOnce) {
     ASSERT_TRUE(t->RunUntil([&] { return t->LocalReady(); }));
     size_t pile = gm.listIdWattingCard.size();
     EXPECT_TRUE(t->Press("Canvas/DrawPile"));
+    t->host().RunFrame();
     EXPECT_EQ(gm.listIdWattingCard.size(), pile - 1);
     t->Press("Canvas/DrawPile");
+    t->host().RunFrame();
     EXPECT_EQ(gm.listIdWattingCard.size(), pile - 1) << "a second tap in the same turn is ignored";
     // The chosen draw takes back every raised card; only the drawn card may be played now.
     t->Run(0.2);

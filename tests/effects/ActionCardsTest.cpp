@@ -142,6 +142,7 @@ TEST(Plus4, ThreeSeatsDirectionMinusOneLocalPlaysAndNamesTheColour) {
     EXPECT_TRUE(gm.isWaitingChoose);
     EXPECT_EQ(gm.listIdCardPlayer3.size(), before);
     EXPECT_TRUE(t->Press("Canvas/ChooseColor/Buttons/Red"));
+    t->host().RunFrame();
     EXPECT_EQ(gm.idColorChoose, 2);
     t->Press("Canvas/ChooseColor/Buttons/Blue");
     t->Run(0.1);

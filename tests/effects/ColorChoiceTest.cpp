@@ -47,6 +47,7 @@ TEST(ColorChoice, BotChoosesAQuarterSecondAfterThePanelIsShownAndLocalTapsDoNoth
     auto* group = gm.chooseColorUI->GetComponent<CanvasGroup>();
     double shown = t->TimeWhen([&] { return gm.chooseColorUI->activeSelf() && group->alpha >= 1.0f - 1e-6f; }, 5);
     EXPECT_TRUE(t->Press("Canvas/ChooseColor/Buttons/Green"));
+    t->host().RunFrame();
     EXPECT_FALSE(gm.cChooseColor) << "a tap during a computer seat's choice applies nothing";
     EXPECT_FALSE(gm.onceTimeButtonChooseColor);
     double chosen = t->TimeWhen([&] { return static_cast<bool>(gm.cChooseColor); }, 5);

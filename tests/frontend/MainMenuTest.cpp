@@ -35,8 +35,10 @@ TEST_F(Menu, FirstStartWritesTheFirstRunValuesAndShowsThem) {
 TEST_F(Menu, QuickMatchSpendsOneEnergyAndFadesIntoTheMatchWithTheChosenSeats) {
     host.RunGameSeconds(2.1);  // the fade-in
     ASSERT_TRUE(host.Press("Canvas/NumberOfPlayers/Button3"));
+    host.RunFrame();
     EXPECT_EQ(host.preferences().GetInt(K::MaxPlayer), 3);
     ASSERT_TRUE(host.Press("Canvas/ButtonPlay"));
+    host.RunFrame();
     EXPECT_EQ(host.preferences().GetInt(K::Energy), 14);
     EXPECT_EQ(host.preferences().GetInt(K::TypeGame), K::QuickMatch);
     EXPECT_EQ(host.Find("Canvas/Energy")->GetComponent<Text>()->text, "14");
@@ -51,6 +53,7 @@ TEST_F(Menu, NoEnergyNoMatch) {
     host.RunGameSeconds(2.1);
     host.audio().Clear();
     ASSERT_TRUE(host.Press("Canvas/ButtonPlay"));
+    host.RunFrame();
     EXPECT_EQ(host.audio().CountPlayed("clickWrong"), 1);
     host.RunGameSeconds(3);
     EXPECT_EQ(host.engine().activeSceneName(), "MainMenu");

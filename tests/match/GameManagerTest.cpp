@@ -89,6 +89,7 @@ TEST(GameManager, SettingsPanelPausesTheOfflineMatchUntilItCloses) {
     OfflineMatch m(4, 7);
     ASSERT_TRUE(m.PlayUntil([&] { return m.table().isStartGame && m.now() > 8; }));
     ASSERT_TRUE(m.host.Press("GameUI/ButtonSetting"));
+    m.host.RunFrame();
     EXPECT_EQ(Time::timeScale(), 0.0f);
     EXPECT_TRUE(m.host.Find("GameUI/PanelSetting")->activeInHierarchy());
 
@@ -104,8 +105,9 @@ TEST(GameManager, SettingsPanelPausesTheOfflineMatchUntilItCloses) {
 
     // Closing restores the time scale at once, so the 0.5 s of the closing animation run.
     ASSERT_TRUE(m.host.Press("GameUI/PanelSetting/ButtonClose"));
-    EXPECT_EQ(Time::timeScale(), 1.0f);
     const double closedAt = m.host.engine().clock().time();
+    m.host.RunFrame();
+    EXPECT_EQ(Time::timeScale(), 1.0f);
     while (m.host.Find("GameUI/PanelSetting")->activeInHierarchy() && m.host.engine().clock().time() < closedAt + 5)
         m.host.RunFrame();
     const double hiddenAfter = m.host.engine().clock().time() - closedAt;
@@ -154,6 +156,7 @@ TEST(GameManager, EndPanelControls) {
     const int energy = m.host.preferences().GetInt(StoredKeys::Energy);
 
     ASSERT_TRUE(m.host.Press("Canvas/EndGame/ButtonContinue"));
+    m.host.RunFrame();
     EXPECT_EQ(m.host.preferences().GetInt(StoredKeys::VideoAdRewarded), StoredKeys::RewardContinue);
     EXPECT_EQ(AdManager::Instance->showRequestCount, 1);
     m.host.RunFrame();

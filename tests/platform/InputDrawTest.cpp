@@ -30,19 +30,23 @@ TEST(Input, TheTopmostButtonTakesTheClick) {
     Button* top = s.MakeButton("Over", {50, 0}, {200, 200}, &over);
     EXPECT_TRUE(s.host.Press("Canvas/Over"));
     EXPECT_FALSE(s.host.Press("Canvas/Under"));  // its centre lies under "Over"
+    s.host.RunFrame();
     EXPECT_EQ(over, 2);
     EXPECT_EQ(under, 0);
     // Where only the lower one is, it gets the press.
     Vector2 p = s.host.engine().StageToScreen(Engine::WorldToStage({-90, 0, 0}));
     s.host.Tap(p.x, p.y);
+    s.host.RunFrame();
     EXPECT_EQ(under, 1);
     // A covering button that is not interactable still takes the press and does nothing.
     top->interactable = false;
     EXPECT_FALSE(s.host.Press("Canvas/Under"));
+    s.host.RunFrame();
     EXPECT_EQ(under, 1);
     // Hidden, it no longer covers.
     top->gameObject()->SetActive(false);
     EXPECT_TRUE(s.host.Press("Canvas/Under"));
+    s.host.RunFrame();
     EXPECT_EQ(under, 2);
 }
 
@@ -55,17 +59,21 @@ TEST(Input, PanelGroupsBlockOrLetThrough) {
     auto* bg = panel->AddComponent<Image>();
     bg->color = Color::clear();  // invisible but still in the way
     EXPECT_FALSE(s.host.Press("Canvas/Play"));
+    s.host.RunFrame();
     auto* group = panel->AddComponent<CanvasGroup>();
     group->blocksRaycasts = false;
     EXPECT_TRUE(s.host.Press("Canvas/Play"));
+    s.host.RunFrame();
     // A button inside a non-interactable group does not click.
     int inner = 0;
     s.MakeButton("Inner", {0, 300}, {100, 100}, &inner, panel);
     group->blocksRaycasts = true;
     group->interactable = false;
     EXPECT_FALSE(s.host.Press("Canvas/Panel/Inner"));
+    s.host.RunFrame();
     group->interactable = true;
     EXPECT_TRUE(s.host.Press("Canvas/Panel/Inner"));
+    s.host.RunFrame();
     EXPECT_EQ(inner, 1);
     EXPECT_EQ(clicks, 1);
 }
@@ -84,11 +92,13 @@ TEST(Input, ScreenIsFittedAndSlidersFollowThePointer) {
     slider->onValueChanged.AddListener([&seen](float v) { seen = v; });
     Vector2 right = s.host.engine().StageToScreen(Engine::WorldToStage({100, 0, 0}));
     s.host.engine().PointerDown(right.x, right.y);
+    s.host.RunFrame();
     EXPECT_NEAR(slider->value(), 0.75f, 1e-4);
     EXPECT_NEAR(seen, 0.75f, 1e-4);
     Vector2 left = s.host.engine().StageToScreen(Engine::WorldToStage({-300, 0, 0}));
     s.host.engine().PointerMove(left.x, left.y);
     s.host.engine().PointerUp(left.x, left.y);
+    s.host.RunFrame();
     EXPECT_EQ(slider->value(), 0.0f);
 }
 

@@ -72,6 +72,7 @@ TEST(Widgets, InputFieldLimitsAndEndsEditThroughTheHost) {
     field->onEndEdit.AddListener([&ended](const std::string& s) { ended = s; });
     Vector2 p = host.ScreenPointOf(g);
     host.Tap(p.x, p.y);
+    host.RunFrame();
     ASSERT_EQ(host.engine().focusedInputField(), field);
     host.engine().SubmitText("Zoë Quinn");
     EXPECT_EQ(ended, "Zoë Q");

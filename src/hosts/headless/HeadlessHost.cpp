@@ -108,9 +108,9 @@ bool HeadlessHost::Press(GameObject* g) {
     auto* button = g->GetComponent<Button>();
     if (!button) return false;
     Vector2 p = ScreenPointOf(g);
-    bool takes = engine_->HitTest(p.x, p.y) == button;
+    bool onTop = engine_->HitTest(p.x, p.y) == button;
     Tap(p.x, p.y);
-    return takes;
+    return onTop;
 }
 
 bool HeadlessHost::Click(std::string_view path) {

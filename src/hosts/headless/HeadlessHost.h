@@ -71,14 +71,16 @@ public:
         return engine_->FindObjectOfType<T>(includeInactive);
     }
 
-    // Presses the button of this object the way a finger would: down and up on its centre.
-    // True if its button took the click (false: missing, inactive, not interactable, covered).
+    // Presses the button of this object the way a finger would: queues a down and an up on its
+    // centre, which the next frame hands to the game (run a frame to see the click). True if its
+    // button is the one on top there now (false: missing, inactive, not interactable, covered).
     bool Press(std::string_view path);
     bool Press(GameObject* object);
     // Calls the button directly if it is interactable, whether covered or not.
     bool Click(std::string_view path);
     // Screen point (device pixels) of an object's centre.
     Vector2 ScreenPointOf(const GameObject* object);
+    // Queues a down and an up at this screen point for the next frame.
     void Tap(float x, float y);
 
     // Always from the current state, also between frames.

@@ -1,0 +1,120 @@
+// Screen placement and pointer input: the host queues, the frame hands the queue out.
+#include <algorithm>
+
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/InputField.h"
+#include "platform/InputRecording.h"
+#include "platform/Slider.h"
+
+namespace vex {
+
+void Engine::Resize(int width, int height, float devicePixelRatio) {
+    screenWidth_ = width > 0 ? width : 1;
+    screenHeight_ = height > 0 ? height : 1;
+    dpr_ = devicePixelRatio > 0 ? devicePixelRatio : 1.0f;
+    if (recording_ && (screenWidth_ != recording_->width || screenHeight_ != recording_->height ||
+                       dpr_ != recording_->devicePixelRatio))
+        Write(LogLevel::Warning, "Input recording: the screen is now " + std::to_string(screenWidth_) + " x " +
+                                     std::to_string(screenHeight_) +
+                                     "; a recording keeps one screen size, so a replay will not follow this change");
+}
+
+float Engine::stageScale() const { return std::min(screenWidth_ / kStageWidth, screenHeight_ / kStageHeight); }
+
+Vector2 Engine::ScreenToStage(float x, float y) const {
+    float s = stageScale();
+    float ox = (screenWidth_ - kStageWidth * s) / 2, oy = (screenHeight_ - kStageHeight * s) / 2;
+    return {(x - ox) / s, (y - oy) / s};
+}
+
+Vector2 Engine::StageToScreen(Vector2 stage) const {
+    float s = stageScale();
+    float ox = (screenWidth_ - kStageWidth * s) / 2, oy = (screenHeight_ - kStageHeight * s) / 2;
+    return {stage.x * s + ox, stage.y * s + oy};
+}
+
+Component* Engine::HitTest(float x, float y) {
+    return hitTester_.At(roots_, StageToWorld(ScreenToStage(x, y))).control;
+}
+
+void Engine::QueuePointer(PointerInput input) { inputQueue_.push_back(input); }
+
+void Engine::SetInputRecording(InputRecording* recording) { recording_ = recording; }
+
+void Engine::HandleQueuedInput() {
+    if (inputQueue_.empty()) return;
+    inputBatch_.clear();
+    inputBatch_.swap(inputQueue_);  // what game code queues now waits for the next frame
+    bool lastDownHolds = false;     // the previous event was a press whose hit still holds
+    PointerInput lastDown{};
+    for (const PointerInput& in : inputBatch_) {
+        if (recording_) recording_->inputs.push_back({static_cast<uint32_t>(recording_->frameSeconds.size()), in});
+        switch (in.phase) {
+            case PointerPhase::Down: lastDownHolds = PointerPressed(in.x, in.y), lastDown = in; break;
+            case PointerPhase::Move:
+                PointerMoved(in.x, in.y);
+                lastDownHolds = false;
+                break;
+            case PointerPhase::Up:
+                // A release right after its press at the same point: no game code ran between,
+                // so the press's hit test stands for both (the click rule compares the two).
+                PointerReleased(in.x, in.y, lastDownHolds && lastDown.x == in.x && lastDown.y == in.y);
+                lastDownHolds = false;
+                break;
+        }
+    }
+    inputBatch_.clear();
+}
+
+bool Engine::PointerPressed(float x, float y) {
+    HitTester::Hit hit = hitTester_.At(roots_, StageToWorld(ScreenToStage(x, y)));
+    pressed_ = hit.control;
+    dragging_ = nullptr;
+    if (hit.control != focused_.get()) focused_ = nullptr;
+    if (auto* s = dynamic_cast<Slider*>(hit.control)) {
+        dragging_ = s;
+        s->PointerAt(hit.local.x);  // game code (value listeners) ran: the hit may be stale
+        return false;
+    }
+    return true;
+}
+
+void Engine::PointerMoved(float x, float y) {
+    auto* s = dynamic_cast<Slider*>(dragging_.get());
+    if (!s || !s->isActiveAndEnabled()) return;
+    Vector2 world = StageToWorld(ScreenToStage(x, y));
+    Vector3 l = s->gameObject()->transform().worldToLocalMatrix().MultiplyPoint({world.x, world.y, 0});
+    s->PointerAt(l.x);
+}
+
+void Engine::PointerReleased(float x, float y, bool pressHitHolds) {
+    Component* down = pressed_.get();
+    pressed_ = nullptr;
+    dragging_ = nullptr;
+    // Only buttons and input fields act on a release.
+    auto* button = dynamic_cast<Button*>(down);
+    auto* field = dynamic_cast<InputField*>(down);
+    if (!button && !field) return;
+    // The release must hit the control the press hit.
+    if (!pressHitHolds && HitTest(x, y) != down) return;
+    if (button)
+        button->Press();
+    else
+        focused_ = field;
+}
+
+InputField* Engine::focusedInputField() const {
+    InputField* f = focused_.get();
+    return f && f->isActiveAndEnabled() ? f : nullptr;
+}
+
+void Engine::SubmitText(std::string_view text) {
+    MakeCurrent();
+    InputField* f = focusedInputField();
+    focused_ = nullptr;
+    if (f) f->Submit(text);
+    EndHostCall();
+}
+
+}  // namespace vex

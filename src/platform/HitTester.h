@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/Matrix4x4.h"
+#include "platform/Vector2.h"
+
+namespace vex {
+
+class Component;
+class GameObject;
+
+// Finds what a press at a world point reaches: the topmost raycast target under it (later
+// siblings on top; a CanvasGroup that does not block raycasts lets presses through), and the
+// control (Button, Slider, InputField) on it or its nearest parent. Keeps its buffer between
+// calls, so a hit test allocates nothing once warmed up.
+class HitTester {
+public:
+    struct Hit {
+        Component* control = nullptr;  // null: nothing there, or the control is not interactable
+        Vector2 local;                 // the point in the control object's local space
+    };
+    Hit At(const std::vector<GameObject*>& roots, Vector2 world);
+    // Hit tests run so far (for tests and benchmarks).
+    uint64_t count() const { return count_; }
+
+private:
+    struct Candidate {
+        GameObject* object;
+        Matrix4x4 world;
+        bool interactable;
+    };
+    void Collect(GameObject* g, const Matrix4x4& parentWorld, bool interactable);
+    std::vector<Candidate> candidates_;
+    uint64_t count_ = 0;
+};
+
+}  // namespace vex
