@@ -6,6 +6,7 @@
 #include "cards/GameplayManager.h"
 #include "cards/SortListAnimation.h"
 #include "cards/TableNetwork.h"
+#include "cards/TableRules.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Mathf.h"
@@ -35,8 +36,11 @@ void Card::Awake() {
     rect = &transform();
     sign = gameObject()->FindChild("Sign");
     button = GetComponent<Button>();
-    if (GameplayManager::Instance) GameplayManager::Instance->RegisterCard(this);
 }
+
+void Card::AttachTo(GameplayManager& t) { table_ = &t; }
+
+GameplayManager* Card::table() const { return table_.get(); }
 
 void Card::Start() {
     if (button) button->onClick.AddListener([this] { Click(); });
@@ -45,20 +49,10 @@ void Card::Start() {
 std::string Card::IdText() const { return GameplayManager::MakeCardId(id1, id2); }
 
 void Card::CheckCardIsCanPlay(bool isShowCanPlay) {
-    GameplayManager* gm = GameplayManager::Instance.get();
+    GameplayManager* gm = table();
     if (!gm) return;
     handle = gm->curCard.get();
-    bool playable;
-    if (!handle) {
-        playable = true;
-    } else if (id1 == 13 || id1 == 14) {
-        playable = true;
-    } else if (handle->id1 <= 12) {
-        playable = id1 == handle->id1 || id2 == handle->id2;
-    } else {
-        playable = id2 == gm->idColorChoose;
-    }
-    if (playable) isCanPlay = true;
+    if (TableRules::CanPlay({id1, id2}, gm->TopFace(), gm->idColorChoose)) isCanPlay = true;
     if (isShowCanPlay && idPlayer == gm->idMainPlayer && isCanPlay) c1 = StartRoutine(HandleAnimationShowCanPlay());
 }
 
@@ -70,7 +64,7 @@ void Card::Click() {
 }
 
 Routine Card::HandleClick() {
-    GameplayManager* gm = GameplayManager::Instance.get();
+    GameplayManager* gm = table();
     if (!isCanPlay || !gm) {
         onceTimeClick = true;
         co_return;
@@ -96,7 +90,7 @@ Routine Card::HandleClick() {
         gm->HighlightDrawCard(0);
         if (gm->IsOnline()) {
             co_await WaitSeconds(kOnlinePlayDelay);
-            gm = GameplayManager::Instance.get();
+            gm = table();
             if (!gm) co_return;
             int index = IndexOf(gm->CardListOf(idPlayer), this);
             if (gm->network && index >= 0) gm->network->PlayACard_RPC(idPlayer, index);
@@ -133,7 +127,7 @@ void Card::PlayACard() {
 }
 
 Routine Card::HandlePlayACardOffline() {
-    GameplayManager* gm = GameplayManager::Instance.get();
+    GameplayManager* gm = table();
     if (!gm || idPlayer < 0 || idPlayer > 3) co_return;
     int s = idPlayer;
     int i = IndexOf(gm->CardListOf(s), this);
@@ -152,7 +146,7 @@ void Card::PlayACardOnline(int idIndex) {
 }
 
 Routine Card::HandlePlayACardOnline(int idIndex) {
-    GameplayManager* gm = GameplayManager::Instance.get();
+    GameplayManager* gm = table();
     if (!gm || idPlayer < 0 || idPlayer > 3) co_return;
     int s = idPlayer;
     auto& ids = gm->IdListOf(s);
@@ -207,13 +201,16 @@ Routine Card::HandleAnimationReturnStartPos() {
 }
 
 void Card::FlipCard(std::string idCard, int idPlayerArg, bool isBlock) {
+    // A flip under way turns this card over already. Starting again would put a second face card
+    // beside the first, or (the first stopped half-way) leave one face out of the hand's lists.
+    if (cFlipCard || cFlipCardAndPlayCard) return;
     StopRoutine(&cFlipCard);
     cFlipCard = StartRoutine(HandleFlipCard(std::move(idCard), idPlayerArg, isBlock));
     if (SoundManager::Instance) SoundManager::Instance->PlaySoundFlipCard();
 }
 
 Routine Card::FlipToFace(std::string idCard, int idPlayerArg) {
-    GameplayManager* gm = GameplayManager::Instance.get();
+    GameplayManager* gm = table();
     if (!gm || idPlayerArg < 0 || idPlayerArg > 3) co_return;
     GameObject* face = gm->ReturnCard(idCard, idPlayerArg);
     card = face;
@@ -237,7 +234,7 @@ Routine Card::FlipToFace(std::string idCard, int idPlayerArg) {
     }
 
     // The face card takes this card's place in the row.
-    gm = GameplayManager::Instance.get();
+    gm = table();
     face = card.get();
     if (!gm || !face) co_return;
     // This card's place in the row, taken now: the row may have changed during the first half.
@@ -264,7 +261,7 @@ Routine Card::FlipToFace(std::string idCard, int idPlayerArg) {
         elapsed += engine().clock().fixedDeltaTime();
         co_await NextFixedStep();
     }
-    gm = GameplayManager::Instance.get();
+    gm = table();
     if (!gm || !faceRef) co_return;
 
     Card* faceCard = faceRef->GetComponent<Card>();
@@ -280,7 +277,7 @@ Routine Card::FlipToFace(std::string idCard, int idPlayerArg) {
 
 Routine Card::HandleFlipCard(std::string idCard, int idPlayerArg, bool isBlock) {
     co_await FlipToFace(idCard, idPlayerArg);
-    GameplayManager* gm = GameplayManager::Instance.get();
+    GameplayManager* gm = table();
     if (gm && card) {
         if (!isBlock)
             if (Card* faceCard = card->GetComponent<Card>())
@@ -290,6 +287,7 @@ Routine Card::HandleFlipCard(std::string idCard, int idPlayerArg, bool isBlock) 
 }
 
 void Card::FlipCardAndPlayCard(std::string idCard, int idPlayerArg, int idInListPlayer) {
+    if (cFlipCardAndPlayCard) return;  // already on its way, see FlipCard
     StopRoutine(&cFlipCardAndPlayCard);
     cFlipCardAndPlayCard = StartRoutine(HandleFlipCardAndPlayCard(std::move(idCard), idPlayerArg));
 }
@@ -308,7 +306,7 @@ void Card::MoveToTable() {
 
 Routine Card::HandleMoveToTable() {
     co_await WaitSeconds(kFlightDelay);
-    GameplayManager* gm = GameplayManager::Instance.get();
+    GameplayManager* gm = table();
     if (!gm) co_return;
     int s = idPlayer;
     int i = -1;
@@ -352,7 +350,7 @@ Routine Card::HandleMoveToTable() {
         co_await NextFixedStep();
     }
 
-    gm = GameplayManager::Instance.get();
+    gm = table();
     if (!gm) co_return;
     if (!gm->listPosUsedCard.empty() && gm->listPosUsedCard[0]) {
         GameObject* pile = gm->listPosUsedCard[0].get();
@@ -366,31 +364,32 @@ Routine Card::HandleMoveToTable() {
         }
     }
     Land();
-    if (id1 <= 9 && gm->IsOnline()) {
+    if (TableRules::LandingOf(id1) == TableRules::Landing::PassTurn && gm->IsOnline()) {
         co_await WaitSeconds(kOnlineLandingDelay);
-        if (GameplayManager::Instance) GameplayManager::Instance->NextTurn(1);
+        if (GameplayManager* t = table()) t->NextTurn(1);
     }
 }
 
 void Card::Land() {
-    GameplayManager* gm = GameplayManager::Instance.get();
+    GameplayManager* gm = table();
     if (!gm) return;
     gm->curCard = this;
     idPlayer = -1;
     isUsed = true;
-    if (id1 > 9) {
-        switch (id1) {
-            case 10: gm->ExecuteBlockCard(); break;
-            case 11: gm->ExecuteSwapCard(id2); break;
-            case 12: gm->ExecutePlus2Card(); break;
-            case 13: gm->ExecuteColorCard(); break;
-            case 14: gm->ExecutePlus4Card(); break;
-            default: LogError("Card: no effect for value " + std::to_string(id1)); break;
-        }
-        if (SoundManager::Instance) SoundManager::Instance->PlaySoundEffectCard();
-    } else if (!gm->IsOnline()) {
-        gm->NextTurn(1);
+    const TableRules::Landing effect = TableRules::LandingOf(id1);
+    if (effect == TableRules::Landing::PassTurn) {
+        if (!gm->IsOnline()) gm->NextTurn(1);
+        return;
     }
+    switch (effect) {
+        case TableRules::Landing::Block: gm->ExecuteBlockCard(); break;
+        case TableRules::Landing::Swap: gm->ExecuteSwapCard(id2); break;
+        case TableRules::Landing::Plus2: gm->ExecutePlus2Card(); break;
+        case TableRules::Landing::FourColor: gm->ExecuteColorCard(); break;
+        case TableRules::Landing::Plus4: gm->ExecutePlus4Card(); break;
+        case TableRules::Landing::PassTurn: break;
+    }
+    if (SoundManager::Instance) SoundManager::Instance->PlaySoundEffectCard();
 }
 
 }  // namespace vex

@@ -75,6 +75,10 @@ public:
     void Awake() override;
     void Start() override;
 
+    // The table the card belongs to: handed over by the table when it makes the card.
+    void AttachTo(GameplayManager& table);
+    GameplayManager* table() const;
+
     // Matching rule against the card on top of the discard pile; sets isCanPlay (never clears it).
     void CheckCardIsCanPlay(bool isShowCanPlay);
 
@@ -106,6 +110,8 @@ private:
     Routine FlipToFace(std::string idCard, int idPlayer);
     // The landing rules once the card lies on the discard pile (the online wait is the caller's).
     void Land();
+
+    Ref<GameplayManager> table_;
 };
 
 }  // namespace vex

@@ -77,12 +77,6 @@ bool GameplayManager::IsOnline() const {
     return GameManager::Instance && GameManager::Instance->statusNetwork == GameManager::StatusNetwork::Online;
 }
 
-int GameplayManager::SeatOfCounter(int counter, int seats) {
-    if (seats <= 0) return 0;
-    int r = counter % seats;
-    return r < 0 ? -r : r;
-}
-
 float GameplayManager::OriginDistanceFor(float height, float width) {
     if (width <= 0) return 52;
     float x = (height / width - 1.3339f) / 0.83081007f;
@@ -137,16 +131,18 @@ void GameplayManager::Start() {
     for (auto& area : listPosCardPlayer)
         if (area)
             if (auto* row = area->GetComponent<SortListAnimation>()) row->distance = originDistance;
-    if (maxPlayer == 2) idPosCardPlayer2 = 2;
+    // The local seat at the bottom (online the room seats the players again later).
+    const TableRules::SeatLayout layout = TableRules::LayoutFor(maxPlayer, idMainPlayer);
+    for (int seat = 0; seat < TableRules::kMaxSeats; ++seat)
+        if (layout.position[seat] >= 0) PosOf(seat) = layout.position[seat];
     if (IsOnline()) return;
 
     // Seat markers and the turn counter.
+    idTurnPlayer = TableRules::FirstCounter(maxPlayer, 0);
     if (maxPlayer == 2) {
-        idTurnPlayer = 2222;
         if (name2PlayerUI) name2PlayerUI->SetActive(true);
         if (name34PlayerUI) name34PlayerUI->SetActive(false);
     } else if (maxPlayer == 3 || maxPlayer == 4) {
-        idTurnPlayer = maxPlayer == 3 ? 3333 : 4444;
         if (name2PlayerUI) name2PlayerUI->SetActive(false);
         if (name34PlayerUI) {
             name34PlayerUI->SetActive(true);
@@ -199,33 +195,13 @@ void GameplayManager::Start() {
 
 // ---------------------------------------------------------------- deck
 
-std::string GameplayManager::MakeCardId(int value, int colour) {
-    return std::to_string(value) + "_" + std::to_string(colour);
-}
-
 bool GameplayManager::ReadCardId(std::string_view idCard, int& value, int& colour) {
-    size_t us = idCard.find('_');
-    bool ok = us != std::string_view::npos && us > 0 && us + 1 < idCard.size();
-    if (ok) {
-        const char* b = idCard.data();
-        auto r1 = std::from_chars(b, b + us, value);
-        auto r2 = std::from_chars(b + us + 1, b + idCard.size(), colour);
-        ok = r1.ec == std::errc() && r1.ptr == b + us && r2.ec == std::errc() && r2.ptr == b + idCard.size();
-    }
+    bool ok = TableRules::ParseCardId(idCard, value, colour);
     if (!ok) LogError("GameplayManager: \"" + std::string(idCard) + "\" is not a card id");
     return ok;
 }
 
-void GameplayManager::BuildDeck() {
-    listIdAllCard.clear();
-    listIdAllCard.reserve(108);
-    for (int c = 0; c < 4; ++c) {
-        for (int v = 0; v <= 12; ++v) listIdAllCard.push_back(MakeCardId(v, c));
-        listIdAllCard.push_back("13_4");
-        for (int v = 1; v <= 12; ++v) listIdAllCard.push_back(MakeCardId(v, c));
-        listIdAllCard.push_back("14_4");
-    }
-}
+void GameplayManager::BuildDeck() { listIdAllCard = TableRules::Deck(); }
 
 void GameplayManager::ShuffleCards() {
     std::vector<std::pair<Key128, size_t>> keyed;
@@ -269,8 +245,9 @@ GameObject* GameplayManager::ReturnCard(const std::string& idCard, int idPlayerA
         LogError("GameplayManager: no card template for \"" + idCard + "\"");
         return nullptr;
     }
-    GameObject* obj = Instantiate(templ, canvas.get());
-    if (!obj) return nullptr;
+    Card* cd = MakeCard(templ);
+    if (!cd) return nullptr;
+    GameObject* obj = cd->gameObject();
     if (kind == Card::TypeCard::NumberCard) {
         std::string label = std::to_string(v);
         GameObject* labels[3] = {obj->GetChild(2), obj->GetChild(3), nullptr};
@@ -278,21 +255,29 @@ GameObject* GameplayManager::ReturnCard(const std::string& idCard, int idPlayerA
         for (GameObject* l : labels)
             if (Text* t = l ? l->GetComponent<Text>() : nullptr) t->text = label;
     }
-    if (Card* cd = obj->GetComponent<Card>()) {
-        cd->id1 = v;
-        cd->id2 = c;
-        cd->typeCard = kind;
-        cd->color = c <= 3 ? static_cast<Card::Color>(c + 1) : Card::Color::All;
-        cd->idPlayer = idPlayerArg;
-    } else {
-        LogError("GameplayManager: the template of \"" + idCard + "\" has no card component");
-    }
+    cd->id1 = v;
+    cd->id2 = c;
+    cd->typeCard = kind;
+    cd->color = c <= 3 ? static_cast<Card::Color>(c + 1) : Card::Color::All;
+    cd->idPlayer = idPlayerArg;
     return obj;
 }
 
 // ---------------------------------------------------------------- the cards on the table
 
-void GameplayManager::RegisterCard(Card* c) { allCards_.emplace_back(c); }
+Card* GameplayManager::MakeCard(GameObject* templ) {
+    GameObject* obj = templ ? Instantiate(templ, canvas.get()) : nullptr;
+    if (!obj) return nullptr;
+    Card* cd = obj->GetComponent<Card>();
+    if (!cd) {
+        LogError("GameplayManager: the card template \"" + templ->name() + "\" has no card component");
+        Destroy(obj);
+        return nullptr;
+    }
+    cd->AttachTo(*this);
+    allCards_.emplace_back(cd);
+    return cd;
+}
 
 void GameplayManager::CollectCards(std::vector<Card*>& out, bool skipUsed) {
     out.clear();
@@ -333,8 +318,7 @@ Routine GameplayManager::HandleDealAllCards() {
     }
     if (!IsOnline()) {
         if (isStartGame) co_return;
-        int a = Random::Range(0, maxPlayer);
-        idTurnPlayer = maxPlayer * 1111 + a;
+        idTurnPlayer = TableRules::FirstCounter(maxPlayer, Random::Range(0, maxPlayer));
     }
     co_await WaitSeconds(kSpinDelay);
     StopRoutine(&cHandleChooseFirstPlayer);
@@ -370,10 +354,10 @@ Routine GameplayManager::HandleDealCards(int slot, Ref<GameObject> cardGO, int i
     int v = 0, c = 0;
     GameObject* area = HandAreaOf(idPlayer);
     if (ReadCardId(idCard, v, c) && cardGO && idPlayer >= 0 && idPlayer <= 3) {
-        GameObject* obj = Instantiate(cardGO.get(), canvas.get());
-        card = obj;
-        Card* cd = obj ? obj->GetComponent<Card>() : nullptr;
+        Card* cd = MakeCard(cardGO.get());
+        card = cd ? cd->gameObject() : nullptr;
         if (cd) {
+            GameObject* obj = cd->gameObject();
             cd->id1 = v;
             cd->id2 = c;
             cd->idPlayer = idPlayer;
@@ -388,8 +372,6 @@ Routine GameplayManager::HandleDealCards(int slot, Ref<GameObject> cardGO, int i
                 }
             }
             if (Sound()) Sound()->PlaySoundWhoosh();
-        } else {
-            LogError("GameplayManager: the face-down template has no card component; nothing dealt");
         }
     }
     co_await NextFrame();
@@ -397,21 +379,18 @@ Routine GameplayManager::HandleDealCards(int slot, Ref<GameObject> cardGO, int i
 }
 
 Routine GameplayManager::HandleChooseFirstPlayer() {
-    int p = 0;
-    if (maxPlayer == 3) p = idMainPlayer == 1 ? 2 : idMainPlayer == 2 ? 1 : 0;
+    int p = TableRules::SpinStartPhase(maxPlayer, idMainPlayer);
     int k = 0;
     while (true) {
-        float a = 90;
-        if (maxPlayer == 2) a = 180;
-        if (maxPlayer == 3) a = p == 2 ? 180.0f : 90.0f;
-        TableTurn turnTable(table ? &table->transform() : nullptr, a, kSpinStep, directionTurn);
+        TableTurn turnTable(table ? &table->transform() : nullptr, TableRules::SpinAngle(maxPlayer, p), kSpinStep,
+                            directionTurn);
         while (turnTable.running()) {
             turnTable.Step(engine().clock().fixedDeltaTime());
             co_await NextFixedStep();
         }
-        if (maxPlayer == 3) p = (p + 1) % 3;
+        p = TableRules::NextSpinPhase(maxPlayer, p);
         ++k;
-        if (k >= 7 && k % maxPlayer == SeatToPlay()) break;
+        if (TableRules::SpinEnds(k, maxPlayer, SeatToPlay())) break;
     }
     int s = SeatToPlay();
     FlipCardForMainPlayer(idMainPlayer, s != idMainPlayer);
@@ -490,7 +469,7 @@ void GameplayManager::NextTurn(int numberOfTurn) {
 }
 
 Routine GameplayManager::HandleNextTurn(int numberOfTurn) {
-    idTurnPlayer += directionTurn * numberOfTurn;
+    idTurnPlayer = TableRules::AdvanceCounter(idTurnPlayer, directionTurn, numberOfTurn);
     int s = SeatToPlay();
     turn = static_cast<Turn>(s);
     // Whatever the hand was offered before belongs to the turn that ends here: the local hand
@@ -501,9 +480,8 @@ Routine GameplayManager::HandleNextTurn(int numberOfTurn) {
         HighlightDrawCard(0);
         isPlayerBeBlocked = false;
     }
-    bool over = false;
-    for (int seat = 0; seat < maxPlayer && seat < 4; ++seat)
-        if (CardListOf(seat).empty()) over = true;
+    const bool over = TableRules::IsMatchOver(
+        {listCardPlayer1.size(), listCardPlayer2.size(), listCardPlayer3.size(), listCardPlayer4.size()}, maxPlayer);
     isStartAnimationTableNextTurn = true;
     co_await WaitSeconds(kEndTestWait);
     if (over) {
@@ -516,15 +494,7 @@ Routine GameplayManager::HandleNextTurn(int numberOfTurn) {
     AnimationTableNextTurn(s, numberOfTurn);
     while (isStartAnimationTableNextTurn) co_await NextFrame();
 
-    CollectCards(cards, true);
-    listCardCanPlay.clear();
-    for (Card* c : cards) {
-        cardTemp = c;
-        if (c->idPlayer != s) continue;
-        c->CheckCardIsCanPlay(false);
-        if (c->isCanPlay) listCardCanPlay.push_back(c);
-    }
-    cardTemp = nullptr;
+    FindPlayableCards(s);
     if (listCardCanPlay.empty()) {
         if (IsOnline()) co_await WaitSeconds(kOnlineWait);
         DrawCardWhenNoCardToPlay(s);
@@ -546,17 +516,38 @@ void GameplayManager::AnimationTableNextTurn(int idPlayer, int numberOfTurn) {
 }
 
 float GameplayManager::AnglePerStep(int newSeat, int numberOfTurn) const {
-    if (maxPlayer == 2) return 180;
-    if (maxPlayer != 3) return 90;
-    // Three seats: the empty side lies between seat (m - 1) mod 3 and seat m.
-    const int m = idMainPlayer;
-    if (m < 0 || m > 2) return 90;
-    const bool forward = directionTurn > 0;
-    static const int single[3][2] = {{2, 0}, {0, 1}, {1, 2}};  // [m][forward]
-    static const int twin[3][2][2] = {{{1, 2}, {0, 1}}, {{0, 2}, {1, 2}}, {{0, 1}, {2, 0}}};
-    if (numberOfTurn == 1 && newSeat == single[m][forward]) return 180;
-    if (numberOfTurn == 2 && (newSeat == twin[m][forward][0] || newSeat == twin[m][forward][1])) return 135;
-    return 90;
+    return TableRules::TableAnglePerStep(maxPlayer, idMainPlayer, directionTurn, newSeat, numberOfTurn);
+}
+
+const std::vector<TableRules::Face>& GameplayManager::FacesOfSeat(int seat) {
+    seatCards_.clear();
+    faces_.clear();
+    for (Card* c : cards)
+        if (c->idPlayer == seat) {
+            seatCards_.push_back(c);
+            faces_.push_back({c->id1, c->id2});
+        }
+    return faces_;
+}
+
+void GameplayManager::FindPlayableCards(int seat) {
+    CollectCards(cards, true);
+    listCardCanPlay.clear();
+    for (int i : TableRules::PlayableCards(FacesOfSeat(seat), TopFace(), idColorChoose))
+        seatCards_[i]->isCanPlay = true;
+    // A flag set earlier counts as well: the rule only ever sets it.
+    for (Card* c : seatCards_) {
+        cardTemp = c;
+        if (c->isCanPlay) listCardCanPlay.push_back(c);
+    }
+    cardTemp = nullptr;
+}
+
+const TableRules::Face* GameplayManager::TopFace() {
+    Card* top = curCard.get();
+    if (!top) return nullptr;
+    top_ = {top->id1, top->id2};
+    return &top_;
 }
 
 Routine GameplayManager::HandleAnimationTableNextTurn(int idPlayer, int numberOfTurn) {
@@ -586,7 +577,7 @@ void GameplayManager::PlayACard(int idPlayer, int idIndex) {
 }
 
 void GameplayManager::RefillAfterPlay() {
-    if (static_cast<int>(listIdWattingCard.size()) > kRefillAt) return;
+    if (!TableRules::RefillsAfterPlay(listIdWattingCard.size())) return;
     listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
     listIdUsedCard = {};
 }
@@ -638,7 +629,8 @@ void GameplayManager::DrawCard() {
     // The offer of an earlier drawn card ends with this draw: only the new card may be played.
     onceTimeButtonKeepOrPlay = false;
     isReadyClickCard = false;
-    if (keepOrPlayUI && keepOrPlayUI->activeSelf()) ShowKeepOrPlay(0);
+    // Also an offer that is still on its way: it would come up later with dead buttons.
+    if (cHandleShowKeepOrPlay || (keepOrPlayUI && keepOrPlayUI->activeSelf())) ShowKeepOrPlay(0);
     if (IsOnline()) {
         if (network) network->ExecuteDrawCard_RPC();
     } else {
@@ -710,9 +702,13 @@ Routine GameplayManager::HandleFlipCardForDraw(int idPlayer, bool isBlock) {
     co_await WaitSeconds(kDrawnFlipDelay);
     auto& list = CardListOf(idPlayer);
     auto& ids = IdListOf(idPlayer);
-    if (!list.empty() && !ids.empty()) {
-        Card* last = list.back().get();
-        if (last && last->typeCard == Card::TypeCard::None) last->FlipCard(ids.back(), idPlayer, isBlock);
+    // The last card is the one just drawn. A draw in quick succession stopped the flip of the card
+    // before it while it waited: that card turns now too, without being offered, since only the
+    // newest draw is.
+    for (size_t i = 0; i < list.size() && i < ids.size(); ++i) {
+        Card* c = list[i].get();
+        if (c && c->typeCard == Card::TypeCard::None)
+            c->FlipCard(ids[i], idPlayer, i + 1 == list.size() ? isBlock : true);
     }
 }
 
@@ -727,18 +723,29 @@ Routine GameplayManager::HandleShowKeepOrPlay(float targetAlpha) {
     Ref<CanvasGroup> group = panel->GetComponent<CanvasGroup>();
     if (!group) group = panel->AddComponent<CanvasGroup>();
     if (targetAlpha == 1) {
+        // A new offer while the last one fades out: it is away until the new one shows.
+        if (panel->activeSelf()) {
+            panel->SetActive(false);
+            group->alpha = 1;
+        }
         co_await WaitSeconds(kPanelShowDelay);
         if (IsOnline()) co_await WaitSeconds(kOnlineWait);
         if (!panel || !group) co_return;
         panel->SetActive(true);
         group->alpha = 0;
-        co_await Tween::Alpha(group, 1.0f, 1.0f, 0.01f);
-    } else {
-        co_await Tween::Alpha(group, targetAlpha, 1.0f, 0.01f);
-        if (targetAlpha == 0 && panel && group) {
-            panel->SetActive(false);
-            group->alpha = 1;
-        }
+    }
+    // The fade runs in this routine itself, so that the next offer or hiding stops it where it
+    // stands instead of fading against it.
+    float elapsed = 0;
+    while (elapsed <= 1.0f && group) {
+        float a = group->alpha;
+        elapsed = Tween::Step(a, targetAlpha, elapsed, 1.0f, 0.01f, engine().clock().fixedDeltaTime());
+        group->alpha = a;
+        co_await NextFixedStep();
+    }
+    if (targetAlpha == 0 && panel && group) {
+        panel->SetActive(false);
+        group->alpha = 1;
     }
     co_await NextFrame();
 }
@@ -794,19 +801,63 @@ void GameplayManager::StartExecuteAI() {
 
 Routine GameplayManager::HandleExecuteAI() {
     co_await WaitSeconds(kBotThinkSeconds);
-    int s = SeatToPlay();
-    listCardCanPlay.clear();
-    CollectCards(cards, true);
-    for (Card* c : cards) {
-        cardTemp = c;
-        if (c->idPlayer != s) continue;
-        c->CheckCardIsCanPlay(false);
-        if (c->isCanPlay) listCardCanPlay.push_back(c);
-    }
-    cardTemp = nullptr;
+    FindPlayableCards(SeatToPlay());
     int k = static_cast<int>(listCardCanPlay.size());
     if (k >= 1) listCardCanPlay[Random::Range(0, k)]->Click();
     co_await NextFrame();
+}
+
+// ---------------------------------------------------------------- online seating and deal
+
+bool GameplayManager::ApplySeatLayout(int localSeat) {
+    const TableRules::SeatLayout layout = TableRules::LayoutFor(maxPlayer, localSeat);
+    if (!layout.valid) {
+        LogError("GameplayManager: seat " + std::to_string(localSeat) + " is not a seat of a table of " +
+                 std::to_string(maxPlayer) + "; the seats keep their places");
+        return false;
+    }
+    for (int seat = 0; seat < TableRules::kMaxSeats; ++seat)
+        if (layout.position[seat] >= 0) PosOf(seat) = layout.position[seat];
+    if (table) table->transform().SetLocalEulerAngles(Vector3{0, 0, layout.tableZ});
+    return true;
+}
+
+bool GameplayManager::SyncDataBeforePlayGameForMasterClient(int idTurnPlayerValue,
+                                                            std::vector<std::string> listIdWattingCardInputArg,
+                                                            std::vector<std::string> listIdCardPlayer1InputArg,
+                                                            std::vector<std::string> listIdCardPlayer2InputArg,
+                                                            std::vector<std::string> listIdCardPlayer3InputArg,
+                                                            std::vector<std::string> listIdCardPlayer4InputArg,
+                                                            bool isMasterClient) {
+    TableRules::Deal deal;
+    deal.counter = idTurnPlayerValue;
+    deal.pile = std::move(listIdWattingCardInputArg);
+    deal.hands = {std::move(listIdCardPlayer1InputArg), std::move(listIdCardPlayer2InputArg),
+                  std::move(listIdCardPlayer3InputArg), std::move(listIdCardPlayer4InputArg)};
+    // A deal from the network is taken whole or not at all: a broken one would let ids appear
+    // twice or the counter run off, and the watchdog ends a match whose tables disagree.
+    if (std::string wrong = TableRules::CheckDeal(deal, maxPlayer, numberOfCardStartGame); !wrong.empty()) {
+        LogError("GameplayManager: the deal is refused: " + wrong);
+        return false;
+    }
+    idTurnPlayer = deal.counter;
+    turn = static_cast<Turn>(SeatToPlay());
+    if (isMasterClient) return true;
+    listIdWattingCardInput = deal.pile;
+    listIdCardPlayer1Input = deal.hands[0];
+    listIdCardPlayer2Input = deal.hands[1];
+    listIdCardPlayer3Input = deal.hands[2];
+    listIdCardPlayer4Input = deal.hands[3];
+    const std::vector<std::string>* inputs[5] = {&listIdWattingCardInput, &listIdCardPlayer1Input,
+                                                 &listIdCardPlayer2Input, &listIdCardPlayer3Input,
+                                                 &listIdCardPlayer4Input};
+    std::vector<std::string>* lists[5] = {&listIdWattingCard, &listIdCardPlayer1, &listIdCardPlayer2,
+                                          &listIdCardPlayer3, &listIdCardPlayer4};
+    for (int k = 0; k < 5; ++k) {
+        listHandle = *inputs[k];
+        lists[k]->insert(lists[k]->end(), listHandle.begin(), listHandle.end());
+    }
+    return true;
 }
 
 }  // namespace vex

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cards/Card.h"
+#include "cards/TableRules.h"
 #include "platform/CanvasGroup.h"
 #include "platform/Color.h"
 #include "platform/ComponentOf.h"
@@ -179,7 +180,6 @@ public:
     static constexpr float kBotThinkSeconds = 0.5f;
     static constexpr float kOnlineEffectWait = 1.1f;
     static constexpr float kBotColorDelay = 0.25f;
-    static constexpr int kRefillAt = 10;
 
     // ---- engine callbacks ----
     void Awake() override;
@@ -188,8 +188,7 @@ public:
 
     bool IsOnline() const;
     // The seat to play: |idTurnPlayer rem maxPlayer|.
-    int SeatToPlay() const { return SeatOfCounter(idTurnPlayer, maxPlayer); }
-    static int SeatOfCounter(int counter, int seats);
+    int SeatToPlay() const { return TableRules::SeatOfCounter(idTurnPlayer, maxPlayer); }
     // Base spacing of a hand row for a screen of h x w pixels.
     static float OriginDistanceFor(float height, float width);
 
@@ -206,10 +205,12 @@ public:
     GameObject* ReturnCard(const std::string& idCard, int idPlayer);
     // Splits "v_c"; false (and a log line) for any text that is not two decimal integers.
     static bool ReadCardId(std::string_view idCard, int& value, int& colour);
-    static std::string MakeCardId(int value, int colour);
+    static std::string MakeCardId(int value, int colour) { return TableRules::MakeCardId(value, colour); }
 
     // ---- the card objects on the table (creation order) ----
-    void RegisterCard(Card* c);
+    // A copy of a card template under canvas, handed to this table; null (and a log line) when
+    // the template has no card component.
+    Card* MakeCard(GameObject* templ);
     // Live cards of active objects, as "all card objects of the scene"; skipUsed leaves out the
     // cards on the discard pile.
     void CollectCards(std::vector<Card*>& out, bool skipUsed);
@@ -238,8 +239,10 @@ public:
 
     // ---- playing (remote receiver) ----
     void PlayACard(int idPlayer, int idIndex);
-    // After a play: a draw pile of kRefillAt ids or fewer takes back the whole discard list.
+    // After a play: a short draw pile takes back the whole discard list.
     void RefillAfterPlay();
+    // The face of the card on top of the discard pile, or null before the first card lands.
+    const TableRules::Face* TopFace();
 
     // ---- drawing and keep-or-play ----
     void DrawCard();
@@ -292,10 +295,19 @@ public:
     void ShowEndGame();
     Routine HandleShowEndGameUI();
     static const char* SeatName(int seat);
-    static int QualifyingPlace(int round);
-    static int EloChange(int place);
-    // Penalty points of a hand of ids.
-    static int PointsOf(const std::vector<std::string>& ids);
+
+    // ---- online seating and deal ----
+    // The hand areas of the seats and the table's turn for local seat localSeat; false (and a log
+    // line) for a seat the table does not have.
+    bool ApplySeatLayout(int localSeat);
+    // The receiver of the deal: sets the turn counter and the seat to play and, on every client
+    // but the master (whose lists hold the deal already), appends the received lists. A deal that
+    // fails the check is refused as a whole with a log line, and the table keeps what it had.
+    bool SyncDataBeforePlayGameForMasterClient(int idTurnPlayerValue, std::vector<std::string> listIdWattingCardInput,
+                                               std::vector<std::string> listIdCardPlayer1Input,
+                                               std::vector<std::string> listIdCardPlayer2Input,
+                                               std::vector<std::string> listIdCardPlayer3Input,
+                                               std::vector<std::string> listIdCardPlayer4Input, bool isMasterClient);
 
     // Effect display helpers: show child `index` of the effect display only, at scale 0.01.
     void ShowEffectSymbol(int index);
@@ -312,8 +324,16 @@ private:
     // played; the other playable cards of the seat go back to their places. clearOtherSeats also
     // clears the playable flag of the other seats' cards.
     void CheckDrawnCardCanPlay(int seat, bool took, bool clearOtherSeats);
+    // The scan of a turn and of a computer move: cards = the cards not on the discard pile,
+    // listCardCanPlay = those of seat that are playable (flags set earlier count too).
+    void FindPlayableCards(int seat);
+    // The faces of the cards of seat among cards, in that order (seatCards_ receives the cards).
+    const std::vector<TableRules::Face>& FacesOfSeat(int seat);
 
     std::vector<Ref<Card>> allCards_;
+    std::vector<Card*> seatCards_;
+    std::vector<TableRules::Face> faces_;
+    TableRules::Face top_;
     size_t deadCards_ = 0;
 };
 

@@ -15,7 +15,7 @@ constexpr float kSmall = 0.01f;
 
 }  // namespace
 
-int GameplayManager::TargetSeat() const { return SeatOfCounter(idTurnPlayer + directionTurn, maxPlayer); }
+int GameplayManager::TargetSeat() const { return TableRules::NextSeat(idTurnPlayer, directionTurn, 1, maxPlayer); }
 
 void GameplayManager::ShowEffectSymbol(int index) {
     if (!effectCardUI) return;

@@ -1,6 +1,4 @@
 // The FourColor card and the naming of a colour (panel buttons, computer players, remote call).
-#include <algorithm>
-
 #include "audio/SoundManager.h"
 #include "cards/GameplayManager.h"
 #include "cards/TableNetwork.h"
@@ -116,21 +114,12 @@ Routine GameplayManager::HandleButtonChooseColor(int idColor) {
 }
 
 void GameplayManager::ButtonChooseColorForBot(int idPlayer) {
-    listIDColor.clear();
     CollectCards(cards, true);
-    for (Card* c : cards) {
-        cardHandle = c;
-        if (c->idPlayer == idPlayer && c->id2 <= 3) listIDColor.push_back(c->id2);
-    }
-    cardHandle = nullptr;
+    listIDColor = TableRules::ColoursHeld(FacesOfSeat(idPlayer));
     if (listIDColor.empty()) {
         ChooseColor(Random::Range(0, 4));
         return;
     }
-    std::vector<int> distinct;
-    for (int c : listIDColor)
-        if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
-    listIDColor = std::move(distinct);
     ChooseColor(listIDColor[Random::Range(0, static_cast<int>(listIDColor.size()))]);
 }
 

@@ -38,25 +38,6 @@ const char* GameplayManager::SeatName(int seat) {
     return seat >= 0 && seat < 4 ? kNames[seat] : "";
 }
 
-int GameplayManager::QualifyingPlace(int round) {
-    static const int kPlace[5] = {3, 3, 2, 2, 1};
-    return round >= 0 && round < 5 ? kPlace[round] : 0;
-}
-
-int GameplayManager::EloChange(int place) {
-    static const int kChange[4] = {7, 3, -2, -5};
-    return place >= 1 && place <= 4 ? kChange[place - 1] : 0;
-}
-
-int GameplayManager::PointsOf(const std::vector<std::string>& ids) {
-    int sum = 0;
-    for (const auto& id : ids) {
-        int v = 0, c = 0;
-        if (ReadCardId(id, v, c)) sum += v;
-    }
-    return sum;
-}
-
 void GameplayManager::ShowEndGame() { StartRoutine(HandleShowEndGameUI()); }
 
 Routine GameplayManager::HandleShowEndGameUI() {
@@ -70,9 +51,12 @@ Routine GameplayManager::HandleShowEndGameUI() {
     }
     co_await WaitSeconds(1.0f);
 
-    for (int seat = 0; seat < 4; ++seat)
+    for (int seat = 0; seat < 4; ++seat) {
+        faces_.clear();
         for (auto& c : CardListOf(seat))
-            if (c) ScoreOf(seat) += c->id1;
+            if (c) faces_.push_back({c->id1, c->id2});
+        ScoreOf(seat) += TableRules::PointsOf(faces_);
+    }
 
     GameObject* panel = endGameUI.get();
     GameObject* ranking = ChildPath(panel, {2});
@@ -81,10 +65,10 @@ Routine GameplayManager::HandleShowEndGameUI() {
             if (GameObject* r = ranking->GetChild(row)) r->SetActive(row < maxPlayer);
     }
 
-    std::vector<InformationPlayer> records;
     int seats = std::min(maxPlayer, 4);
-    for (int s = 0; s < seats; ++s)
-        records.emplace_back(s, SeatName(s), -1, -1, (s == 0 && isTestWin) ? -1 : ScoreOf(s));
+    std::vector<int> points;
+    for (int s = 0; s < seats; ++s) points.push_back((s == 0 && isTestWin) ? -1 : ScoreOf(s));
+    std::vector<int> country(seats, -1);
 
     const int type = Preferences::GetInt(StoredKeys::TypeGame);
     const bool league = type == StoredKeys::League;
@@ -98,15 +82,17 @@ Routine GameplayManager::HandleShowEndGameUI() {
             int k = 1;
             for (int p = 0; p < seats; ++p) {
                 int c = store->GetCountryInRound(r, p);
-                if (c != -1 && k < seats) records[k++].SetIdCountry(c);
+                if (c != -1 && k < seats) country[k++] = c;
             }
         }
     }
 
-    std::stable_sort(records.begin(), records.end(),
-                     [](const InformationPlayer& a, const InformationPlayer& b) { return a.score() < b.score(); });
+    const std::vector<TableRules::Ranked> ranked = TableRules::Rank(points);
+    std::vector<InformationPlayer> records;
+    for (const TableRules::Ranked& r : ranked)
+        records.emplace_back(r.seat, SeatName(r.seat), country[r.seat], -1, r.points);
 
-    int place = seats;
+    const int place = TableRules::PlaceOf(ranked, idMainPlayer);
     for (int i = 0; i < seats; ++i) {
         const InformationPlayer& rec = records[i];
         GameObject* row = ranking ? ranking->GetChild(i) : nullptr;
@@ -128,12 +114,12 @@ Routine GameplayManager::HandleShowEndGameUI() {
             plate->colorBottom = style.colorBottom;
             plate->horizontal = style.horizontal;
         }
-        if (rec.idPlayer() == idMainPlayer) place = i + 1;
     }
 
     if (league && store) {
         store->SetIsCompleteRound(r, std::string(StoredKeys::kOK));
-        if (r >= 0 && r <= 4) store->SetIsWinRound(r, place <= QualifyingPlace(r) ? std::string(StoredKeys::kOK) : "");
+        if (r >= 0 && r <= 4)
+            store->SetIsWinRound(r, place <= TableRules::QualifyingPlace(r) ? std::string(StoredKeys::kOK) : "");
     }
 
     if (IsOnline()) {
@@ -145,7 +131,7 @@ Routine GameplayManager::HandleShowEndGameUI() {
             if (isNetworkError) {
                 if (message) message->text = "Network error!";
             } else if (isEndGameFullPlayer) {
-                if (type == StoredKeys::OnlineRandom) change = EloChange(place);
+                if (type == StoredKeys::OnlineRandom) change = TableRules::EloChange(place);
             } else {
                 if (type == StoredKeys::OnlineRandom) change = 1;
                 if (message) {

@@ -74,15 +74,6 @@ TEST(Seats, HandSpacingFollowsTheScreenShape) {
     }
 }
 
-TEST(Seats, SeatOfATurnCounter) {
-    struct Case {
-        int counter, seats, seat;
-    };
-    const Case cases[] = {{4447, 4, 3}, {3331, 3, 1}, {2222, 2, 0}, {4443, 4, 3},
-                          {4448, 4, 0}, {-5, 4, 1},   {3335, 3, 2}};
-    for (const Case& c : cases) EXPECT_EQ(GameplayManager::SeatOfCounter(c.counter, c.seats), c.seat) << c.counter;
-}
-
 TEST(Seats, LeagueMarkersShowTheRoundsCountries) {
     struct Case {
         int ownPos;
@@ -114,6 +105,60 @@ TEST(Seats, LeagueMarkersShowTheRoundsCountries) {
             EXPECT_EQ(icon->GetComponent<Image>()->sprite, c.icons[m]) << "marker " << m;
         }
     }
+}
+
+TEST(Seats, OnlineSeatLayoutTurnsTheTableToTheLocalSeat) {
+    TableSetup s;
+    s.maxPlayer = 3;
+    s.isBot = false;
+    Table t(s);
+    t.host().RunFrame();
+    auto& gm = t.gm();
+    ASSERT_TRUE(gm.ApplySeatLayout(1));
+    EXPECT_EQ((std::array<int, 4>{gm.idPosCardPlayer1, gm.idPosCardPlayer2, gm.idPosCardPlayer3, gm.idPosCardPlayer4}),
+              (std::array<int, 4>{2, 0, 1, 3}))
+        << "three seats: the fourth area keeps its place";
+    EXPECT_NEAR(gm.table->transform().localEulerAngles().z, 180.0f, 1e-3f);  // -180
+    EXPECT_FALSE(gm.ApplySeatLayout(3));
+    EXPECT_TRUE(t.host().LogContains("seat 3 is not a seat of a table of 3"));
+    EXPECT_EQ(gm.idPosCardPlayer2, 0);
+}
+
+TEST(Seats, AReceivedDealIsTakenWholeOrRefused) {
+    TableSetup s;
+    s.isBot = false;
+    Table t(s);
+    t.host().RunFrame();
+    auto& gm = t.gm();
+    // A client that has not dealt: empty lists until the deal arrives.
+    gm.listIdWattingCard.clear();
+    for (int seat = 0; seat < 4; ++seat) gm.IdListOf(seat).clear();
+    gm.idTurnPlayer = 0;
+    const std::vector<std::string> deck = TableRules::Deck();
+    auto slice = [&](int from, int to) { return std::vector<std::string>(deck.begin() + from, deck.begin() + to); };
+
+    std::vector<std::string> twice = slice(28, 108);
+    twice[0] = twice[1];  // one id dealt once more than the deck holds it, another missing
+    EXPECT_FALSE(gm.SyncDataBeforePlayGameForMasterClient(4446, twice, slice(0, 7), slice(7, 14), slice(14, 21),
+                                                          slice(21, 28), false));
+    EXPECT_TRUE(t.host().LogContains("the deal is refused"));
+    EXPECT_TRUE(gm.listIdWattingCard.empty());
+    for (int seat = 0; seat < 4; ++seat) EXPECT_TRUE(gm.IdListOf(seat).empty());
+    EXPECT_EQ(gm.idTurnPlayer, 0);
+
+    ASSERT_TRUE(gm.SyncDataBeforePlayGameForMasterClient(4446, slice(28, 108), slice(0, 7), slice(7, 14), slice(14, 21),
+                                                         slice(21, 28), false));
+    EXPECT_EQ(gm.idTurnPlayer, 4446);
+    EXPECT_EQ(gm.turn, GameplayManager::Turn::Player3);
+    EXPECT_EQ(gm.listIdWattingCard, slice(28, 108));
+    EXPECT_EQ(gm.listIdCardPlayer4, slice(21, 28));
+
+    // The master client's lists hold its deal already: its own message sets the counter only.
+    ASSERT_TRUE(gm.SyncDataBeforePlayGameForMasterClient(4444, slice(28, 108), slice(0, 7), slice(7, 14), slice(14, 21),
+                                                         slice(21, 28), true));
+    EXPECT_EQ(gm.turn, GameplayManager::Turn::Player1);
+    EXPECT_EQ(gm.listIdWattingCard.size(), 80u);
+    EXPECT_EQ(gm.listIdCardPlayer1.size(), 7u);
 }
 
 }  // namespace

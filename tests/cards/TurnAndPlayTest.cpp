@@ -9,87 +9,6 @@ namespace {
 constexpr double kEps = 1e-6;
 using V = std::vector<std::string>;
 
-TEST(Turn, TableAnglePerStep) {
-    struct Case {
-        int seats, local, direction, steps, newSeat;
-        float angle;
-    };
-    const Case cases[] = {
-        {4, 0, 1, 1, 1, 90},
-        {4, 0, 1, 2, 2, 90},
-        {2, 0, 1, 1, 1, 180},
-        {2, 1, -1, 2, 1, 180},
-        // three seats, local seat 0: the empty side lies between seat 2 and seat 0
-        {3, 0, 1, 1, 0, 180},
-        {3, 0, 1, 1, 1, 90},
-        {3, 0, 1, 2, 0, 135},
-        {3, 0, 1, 2, 1, 135},
-        {3, 0, 1, 2, 2, 90},
-        {3, 0, -1, 1, 2, 180},
-        {3, 0, -1, 1, 1, 90},
-        {3, 0, -1, 2, 1, 135},
-        {3, 0, -1, 2, 2, 135},
-        {3, 0, -1, 2, 0, 90},
-        {3, 1, 1, 1, 1, 180},
-        {3, 1, 1, 2, 2, 135},
-        {3, 1, 1, 2, 0, 90},
-        {3, 1, -1, 1, 0, 180},
-        {3, 1, -1, 2, 0, 135},
-        {3, 1, -1, 2, 2, 135},
-        {3, 1, -1, 2, 1, 90},
-        {3, 2, 1, 1, 2, 180},
-        {3, 2, 1, 2, 0, 135},
-        {3, 2, 1, 2, 1, 90},
-        {3, 2, -1, 1, 1, 180},
-        {3, 2, -1, 2, 0, 135},
-        {3, 2, -1, 2, 1, 135},
-        {3, 2, -1, 2, 2, 90},
-        {3, 3, 1, 1, 0, 90},
-    };
-    TableSetup s;
-    s.isBot = false;
-    Table t(s);
-    auto& gm = t.gm();
-    for (const Case& c : cases) {
-        gm.maxPlayer = c.seats;
-        gm.idMainPlayer = c.local;
-        gm.directionTurn = c.direction;
-        EXPECT_EQ(gm.AnglePerStep(c.newSeat, c.steps), c.angle)
-            << c.seats << " seats, local " << c.local << ", dir " << c.direction << ", n " << c.steps << ", to "
-            << c.newSeat;
-    }
-}
-
-TEST(Play, MatchingRule) {
-    struct Case {
-        const char* top;
-        int chosen;
-        const char* card;
-        bool playable;
-    };
-    const Case cases[] = {
-        {"7_1", 0, "7_3", true},  {"7_1", 0, "2_1", true},   {"7_1", 0, "8_2", false},  {"7_1", 0, "13_4", true},
-        {"7_1", 0, "14_4", true}, {"12_0", 0, "12_2", true}, {"12_0", 0, "4_0", true},  {"12_0", 0, "11_2", false},
-        {"13_4", 2, "5_2", true}, {"13_4", 2, "10_2", true}, {"13_4", 2, "5_1", false}, {"13_4", 2, "14_4", true},
-        {"14_4", 1, "3_1", true}, {"14_4", 1, "3_0", false}, {"10_3", 0, "10_0", true}, {"11_1", 0, "10_0", false},
-    };
-    TableSetup s;
-    s.isBot = false;
-    Table t(s);
-    t.host().RunFrame();
-    auto& gm = t.gm();
-    Card* probe = gm.ReturnCard("7_1", 1)->GetComponent<Card>();
-    probe->CheckCardIsCanPlay(false);
-    EXPECT_TRUE(probe->isCanPlay) << "with no top card every card is playable";
-    for (const Case& c : cases) {
-        gm.curCard = gm.ReturnCard(c.top, -1)->GetComponent<Card>();
-        gm.idColorChoose = c.chosen;
-        Card* card = gm.ReturnCard(c.card, 1)->GetComponent<Card>();
-        card->CheckCardIsCanPlay(false);
-        EXPECT_EQ(card->isCanPlay, c.playable) << c.card << " on " << c.top << " (chosen " << c.chosen << ")";
-    }
-}
-
 // Two seats: the computer seat 1 plays first and holds blue numbers; the local seat holds reds.
 struct Rig {
     V local = {"1_2", "2_2", "3_2", "4_2", "5_2", "6_2", "7_2"};
@@ -306,6 +225,88 @@ TEST(Draw, TapOnTheDrawPileOnlyInTheLocalTurnAndOnce) {
     // The chosen draw takes back every raised card; only the drawn card may be played now.
     t->Run(0.2);
     EXPECT_TRUE(t->Raised().empty()) << "a chosen draw takes back every raised card";
+}
+
+// The local seat's forced draw gave a playable card; the test stops as soon as the draw pile
+// takes a tap again, before that card has turned over. The pile holds `pile`.
+std::unique_ptr<Table> RightAfterAForcedDraw(V pile) {
+    Rig r;
+    r.local = Table::Repeat("1_2", 7);
+    r.bot = Table::Repeat("8_0", 7);
+    r.pile = std::move(pile);
+    auto t = RiggedTwoSeats(r, 1);
+    if (!t) return t;
+    auto& gm = t->gm();
+    if (!t->RunUntil([&] { return gm.SeatToPlay() == 0 && gm.listCardPlayer1.size() == 8u && gm.onceTimeDrawCard; }))
+        return nullptr;
+    return t;
+}
+
+TEST(Draw, ATapRightAfterAForcedDrawLeavesNoDrawnCardFaceDown) {
+    auto t = RightAfterAForcedDraw(Table::Repeat("3_0", 40));  // blue 3s: every draw is playable
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    ASSERT_EQ(gm.listCardPlayer1.back()->typeCard, Card::TypeCard::None) << "the forced card is still face down";
+    ASSERT_TRUE(t->Press("Canvas/DrawPile"));
+    t->Run(3);
+    ASSERT_EQ(gm.listCardPlayer1.size(), 9u);
+    GameObject* row = gm.listPosCardPlayer[gm.idPosCardPlayer1].get();
+    for (size_t i = 0; i < gm.listCardPlayer1.size(); ++i) {
+        Card* c = gm.listCardPlayer1[i].get();
+        ASSERT_TRUE(c);
+        EXPECT_NE(c->typeCard, Card::TypeCard::None) << "card " << i << " stayed face down";
+        EXPECT_TRUE(c->button) << "card " << i << " takes no tap";
+        EXPECT_EQ(c->gameObject()->parent(), row) << "card " << i << " is not in the hand row";
+        EXPECT_EQ(c->IdText(), gm.listIdCardPlayer1[i]);
+    }
+}
+
+TEST(Draw, ATapWhileTheOfferFadesInStopsTheOffer) {
+    // The forced draw gives a blue 3 (playable), the chosen draw a green 5 (not), and so on.
+    V pile = {"3_0"};
+    for (int i = 0; i < 40; ++i) pile.push_back("5_1");
+    auto t = RightAfterAForcedDraw(pile);
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    ASSERT_FALSE(gm.keepOrPlayUI->activeSelf()) << "the offer is still on its way";
+    ASSERT_TRUE(t->Press("Canvas/DrawPile"));
+    const double tapped = t->now();
+    bool shown = false, passed = false;
+    ASSERT_TRUE(t->RunUntil(
+        [&] {
+            shown |= gm.keepOrPlayUI->activeSelf();
+            passed |= gm.SeatToPlay() == 1;
+            return passed && t->now() > tapped + 4;
+        },
+        10));
+    EXPECT_FALSE(shown) << "the offer of the first drawn card came up after the second draw";
+}
+
+TEST(Draw, AFreshOfferStartsFromAHiddenPanel) {
+    auto t = Table::Quiet(2);
+    auto& gm = t->gm();
+    auto* group = gm.keepOrPlayUI->GetComponent<CanvasGroup>();
+    gm.ShowKeepOrPlay(1);
+    ASSERT_TRUE(t->RunUntil([&] { return gm.keepOrPlayUI->activeSelf() && group && group->alpha > 0.5f; }, 3));
+    // Hidden while it shows: the alpha only falls from here on.
+    gm.ShowKeepOrPlay(0);
+    float last = group->alpha;
+    bool rose = false;
+    ASSERT_TRUE(t->RunUntil(
+        [&] {
+            rose |= group->alpha > last + 1e-6f;
+            last = group->alpha;
+            return group->alpha < 0.6f;
+        },
+        2));
+    EXPECT_FALSE(rose) << "the fade-in went on after the panel was told to hide";
+    // A new offer half-way through the fade-out: the panel is away until the new offer shows.
+    gm.ShowKeepOrPlay(1);
+    t->host().RunFrame();
+    EXPECT_FALSE(gm.keepOrPlayUI->activeSelf()) << "a half-faded panel waits for the new offer";
+    t->Run(0.8);
+    EXPECT_FALSE(gm.keepOrPlayUI->activeSelf());
+    ASSERT_TRUE(t->RunUntil([&] { return gm.keepOrPlayUI->activeSelf() && group->alpha >= 0.99f; }, 3));
 }
 
 }  // namespace
