@@ -200,7 +200,7 @@ void TableChecks::CheckReadyHand(GameplayManager& table, uint64_t frame, std::ve
     const auto& list = table.CardListOf(seat);
     const auto& ids = table.IdListOf(seat);
     // Cards still to be turned over: the hand's flip after the deal or a penalty draw, and the
-    // drawn card until its delayed flip begins.
+    // drawn cards until the delayed flip of the last draw begins.
     const bool handFlip = table.cFlipCardForMainPlayer.IsRunning();
     const bool drawnFlip = table.cFlipCardForDraw.IsRunning();
     auto entry = [&](size_t i) {
@@ -211,7 +211,7 @@ void TableChecks::CheckReadyHand(GameplayManager& table, uint64_t frame, std::ve
         const Card* c = list[i].get();
         if (!c || c->cFlipCard.IsRunning() || c->cMoveToTable.IsRunning()) continue;
         if (c->typeCard == Card::TypeCard::None) {
-            if (!handFlip && !(drawnFlip && i + 1 == list.size()))
+            if (!handFlip && !drawnFlip)
                 Fail("ready-hand", frame, entry(i) + " is face down while the turn is ready", out);
             continue;
         }

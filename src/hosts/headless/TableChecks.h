@@ -17,7 +17,7 @@ class GameplayManager;
 //  - the turn counter stays positive and the seat to play is a playing seat;
 //  - outside the local player's turn no keep-or-play offer shows: the panel may only fade out;
 //  - while the local player's turn is ready (its hand takes a tap), every card of its hand is
-//    face up and in its row, but for a card still turning over;
+//    face up and in its row, but for cards still to be turned over;
 //  - while that turn is ready, a card of the hand counted as playable can be tapped: its button
 //    takes a press and a point of it is on top.
 // A played card counts where its id went (the discard list) during the 0.05 s it still sits in
