@@ -1,6 +1,7 @@
 #include "platform/Component.h"
 
 #include "platform/Engine.h"
+#include "platform/EngineInternals.h"
 #include "platform/GameObject.h"
 
 namespace vex {
@@ -15,7 +16,7 @@ const std::string& Component::name() const { return gameObject_->name(); }
 
 void Component::SetEnabled(bool on) {
     if (gameObject_)
-        engine().SetComponentEnabled(this, on);
+        EngineInternals::SetComponentEnabled(engine(), this, on);
     else
         enabled_ = on;
 }
@@ -26,7 +27,7 @@ bool Component::isActiveAndEnabled() const {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!gameObject_) return {};
-    return engine().StartRoutineFor(this, std::move(routine));
+    return EngineInternals::StartRoutineFor(engine(), this, std::move(routine));
 }
 
 void Component::StopRoutine(RoutineHandle handle) {

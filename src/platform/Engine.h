@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Component.h"
 #include "platform/DrawItem.h"
+#include "platform/DrawListBuilder.h"
 #include "platform/GameObject.h"
 #include "platform/HitTester.h"
 #include "platform/LogSink.h"
@@ -98,7 +99,7 @@ public:
     // Builds it again from the current state (tests that change objects between frames).
     const std::vector<DrawItem>& RebuildDrawList() {
         BuildDrawList();
-        return drawList_;
+        return drawBuilder_.items();
     }
     const std::string& drawStrings();
     std::string_view DrawString(uint32_t offset, uint32_t length);
@@ -191,18 +192,17 @@ public:
     std::string SceneNameAt(int buildIndex) const;
     uint64_t sceneLoadCount() const { return sceneLoads_; }
 
-    // ---------------- engine internals used by components ----------------
+private:
+    // Components, objects and the log reach these through EngineInternals (not game code).
+    friend class EngineInternals;
     RoutineHandle StartRoutineFor(Component* owner, Routine routine);
     void SetComponentEnabled(Component* c, bool on);
     void ActiveChanged(GameObject* g);
     void SetParentOf(GameObject* g, GameObject* parent, bool worldPositionStays);
     void SetSiblingIndexOf(GameObject* g, int index);
     void AttachComponent(GameObject* g, std::unique_ptr<Component> c);
-    bool buildingScene() const { return building_ > 0; }
-    // Logs with the engine's sink.
     void Write(LogLevel level, std::string_view line);
 
-private:
     struct Entry {
         uint64_t serial;
         Component* c;
@@ -214,6 +214,7 @@ private:
         Ref<Object> target;
     };
 
+    // EngineObjects.cpp
     bool Findable(const Component* c, bool includeInactive) const;
     GameObject* NewObject(std::string name, GameObject* parent, bool templ);
     void Link(GameObject* g, GameObject* parent, int index);
@@ -222,33 +223,37 @@ private:
     void ComputeState(GameObject* g, bool parentActive, bool parentDormant, std::vector<Ref<GameObject>>& on,
                       std::vector<Ref<GameObject>>& off);
     void AttachInternal(GameObject* g, std::unique_ptr<Component> c, bool wake);
+    static void RefreshWidgets(GameObject* g);
     GameObject* CloneTree(const GameObject* src, GameObject* parent, InstantiateSession& session);
+    // EngineCallbacks.cpp
     void WakeComponent(Component* c);
     void EnableComponent(Component* c);
     void DisableComponent(Component* c);
+    void FlushPendingAwakes();
     void Register(Component* c);
     void Unregister(Component* c);
+    void RunPendingStarts();
+    void RunList(std::vector<Entry>& list, uint32_t which);
+    static void Compact(std::vector<Entry>& list);
+    static void InsertSorted(std::vector<Entry>& list, Component* c);
+    static void RemoveSorted(std::vector<Entry>& list, Component* c);
+    // EngineDestruction.cpp
     void MakeInert(GameObject* g);
     void DestroyNow(Object* target);
     void DestroyObjectNow(GameObject* g);
     void DestroyComponentNow(Component* c);
-    void RunPendingStarts();
-    void RunList(std::vector<Entry>& list, uint32_t which);
     void RunDueDestructions();
     void EndHostCall();
-    static void RefreshWidgets(GameObject* g);
+    // EngineScenes.cpp
     void ApplySceneLoad();
-    void FlushPendingAwakes();
-    void BuildDrawList();
-    void CollectDraw(GameObject* g, const Matrix4x4& parentWorld, float parentAlpha, uint32_t depth);
+    // EngineInput.cpp
     void HandleQueuedInput();
     bool PointerPressed(float x, float y);  // true: no game code ran, the hit still holds
     void PointerMoved(float x, float y);
     void PointerReleased(float x, float y, bool pressHitHolds);
+    // Engine.cpp
+    void BuildDrawList();
     void ForEachAwoken(const std::function<void(Component*)>& fn);
-    static void Compact(std::vector<Entry>& list);
-    static void InsertSorted(std::vector<Entry>& list, Component* c);
-    static void RemoveSorted(std::vector<Entry>& list, Component* c);
 
     Clock clock_;
     RoutineScheduler scheduler_;
@@ -300,8 +305,7 @@ private:
     bool inFrame_ = false;
     bool shuttingDown_ = false;
 
-    std::vector<DrawItem> drawList_;
-    std::string drawStrings_;
+    DrawListBuilder drawBuilder_;
     uint64_t drawListFrame_ = UINT64_MAX;
 
     std::vector<PointerInput> inputQueue_, inputBatch_;

@@ -1,6 +1,7 @@
 #include "platform/GameObject.h"
 
 #include "platform/Engine.h"
+#include "platform/EngineInternals.h"
 #include "platform/Log.h"
 
 namespace vex {
@@ -12,7 +13,7 @@ GameObject::~GameObject() = default;
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    engine_->ActiveChanged(this);
+    EngineInternals::ActiveChanged(*engine_, this);
 }
 
 GameObject* GameObject::root() {
@@ -22,7 +23,7 @@ GameObject* GameObject::root() {
 }
 
 void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
-    engine_->SetParentOf(this, parent, worldPositionStays);
+    EngineInternals::SetParentOf(*engine_, this, parent, worldPositionStays);
 }
 
 bool GameObject::IsChildOf(const GameObject* ancestor) const {
@@ -64,9 +65,9 @@ int GameObject::GetSiblingIndex() const {
     return -1;
 }
 
-void GameObject::SetSiblingIndex(int index) { engine_->SetSiblingIndexOf(this, index); }
+void GameObject::SetSiblingIndex(int index) { EngineInternals::SetSiblingIndexOf(*engine_, this, index); }
 
-void GameObject::SetAsLastSibling() { engine_->SetSiblingIndexOf(this, 1 << 30); }
+void GameObject::SetAsLastSibling() { EngineInternals::SetSiblingIndexOf(*engine_, this, 1 << 30); }
 
 std::string GameObject::path() const {
     std::string p = name_;
@@ -80,6 +81,8 @@ bool GameObject::persistent() const {
     return g->persistent_;
 }
 
-void GameObject::Attach(std::unique_ptr<Component> c) { engine_->AttachComponent(this, std::move(c)); }
+void GameObject::Attach(std::unique_ptr<Component> c) {
+    EngineInternals::AttachComponent(*engine_, this, std::move(c));
+}
 
 }  // namespace vex

@@ -1,13 +1,14 @@
 #include "platform/Log.h"
 
 #include "platform/Engine.h"
+#include "platform/EngineInternals.h"
 #include "platform/StderrLogSink.h"
 
 namespace vex {
 
 void LogAt(LogLevel level, std::string_view line) {
     if (Engine* e = Engine::Current())
-        e->Write(level, line);
+        EngineInternals::Write(*e, level, line);
     else
         StderrLogSink{}.Write(level, line);
 }

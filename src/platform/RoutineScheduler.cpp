@@ -62,6 +62,7 @@ RoutineHandle RoutineScheduler::Create(Routine routine, Component* owner) {
     s.state = State::Suspended;
     s.stopRequested = false;
     s.waiters.clear();
+    s.child = {};
     ++running_;
     return RoutineHandle(this, i, s.gen);
 }
@@ -104,6 +105,7 @@ void RoutineScheduler::Resume(uint32_t slot) {
         Slot& s = slots_[slot];
         s.state = State::Running;
         ++s.token;  // invalidates any other ticket of the wait it leaves
+        s.child = {};
         c = s.coro;
     }
     c.resume();
@@ -119,6 +121,8 @@ void RoutineScheduler::Finish(uint32_t slot) {
     Routine::Handle c = s.coro;
     std::vector<Ticket> waiters = std::move(s.waiters);
     s.waiters.clear();
+    RoutineHandle child = s.child;  // still running only if this one is being stopped
+    s.child = {};
     s.coro = {};
     s.owner = nullptr;
     s.state = State::Free;
@@ -129,6 +133,8 @@ void RoutineScheduler::Finish(uint32_t slot) {
     // the slot is already free and its generation moved on, so nothing can reach this one.
     c.destroy();
     free_.push_back(slot);
+    // The child's ticket to resume this one is stale now, so stopping it cannot wake us.
+    Stop(child);
     for (const Ticket& w : waiters)
         if (Valid(w)) Resume(w.slot);
 }
@@ -150,6 +156,12 @@ bool RoutineScheduler::WaitFor(RoutineHandle target, uint32_t waiterSlot) {
     if (!IsRunning(target)) return false;
     Ticket t = Suspend(waiterSlot);
     slots_[target.slot()].waiters.push_back(t);
+    return true;
+}
+
+bool RoutineScheduler::WaitForChild(RoutineHandle child, uint32_t parentSlot) {
+    if (!WaitFor(child, parentSlot)) return false;
+    slots_[parentSlot].child = child;
     return true;
 }
 
@@ -203,7 +215,7 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) noexcept {
     Component* owner = s->OwnerOf(slot);
     // Through the owner, so that the child is stopped with it.
     RoutineHandle h = owner ? owner->StartRoutine(std::move(child)) : s->Start(std::move(child), nullptr);
-    return s->WaitFor(h, slot);
+    return s->WaitForChild(h, slot);
 }
 
 bool RoutineHandle::IsRunning() const { return sched_ && sched_->IsRunning(*this); }

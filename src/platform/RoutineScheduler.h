@@ -26,7 +26,8 @@ public:
     void Run(RoutineHandle h);
     // Stops it where it waits; its locals are destroyed and it never resumes. Stopping the
     // routine that is running right now (itself) takes effect when it next waits or ends.
-    // Routines awaiting it resume.
+    // Routines awaiting it resume. A child it awaits (`co_await Child()`) is one of its steps and
+    // is stopped with it, and so on down; a routine it awaits by handle goes on.
     void Stop(RoutineHandle h);
     bool IsRunning(RoutineHandle h) const;
     Component* OwnerOf(uint32_t slot) const;
@@ -42,6 +43,8 @@ public:
     void WaitFixedStep(uint32_t slot);
     // False if the target is not running (the waiter then goes on at once).
     bool WaitFor(RoutineHandle target, uint32_t waiterSlot);
+    // As WaitFor, and the child is stopped if the parent is.
+    bool WaitForChild(RoutineHandle child, uint32_t parentSlot);
 
 private:
     enum class State : uint8_t { Free, Suspended, Running };
@@ -62,6 +65,7 @@ private:
         State state = State::Free;
         bool stopRequested = false;
         std::vector<Ticket> waiters;
+        RoutineHandle child;  // the child it awaits, if any
     };
 
     Ticket Suspend(uint32_t slot);

@@ -185,6 +185,66 @@ TEST(Routine, AwaitingAnotherRoutineAndAChild) {
     EXPECT_EQ(log, std::vector<std::string>{"released"});
 }
 
+namespace {
+// A panel fade the usual way: the action stops the fade in its handle and starts a new one,
+// whose steps are children (a fade routine awaiting a tween awaiting the frames).
+struct Fader : ComponentOf<Fader> {
+    Ref<CanvasGroup> group;
+    RoutineHandle cFade;
+    int* alive = nullptr;
+    void Awake() override { group = GetComponent<CanvasGroup>(); }
+    static Routine FadeTo(Ref<CanvasGroup> group, float target, float seconds, int* alive) {
+        Sentinel s(alive);
+        float start = group->alpha, t = 0;
+        while (t < seconds) {
+            t += Time::deltaTime();
+            group->alpha = Mathf::Lerp(start, target, Mathf::Clamp01(t / seconds));
+            co_await NextFrame();
+        }
+    }
+    Routine Step(float target, float seconds) { co_await FadeTo(group, target, seconds, alive); }
+    Routine HandleFade(float target, float seconds) { co_await Step(target, seconds); }
+    void Fade(float target, float seconds) {
+        StopRoutine(&cFade);
+        cFade = StartRoutine(HandleFade(target, seconds));
+    }
+};
+}  // namespace
+
+TEST(Routine, StoppingARoutineStopsTheChildItAwaitsAndSoOnDown) {
+    Host host;
+    GameObject* panel = host.engine().CreateObject("Panel");
+    panel->AddComponent<CanvasGroup>()->alpha = 0;
+    int alive = 0;
+    Fader* f = panel->AddComponent<Fader>();
+    f->alive = &alive;
+    f->Fade(1, 1.0f);
+    host.RunGameSeconds(0.3);
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(host.engine().routines().runningCount(), 3u);
+    f->Fade(0, 0.5f);  // replaces the fade-in at 0.3 s
+    EXPECT_EQ(alive, 1) << "the fade-in's steps went with it";
+    EXPECT_EQ(host.engine().routines().runningCount(), 3u);
+    host.RunGameSeconds(2);
+    EXPECT_EQ(f->group->alpha, 0.0f) << "the fade-out has the last word";
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(host.engine().routines().runningCount(), 0u);
+
+    // Awaiting a handle is not ownership: the awaited routine has its own starter and field, and
+    // others may wait for it too; stopping one waiter leaves it running for the rest.
+    Probe* p = host.MakeProbe();
+    RoutineHandle shared = p->StartRoutine([]() -> Routine { co_await WaitSeconds(1); }());
+    auto waiter = [](RoutineHandle h) -> Routine { co_await h; };
+    RoutineHandle a = p->StartRoutine(waiter(shared));
+    RoutineHandle b = p->StartRoutine(waiter(shared));
+    p->StopRoutine(a);
+    EXPECT_TRUE(shared);
+    EXPECT_TRUE(b);
+    host.RunGameSeconds(1.1);
+    EXPECT_FALSE(shared);
+    EXPECT_FALSE(b);
+}
+
 TEST(Routine, DestroyingOrHidingTheOwnerStopsItsRoutines) {
     for (bool destroy : {true, false}) {
         Host host;
