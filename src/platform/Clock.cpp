@@ -1,5 +1,8 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vex {
 
 void Clock::SetFixedDeltaTime(float seconds) { fixedDeltaTime_ = seconds < 0.0001f ? 0.0001f : seconds; }
@@ -7,10 +10,11 @@ void Clock::SetFixedDeltaTime(float seconds) { fixedDeltaTime_ = seconds < 0.000
 void Clock::SetTimeScale(float scale) { timeScale_ = scale > 0 ? scale : 0.0f; }
 
 void Clock::BeginFrame(double realSeconds) {
-    if (!(realSeconds > 0)) realSeconds = 0;  // also catches NaN
-    if (realSeconds > kMaxRealDelta) realSeconds = kMaxRealDelta;
+    if (!(realSeconds > 0) || !std::isfinite(realSeconds)) realSeconds = 0;  // NaN, negative, infinite
+    // Only game time is capped, so play does not leap after a stall; real time stays true, so a
+    // real-time wait resumes after a long frame (a hidden tab).
     unscaledDeltaTime_ = realSeconds;
-    deltaTime_ = realSeconds * timeScale_;
+    deltaTime_ = std::min(realSeconds, kMaxRealDelta) * timeScale_;
     unscaledTime_ += realSeconds;
     time_ += deltaTime_;
     accumulator_ += deltaTime_;

@@ -6,12 +6,13 @@ namespace vex {
 // The engine's clock: one frame at a time from the host's real seconds (see docs/platform.md).
 class Clock {
 public:
-    static constexpr double kMaxRealDelta = 1.0 / 3.0;  // longer host frames are cut to this
+    static constexpr double kMaxRealDelta = 1.0 / 3.0;  // game time of a longer host frame is cut to this
     static constexpr float kDefaultFixedDeltaTime = 0.01f;
     static constexpr int kMaxFixedStepsPerFrame = 2000;
 
     // Game seconds of this frame (real seconds capped, times the time scale). Inside a fixed
     // step callback it reads the fixed step length, so motion code can use either.
+    // unscaledDeltaTime is the real seconds of the frame, not capped.
     float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : static_cast<float>(deltaTime_); }
     float unscaledDeltaTime() const { return static_cast<float>(unscaledDeltaTime_); }
     float fixedDeltaTime() const { return fixedDeltaTime_; }
@@ -23,7 +24,7 @@ public:
 
     // Game seconds since the engine started (sum of deltaTime).
     double time() const { return time_; }
-    // Real seconds since the engine started (sum of capped host frame times).
+    // Real seconds since the engine started (sum of host frame times).
     double unscaledTime() const { return unscaledTime_; }
     // Game time of the current (or last) fixed step.
     double fixedTime() const { return fixedTime_; }

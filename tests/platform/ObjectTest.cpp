@@ -135,6 +135,50 @@ TEST(Scene, AllAwakesBeforeAnyStartAndPersistentObjectsSurvive) {
     Single::Instance = nullptr;
 }
 
+namespace {
+// Notes the scene and whether the old scene's objects are still there, at each step of a frame.
+struct SceneWatcher : ComponentOf<SceneWatcher> {
+    bool loadNow = false;
+    void Note(const char* step) {
+        g_events.push_back(std::string(step) + " " + SceneManager::activeSceneName() +
+                           (engine().Find("Old") ? " +Old" : " -Old"));
+    }
+    void Update() override {
+        if (loadNow) {
+            loadNow = false;
+            SceneManager::LoadScene("New");
+            Note("asked");
+            return;
+        }
+        Note("update");
+    }
+    void LateUpdate() override { Note("late"); }
+};
+}  // namespace
+
+TEST(Scene, ALoadAskedForInUpdateHappensAtTheEndOfTheFrame) {
+    HeadlessHost host;
+    Engine& e = host.engine();
+    e.RegisterScene("Old", [](Engine& e) {
+        e.CreateObject("Old")->AddComponent<SceneWatcher>()->loadNow = true;  // asks first
+        auto* later = e.CreateObject("Later")->AddComponent<SceneWatcher>();  // updates after it
+        later->StartRoutine([](SceneWatcher* w) -> Routine {
+            co_await NextFrame();
+            w->Note("routine");
+        }(later));
+    });
+    e.RegisterScene("New", [](Engine& e) { e.CreateObject("Fresh")->AddComponent<Recorder>("Fresh"); });
+    host.LoadScene("Old");
+    g_events.clear();
+    host.RunFrame();
+    std::vector<std::string> want = {"asked Old +Old", "update Old +Old", "routine Old +Old", "late Old +Old",
+                                     "late Old +Old",  "Fresh.Awake",     "Fresh.OnEnable"};
+    EXPECT_EQ(g_events, want);
+    EXPECT_EQ(e.activeSceneName(), "New");
+    EXPECT_EQ(e.Find("Old"), nullptr);
+    EXPECT_NE(e.Find("Fresh"), nullptr);
+}
+
 TEST(Objects, InstantiateCopiesComponentsAndTurnsInnerReferencesToTheCopy) {
     HeadlessHost host;
     Engine& e = host.engine();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "hosts/headless/HeadlessHost.h"
 #include "platform/MemoryPreferenceStore.h"
@@ -114,21 +116,81 @@ TEST(Preferences, AWriteJustBeforeAKillIsKept) {
     EXPECT_EQ(s.GetString("Playername"), "Ada");
 }
 
-TEST(Preferences, ADamagedFileIsReportedAndLeftAlone) {
-    HeadlessHost host;
-    std::string path = TempPath("corrupt.sqlite");
-    {
-        std::ofstream f(path, std::ios::binary);
-        f << std::string(8192, 'x');
+namespace {
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+// The files beside `path` whose names start with "<name of path>.damaged-".
+std::vector<std::string> SetAsideFiles(const std::string& path) {
+    std::vector<std::string> out;
+    std::string dir = path.substr(0, path.rfind('/') + 1), prefix = path.substr(dir.size()) + ".damaged-";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind(prefix, 0) == 0) out.push_back(dir + e->d_name);
+        closedir(d);
     }
-    std::string before = ReadAll(path);
-    EXPECT_FALSE(host.UseSqlitePreferences(path));
-    EXPECT_TRUE(host.LogContains(path));
-    host.preferences().SetInt("Energy", 3);  // works from memory
-    EXPECT_EQ(host.preferences().GetInt("Energy"), 3);
-    EXPECT_EQ(ReadAll(path), before);
+    return out;
+}
+// A real store's file with one data page of its table overwritten: the rows before that page
+// read back, then reading fails.
+std::string FileWithADamagedDataPage(const std::string& path) {
+    {
+        SqlitePreferenceStore s(path);
+        for (int i = 0; i < 400; ++i) s.SetString("key-" + std::to_string(1000 + i), std::string(60, 'a' + i % 26));
+    }
+    std::string bytes = ReadAll(path);  // closing checkpointed the log into the file
+    size_t page = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    size_t pages = bytes.size() / page, leaf = 0;
+    for (size_t i = pages / 2; i < pages && !leaf; ++i)
+        if (bytes[i * page] == 0x0D) leaf = i;  // a leaf page of a table
+    EXPECT_GT(leaf, 1u);
+    for (size_t j = 0; j < page; ++j) bytes[leaf * page + j] = 'x';
+    WriteAll(path, bytes);
+    return bytes;
+}
+}  // namespace
 
-    // A store that cannot write still shows what the file holds.
+TEST(Preferences, ADamagedFileIsKeptAsideWholeAndAFreshOneIsStarted) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"not a database at all",
+         [](const std::string& path) {
+             WriteAll(path, std::string(8192, 'x'));
+             return ReadAll(path);
+         }},
+        {"a damaged data page", FileWithADamagedDataPage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = TempPath("damaged.sqlite");
+        for (const std::string& f : SetAsideFiles(path)) std::remove(f.c_str());
+        const std::string damaged = c.damage(path);
+        {
+            HeadlessHost host;
+            EXPECT_TRUE(host.UseSqlitePreferences(path)) << "a fresh file takes the saves";
+            for (int i = 0; i < 400; ++i)
+                ASSERT_FALSE(host.preferences().HasKey("key-" + std::to_string(1000 + i))) << "no part of it is loaded";
+            std::vector<std::string> aside = SetAsideFiles(path);
+            ASSERT_EQ(aside.size(), 1u) << "nothing else is left beside it";
+            EXPECT_TRUE(ReadAll(aside[0]) == damaged) << "the damaged file is kept as it was";
+            EXPECT_TRUE(host.LogContains("is damaged"));
+            EXPECT_TRUE(host.LogContains(aside[0])) << "the log says where it went";
+            host.preferences().SetInt("Energy", 3);
+        }
+        SqlitePreferenceStore again(path);
+        EXPECT_TRUE(again.usable());
+        EXPECT_EQ(again.GetInt("Energy"), 3);
+        EXPECT_EQ(again.setAsidePath(), "") << "the fresh file is sound";
+        ASSERT_EQ(SetAsideFiles(path).size(), 1u);
+        EXPECT_TRUE(ReadAll(SetAsideFiles(path)[0]) == damaged);
+    }
+}
+
+TEST(Preferences, AFileThatCannotBeWrittenIsStillRead) {
     std::string ro = TempPath("readonly.sqlite");
     {
         SqlitePreferenceStore s(ro);
@@ -137,13 +199,13 @@ TEST(Preferences, ADamagedFileIsReportedAndLeftAlone) {
     {
         SqlitePreferenceStore reopen(ro);  // checkpoint the log into the main file
     }
-    if (geteuid() != 0) {  // root ignores file modes
-        chmod(ro.c_str(), 0400);
-        HeadlessHost other;
-        other.UseSqlitePreferences(ro);
-        EXPECT_EQ(other.preferences().GetInt("Elo"), 990);
-        chmod(ro.c_str(), 0600);
-    }
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores file modes";
+    chmod(ro.c_str(), 0400);
+    HeadlessHost other;
+    EXPECT_FALSE(other.UseSqlitePreferences(ro));
+    EXPECT_EQ(other.preferences().GetInt("Elo"), 990);
+    EXPECT_TRUE(SetAsideFiles(ro).empty()) << "a sound file is never moved";
+    chmod(ro.c_str(), 0600);
 }
 
 TEST(Preferences, TheHostTakesAFileFromItsOptions) {

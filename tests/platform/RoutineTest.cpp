@@ -2,6 +2,7 @@
 // stopping and awaiting.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -294,17 +295,37 @@ TEST(Routine, StartingOnAnInactiveObjectIsRefusedAndLogged) {
     EXPECT_TRUE(host.LogContains("Hidden"));
 }
 
-TEST(Clock, DeltaTimeIsCappedAndScaled) {
+TEST(Clock, OnlyTheScaledTimeIsCapped) {
     Host host;
     Clock& clock = host.engine().clock();
+    Probe* p = host.MakeProbe();
+    double resumedReal = -1, resumedGame = -1;
+    p->StartRoutine([](Clock* clock, double* real, double* game) -> Routine {
+        co_await WaitSecondsRealtime(2);
+        *real = clock->unscaledTime();
+        co_await WaitSeconds(2);
+        *game = clock->time();
+    }(&clock, &resumedReal, &resumedGame));
+    host.RunFrame(5.0);  // a hidden tab comes back
+    EXPECT_FLOAT_EQ(clock.unscaledDeltaTime(), 5.0f);
+    EXPECT_FLOAT_EQ(clock.deltaTime(), 1.0f / 3.0f);
+    EXPECT_EQ(clock.unscaledTime(), 5.0);
+    EXPECT_EQ(resumedReal, 5.0) << "a real-time wait resumes after a long frame";
+    host.RunFrame(5.0);
+    EXPECT_LT(resumedGame, 0) << "game time moved only 1/3 s";
+    host.RunFrame(std::numeric_limits<double>::infinity());  // counts as no time, like NaN
+    EXPECT_EQ(clock.unscaledTime(), 10.0);
+    EXPECT_EQ(clock.time(), 2.0 / 3.0);
+    host.RunFrames(6 * 60);
+    EXPECT_NEAR(resumedGame, 2.0 + 1.0 / 3.0, 1.0 / 60 + 1e-9);
+
     host.RunFrame(2.0);
-    EXPECT_FLOAT_EQ(clock.unscaledDeltaTime(), 1.0f / 3.0f);
     EXPECT_FLOAT_EQ(clock.deltaTime(), 1.0f / 3.0f);
     clock.SetTimeScale(0.5f);
     host.RunFrame(0.1);
     EXPECT_FLOAT_EQ(clock.deltaTime(), 0.05f);
     EXPECT_FLOAT_EQ(clock.unscaledDeltaTime(), 0.1f);
-    EXPECT_EQ(clock.frameCount(), 2u);
+    EXPECT_EQ(clock.frameCount(), 3u + 6 * 60 + 2);
     EXPECT_EQ(clock.targetFrameRate(), 60);
 }
 

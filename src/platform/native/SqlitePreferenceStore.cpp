@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/Log.h"
 
@@ -32,6 +35,9 @@ std::string SqlitePreferenceStore::DefaultPath() {
 }
 
 SqlitePreferenceStore::SqlitePreferenceStore(std::string path) : path_(std::move(path)) {
+    // A damaged file is set aside whole before anything is read from it, so the game never
+    // sees part of its values and later saves go to a sound file.
+    if (CheckFile() == FileState::Damaged && !SetAside()) return;  // memory only, file untouched
     if (Open()) {
         Load();
         return;
@@ -51,6 +57,81 @@ void SqlitePreferenceStore::Report(const std::string& what) {
     LogError(msg);
 }
 
+SqlitePreferenceStore::FileState SqlitePreferenceStore::CheckFile() {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) return FileState::Sound;  // not there yet: made fresh
+    // Read-only, so that the check itself never checkpoints or rewrites a file that may be kept.
+    // Opening a WAL file read-only still makes its -wal and -shm files: those it made go again.
+    const std::string wal = path_ + "-wal", shm = path_ + "-shm";
+    const bool hadWal = ::stat(wal.c_str(), &st) == 0, hadShm = ::stat(shm.c_str(), &st) == 0;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    FileState state = FileState::Unknown;
+    std::string problem;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* q = nullptr;
+        rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &q, nullptr);
+        if (rc == SQLITE_OK) {
+            bool ok = false;
+            int rows = 0;
+            while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+                const unsigned char* t = sqlite3_column_text(q, 0);
+                std::string line = t ? reinterpret_cast<const char*>(t) : "";
+                if (rows++ == 0) {
+                    ok = line == "ok";
+                    problem = line;
+                }
+            }
+            if (rc == SQLITE_DONE) state = ok && rows == 1 ? FileState::Sound : FileState::Damaged;
+        }
+        if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) state = FileState::Damaged;
+        if (problem.empty()) problem = sqlite3_errmsg(db);
+        sqlite3_finalize(q);
+    }
+    if (state == FileState::Unknown)
+        LogWarning("Preferences file " + path_ + ": could not be checked (" +
+                   (db ? std::string(sqlite3_errmsg(db)) : std::string(sqlite3_errstr(rc))) + ")");
+    else if (state == FileState::Damaged)
+        damage_ = problem;
+    sqlite3_close(db);
+    if (!hadWal && ::stat(wal.c_str(), &st) == 0 && st.st_size == 0) ::unlink(wal.c_str());
+    if (!hadShm) ::unlink(shm.c_str());
+    return state;
+}
+
+bool SqlitePreferenceStore::SetAside() {
+    // "<file>.damaged-<UTC time>", numbered if that is taken; its journal files go with it, so
+    // the fresh file cannot pick up the old one's log.
+    char stamp[32] = "unknown-time";
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (gmtime_r(&now, &utc)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    std::string aside = path_ + ".damaged-" + stamp;
+    struct stat st {};
+    for (int n = 2; ::stat(aside.c_str(), &st) == 0 || ::stat((aside + "-wal").c_str(), &st) == 0; ++n)
+        aside = path_ + ".damaged-" + stamp + "-" + std::to_string(n);
+    auto fail = [&](const std::string& what) {
+        LogError("Preferences file " + path_ + " is damaged (" + damage_ + ") and " + what + ": " +
+                 std::strerror(errno) + "; it is left as it is and preferences are kept in memory for this run");
+        return false;
+    };
+    if (::rename(path_.c_str(), aside.c_str()) != 0) return fail("cannot be moved aside to " + aside);
+    const std::string wal = path_ + "-wal", shm = path_ + "-shm";
+    if (::stat(wal.c_str(), &st) == 0 && ::rename(wal.c_str(), (aside + "-wal").c_str()) != 0) {
+        int err = errno;
+        ::rename(aside.c_str(), path_.c_str());  // put it back whole rather than split it from its log
+        errno = err;
+        return fail("its log " + wal + " cannot be moved aside");
+    }
+    if (::stat(shm.c_str(), &st) == 0 && ::rename(shm.c_str(), (aside + "-shm").c_str()) != 0)
+        ::unlink(shm.c_str());  // only an index of the log, rebuilt from it
+    LogError("Preferences file " + path_ + " is damaged (" + damage_ + "); it is kept untouched as " + aside +
+             " and a fresh file is started");
+    setAside_ = aside;
+    return true;
+}
+
 bool SqlitePreferenceStore::Open() {
     MakeParentDirs(path_);
     int rc =
@@ -61,8 +142,18 @@ bool SqlitePreferenceStore::Open() {
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
+    // The journal mode is asked for on its own, so the mode in force can be read back.
+    sqlite3_stmt* mode = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW) {
+        const unsigned char* m = sqlite3_column_text(mode, 0);
+        std::string inForce = m ? reinterpret_cast<const char*>(m) : "";
+        if (inForce != "wal")
+            LogWarning("Preferences file " + path_ + ": the journal mode is \"" + inForce +
+                       "\", not \"wal\" as asked; every write is still committed on its own");
+    }
+    sqlite3_finalize(mode);
     const char* setup =
-        "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=FULL;"
         "CREATE TABLE IF NOT EXISTS preferences ("
         " key TEXT PRIMARY KEY NOT NULL,"
@@ -113,6 +204,8 @@ void SqlitePreferenceStore::Load() {
     }
     sqlite3_finalize(q);
     if (rc != SQLITE_DONE) {
+        // All or nothing: a part of the values would look like a half-finished first run.
+        values_.clear();
         Report("could not be read completely; it is left untouched and preferences are kept in memory");
         Close();
     }

@@ -11,9 +11,11 @@ struct sqlite3_stmt;
 namespace vex {
 
 // Preferences in one SQLite file. Every write is its own committed transaction (WAL, full
-// sync), so a process killed right after a write keeps it. Values are also held in memory;
-// if the file cannot be opened, read or written, the store says so in the log, keeps working
-// from memory for this run and never deletes or overwrites the file's data.
+// sync), so a process killed right after a write keeps it. Values are also held in memory.
+// Opening checks the whole file (integrity check): a damaged one is kept beside it untouched,
+// as "<file>.damaged-<UTC time>" (with its journal files), and a fresh file is started. If the
+// file cannot be opened, read or written, the store says so in the log, keeps working from
+// memory for this run and never deletes or overwrites the file's data.
 class SqlitePreferenceStore : public PreferenceStore {
 public:
     // Opens (creating if needed, with its directory) the file at `path`.
@@ -39,9 +41,14 @@ public:
     // False when the file could not be written (values then live in memory only).
     bool usable() const { return db_ != nullptr; }
     const std::string& path() const { return path_; }
+    // Where a damaged file was put at opening (empty if none was).
+    const std::string& setAsidePath() const { return setAside_; }
 
 private:
     using Value = std::variant<int, float, std::string>;
+    enum class FileState { Sound, Damaged, Unknown };
+    FileState CheckFile();
+    bool SetAside();
     bool Open();
     void Load();
     void Close();
@@ -49,6 +56,8 @@ private:
     void Report(const std::string& what);
 
     std::string path_;
+    std::string damage_;    // what the integrity check found
+    std::string setAside_;  // where a damaged file went
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;
