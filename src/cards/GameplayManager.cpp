@@ -1,7 +1,6 @@
 #include "cards/GameplayManager.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "audio/SoundManager.h"
@@ -585,7 +584,7 @@ void GameplayManager::RefillAfterPlay() {
 // ---------------------------------------------------------------- drawing and keep-or-play
 
 bool GameplayManager::TakeOneCard(int seat) {
-    if (listIdWattingCard.empty() && !listIdUsedCard.empty()) {
+    if (TableRules::RefillsBeforeDraw(listIdWattingCard.size(), listIdUsedCard.size())) {
         // An empty pile takes back the discard list, as the refill after a play does.
         listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
         listIdUsedCard = {};

@@ -42,6 +42,11 @@ struct TableRules {
     static Landing LandingOf(int value);
     // After a play: the draw pile takes back the discard list.
     static bool RefillsAfterPlay(size_t drawPileSize) { return drawPileSize <= static_cast<size_t>(kRefillAt); }
+    // Before a draw: an empty draw pile takes back the discard list, so that a long run of draws
+    // without plays does not leave a seat nothing to take while cards lie on the discard pile.
+    static bool RefillsBeforeDraw(size_t drawPileSize, size_t discardSize) {
+        return drawPileSize == 0 && discardSize > 0;
+    }
 
     // The colours a computer player may name: the colour indices 0..3 of its hand, each once, in
     // the order they first occur (empty for a hand of wild cards only).

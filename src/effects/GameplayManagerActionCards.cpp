@@ -128,7 +128,7 @@ Routine GameplayManager::PenaltyDraw(int seat, int n) {
     auto& ids = IdListOf(seat);
     size_t startID = ids.size();
     for (int i = 0; i < n; ++i) {
-        if (listIdWattingCard.empty() && !listIdUsedCard.empty()) {
+        if (TableRules::RefillsBeforeDraw(listIdWattingCard.size(), listIdUsedCard.size())) {
             // A short pile takes back the discard list first, as the refill after a play does.
             listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
             listIdUsedCard = {};

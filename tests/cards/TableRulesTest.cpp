@@ -74,10 +74,13 @@ TEST(TableRules, WhatALandingCardDoes) {
     for (int v = 0; v < 15; ++v) EXPECT_EQ(TableRules::LandingOf(v), expected[v]) << v;
 }
 
-TEST(TableRules, RefillAtTenIdsOrFewer) {
+TEST(TableRules, RefillAfterAPlayAtTenIdsAndBeforeADrawFromAnEmptyPile) {
     EXPECT_FALSE(TableRules::RefillsAfterPlay(11));
     EXPECT_TRUE(TableRules::RefillsAfterPlay(10));
     EXPECT_TRUE(TableRules::RefillsAfterPlay(0));
+    EXPECT_TRUE(TableRules::RefillsBeforeDraw(0, 1));
+    EXPECT_FALSE(TableRules::RefillsBeforeDraw(0, 0)) << "nothing to take back";
+    EXPECT_FALSE(TableRules::RefillsBeforeDraw(1, 30)) << "a draw takes the pile's last card first";
 }
 
 TEST(TableRules, SeatOfACounterAndTheNextSeat) {
