@@ -46,4 +46,27 @@ TEST_P(Soak, JitteredFramesAndQuickTapsEndWithEveryCheckHeld) {
     }
 }
 
+// The impatient player: taps anything of the table at random moments, the draw pile whether or
+// not it glows, several times a frame at times and most often right after a draw, on jittered
+// frames. The sanitizer build plays fewer matches to stay within its time.
+TEST_P(Soak, EagerTapsOnJitteredFramesEndWithEveryCheckHeld) {
+#ifdef __SANITIZE_ADDRESS__
+    constexpr uint64_t kMatches = 6;
+#else
+    constexpr uint64_t kMatches = 60;
+#endif
+    const int seats = GetParam();
+    MatchRunner::Options options;
+    options.frameJitter = true;
+    options.taps = MatchDriver::Taps::Eager;
+    int presses = 0;
+    for (uint64_t seed = 1; seed <= kMatches; ++seed) {
+        const MatchRunner::Report r = MatchRunner::Run(seats, seed * 104729 + seats, options);
+        EXPECT_TRUE(r.ended) << "stuck: seats " << seats << ", seed " << r.seed;
+        for (const std::string& b : r.broken) ADD_FAILURE() << b;
+        presses += r.presses;
+    }
+    EXPECT_GT(presses, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seats, Soak, ::testing::Values(2, 3, 4));

@@ -15,6 +15,12 @@ TEST(TableChecks, NameTheRuleABrokenTableBreaks) {
         const char* check;
         std::function<void(GameplayManager&)> breakIt;
     };
+    // The local player's turn, ready for a tap.
+    auto ready = [](GameplayManager& t) {
+        while (t.SeatToPlay() != t.idMainPlayer) ++t.idTurnPlayer;
+        t.isReadyClickCard = true;
+    };
+    auto localCard = [](GameplayManager& t) -> Card& { return *t.CardListOf(t.idMainPlayer).front(); };
     const Case cases[] = {
         {"deck-count", [](GameplayManager& t) { t.listIdWattingCard.push_back(t.listIdCardPlayer1.front()); }},
         {"deck-count", [](GameplayManager& t) { t.listIdUsedCard.push_back("15_0"); }},
@@ -22,6 +28,28 @@ TEST(TableChecks, NameTheRuleABrokenTableBreaks) {
         {"hand-lists", [](GameplayManager& t) { t.listCardPlayer1.pop_back(); }},
         {"turn-counter", [](GameplayManager& t) { t.idTurnPlayer = 0; }},
         {"seat-to-play", [](GameplayManager& t) { t.maxPlayer = 0; }},
+        {"keep-or-play",
+         [](GameplayManager& t) {
+             if (t.SeatToPlay() == t.idMainPlayer) ++t.idTurnPlayer;
+             t.keepOrPlayUI->SetActive(true);
+             t.keepOrPlayUI->GetComponent<CanvasGroup>()->alpha = 0.5f;
+         }},
+        {"ready-hand",
+         [&](GameplayManager& t) {
+             ready(t);
+             localCard(t).typeCard = Card::TypeCard::None;
+         }},
+        {"ready-hand",
+         [&](GameplayManager& t) {
+             ready(t);
+             localCard(t).gameObject()->SetParent(t.canvas.get(), true);
+         }},
+        {"playable-tap",
+         [&](GameplayManager& t) {
+             ready(t);
+             localCard(t).isCanPlay = true;
+             localCard(t).button->interactable = false;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.check);

@@ -35,4 +35,5 @@ if ! grep -Eq '^[0-9]+ passed, [0-9]+ failed' "$log"; then
   echo "0 passed, 1 failed"
   [ "$status" -eq 0 ] && status=1
 fi
+node tests/web/replay.mjs || status=1
 exit "$status"

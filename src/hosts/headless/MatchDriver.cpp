@@ -1,5 +1,7 @@
 #include "hosts/headless/MatchDriver.h"
 
+#include <cmath>
+
 #include "cards/Card.h"
 #include "cards/GameplayManager.h"
 #include "hosts/headless/HeadlessHost.h"
@@ -20,6 +22,14 @@ bool Shown(const GameObject* g) {
 bool CanPress(const GameObject* g) {
     const Button* b = g ? g->GetComponent<Button>() : nullptr;
     return b && b->interactable && b->isActiveAndEnabled();
+}
+
+// The object that takes a tap on the draw pile: the pile itself or the button inside it.
+GameObject* DrawPileButton(GameplayManager& table) {
+    GameObject* pile = table.posWithdrawalCard;
+    if (!pile || pile->GetComponent<Button>()) return pile;
+    Button* inner = pile->GetComponentInChildren<Button>();
+    return inner ? inner->gameObject() : nullptr;
 }
 
 }  // namespace
@@ -57,19 +67,15 @@ std::vector<MatchDriver::Offer> MatchDriver::CurrentOffers() {
     // The draw pile, while its glow invites a tap.
     if (const Image* glow = table->highlightDrawCard;
         glow && glow->gameObject()->activeInHierarchy() && glow->isActiveAndEnabled() && glow->color.a >= 0.5f) {
-        GameObject* pile = table->posWithdrawalCard;
-        if (pile && !CanPress(pile))
-            pile =
-                pile->GetComponentInChildren<Button>() ? pile->GetComponentInChildren<Button>()->gameObject() : nullptr;
+        GameObject* pile = DrawPileButton(*table);
         if (pile && CanPress(pile)) offers.push_back({OfferKind::DrawPile, pile});
     }
     return offers;
 }
 
-bool MatchDriver::TapVisible(GameObject* object) {
-    Button* button = object ? object->GetComponent<Button>() : nullptr;
+bool MatchDriver::VisiblePoint(Engine& e, const GameObject* object, Vector2& screen) {
+    const Button* button = object ? object->GetComponent<Button>() : nullptr;
     if (!button) return false;
-    Engine& e = host_.engine();
     const Transform& t = object->transform();
     const Vector2 size = t.sizeDelta;
     // The centre first, then points towards the edges: the left and top strips of a card in a
@@ -78,16 +84,88 @@ bool MatchDriver::TapVisible(GameObject* object) {
     for (float v : kSpots)
         for (float u : kSpots) {
             Vector3 world = t.TransformPoint(Vector3{u * size.x, -v * size.y, 0});
-            Vector2 screen = e.StageToScreen(Engine::WorldToStage(world));
-            if (e.HitTest(screen.x, screen.y) == button) {
-                host_.Tap(screen.x, screen.y);
-                return true;
-            }
+            screen = e.StageToScreen(Engine::WorldToStage(world));
+            if (e.HitTest(screen.x, screen.y) == button) return true;
         }
     return false;
 }
 
+bool MatchDriver::TapVisible(GameObject* object) {
+    Vector2 screen;
+    if (!VisiblePoint(host_.engine(), object, screen)) return false;
+    host_.Tap(screen.x, screen.y);
+    return true;
+}
+
+void MatchDriver::TapAnywhere(const GameObject* object) {
+    std::uniform_real_distribution<float> half(-0.5f, 0.5f);
+    const Transform& t = object->transform();
+    const float u = half(rng_), v = half(rng_);
+    Vector3 world = t.TransformPoint(Vector3{u * t.sizeDelta.x, v * t.sizeDelta.y, 0});
+    Vector2 screen = host_.engine().StageToScreen(Engine::WorldToStage(world));
+    host_.Tap(screen.x, screen.y);
+}
+
+std::vector<MatchDriver::Offer> MatchDriver::ShownTargets() {
+    std::vector<Offer> targets;
+    GameplayManager* table = GameplayManager::Instance;
+    if (!table) return targets;
+    auto shownButton = [](const GameObject* g) {
+        const Button* b = g ? g->GetComponent<Button>() : nullptr;
+        return b && b->isActiveAndEnabled();
+    };
+    if (GameObject* panel = table->chooseColorUI; panel && panel->activeInHierarchy() && panel->childCount() > 1)
+        for (GameObject* b : panel->GetChild(1)->children())
+            if (shownButton(b)) targets.push_back({OfferKind::Color, b});
+    const int seat = table->idMainPlayer;
+    if (seat >= 0 && seat < 4)
+        for (const Ref<Card>& ref : table->CardListOf(seat))
+            if (ref && shownButton(ref->gameObject())) targets.push_back({OfferKind::Card, ref->gameObject()});
+    if (GameObject* panel = table->keepOrPlayUI; panel && panel->activeInHierarchy())
+        for (Button* b : panel->GetComponentsInChildren<Button>())
+            if (b->isActiveAndEnabled()) targets.push_back({OfferKind::KeepOrPlay, b->gameObject()});
+    if (GameObject* pile = DrawPileButton(*table); pile && pile->activeInHierarchy())
+        targets.push_back({OfferKind::DrawPile, pile});
+    return targets;
+}
+
+void MatchDriver::AfterFrameEager() {
+    const double now = host_.engine().clock().time();
+    const double elapsed = lastFrameAt_ < 0 ? 0 : now - lastFrameAt_;
+    lastFrameAt_ = now;
+    GameplayManager* table = GameplayManager::Instance;
+    if (!table || table->idMainPlayer < 0 || table->idMainPlayer > 3) return;
+    // The match is over once the end shows: its panel is not the table.
+    if (table->isEndGameFullPlayer || (table->endGameUI && table->endGameUI->activeInHierarchy())) return;
+    const size_t hand = table->IdListOf(table->idMainPlayer).size();
+    if (hand > handSize_) drewAt_ = now;
+    handSize_ = hand;
+    const bool afterDraw = now - drewAt_ <= 1.0;
+
+    // Moments of tapping come at random in game time, whatever the length of the frames.
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double rate = afterDraw ? eagerRateAfterDraw : eagerRate;
+    if (unit(rng_) >= 1.0 - std::exp(-rate * elapsed)) return;
+    std::vector<Offer> targets = ShownTargets();
+    if (targets.empty()) return;
+    const double burst = unit(rng_);
+    const int taps = burst < 0.03 ? 4 : burst < 0.08 ? 3 : burst < 0.2 ? 2 : 1;
+    for (int i = 0; i < taps; ++i) {
+        Offer chosen = targets[std::uniform_int_distribution<size_t>(0, targets.size() - 1)(rng_)];
+        // Right after a draw the draw pile is the likeliest thing to be tapped again.
+        if (afterDraw && targets.back().kind == OfferKind::DrawPile && unit(rng_) < 0.5) chosen = targets.back();
+        // Mostly on a spot where the target shows, now and then anywhere on it, covered or not.
+        if (unit(rng_) >= 0.75 || !TapVisible(chosen.object)) TapAnywhere(chosen.object);
+        ++presses_;
+        ++byKind_[static_cast<int>(chosen.kind)];
+    }
+}
+
 void MatchDriver::AfterFrame() {
+    if (taps == Taps::Eager) {
+        AfterFrameEager();
+        return;
+    }
     std::vector<Offer> offers = CurrentOffers();
     if (offers.empty()) {
         pressAt_ = -1;

@@ -4,11 +4,14 @@
 #include <cstdlib>
 
 #include "cards/GameplayManager.h"
+#include "cards/TableDigest.h"
 #include "keys/StoredKeys.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/MatchDriver.h"
 #include "hosts/headless/TableChecks.h"
 #include "platform/CanvasGroup.h"
+#include "platform/InputRecording.h"
+#include "platform/InputReplay.h"
 #include "platform/Text.h"
 #include "scenes/GameScenes.h"
 
@@ -90,6 +93,83 @@ MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, double stuckAfter
     return Run(seats, seed, options);
 }
 
+namespace {
+
+// What a played and a replayed match watch after every frame: the errors the game logged (a
+// fault even when the table still looks sound) and the table checks.
+class FrameWatch {
+public:
+    explicit FrameWatch(uint64_t seed) : seed_(seed), checks_(seed) {}
+
+    // The table after this frame, checked; null (and a broken check) when the scene has none.
+    GameplayManager* After(HeadlessHost& host, uint64_t frame) {
+        const auto& lines = host.log().lines();
+        for (; logSeen_ < lines.size(); ++logSeen_)
+            if (lines[logSeen_].level == LogLevel::Error && ++errors_ <= kErrorsReported)
+                broken_.push_back("error logged: seed " + std::to_string(seed_) + ", frame " + std::to_string(frame) +
+                                  ": " + lines[logSeen_].text);
+        GameplayManager* table = GameplayManager::Instance;
+        if (!table) {
+            broken_.push_back("table: seed " + std::to_string(seed_) + ", frame " + std::to_string(frame) +
+                              ": the scene has no table controller");
+            return nullptr;
+        }
+        checks_.Check(*table, frame);
+        return table;
+    }
+    void Add(std::string text) { broken_.push_back(std::move(text)); }
+
+    // Every broken check: the table checks first.
+    std::vector<std::string> Finish() {
+        if (errors_ > kErrorsReported)
+            broken_.push_back("error logged: seed " + std::to_string(seed_) + ": " +
+                              std::to_string(errors_ - kErrorsReported) + " more errors");
+        std::vector<std::string> all = checks_.broken();
+        all.insert(all.end(), broken_.begin(), broken_.end());
+        return all;
+    }
+
+private:
+    static constexpr int kErrorsReported = 5;  // a flood of one fault says no more than its first lines
+    uint64_t seed_;
+    TableChecks checks_;
+    size_t logSeen_ = 0;
+    int errors_ = 0;
+    std::vector<std::string> broken_;
+};
+
+}  // namespace
+
+std::string MatchRunner::SetupOf(int seats) { return "scene=GameplayOffline seats=" + std::to_string(seats); }
+
+bool MatchRunner::PerformSetup(HeadlessHost& host, std::string_view setup, std::string& why) {
+    std::string scene;
+    int seats = 0;
+    while (!setup.empty()) {
+        const size_t space = setup.find(' ');
+        const std::string_view word = setup.substr(0, space);
+        setup = space == std::string_view::npos ? std::string_view() : setup.substr(space + 1);
+        if (word.empty()) continue;
+        if (word.rfind("scene=", 0) == 0) {
+            scene = std::string(word.substr(6));
+        } else if (word == "seats=2" || word == "seats=3" || word == "seats=4") {
+            seats = word.back() - '0';
+        } else {
+            why = "the set-up \"" + std::string(word) + "\" is not known here";
+            return false;
+        }
+    }
+    if (scene != "GameplayOffline" || seats == 0) {
+        why = "the set-up names no offline match of 2, 3 or 4 seats";
+        return false;
+    }
+    host.preferences().SetInt(StoredKeys::TypeGame, StoredKeys::QuickMatch);
+    host.preferences().SetInt(StoredKeys::MaxPlayer, seats);
+    GameScenes::Register(host.engine());
+    host.LoadScene(scene);
+    return true;
+}
+
 MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& runOptions) {
     const double stuckAfter = runOptions.stuckAfterGameSeconds;
     Report r;
@@ -99,22 +179,28 @@ MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& ru
     HeadlessHost::Options options;
     options.seed = seed;
     HeadlessHost host(options);
-    host.preferences().SetInt(StoredKeys::TypeGame, StoredKeys::QuickMatch);
-    host.preferences().SetInt(StoredKeys::MaxPlayer, seats);
-    GameScenes::Register(host.engine());
-    host.LoadScene("GameplayOffline");
+    std::string why;
+    const std::string setup = SetupOf(seats);
+    PerformSetup(host, setup, why);
+    Engine& e = host.engine();
+    if (InputRecording* rec = runOptions.record) {
+        *rec = InputRecording{};
+        rec->seed = seed;
+        rec->setup = setup;
+        rec->width = options.width;
+        rec->height = options.height;
+        rec->devicePixelRatio = options.devicePixelRatio;
+        e.SetInputRecording(rec);
+    }
 
     MatchDriver driver(host, seed);
     driver.minPause = runOptions.minPause;
     driver.maxPause = runOptions.maxPause;
-    TableChecks checks(seed);
-    Engine& e = host.engine();
+    driver.taps = runOptions.taps;
+    FrameWatch watch(seed);
     // Game time stops while the game is paused; the frame limit ends such a run too.
     const uint64_t maxFrames = static_cast<uint64_t>(stuckAfter * (runOptions.frameJitter ? 240 : 60) * 2);
     std::mt19937_64 frameRng(seed ^ 0xC2B2AE3D27D4EB4Full);
-    size_t logSeen = 0;
-    int errors = 0;
-    constexpr int kErrorsReported = 5;  // a flood of one fault says no more than its first lines
     int lastCounter = 0;
     bool counting = false;
     const Card* lastTop = nullptr;
@@ -126,19 +212,9 @@ MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& ru
         else
             host.RunFrame();
         ++r.frames;
-        // An error the game logged is a fault even when the table still looks sound.
-        const auto& lines = host.log().lines();
-        for (; logSeen < lines.size(); ++logSeen)
-            if (lines[logSeen].level == LogLevel::Error && ++errors <= kErrorsReported)
-                r.broken.push_back("error logged: seed " + std::to_string(seed) + ", frame " +
-                                   std::to_string(r.frames) + ": " + lines[logSeen].text);
-        GameplayManager* table = GameplayManager::Instance;
-        if (!table) {
-            r.broken.push_back("table: seed " + std::to_string(seed) + ", frame " + std::to_string(r.frames) +
-                               ": the scene has no table controller");
-            break;
-        }
-        checks.Check(*table, r.frames);
+        GameplayManager* table = watch.After(host, r.frames);
+        if (runOptions.digests) runOptions.digests->push_back(TableDigest::Hash(TableDigest::Text(table)));
+        if (!table) break;
 
         if (!counting && table->isStartGame) {
             counting = true;
@@ -156,23 +232,44 @@ MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& ru
 
         if (FullyShown(table->endGameUI)) {
             r.ended = true;
-            std::string why;
             if (!ReadRanking(*table, r, why))
-                r.broken.push_back("end-panel: seed " + std::to_string(seed) + ", frame " + std::to_string(r.frames) +
-                                   ": " + why);
+                watch.Add("end-panel: seed " + std::to_string(seed) + ", frame " + std::to_string(r.frames) + ": " +
+                          why);
             break;
         }
         if (e.clock().timeSinceLevelLoad() >= stuckAfter || r.frames >= maxFrames) break;
         driver.AfterFrame();
     }
-    if (errors > kErrorsReported)
-        r.broken.push_back("error logged: seed " + std::to_string(seed) + ": " +
-                           std::to_string(errors - kErrorsReported) + " more errors");
+    if (runOptions.record) e.SetInputRecording(nullptr);
     r.gameSeconds = e.clock().timeSinceLevelLoad();
-    std::vector<std::string> broken = checks.broken();
-    broken.insert(broken.end(), r.broken.begin(), r.broken.end());
-    r.broken = std::move(broken);
+    r.broken = watch.Finish();
     r.presses = driver.presses();
+    return r;
+}
+
+MatchRunner::Replay MatchRunner::PlayBack(const InputRecording& rec, std::vector<std::string>* texts) {
+    Replay r;
+    HeadlessHost::Options options;
+    options.seed = rec.seed;
+    options.width = rec.width;
+    options.height = rec.height;
+    options.devicePixelRatio = rec.devicePixelRatio;
+    HeadlessHost host(options);
+    if (!PerformSetup(host, rec.setup, r.error)) return r;
+    InputReplay replay(host.engine(), rec);
+    FrameWatch watch(rec.seed);
+    GameplayManager* table = nullptr;
+    while (!replay.done()) {
+        replay.Step();
+        ++r.frames;
+        table = watch.After(host, r.frames);
+        std::string text = TableDigest::Text(table);
+        r.digests.push_back(TableDigest::Hash(text));
+        if (texts) texts->push_back(text);
+        if (replay.done()) r.lastDigest = std::move(text);
+    }
+    r.ended = table && FullyShown(table->endGameUI);
+    r.broken = watch.Finish();
     return r;
 }
 

@@ -4,9 +4,15 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "hosts/headless/MatchDriver.h"
+
 namespace vex {
+
+class HeadlessHost;
+struct InputRecording;
 
 // Plays one offline quick match on a fresh headless host, from the load of "GameplayOffline"
 // until its end panel is fully shown, with the local seat played by a MatchDriver and the
@@ -48,7 +54,32 @@ public:
         bool frameJitter = false;
         // Game seconds of the local player's pause before a tap (see MatchDriver).
         float minPause = 0.3f, maxPause = 1.5f;
+        // The person who taps what is offered, or the eager player who taps anything shown.
+        MatchDriver::Taps taps = MatchDriver::Taps::Person;
+        // When set, receives what replays the match: seed, set-up, screen, the real seconds of
+        // every frame and every input with its frame.
+        InputRecording* record = nullptr;
+        // When set, receives the hash of the TableDigest after every frame.
+        std::vector<uint64_t>* digests = nullptr;
     };
+
+    // A replay of a recorded match on a fresh headless host, the table checked after every frame
+    // as in Run. `error` tells a recording this host cannot set up; then nothing was played.
+    struct Replay {
+        std::string error;
+        uint64_t frames = 0;
+        bool ended = false;  // the end panel was fully shown after the last frame
+        std::vector<std::string> broken;
+        std::vector<uint64_t> digests;  // hash of the TableDigest after every frame
+        std::string lastDigest;         // its text after the last frame
+    };
+    // texts, when set: the digest texts of every frame too (long; for finding where two runs part).
+    static Replay PlayBack(const InputRecording& recording, std::vector<std::string>* texts = nullptr);
+
+    // The set-up text of an offline quick match, and its performance on a fresh host: the game
+    // type and seat count stored, then the scene loaded. False with why for a text it does not know.
+    static std::string SetupOf(int seats);
+    static bool PerformSetup(HeadlessHost& host, std::string_view setup, std::string& why);
 
     static Report Run(int seats, uint64_t seed, double stuckAfterGameSeconds = kStuckGameSeconds);
     static Report Run(int seats, uint64_t seed, const Options& options);

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "cards/GameplayManager.h"
+#include "hosts/headless/MatchDriver.h"
+#include "platform/CanvasGroup.h"
+#include "platform/Engine.h"
 
 namespace vex {
 
@@ -157,7 +160,79 @@ std::vector<std::string> TableChecks::Check(const GameplayManager& t, uint64_t f
         Fail("seat-to-play", frame,
              "the seat to play is " + std::to_string(seat) + " with " + std::to_string(table.maxPlayer) + " seats",
              out);
+    CheckOffer(table, frame, out);
+    CheckReadyHand(table, frame, out);
     return out;
+}
+
+void TableChecks::CheckOffer(const GameplayManager& table, uint64_t frame, std::vector<std::string>& out) {
+    const GameObject* panel = table.keepOrPlayUI;
+    const bool shown = panel && panel->activeInHierarchy();
+    const CanvasGroup* group = shown ? panel->GetComponent<CanvasGroup>() : nullptr;
+    const float alpha = shown ? (group ? group->alpha : 1.0f) : 0.0f;
+    const double now = table.engine().clock().time();
+    const int seat = table.SeatToPlay();
+    const bool localTurn = seat == table.idMainPlayer;
+    if (!localTurn && shown) {
+        auto where = [&] {
+            return " while seat " + std::to_string(seat) + " is to play (the local seat is " +
+                   std::to_string(table.idMainPlayer) + ")";
+        };
+        // A fade-out leaves the first fixed step unchanged and may be begun again: a short
+        // steady spell is no offer, a longer one or any rise is.
+        if (alpha > offerAlpha_)
+            Fail("keep-or-play", frame,
+                 "the keep-or-play panel fades in (opacity " + std::to_string(offerAlpha_) + " to " +
+                     std::to_string(alpha) + ")" + where(),
+                 out);
+        else if (alpha > 0 && alpha >= offerAlpha_ && now - offerSteadySince_ >= 0.1)
+            Fail("keep-or-play", frame, "the keep-or-play panel stays at opacity " + std::to_string(alpha) + where(),
+                 out);
+    }
+    if (localTurn || !shown || alpha < offerAlpha_) offerSteadySince_ = now;
+    offerAlpha_ = alpha;
+}
+
+void TableChecks::CheckReadyHand(GameplayManager& table, uint64_t frame, std::vector<std::string>& out) {
+    const int seat = table.idMainPlayer;
+    if (seat < 0 || seat > 3 || table.SeatToPlay() != seat || !table.isReadyClickCard) return;
+    const GameObject* area = table.HandAreaOf(seat);
+    const auto& list = table.CardListOf(seat);
+    const auto& ids = table.IdListOf(seat);
+    // Cards still to be turned over: the hand's flip after the deal or a penalty draw, and the
+    // drawn cards until the delayed flip of the last draw begins.
+    const bool handFlip = table.cFlipCardForMainPlayer.IsRunning();
+    const bool drawnFlip = table.cFlipCardForDraw.IsRunning();
+    auto entry = [&](size_t i) {
+        return "seat " + std::to_string(seat) + " entry " + std::to_string(i) + " (" +
+               (i < ids.size() ? ids[i] : std::string("no id")) + ")";
+    };
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Card* c = list[i].get();
+        if (!c || c->cFlipCard.IsRunning() || c->cMoveToTable.IsRunning()) continue;
+        if (c->typeCard == Card::TypeCard::None) {
+            if (!handFlip && !drawnFlip)
+                Fail("ready-hand", frame, entry(i) + " is face down while the turn is ready", out);
+            continue;
+        }
+        const GameObject* g = c->gameObject();
+        if (!g->activeInHierarchy() || g->parent() != area) {
+            Fail("ready-hand", frame,
+                 entry(i) + " is not in its row while the turn is ready (" +
+                     (g->activeInHierarchy() ? "its parent is " + (g->parent() ? g->parent()->path() : "none")
+                                             : "hidden") +
+                     ")",
+                 out);
+            continue;
+        }
+        if (!c->isCanPlay) continue;
+        const Button* button = c->button.get();
+        Vector2 screen;
+        if (!button || !button->interactable || !button->isActiveAndEnabled())
+            Fail("playable-tap", frame, entry(i) + " counts as playable but its button takes no press", out);
+        else if (!MatchDriver::VisiblePoint(table.engine(), g, screen))
+            Fail("playable-tap", frame, entry(i) + " counts as playable but is covered everywhere", out);
+    }
 }
 
 }  // namespace vex

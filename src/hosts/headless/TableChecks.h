@@ -14,7 +14,12 @@ class GameplayManager;
 //    deck holds it;
 //  - each playing seat's card objects match its ids entry by entry; the ids may lead only while
 //    the deal is still bringing that seat's card objects;
-//  - the turn counter stays positive and the seat to play is a playing seat.
+//  - the turn counter stays positive and the seat to play is a playing seat;
+//  - outside the local player's turn no keep-or-play offer shows: the panel may only fade out;
+//  - while the local player's turn is ready (its hand takes a tap), every card of its hand is
+//    face up and in its row, but for cards still to be turned over;
+//  - while that turn is ready, a card of the hand counted as playable can be tapped: its button
+//    takes a press and a point of it is on top.
 // A played card counts where its id went (the discard list) during the 0.05 s it still sits in
 // its hand lists. A broken check is reported once per match by its name, with the seed and the frame.
 class TableChecks {
@@ -27,6 +32,8 @@ public:
     const std::vector<std::string>& broken() const { return broken_; }
 
 private:
+    void CheckOffer(const GameplayManager& table, uint64_t frame, std::vector<std::string>& out);
+    void CheckReadyHand(GameplayManager& table, uint64_t frame, std::vector<std::string>& out);
     void Fail(const char* name, uint64_t frame, const std::string& detail, std::vector<std::string>& out);
 
     // What one id list held at the last check: its bytes (card ids are short texts kept inside
@@ -46,6 +53,9 @@ private:
     std::array<int, kSlots> deck_{};
     std::array<int, kSlots> held_{};  // ids held over all lists, kept by Refresh
     ListCache pile_, used_, hands_[4];
+    // The keep-or-play panel at the last check, and since when it has not faded out.
+    float offerAlpha_ = 0;
+    double offerSteadySince_ = 0;
     std::vector<std::string> broken_;
     std::vector<std::string> brokenNames_;
 };
