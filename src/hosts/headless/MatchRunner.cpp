@@ -5,7 +5,6 @@
 
 #include "cards/GameplayManager.h"
 #include "cards/TableDigest.h"
-#include "keys/StoredKeys.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/MatchDriver.h"
 #include "hosts/headless/TableChecks.h"
@@ -13,7 +12,7 @@
 #include "platform/InputRecording.h"
 #include "platform/InputReplay.h"
 #include "platform/Text.h"
-#include "scenes/GameScenes.h"
+#include "scenes/MatchSetup.h"
 
 namespace vex {
 
@@ -140,36 +139,6 @@ private:
 
 }  // namespace
 
-std::string MatchRunner::SetupOf(int seats) { return "scene=GameplayOffline seats=" + std::to_string(seats); }
-
-bool MatchRunner::PerformSetup(HeadlessHost& host, std::string_view setup, std::string& why) {
-    std::string scene;
-    int seats = 0;
-    while (!setup.empty()) {
-        const size_t space = setup.find(' ');
-        const std::string_view word = setup.substr(0, space);
-        setup = space == std::string_view::npos ? std::string_view() : setup.substr(space + 1);
-        if (word.empty()) continue;
-        if (word.rfind("scene=", 0) == 0) {
-            scene = std::string(word.substr(6));
-        } else if (word == "seats=2" || word == "seats=3" || word == "seats=4") {
-            seats = word.back() - '0';
-        } else {
-            why = "the set-up \"" + std::string(word) + "\" is not known here";
-            return false;
-        }
-    }
-    if (scene != "GameplayOffline" || seats == 0) {
-        why = "the set-up names no offline match of 2, 3 or 4 seats";
-        return false;
-    }
-    host.preferences().SetInt(StoredKeys::TypeGame, StoredKeys::QuickMatch);
-    host.preferences().SetInt(StoredKeys::MaxPlayer, seats);
-    GameScenes::Register(host.engine());
-    host.LoadScene(scene);
-    return true;
-}
-
 MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& runOptions) {
     const double stuckAfter = runOptions.stuckAfterGameSeconds;
     Report r;
@@ -180,8 +149,8 @@ MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& ru
     options.seed = seed;
     HeadlessHost host(options);
     std::string why;
-    const std::string setup = SetupOf(seats);
-    PerformSetup(host, setup, why);
+    const std::string setup = MatchSetup::OfflineQuickMatch(seats);
+    MatchSetup::Perform(host.engine(), setup, why);
     Engine& e = host.engine();
     if (InputRecording* rec = runOptions.record) {
         *rec = InputRecording{};
@@ -255,7 +224,7 @@ MatchRunner::Replay MatchRunner::PlayBack(const InputRecording& rec, std::vector
     options.height = rec.height;
     options.devicePixelRatio = rec.devicePixelRatio;
     HeadlessHost host(options);
-    if (!PerformSetup(host, rec.setup, r.error)) return r;
+    if (!MatchSetup::Perform(host.engine(), rec.setup, r.error)) return r;
     InputReplay replay(host.engine(), rec);
     FrameWatch watch(rec.seed);
     GameplayManager* table = nullptr;

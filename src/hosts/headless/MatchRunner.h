@@ -76,11 +76,6 @@ public:
     // texts, when set: the digest texts of every frame too (long; for finding where two runs part).
     static Replay PlayBack(const InputRecording& recording, std::vector<std::string>* texts = nullptr);
 
-    // The set-up text of an offline quick match, and its performance on a fresh host: the game
-    // type and seat count stored, then the scene loaded. False with why for a text it does not know.
-    static std::string SetupOf(int seats);
-    static bool PerformSetup(HeadlessHost& host, std::string_view setup, std::string& why);
-
     static Report Run(int seats, uint64_t seed, double stuckAfterGameSeconds = kStuckGameSeconds);
     static Report Run(int seats, uint64_t seed, const Options& options);
     // Real seconds of the next frame under frame jitter, from this generator.

@@ -9,7 +9,6 @@
 
 #include "cards/GameplayManager.h"
 #include "cards/TableDigest.h"
-#include "keys/StoredKeys.h"
 #include "platform/Engine.h"
 #include "platform/InputRecording.h"
 #include "platform/InputReplay.h"
@@ -19,7 +18,7 @@
 #include "platform/RecordingAudio.h"
 #include "platform/RecordingRenderer.h"
 #include "platform/RecordingUrlOpener.h"
-#include "scenes/GameScenes.h"
+#include "scenes/MatchSetup.h"
 
 #define VEX_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -47,35 +46,6 @@ struct ReplaySession {
 std::unique_ptr<ReplaySession> g_replay;
 std::string g_buffer;
 std::string g_error;
-
-// The set-ups the headless host writes: "scene=GameplayOffline seats=N".
-bool PerformSetup(vex::Engine& engine, std::string_view setup, std::string& why) {
-    std::string scene;
-    int seats = 0;
-    while (!setup.empty()) {
-        const size_t space = setup.find(' ');
-        const std::string_view word = setup.substr(0, space);
-        setup = space == std::string_view::npos ? std::string_view() : setup.substr(space + 1);
-        if (word.empty()) continue;
-        if (word.rfind("scene=", 0) == 0) {
-            scene = std::string(word.substr(6));
-        } else if (word == "seats=2" || word == "seats=3" || word == "seats=4") {
-            seats = word.back() - '0';
-        } else {
-            why = "the set-up \"" + std::string(word) + "\" is not known here";
-            return false;
-        }
-    }
-    if (scene != "GameplayOffline" || seats == 0) {
-        why = "the set-up names no offline match of 2, 3 or 4 seats";
-        return false;
-    }
-    engine.preferences().SetInt(vex::StoredKeys::TypeGame, vex::StoredKeys::QuickMatch);
-    engine.preferences().SetInt(vex::StoredKeys::MaxPlayer, seats);
-    vex::GameScenes::Register(engine);
-    engine.LoadSceneNow(scene);
-    return true;
-}
 
 void TakeDigest(ReplaySession& s) {
     s.digest = vex::TableDigest::Text(vex::GameplayManager::Instance.get());
@@ -110,7 +80,7 @@ VEX_EXPORT("vex_replay_begin") int32_t vex_replay_begin(const char* text, uint32
     e.Resize(rec.width, rec.height, rec.devicePixelRatio);
     e.random().Seed(rec.seed);
     e.SetPreferences(&s->prefs);
-    if (!PerformSetup(e, rec.setup, g_error)) return -1;
+    if (!vex::MatchSetup::Perform(e, rec.setup, g_error)) return -1;
     s->replay = std::make_unique<vex::InputReplay>(e, rec);
     const int32_t frames = static_cast<int32_t>(rec.frameSeconds.size());
     g_replay = std::move(s);
