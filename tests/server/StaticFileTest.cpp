@@ -190,7 +190,7 @@ TEST_F(StaticFiles, LoadedFilesShareOneCopyAndOthersReadWithinTheBudget) {
     EXPECT_EQ(first.shared.get(), second.shared.get());
     EXPECT_EQ(*first.shared, "console.log(1);");
     EXPECT_TRUE(first.body.empty());
-        EXPECT_GT(files.LoadedBytes(), 0u);
+    EXPECT_GT(files.LoadedBytes(), 0u);
 
     request.target = "/late.js";
     EXPECT_EQ(files.Handle(request).shared, nullptr);
