@@ -24,6 +24,10 @@ namespace {
 
 constexpr const char* kServerName = "vexolune-server";
 
+bool Loopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
 std::string_view PathOf(std::string_view target) {
     std::size_t cut = target.find_first_of("?#");
     return cut == std::string_view::npos ? target : target.substr(0, cut);
@@ -32,7 +36,7 @@ std::string_view PathOf(std::string_view target) {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(RoomServer& server, asio::ip::tcp::socket socket, std::string address)
-        : server_(server), stream_(std::move(socket)) {
+        : server_(server), address_(address), stream_(std::move(socket)) {
         // The server calls this on shutdown or past the deadline: the pending operation ends, then the
         // session hands its socket back.
         id_ = server_.HttpSessionStarted(
@@ -84,6 +88,18 @@ private:
         if (PathOf(request.target()) == "/ws") {
             SendText(http::status::upgrade_required, "WebSocket upgrade expected", request.keep_alive(),
                      request.method() == http::verb::head);
+            return;
+        }
+        if (PathOf(request.target()) == "/status" && Loopback(address_)) {
+            // The server's own counters for the load tool on the same machine; nobody else sees them.
+            auto response = std::make_shared<http::response<http::string_body>>(http::status::ok, 11);
+            response->set(http::field::server, kServerName);
+            response->set(http::field::content_type, "application/json");
+            response->set(http::field::cache_control, "no-store");
+            response->keep_alive(request.keep_alive());
+            response->body() = server_.StatusJson();
+            response->prepare_payload();
+            Write(response, request.keep_alive());
             return;
         }
         Serve(request);
@@ -234,6 +250,7 @@ private:
     }
 
     RoomServer& server_;
+    std::string address_;
     std::uint64_t id_ = 0;
     double born_ = 0;
     std::size_t reserved_ = 0;

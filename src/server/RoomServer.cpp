@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -508,6 +509,15 @@ FrontStats RoomServer::Stats() const {
     stats.refusedBusy = refusedBusy_;
     stats.unsentResponseBytes = unsentResponseBytes_;
     return stats;
+}
+
+std::string RoomServer::StatusJson() const {
+    const struct mallinfo2 heap = ::mallinfo2();
+    const RoomCoreStats core = core_->Stats();
+    return "{\"webSockets\":" + std::to_string(webSockets_) + ",\"pageConnections\":" + std::to_string(httpSessions_) +
+           ",\"rooms\":" + std::to_string(core.rooms) +
+           ",\"heapBytes\":" + std::to_string(heap.uordblks + heap.hblkhd) +
+           ",\"unsentResponseBytes\":" + std::to_string(unsentResponseBytes_) + "}\n";
 }
 
 }  // namespace vex::server

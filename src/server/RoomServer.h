@@ -61,6 +61,9 @@ public:
     // Snapshot; call from the I/O thread (or after Run returned).
     FrontStats Stats() const;
     RoomCoreStats CoreStats() const { return core_->Stats(); }
+    // Counters and the heap bytes in use (the allocator's own count, which does not stay high after
+    // a crowd left the way resident memory does), as one JSON object.
+    std::string StatusJson() const;
 
     // ---- used by the connection classes (I/O thread only) ----
     boost::asio::io_context& Context() { return io_; }
