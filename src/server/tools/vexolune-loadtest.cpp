@@ -538,7 +538,8 @@ int main(int argc, char** argv) {
         std::uint16_t port = o.redisPort;
         pid_t pid = o.redisPid;
         if (port == 0) {
-            if (!own.Start(connections * 2 + 1000, error)) {
+            // Five connections a room (four subscribers and the room's publisher), and a few to spare.
+            if (!own.Start(static_cast<std::size_t>(o.rooms) * 5 + 64, error)) {
                 std::fprintf(stderr, "vexolune-loadtest: %s\n", error.c_str());
                 return 1;
             }
