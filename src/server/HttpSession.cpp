@@ -71,8 +71,13 @@ private:
 
     void OnRead(beast::error_code ec) {
         if (ec) {
-            if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted || ec == asio::error::eof ||
+            // Hung up, also in the middle of a request: nobody is left to read an answer.
+            if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == asio::error::eof ||
                 ec == asio::error::connection_reset) {
+                Shutdown(true);
+                return;
+            }
+            if (ec == asio::error::operation_aborted) {
                 Shutdown();
                 return;
             }
@@ -245,8 +250,15 @@ private:
 
     // The close itself (packets to the peer) waits for the server's next teardown batch, so that a
     // crowd hanging up costs the rooms little more than reading the crowd's goodbyes.
-    void Shutdown() {
-        if (stream_.is_open()) server_.RetireSocket(std::move(stream_));
+    void Shutdown(bool peerGone = false) {
+        if (!stream_.is_open()) return;
+        if (peerGone) {
+            // Nothing left to deliver: the close sends one reset instead of a goodbye that the peer
+            // would answer with a reset anyway.
+            beast::error_code ec;
+            stream_.set_option(asio::socket_base::linger(true, 0), ec);
+        }
+        server_.RetireSocket(std::move(stream_));
     }
 
     RoomServer& server_;

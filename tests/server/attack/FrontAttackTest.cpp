@@ -44,8 +44,11 @@ namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kScale = 0.3;  // the sanitizer build is several times slower per connection
+// The sanitizers probe memory through a pipe: out of descriptors they report faults that are not there.
+constexpr bool kCanRunOutOfDescriptors = false;
 #else
 constexpr double kScale = 1.0;
+constexpr bool kCanRunOutOfDescriptors = true;
 #endif
 
 int Scaled(int n) { return std::max(1, static_cast<int>(n * kScale)); }
@@ -329,6 +332,7 @@ struct Context {
 
 struct Case {
     const char* name;
+    bool exhaustsDescriptors;
     std::size_t openFiles;
     std::vector<std::string> settings;     // known to every build
     std::vector<std::string> newSettings;  // left out when measuring another build
@@ -346,6 +350,7 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
     const int crowd = Scaled(4000);
     const std::vector<Case> cases = {
         {"half-open page requests from one host",
+         false,
          1100,
          {},
          {},
@@ -363,6 +368,7 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
              CloseAll(fds);
          }},
         {"half-open page requests from 40 hosts, past the descriptors",
+         true,
          1100,
          {},
          {},
@@ -386,6 +392,7 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
              c.attackOk = c.attackOk && later.welcomed;
          }},
         {"half-open page requests from 40 hosts, past the page-connection cap",
+         false,
          1100,
          {},
          {"--max-page-connections", "300"},
@@ -401,6 +408,7 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
              CloseAll(fds);
          }},
         {"keep-alive page connection asking every 100 ms",
+         false,
          1100,
          {},
          {"--http-lifetime", "2"},
@@ -421,10 +429,11 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
              c.attackOk = closedAfter > 0 && closedAfter < 3.5;
          }},
         {"a crowd of half-open page requests hangs up at once",
+         false,
          12000,
          {},
          {"--max-page-connections", "10000"},
-         100,
+         30,
          64 * 1024,
          [crowd](Context& c) {
              auto fds = Dial(c.server.Port(), crowd, 2, 100);
@@ -437,15 +446,17 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
              CloseAll(fds);
              const double closeMs = Ms(Clock::now() - closing);
              std::this_thread::sleep_for(1500ms);
-             std::printf("  closing took the attacker %.0f ms, the server %.0f ms of CPU\n", closeMs,
-                         (CpuSeconds(c.server.Pid()) - cpu) * 1000);
-             c.outcome = std::to_string(t.open) + " held open, then all closed by the peer";
+             c.outcome = std::to_string(t.open) + " held open, then all closed by the peer in " +
+                         std::to_string(static_cast<int>(closeMs)) + " ms; the server spent " +
+                         std::to_string(static_cast<int>((CpuSeconds(c.server.Pid()) - cpu) * 1000)) +
+                         " ms of CPU on it";
          }},
         {"a crowd of silent page connections times out at once",
+         false,
          12000,
          {"--http-idle-timeout", "1"},
          {"--max-page-connections", "10000"},
-         100,
+         30,
          64 * 1024,
          [crowd](Context& c) {
              auto fds = Dial(c.server.Port(), crowd, 2, 100);
@@ -457,6 +468,7 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
              CloseAll(fds);
          }},
         {"40 downloads of an 8 MB file that are never read",
+         false,
          1100,
          {},
          {},
@@ -472,6 +484,7 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
              CloseAll(fds);
          }},
         {"40 such downloads of a file not loaded at start",
+         false,
          1100,
          {},
          {"--max-web-root-bytes", "1048576", "--max-unsent-response-bytes", "20000000"},
@@ -492,6 +505,10 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
     const char* only = std::getenv("VEX_ATTACK_ONLY");  // a part of one case's name
     for (const Case& test : cases) {
         if (only != nullptr && std::string(test.name).find(only) == std::string::npos) continue;
+        if (test.exhaustsDescriptors && !kCanRunOutOfDescriptors) {
+            std::printf("[%s] left out in the sanitizer build\n", test.name);
+            continue;
+        }
         SCOPED_TRACE(test.name);
         std::vector<std::string> args = {"--port", "0", "--web-root", webRoot.string(), "--max-connections", "64"};
         args.insert(args.end(), test.settings.begin(), test.settings.end());
@@ -512,7 +529,7 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
         ASSERT_TRUE(room.Start(server.Port()));
         std::this_thread::sleep_for(200ms);
         MemorySampler memory(server.Pid());
-        Context context{server, room};
+        Context context{server, room, {}, true, {}, false};
         test.attack(context);
         room.Stop();
         memory.Stop();
@@ -531,6 +548,7 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
                     memory.Peak() - memory.Base());
         std::fflush(stdout);
         EXPECT_TRUE(context.attackOk) << context.outcome;
+        if (HasFailure()) std::printf("  server log:\n%s\n", server.Log().substr(0, 4000).c_str());
         if (context.checkArrival) EXPECT_TRUE(context.arrival.answered && context.arrival.ms < 1000);
         EXPECT_EQ(room.Lost(), 0);
         EXPECT_GT(room.Served(), 20u);
