@@ -471,6 +471,7 @@ int Ramp(Options o, pid_t serverPid) {
     int passed = 0;
     double passedP99 = 0;
     int failedAt = 0;
+    bool failedOnErrors = false;
     std::string why;
     for (int rooms = o.rooms; rooms <= 50000;) {
         o.rooms = rooms;
@@ -482,6 +483,7 @@ int Ramp(Options o, pid_t serverPid) {
         std::fflush(stdout);
         if (f.errors > 0 || f.p99 > o.rampP99Ms) {
             failedAt = rooms;
+            failedOnErrors = f.errors > 0 && f.p99 <= o.rampP99Ms;
             why = f.errors > 0 ? (f.firstErrors.empty() ? std::string("errors") : f.firstErrors.front())
                                : "p99 " + std::to_string(f.p99) + " ms";
             break;
@@ -496,8 +498,9 @@ int Ramp(Options o, pid_t serverPid) {
                     o.rampP99Ms, why.c_str());
         return 3;
     }
-    std::printf("capacity: %d rooms of four (%d connections) with p99 %.3f ms <= %.1f ms", passed, passed * 4,
-                passedP99, o.rampP99Ms);
+    // Ended by errors (a cap, a refused connection) rather than by latency: the figure is a floor.
+    std::printf("capacity: %s%d rooms of four (%d connections) with p99 %.3f ms <= %.1f ms",
+                failedOnErrors ? "at least " : "", passed, passed * 4, passedP99, o.rampP99Ms);
     if (failedAt > 0) std::printf("; at %d rooms: %s", failedAt, why.c_str());
     std::printf("\n");
     return 0;
