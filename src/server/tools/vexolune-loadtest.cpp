@@ -206,8 +206,6 @@ std::int64_t ServerHeapBytes(const std::string& host, std::uint16_t port) {
     return heap > 0 ? heap : -1;  // 0: an allocator that does not count (a sanitizer build)
 }
 
-bool Alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
-
 void SleepUntil(std::int64_t us) {
     const std::int64_t now = LoadPlan::NowUs();
     if (us > now) std::this_thread::sleep_for(std::chrono::microseconds(us - now));
@@ -381,7 +379,7 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
     const std::int64_t loadHeap = roomServer && idleHeap > 0 ? ServerHeapBytes(host, port) : -1;
     Figures f;
     // A process gone by the end of the window has no CPU time to read: say so instead of a figure.
-    f.targetDied = pid > 0 && (cpuBefore < 0 || cpuAfter < 0 || !Alive(pid));
+    f.targetDied = pid > 0 && (cpuBefore < 0 || cpuAfter < 0 || !ProcessProbe::Alive(pid));
 
     f.rooms = o.rooms;
     f.firstErrors = setup.firstErrors;
