@@ -18,7 +18,23 @@ struct FrontSettings {
     double writeCombineSeconds = 0.002;
     // While busy, the I/O thread pauses this long between rounds of events (0: wake for every event).
     double batchSeconds = 0.001;
-    double httpIdleSeconds = 30;      // a page request connection silent this long is closed
+    double httpIdleSeconds = 30;  // a page request connection silent this long is closed
+    // A page connection (keep-alive or not) lives this long in all, however busy; the upgrade to
+    // WebSocket must come within it too.
+    double httpLifetimeSeconds = 60;
+    // Connections that have not upgraded yet (page requests, handshakes in progress): at most this many
+    // in all and from one address; beyond, a new one is answered 503 and closed.
+    std::size_t maxPageConnections = 4096;
+    std::size_t maxPageConnectionsPerAddress = 64;
+    // Sockets closed per turn of the event loop, so that a crowd leaving at once does not hold up
+    // the rooms that stay.
+    std::size_t closeBatch = 128;
+    // Files of the web root loaded once at start and shared by every response, up to this many bytes;
+    // files beyond are read per request.
+    std::size_t maxWebRootBytes = 256u << 20;
+    // Bytes that unsent page responses hold of their own (headers, and bodies not shared); a response
+    // that would pass it is answered 503.
+    std::size_t maxUnsentResponseBytes = 64u << 20;
     double closeLingerSeconds = 2;    // after our close frame, how long we wait for the peer to hang up
     double shutdownGraceSeconds = 1;  // on SIGINT/SIGTERM, how long closing handshakes may take
     std::size_t maxHttpHeaderBytes = 8 * 1024;

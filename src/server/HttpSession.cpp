@@ -1,12 +1,14 @@
 #include "server/HttpSession.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/websocket/detail/hybi13.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <type_traits>
 #include <memory>
 #include <optional>
 
@@ -22,6 +24,10 @@ namespace {
 
 constexpr const char* kServerName = "vexolune-server";
 
+bool Loopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
 std::string_view PathOf(std::string_view target) {
     std::size_t cut = target.find_first_of("?#");
     return cut == std::string_view::npos ? target : target.substr(0, cut);
@@ -29,26 +35,49 @@ std::string_view PathOf(std::string_view target) {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(RoomServer& server, asio::ip::tcp::socket socket) : server_(server), stream_(std::move(socket)) {
-        id_ = server_.HttpSessionStarted([this] { Shutdown(); });
+    Session(RoomServer& server, asio::ip::tcp::socket socket, std::string address)
+        : server_(server), address_(address), stream_(std::move(socket)) {
+        // The server calls this on shutdown or past the deadline: the pending operation ends, then the
+        // session hands its socket back.
+        id_ = server_.HttpSessionStarted(
+            [this] {
+                beast::error_code ec;
+                stream_.cancel(ec);
+            },
+            std::move(address));
+        born_ = server_.Now();
     }
-    ~Session() { server_.HttpSessionEnded(id_); }
+    ~Session() {
+        server_.HttpSessionEnded(id_);
+        server_.ReleaseResponseBytes(reserved_);
+    }
 
     void Read() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.Front().maxHttpHeaderBytes));
         parser_->body_limit(0);
-        stream_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(server_.Front().httpIdleSeconds)));
+        Arm();
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
 private:
+    // Silent for the idle time, or alive for the lifetime in all, whichever comes first.
+    void Arm() {
+        const FrontSettings& front = server_.Front();
+        server_.SetHttpDeadline(id_,
+                                std::min(server_.Now() + front.httpIdleSeconds, born_ + front.httpLifetimeSeconds));
+    }
+
     void OnRead(beast::error_code ec) {
         if (ec) {
-            if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-                ec == asio::error::operation_aborted || ec == asio::error::eof || ec == asio::error::connection_reset) {
+            // Hung up, also in the middle of a request: nobody is left to read an answer.
+            if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == asio::error::eof ||
+                ec == asio::error::connection_reset) {
+                Shutdown(true);
+                return;
+            }
+            if (ec == asio::error::operation_aborted) {
                 Shutdown();
                 return;
             }
@@ -64,6 +93,18 @@ private:
         if (PathOf(request.target()) == "/ws") {
             SendText(http::status::upgrade_required, "WebSocket upgrade expected", request.keep_alive(),
                      request.method() == http::verb::head);
+            return;
+        }
+        if (PathOf(request.target()) == "/status" && Loopback(address_)) {
+            // The server's own counters for the load tool on the same machine; nobody else sees them.
+            auto response = std::make_shared<http::response<http::string_body>>(http::status::ok, 11);
+            response->set(http::field::server, kServerName);
+            response->set(http::field::content_type, "application/json");
+            response->set(http::field::cache_control, "no-store");
+            response->keep_alive(request.keep_alive());
+            response->body() = server_.StatusJson();
+            response->prepare_payload();
+            Write(response, request.keep_alive());
             return;
         }
         Serve(request);
@@ -105,15 +146,15 @@ private:
         response->set(http::field::upgrade, "websocket");
         response->set(http::field::connection, "Upgrade");
         response->set(http::field::sec_websocket_accept, std::string_view(accept.data(), accept.size()));
+        Arm();
         http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
             if (ec) {
                 self->Shutdown();
                 return;
             }
-            self->stream_.expires_never();
             // Bytes the client sent right after its request belong to the WebSocket.
             std::string leftover(static_cast<const char*>(self->buffer_.data().data()), self->buffer_.size());
-            self->server_.AdoptWebSocket(self->stream_.release_socket(), std::move(leftover));
+            self->server_.AdoptWebSocket(std::move(self->stream_), std::move(leftover));
         });
     }
 
@@ -123,9 +164,22 @@ private:
         in.target = request.target();
         in.ifNoneMatch = request[http::field::if_none_match];
         in.ifModifiedSince = request[http::field::if_modified_since];
+        in.bodyBudget = server_.ResponseBudget();
         StaticResponse out = server_.Files().Handle(in);
+        if (out.status == 503) server_.CountBusyRefusal();
         const bool keepAlive = request.keep_alive() && out.status < 400;
 
+        if (out.shared) {
+            // The loaded file's bytes go out as they are; the response holds only a reference.
+            auto response = std::make_shared<http::response<http::span_body<const char>>>(http::status::ok, 11);
+            response->set(http::field::server, kServerName);
+            for (const auto& [name, value] : out.headers) response->set(name, value);
+            response->keep_alive(keepAlive);
+            response->body() = http::span_body<const char>::value_type(out.shared->data(), out.shared->size());
+            response->prepare_payload();
+            Write(response, keepAlive, std::move(out.shared));
+            return;
+        }
         auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(out.status), 11);
         response->set(http::field::server, kServerName);
         for (const auto& [name, value] : out.headers) response->set(name, value);
@@ -138,7 +192,7 @@ private:
             response->body() = std::move(out.body);
             response->prepare_payload();
         }
-        Write(response, keepAlive, out.headOnly);
+        Write(response, keepAlive);
     }
 
     void SendText(http::status status, std::string_view text, bool keepAlive, bool head) {
@@ -150,14 +204,42 @@ private:
         response->body() = std::string(text) + "\n";
         response->prepare_payload();
         if (head) response->body().clear();
-        Write(response, keepAlive, head);
+        Write(response, keepAlive);
     }
 
+    // `shared` keeps a loaded file's bytes alive until the write is done.
     template <class Response>
-    void Write(const std::shared_ptr<Response>& response, bool keepAlive, bool head = false) {
-        (void)head;
+    void Write(const std::shared_ptr<Response>& response, bool keepAlive,
+               std::shared_ptr<const std::string> shared = nullptr) {
+        // What the response holds of its own counts toward the server's cap on unsent bytes.
+        std::size_t own = 512;
+        for (const auto& field : *response) own += field.name_string().size() + field.value().size() + 4;
+        if constexpr (std::is_same_v<Response, http::response<http::string_body>>) own += response->body().size();
+        server_.ReleaseResponseBytes(reserved_);
+        reserved_ = 0;
+        if (!server_.ReserveResponseBytes(own)) {
+            server_.CountBusyRefusal();
+            // Nothing reserved: the refusal is a few bytes, and the connection ends after it.
+            static const std::string kBusy = "Server busy, try again shortly\n";
+            auto busy =
+                std::make_shared<http::response<http::span_body<const char>>>(http::status::service_unavailable, 11);
+            busy->set(http::field::server, kServerName);
+            busy->set(http::field::content_type, "text/plain; charset=utf-8");
+            busy->set(http::field::retry_after, "5");
+            busy->keep_alive(false);
+            busy->body() = http::span_body<const char>::value_type(kBusy.data(), kBusy.size());
+            busy->prepare_payload();
+            Arm();
+            http::async_write(stream_, *busy,
+                              [self = shared_from_this(), busy](beast::error_code, std::size_t) { self->Shutdown(); });
+            return;
+        }
+        reserved_ = own;
+        Arm();
         http::async_write(stream_, *response,
-                          [self = shared_from_this(), response, keepAlive](beast::error_code ec, std::size_t) {
+                          [self = shared_from_this(), response, keepAlive, shared](beast::error_code ec, std::size_t) {
+                              self->server_.ReleaseResponseBytes(self->reserved_);
+                              self->reserved_ = 0;
                               if (ec || !keepAlive) {
                                   self->Shutdown();
                                   return;
@@ -166,24 +248,33 @@ private:
                           });
     }
 
-    void Shutdown() {
-        beast::error_code ec;
-        if (!stream_.socket().is_open()) return;
-        stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
-        stream_.close();
+    // The close itself (packets to the peer) waits for the server's next teardown batch, so that a
+    // crowd hanging up costs the rooms little more than reading the crowd's goodbyes.
+    void Shutdown(bool peerGone = false) {
+        if (!stream_.is_open()) return;
+        if (peerGone) {
+            // Nothing left to deliver: the close sends one reset instead of a goodbye that the peer
+            // would answer with a reset anyway.
+            beast::error_code ec;
+            stream_.set_option(asio::socket_base::linger(true, 0), ec);
+        }
+        server_.RetireSocket(std::move(stream_));
     }
 
     RoomServer& server_;
+    std::string address_;
     std::uint64_t id_ = 0;
-    beast::tcp_stream stream_;
+    double born_ = 0;
+    std::size_t reserved_ = 0;
+    asio::ip::tcp::socket stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
 };
 
 }  // namespace
 
-void HttpSession::Start(RoomServer& server, asio::ip::tcp::socket socket) {
-    std::make_shared<Session>(server, std::move(socket))->Read();
+void HttpSession::Start(RoomServer& server, asio::ip::tcp::socket socket, std::string address) {
+    std::make_shared<Session>(server, std::move(socket), std::move(address))->Read();
 }
 
 }  // namespace vex::server

@@ -2,10 +2,14 @@
 
 #include <boost/asio/post.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 #include "server/HttpSession.h"
 #include "server/WebSocketConnection.h"
@@ -22,6 +26,20 @@ constexpr std::size_t kScratchBytes = 64 * 1024;
 std::chrono::steady_clock::duration Seconds(double s) {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
 }
+
+std::string BusyResponse(std::string_view text) {
+    const std::string body = std::string(text) + "\n";
+    return "HTTP/1.1 503 Service Unavailable\r\nServer: vexolune-server\r\nContent-Type: text/plain; "
+           "charset=utf-8\r\nCache-Control: no-store\r\nRetry-After: 5\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Best effort: a fresh socket's send buffer takes a short answer whole, and a peer that is gone is
+// no matter.
+void SendAndHangUp(int fd, const std::string& bytes) {
+    (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_WR);
+}
 }  // namespace
 
 RoomServer::RoomServer(FrontSettings front, ServerSettings core)
@@ -33,7 +51,7 @@ RoomServer::RoomServer(FrontSettings front, ServerSettings core)
       shutdownTimer_(io_),
       combineTimer_(io_),
       signals_(io_),
-      files_(front_.webRoot),
+      files_(front_.webRoot, front_.maxWebRootBytes),
       core_(std::make_unique<RoomCore>(coreSettings_, static_cast<RoomSink&>(*this))),
       scratch_(kScratchBytes) {}
 
@@ -52,6 +70,8 @@ RoomServer::~RoomServer() {
     CloseHttpSessions();
     io_.restart();
     io_.poll();
+    retiring_.clear();
+    if (spareFd_ >= 0) ::close(spareFd_);
     slots_.clear();
     dirty_.clear();
     deferred_.clear();
@@ -79,7 +99,14 @@ bool RoomServer::Listen(std::string& error) {
         error = "cannot listen on " + front_.host + ":" + std::to_string(front_.port) + ": " + ec.message();
         return false;
     }
+    // Accepting by hand when out of descriptors must not block.
+    if (!ec) acceptor_.non_blocking(true, ec);
+    if (ec) {
+        error = "cannot listen on " + front_.host + ":" + std::to_string(front_.port) + ": " + ec.message();
+        return false;
+    }
     boundPort_ = acceptor_.local_endpoint(ec).port();
+    if (spareFd_ < 0) spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     return true;
 }
 
@@ -95,6 +122,7 @@ void RoomServer::Run(bool handleSignals) {
     ScheduleTick();
     // Stop() may come from another thread before or while running.
     if (stopRequested_) asio::post(io_, [this] { BeginShutdown(); });
+    running_ = true;
     if (front_.batchSeconds <= 0) {
         io_.run();
     } else {
@@ -103,13 +131,16 @@ void RoomServer::Run(bool handleSignals) {
         // round finds nothing to do, block until something happens.
         const auto pause = Seconds(front_.batchSeconds);
         while (!io_.stopped()) {
-            if (io_.poll() == 0) {
+            // Sockets to close go a batch per round, behind everything that became ready meanwhile.
+            if (teardownPosted_) Teardown();
+            if (io_.poll() == 0 && !teardownPosted_) {
                 io_.run_one();
                 continue;
             }
             std::this_thread::sleep_for(pause);
         }
     }
+    running_ = false;
     io_.restart();
 }
 
@@ -140,7 +171,11 @@ void RoomServer::Accept() {
         if (stopping_) return;
         if (ec) {
             if (ec == asio::error::operation_aborted) return;
-            // Out of descriptors (or a transient fault): say so once per pause and retry shortly.
+            if (ec.value() == EMFILE || ec.value() == ENFILE) {
+                RefuseWithSpare();
+                return;
+            }
+            // A transient fault: say so once per pause and retry shortly.
             std::fprintf(stderr, "accept failed: %s; retrying in 100 ms\n", ec.message().c_str());
             acceptRetryTimer_.expires_after(std::chrono::milliseconds(100));
             acceptRetryTimer_.async_wait([this](const boost::system::error_code& e) {
@@ -149,27 +184,142 @@ void RoomServer::Accept() {
             return;
         }
         ++accepted_;
-        HttpSession::Start(*this, std::move(socket));
+        boost::system::error_code e;
+        const auto remote = socket.remote_endpoint(e);
+        std::string address = e ? std::string("unknown") : remote.address().to_string();
+        const auto it = pagesPerAddress_.find(address);
+        if (httpSessions_ >= front_.maxPageConnections) {
+            ++refusedPageCap_;
+            Refuse(socket, "Server busy, try again shortly");
+        } else if (it != pagesPerAddress_.end() && it->second >= front_.maxPageConnectionsPerAddress) {
+            ++refusedPerAddress_;
+            busiestRefused_ = address;
+            Refuse(socket, "Too many connections from your address");
+        } else {
+            HttpSession::Start(*this, std::move(socket), std::move(address));
+        }
         Accept();
     });
 }
 
-std::uint64_t RoomServer::HttpSessionStarted(std::function<void()> close) {
+void RoomServer::Refuse(tcp::socket& socket, std::string_view text) {
+    SendAndHangUp(socket.native_handle(), BusyResponse(text));
+    RetireSocket(std::move(socket));
+}
+
+void RoomServer::RefuseWithSpare() {
+    // Out of descriptors: the waiting connections would sit unanswered until some close. Give up the
+    // spare descriptor, take them one by one and refuse each in plain words, then take the spare back.
+    std::size_t refused = 0;
+    if (spareFd_ >= 0) {
+        ::close(spareFd_);
+        spareFd_ = -1;
+        static const std::string kOut = BusyResponse("Server full, try again shortly");
+        while (refused < front_.closeBatch) {
+            const int fd = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) break;
+            SendAndHangUp(fd, kOut);
+            ::close(fd);
+            ++refused;
+        }
+        spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    refusedNoDescriptors_ += refused;
+    if (refused > 0 && spareFd_ >= 0) {
+        asio::post(io_, [this] {
+            if (!stopping_) Accept();
+        });
+        return;
+    }
+    std::fprintf(stderr, "accept failed: out of descriptors%s; retrying in 100 ms\n",
+                 spareFd_ < 0 ? " (no spare descriptor left to refuse with)" : "");
+    acceptRetryTimer_.expires_after(std::chrono::milliseconds(100));
+    acceptRetryTimer_.async_wait([this](const boost::system::error_code& e) {
+        if (!e) Accept();
+    });
+}
+
+void RoomServer::LogRefusals(double now) {
+    const std::uint64_t total = refusedPerAddress_ + refusedPageCap_ + refusedNoDescriptors_ + refusedBusy_;
+    if (total == refusalsLogged_ || now < refusalLogAt_) return;
+    std::fprintf(stderr,
+                 "refused so far: %llu page connections over the per-address cap of %zu (last from %s), %llu over "
+                 "the page-connection cap of %zu, %llu out of descriptors, %llu responses over the unsent-bytes "
+                 "cap of %zu\n",
+                 static_cast<unsigned long long>(refusedPerAddress_), front_.maxPageConnectionsPerAddress,
+                 busiestRefused_.empty() ? "-" : busiestRefused_.c_str(),
+                 static_cast<unsigned long long>(refusedPageCap_), front_.maxPageConnections,
+                 static_cast<unsigned long long>(refusedNoDescriptors_), static_cast<unsigned long long>(refusedBusy_),
+                 front_.maxUnsentResponseBytes);
+    refusalsLogged_ = total;
+    refusalLogAt_ = now + 1;
+}
+
+std::uint64_t RoomServer::HttpSessionStarted(std::function<void()> close, std::string address) {
     ++httpSessions_;
     const std::uint64_t id = nextHttpSession_++;
-    httpClosers_.emplace(id, std::move(close));
+    ++pagesPerAddress_[address];
+    httpSessionsById_.emplace(id, PageEntry{std::move(close), std::move(address)});
     return id;
 }
 
 void RoomServer::HttpSessionEnded(std::uint64_t id) {
+    const auto it = httpSessionsById_.find(id);
+    if (it == httpSessionsById_.end()) return;
     --httpSessions_;
-    httpClosers_.erase(id);
+    const auto count = pagesPerAddress_.find(it->second.address);
+    if (count != pagesPerAddress_.end() && --count->second == 0) pagesPerAddress_.erase(count);
+    httpSessionsById_.erase(it);
+}
+
+void RoomServer::SetHttpDeadline(std::uint64_t id, double at) {
+    if (const auto it = httpSessionsById_.find(id); it != httpSessionsById_.end()) it->second.deadline = at;
+}
+
+bool RoomServer::ReserveResponseBytes(std::size_t bytes) {
+    if (bytes > ResponseBudget()) return false;
+    unsentResponseBytes_ += bytes;
+    return true;
+}
+
+void RoomServer::RetireSocket(tcp::socket socket) {
+    if (!socket.is_open()) return;
+    retiring_.push_back(std::move(socket));
+    PostTeardown();
+}
+
+void RoomServer::PostTeardown() {
+    if (teardownPosted_) return;
+    teardownPosted_ = true;
+    // The batched loop of Run calls Teardown once per round; otherwise it waits behind what is queued.
+    if (front_.batchSeconds <= 0 || !running_) asio::post(io_, [this] { Teardown(); });
+}
+
+void RoomServer::Teardown() {
+    // A bounded batch per turn; the next batch waits behind whatever became ready meanwhile.
+    teardownPosted_ = false;
+    std::size_t budget = front_.closeBatch;
+    while (budget > 0 && !expired_.empty()) {
+        const auto it = httpSessionsById_.find(expired_.front());
+        expired_.pop_front();
+        if (it == httpSessionsById_.end()) continue;
+        const std::function<void()> close = it->second.close;  // may end the session
+        close();
+        --budget;
+    }
+    boost::system::error_code ec;
+    while (budget > 0 && !retiring_.empty()) {
+        retiring_.front().close(ec);
+        retiring_.pop_front();
+        --budget;
+    }
+    if (!expired_.empty() || !retiring_.empty()) PostTeardown();
 }
 
 void RoomServer::CloseHttpSessions() {
     // Closing cancels the sessions' pending operations; they end when those handlers have run.
     std::vector<std::function<void()>> closers;
-    for (auto& [id, close] : httpClosers_) closers.push_back(close);
+    for (auto& [id, entry] : httpSessionsById_) closers.push_back(entry.close);
     for (auto& close : closers) close();
 }
 
@@ -234,14 +384,23 @@ void RoomServer::QueueDisconnect(WebSocketConnection* connection) {
 
 void RoomServer::Flush() {
     flushPosted_ = false;
-    // Disconnects first: they make the core send to the players left behind.
-    while (!pendingDisconnects_.empty()) {
+    // Disconnects first: they make the core send to the players left behind. A crowd leaving at once
+    // is told to the core a batch per turn, so that the rooms staying get their turns in between.
+    std::size_t told = 0;
+    while (!pendingDisconnects_.empty() && told < front_.closeBatch) {
         std::vector<std::shared_ptr<WebSocketConnection>> gone;
         gone.swap(pendingDisconnects_);
-        for (auto& connection : gone) {
+        std::size_t i = 0;
+        for (; i < gone.size() && told < front_.closeBatch; ++i) {
+            auto& connection = gone[i];
             if (connection->disconnected_) continue;
             connection->disconnected_ = true;
             core_->Disconnect(connection->Id(), Now());
+            ++told;
+        }
+        if (i < gone.size()) {
+            pendingDisconnects_.insert(pendingDisconnects_.begin(), std::make_move_iterator(gone.begin() + i),
+                                       std::make_move_iterator(gone.end()));
         }
     }
     std::vector<std::shared_ptr<WebSocketConnection>> batch;
@@ -313,6 +472,14 @@ void RoomServer::ScheduleTick() {
 void RoomServer::OnTick() {
     const double now = Now();
     core_->Tick(now);
+    // Page connections past their deadline are closed in batches, not all in this turn.
+    for (auto& [id, entry] : httpSessionsById_) {
+        if (entry.deadline > now) continue;
+        entry.deadline = 1e300;
+        expired_.push_back(id);
+    }
+    if (!expired_.empty()) PostTeardown();
+    LogRefusals(now);
     if (!closing_.empty()) {
         std::size_t kept = 0;
         for (ConnId id : closing_) {
@@ -351,7 +518,21 @@ FrontStats RoomServer::Stats() const {
     stats.httpSessions = httpSessions_;
     stats.accepted = accepted_;
     stats.protocolFailures = protocolFailures_;
+    stats.refusedPerAddress = refusedPerAddress_;
+    stats.refusedPageCap = refusedPageCap_;
+    stats.refusedNoDescriptors = refusedNoDescriptors_;
+    stats.refusedBusy = refusedBusy_;
+    stats.unsentResponseBytes = unsentResponseBytes_;
     return stats;
+}
+
+std::string RoomServer::StatusJson() const {
+    const struct mallinfo2 heap = ::mallinfo2();
+    const RoomCoreStats core = core_->Stats();
+    return "{\"webSockets\":" + std::to_string(webSockets_) + ",\"pageConnections\":" + std::to_string(httpSessions_) +
+           ",\"rooms\":" + std::to_string(core.rooms) +
+           ",\"heapBytes\":" + std::to_string(heap.uordblks + heap.hblkhd) +
+           ",\"unsentResponseBytes\":" + std::to_string(unsentResponseBytes_) + "}\n";
 }
 
 }  // namespace vex::server

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +30,12 @@ struct FrontStats {
     std::size_t webSockets = 0;    // open and closing WebSocket connections
     std::size_t httpSessions = 0;  // page connections (not upgraded)
     std::uint64_t accepted = 0;
-    std::uint64_t protocolFailures = 0;  // connections failed for a frame-level fault
+    std::uint64_t protocolFailures = 0;      // connections failed for a frame-level fault
+    std::uint64_t refusedPerAddress = 0;     // page connections answered 503: their address had too many
+    std::uint64_t refusedPageCap = 0;        // ... the server had too many page connections
+    std::uint64_t refusedNoDescriptors = 0;  // ... the process was out of descriptors
+    std::uint64_t refusedBusy = 0;           // responses answered 503: unsent responses held too much
+    std::size_t unsentResponseBytes = 0;
 };
 
 // The server process: one I/O thread runs the acceptor, the page server, every WebSocket connection
@@ -55,6 +61,9 @@ public:
     // Snapshot; call from the I/O thread (or after Run returned).
     FrontStats Stats() const;
     RoomCoreStats CoreStats() const { return core_->Stats(); }
+    // Counters and the heap bytes in use (the allocator's own count, which does not stay high after
+    // a crowd left the way resident memory does), as one JSON object.
+    std::string StatusJson() const;
 
     // ---- used by the connection classes (I/O thread only) ----
     boost::asio::io_context& Context() { return io_; }
@@ -63,9 +72,22 @@ public:
     RoomCore& Core() { return *core_; }
     double Now() const;
     void AdoptWebSocket(boost::asio::ip::tcp::socket socket, std::string leftover);
-    // Page connections register how to close them, so that shutdown and destruction can end them.
-    std::uint64_t HttpSessionStarted(std::function<void()> close);
+    // Page connections register how to close them (on shutdown, or past their deadline) and where
+    // they come from.
+    std::uint64_t HttpSessionStarted(std::function<void()> close, std::string address);
     void HttpSessionEnded(std::uint64_t id);
+    void SetHttpDeadline(std::uint64_t id, double at);
+    // Closes the socket in a later turn, a bounded batch of sockets per turn.
+    void RetireSocket(boost::asio::ip::tcp::socket socket);
+    // Bytes held by unsent page responses of their own; Reserve is false when they would pass the cap.
+    bool ReserveResponseBytes(std::size_t bytes);
+    void ReleaseResponseBytes(std::size_t bytes) { unsentResponseBytes_ -= bytes; }
+    std::size_t ResponseBudget() const {
+        return front_.maxUnsentResponseBytes > unsentResponseBytes_
+                   ? front_.maxUnsentResponseBytes - unsentResponseBytes_
+                   : 0;
+    }
+    void CountBusyRefusal() { ++refusedBusy_; }
     void MarkDirty(WebSocketConnection* connection);
     void QueueDisconnect(WebSocketConnection* connection);
     void AddClosing(ConnId id) { closing_.push_back(id); }
@@ -80,6 +102,11 @@ private:
 
     WebSocketConnection* Find(ConnId id) const;
     void Accept();
+    void RefuseWithSpare();
+    void Refuse(boost::asio::ip::tcp::socket& socket, std::string_view text);
+    void PostTeardown();
+    void Teardown();
+    void LogRefusals(double now);
     void ScheduleTick();
     void OnTick();
     void ReturnFreeMemory();
@@ -110,7 +137,26 @@ private:
     std::size_t webSockets_ = 0;
     std::size_t httpSessions_ = 0;
     std::uint64_t nextHttpSession_ = 1;
-    std::unordered_map<std::uint64_t, std::function<void()>> httpClosers_;
+    struct PageEntry {
+        std::function<void()> close;
+        std::string address;
+        double deadline = 1e300;
+    };
+    std::unordered_map<std::uint64_t, PageEntry> httpSessionsById_;
+    std::unordered_map<std::string, std::size_t> pagesPerAddress_;
+    std::deque<std::uint64_t> expired_;  // page connections past their deadline, closed in batches
+    std::deque<boost::asio::ip::tcp::socket> retiring_;
+    bool teardownPosted_ = false;
+    bool running_ = false;  // inside Run
+    int spareFd_ = -1;      // given up when out of descriptors, so that a waiting connection can be refused
+    std::size_t unsentResponseBytes_ = 0;
+    std::uint64_t refusedPerAddress_ = 0;
+    std::uint64_t refusedPageCap_ = 0;
+    std::uint64_t refusedNoDescriptors_ = 0;
+    std::uint64_t refusedBusy_ = 0;
+    std::uint64_t refusalsLogged_ = 0;
+    double refusalLogAt_ = 0;
+    std::string busiestRefused_;
     std::uint64_t accepted_ = 0;
     std::uint64_t protocolFailures_ = 0;
 

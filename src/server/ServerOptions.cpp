@@ -45,6 +45,18 @@ Flag SizeFlag(const char* name, const char* help, T ServerSettings::*field, unsi
             [field](const ServerOptions& o) { return std::to_string(o.core.*field); }};
 }
 
+Flag FrontSizeFlag(const char* name, const char* help, std::size_t FrontSettings::*field,
+                   unsigned long long max = 1ull << 40) {
+    return {name, help,
+            [field, max](ServerOptions& o, const std::string& v) {
+                unsigned long long n = 0;
+                if (!ToUnsigned(v, max, n) || n == 0) return false;
+                o.front.*field = static_cast<std::size_t>(n);
+                return true;
+            },
+            [field](const ServerOptions& o) { return std::to_string(o.front.*field); }};
+}
+
 Flag DoubleFlag(const char* name, const char* help, double ServerSettings::*field) {
     return {name, help, [field](ServerOptions& o, const std::string& v) { return ToDouble(v, o.core.*field); },
             [field](const ServerOptions& o) {
@@ -141,6 +153,21 @@ const std::vector<Flag>& Flags() {
              return true;
          },
          [](const ServerOptions& o) { return std::to_string(o.front.trimFreeBytes); }},
+        {"http-lifetime", "seconds a page connection lives in all, however busy",
+         [](ServerOptions& o, const std::string& v) {
+             return ToDouble(v, o.front.httpLifetimeSeconds) && o.front.httpLifetimeSeconds > 0;
+         },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpLifetimeSeconds)); }},
+        FrontSizeFlag("max-page-connections", "connections not upgraded yet, in all (beyond: 503)",
+                      &FrontSettings::maxPageConnections),
+        FrontSizeFlag("max-page-connections-per-address", "connections not upgraded yet, from one address",
+                      &FrontSettings::maxPageConnectionsPerAddress),
+        FrontSizeFlag("close-batch", "sockets closed (and disconnects handled) per turn of the event loop",
+                      &FrontSettings::closeBatch),
+        FrontSizeFlag("max-web-root-bytes", "bytes of web client files loaded at start and shared",
+                      &FrontSettings::maxWebRootBytes),
+        FrontSizeFlag("max-unsent-response-bytes", "bytes unsent page responses may hold of their own (beyond: 503)",
+                      &FrontSettings::maxUnsentResponseBytes),
         SizeFlag("max-connections", "WebSocket connections the server holds", &ServerSettings::maxConnections),
         SizeFlag("max-rooms", "rooms the server holds", &ServerSettings::maxRooms),
         SizeFlag("max-message-bytes", "largest message accepted (bigger: close 1009)", &ServerSettings::maxMessageBytes,

@@ -1,11 +1,13 @@
 #include "server/StaticFileServer.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,11 +91,63 @@ bool EtagListMatches(std::string_view list, std::string_view etag) {
 
 }  // namespace
 
-StaticFileServer::StaticFileServer(std::string webRoot) {
+namespace {
+
+long long MtimeNs(const struct stat& st) {
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec;
+}
+
+bool ReadWhole(const std::string& path, std::size_t size, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.resize(size);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return true;
+}
+
+}  // namespace
+
+StaticFileServer::StaticFileServer(std::string webRoot, std::size_t maxLoadedBytes) {
     std::string resolved = RealPath(webRoot);
     struct stat st {};
     if (!resolved.empty() && ::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         canonicalRoot_ = resolved;
+        Load(maxLoadedBytes);
+    }
+}
+
+void StaticFileServer::Load(std::size_t maxBytes) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Smallest first, so that a cap too low for everything still keeps the many small files.
+    std::vector<std::pair<std::size_t, std::string>> files;
+    for (fs::recursive_directory_iterator it(canonicalRoot_, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::string path = RealPath(it->path().string());
+        struct stat st {};
+        if (path.empty() || !InsideRoot(canonicalRoot_, path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        files.emplace_back(static_cast<std::size_t>(st.st_size), path);
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& [size, path] : files) {
+        if (loaded_.count(path) != 0) continue;  // reached again through a link
+        struct stat st {};
+        std::string bytes;
+        if (size > maxBytes - loadedBytes_ || ::stat(path.c_str(), &st) != 0 || !ReadWhole(path, size, bytes)) {
+            ++notLoaded_;
+            continue;
+        }
+        loadedBytes_ += bytes.size();
+        loaded_[path] = Loaded{std::make_shared<const std::string>(std::move(bytes)), MtimeNs(st)};
     }
 }
 
@@ -222,19 +276,15 @@ StaticResponse StaticFileServer::Handle(const StaticRequest& request) const {
     response.contentLength = static_cast<std::uint64_t>(st.st_size);
     if (head) return response;
 
-    int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Refuse(404, "Not found", head);
-    std::string body;
-    body.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < body.size()) {
-        ssize_t n = ::read(fd, body.data() + done, body.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+    if (auto it = loaded_.find(resolved); it != loaded_.end() && it->second.mtimeNs == MtimeNs(st) &&
+                                          it->second.bytes->size() == response.contentLength) {
+        response.shared = it->second.bytes;
+        return response;
     }
-    ::close(fd);
-    body.resize(done);
+    // Changed or added since start, or beyond the load cap: this response reads its own copy.
+    if (response.contentLength > request.bodyBudget) return Refuse(503, "Server busy, try again shortly", head);
+    std::string body;
+    if (!ReadWhole(resolved, static_cast<std::size_t>(st.st_size), body)) return Refuse(404, "Not found", head);
     response.contentLength = body.size();
     response.body = std::move(body);
     return response;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,26 +19,37 @@ struct StaticRequest {
     std::string_view target;
     std::string_view ifNoneMatch;
     std::string_view ifModifiedSince;
+    // Largest body this request may read of its own (a file not loaded at start); beyond it the answer
+    // is 503.
+    std::size_t bodyBudget = std::numeric_limits<std::size_t>::max();
 };
 
 struct StaticResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // A file loaded at start: the body is these bytes, shared with every other response.
+    std::shared_ptr<const std::string> shared;
     // For HEAD the body stays empty but Content-Length still tells the size of the file.
     std::uint64_t contentLength = 0;
     bool headOnly = false;
 };
 
 // Serves the files of one web root. Every request path is decoded, checked segment by segment and
-// resolved through the file system; whatever does not land inside the root is refused.
+// resolved through the file system; whatever does not land inside the root is refused. The files are
+// loaded once at start (up to a byte cap) and their bytes shared by every response; a file changed or
+// added since is read per request.
 class StaticFileServer {
 public:
-    explicit StaticFileServer(std::string webRoot);
+    explicit StaticFileServer(std::string webRoot,
+                              std::size_t maxLoadedBytes = std::numeric_limits<std::size_t>::max());
 
     // False when the root does not exist or is not a directory.
     bool Usable() const { return !canonicalRoot_.empty(); }
     const std::string& Root() const { return canonicalRoot_; }
+    std::size_t LoadedBytes() const { return loadedBytes_; }
+    std::size_t LoadedFiles() const { return loaded_.size(); }
+    std::size_t FilesNotLoaded() const { return notLoaded_; }
 
     StaticResponse Handle(const StaticRequest& request) const;
 
@@ -43,7 +58,16 @@ public:
 private:
     StaticResponse Refuse(int status, std::string_view text, bool headOnly) const;
 
+    struct Loaded {
+        std::shared_ptr<const std::string> bytes;
+        long long mtimeNs = 0;
+    };
+    void Load(std::size_t maxBytes);
+
     std::string canonicalRoot_;
+    std::unordered_map<std::string, Loaded> loaded_;  // by resolved path
+    std::size_t loadedBytes_ = 0;
+    std::size_t notLoaded_ = 0;
 };
 
 }  // namespace vex::server

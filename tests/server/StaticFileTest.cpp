@@ -176,5 +176,36 @@ TEST_F(StaticFiles, RefusesWhatIsMissingOrOutsideTheRoot) {
     }
 }
 
+TEST_F(StaticFiles, LoadedFilesShareOneCopyAndOthersReadWithinTheBudget) {
+    // A cap that holds the small files but not the wasm module (8 bytes).
+    StaticFileServer files(root_.string(), 7 * 1024);
+    Write(root_ / "late.js", "added after start");
+    StaticRequest request;
+    request.method = "GET";
+    request.target = "/app.js";
+    const StaticResponse first = files.Handle(request);
+    const StaticResponse second = files.Handle(request);
+    ASSERT_EQ(first.status, 200);
+    ASSERT_NE(first.shared, nullptr);
+    EXPECT_EQ(first.shared.get(), second.shared.get());
+    EXPECT_EQ(*first.shared, "console.log(1);");
+    EXPECT_TRUE(first.body.empty());
+    EXPECT_GT(files.LoadedBytes(), 0u);
+
+    request.target = "/late.js";
+    EXPECT_EQ(files.Handle(request).shared, nullptr);
+    EXPECT_EQ(files.Handle(request).body, "added after start");
+    request.bodyBudget = 5;
+    EXPECT_EQ(files.Handle(request).status, 503);
+
+    StaticFileServer tiny(root_.string(), 4);
+    request.target = "/vexolune.wasm";
+    request.bodyBudget = 4;
+    EXPECT_GT(tiny.FilesNotLoaded(), 0u);
+    EXPECT_EQ(tiny.Handle(request).status, 503);
+    request.bodyBudget = 1 << 20;
+    EXPECT_EQ(tiny.Handle(request).body, std::string("\0asm\x01\0\0\0", 8));
+}
+
 }  // namespace
 }  // namespace vex::server::test

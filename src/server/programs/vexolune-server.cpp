@@ -82,6 +82,13 @@ int main(int argc, char** argv) {
     }
     std::printf("web root: %s\n",
                 server.Files().Usable() ? server.Files().Root().c_str() : options.front.webRoot.c_str());
+    if (server.Files().Usable()) {
+        std::printf("web files loaded: %zu (%zu bytes)\n", server.Files().LoadedFiles(), server.Files().LoadedBytes());
+        if (server.Files().FilesNotLoaded() > 0) {
+            std::fprintf(stderr, "warning: %zu web files pass --max-web-root-bytes %zu; each request reads them anew\n",
+                         server.Files().FilesNotLoaded(), options.front.maxWebRootBytes);
+        }
+    }
     std::printf("open-file limit: %zu, pid %d\n", openFiles, static_cast<int>(::getpid()));
     std::fflush(stdout);
     server.Run(true);

@@ -28,6 +28,15 @@ double ProcessProbe::CpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+bool ProcessProbe::Alive(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = all.rfind(')');
+    if (close == std::string::npos || close + 2 >= all.size()) return false;
+    const char state = all[close + 2];
+    return state != 'Z' && state != 'X';
+}
+
 std::int64_t ProcessProbe::ResidentBytes(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;

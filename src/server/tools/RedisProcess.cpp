@@ -11,7 +11,11 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <string>
 #include <vector>
+
+#include "server/ResourceLimits.h"
 
 namespace vex::server {
 
@@ -51,6 +55,32 @@ bool Answers(std::uint16_t port) {
     return ok;
 }
 
+// The client limit redis-server settled on (CONFIG GET maxclients), or -1.
+long long MaxClients(std::uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    long long held = -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string ask = "*3\r\n$6\r\nCONFIG\r\n$3\r\nGET\r\n$10\r\nmaxclients\r\n";
+        std::string reply;
+        char chunk[256];
+        ssize_t n;
+        if (::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ask.size())) {
+            // *2 $10 maxclients $N value: five lines.
+            while (std::count(reply.begin(), reply.end(), '\n') < 5 && (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0)
+                reply.append(chunk, static_cast<std::size_t>(n));
+        }
+        const std::size_t last = reply.rfind("\r\n", reply.size() >= 2 ? reply.size() - 3 : 0);
+        if (reply.rfind("*2", 0) == 0 && last != std::string::npos) held = std::atoll(reply.c_str() + last + 2);
+    }
+    ::close(fd);
+    return held;
+}
+
 }  // namespace
 
 RedisProcess::~RedisProcess() { Stop(); }
@@ -79,6 +109,8 @@ bool RedisProcess::Start(std::size_t maxClients, std::string& error) {
         return false;
     }
     if (pid_ == 0) {
+        // Redis lowers its client limit to what its open-file limit allows, so give it room first.
+        ResourceLimits::RaiseOpenFiles(maxClients + 64);
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -86,7 +118,16 @@ bool RedisProcess::Start(std::size_t maxClients, std::string& error) {
         std::_Exit(127);
     }
     for (int i = 0; i < 100; ++i) {
-        if (Answers(port_)) return true;
+        if (Answers(port_)) {
+            const long long held = MaxClients(port_);
+            if (held >= 0 && static_cast<std::size_t>(held) < maxClients) {
+                error = "redis-server holds only " + std::to_string(held) + " clients (its open-file limit), " +
+                        std::to_string(maxClients) + " wanted; raise the hard limit (ulimit -Hn) or run fewer rooms";
+                Stop();
+                return false;
+            }
+            return true;
+        }
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -43,6 +47,9 @@ struct Options {
     std::uint16_t redisPort = 0;
     pid_t serverPid = -1;
     pid_t redisPid = -1;
+    bool ramp = false;
+    double rampP99Ms = 10;
+    double rampFactor = 1.5;
 };
 
 struct Figures {
@@ -54,6 +61,8 @@ struct Figures {
     double deliveredPerCpuSecond = 0;
     double p50 = 0, p99 = 0, p999 = 0;
     double bytesPerConnection = 0;
+    const char* memorySource = "";  // where bytesPerConnection comes from
+    bool targetDied = false;
     std::vector<std::string> firstErrors;
 };
 
@@ -69,10 +78,13 @@ const char* kUsage =
     "  --redis-pid PID       its process (default: the process listening on its port)\n"
     "  --no-redis            skip the Redis baseline\n"
     "  --json                print one JSON line\n"
+    "  --ramp                capacity: start at --rooms and grow by --ramp-factor (default 1.5) per\n"
+    "                        window until the p99 passes --ramp-p99-ms (default 10) or a step has errors\n"
     "Only loopback addresses are accepted.\n"
     "Figures: deliveries are messages received by the clients inside the window; CPU is the server's\n"
-    "user+system time from /proc/PID/stat over the window; memory per connection is (RSS at the end of\n"
-    "the window - RSS before any client connected) / connections; latency is receive time minus the\n"
+    "user+system time from /proc/PID/stat over the window; memory per connection is the growth of the\n"
+    "server's heap in use (its /status counters) from before any client connected to the end of the\n"
+    "window, / connections (RSS growth when /status is not there); latency is receive time minus the\n"
     "send time carried in each call. Redis: one subscriber connection per player on the room's channel,\n"
     "the room's players publishing through one shared connection.\n";
 
@@ -107,6 +119,8 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
             o.json = true;
         } else if (arg == "--no-redis") {
             o.redis = false;
+        } else if (arg == "--ramp") {
+            o.ramp = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -136,6 +150,10 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
             o.workers = std::atoi(v.c_str());
         } else if (arg == "--source-addresses") {
             o.sourceAddresses = std::atoi(v.c_str());
+        } else if (arg == "--ramp-p99-ms") {
+            o.rampP99Ms = std::atof(v.c_str());
+        } else if (arg == "--ramp-factor") {
+            o.rampFactor = std::atof(v.c_str());
         } else if (arg == "--server-pid") {
             o.serverPid = static_cast<pid_t>(std::atoi(v.c_str()));
         } else if (arg == "--redis-pid") {
@@ -152,11 +170,40 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
     }
     // Bounded runs only.
     if (o.rooms < 1 || o.rooms > 50000 || o.seconds <= 0 || o.seconds > 600 || o.warmup < 0 || o.warmup > 60 ||
-        o.workers < 1 || o.workers > 64 || o.sourceAddresses < 1 || o.sourceAddresses > 250) {
-        error = "values out of range (rooms 1..50000, seconds up to 600, warmup up to 60, workers 1..64)";
+        o.workers < 1 || o.workers > 64 || o.sourceAddresses < 1 || o.sourceAddresses > 250 || o.rampP99Ms <= 0 ||
+        o.rampFactor < 1.05 || o.rampFactor > 10) {
+        error =
+            "values out of range (rooms 1..50000, seconds up to 600, warmup up to 60, workers 1..64, ramp factor "
+            "1.05..10)";
         return false;
     }
     return true;
+}
+
+// The room server's heap bytes in use from its /status page (loopback only), or -1.
+std::int64_t ServerHeapBytes(const std::string& host, std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    timeval timeout{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET /status HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char chunk[2048];
+            ssize_t n;
+            while (reply.size() < 65536 && (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0) reply.append(chunk, n);
+        }
+    }
+    ::close(fd);
+    const std::size_t at = reply.find("\"heapBytes\":");
+    if (reply.rfind("HTTP/1.1 200", 0) != 0 || at == std::string::npos) return -1;
+    const long long heap = std::atoll(reply.c_str() + at + 12);
+    return heap > 0 ? heap : -1;  // 0: an allocator that does not count (a sanitizer build)
 }
 
 void SleepUntil(std::int64_t us) {
@@ -276,6 +323,8 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
     const int threads = std::max(1, (o.workers + processes - 1) / processes);
 
     const std::int64_t idleRss = pid > 0 ? ProcessProbe::ResidentBytes(pid) : -1;
+    const bool roomServer = target == LoadPlan::Target::RoomServer;
+    const std::int64_t idleHeap = roomServer ? ServerHeapBytes(host, port) : -1;
     struct Child {
         pid_t pid;
         int to;
@@ -301,8 +350,7 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
         children.push_back({child, down[1], up[0]});
     }
 
-    Figures f;
-    f.rooms = o.rooms;
+    Figures setup;
     int ready = 0;
     const std::int64_t setupDeadline = LoadPlan::NowUs() + static_cast<std::int64_t>((60.0 + o.rooms / 50.0) * 1e6);
     std::string line;
@@ -312,7 +360,7 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
             std::sscanf(line.c_str(), "ready %d %d %d", &r, &failed, &mine) == 3) {
             ready += r;
         } else {
-            f.firstErrors.push_back("a client process did not report");
+            setup.firstErrors.push_back("a client process did not report");
         }
     }
 
@@ -328,7 +376,18 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
     SleepUntil(windowEnd);
     const double cpuAfter = pid > 0 ? ProcessProbe::CpuSeconds(pid) : -1;
     const std::int64_t loadRss = pid > 0 ? ProcessProbe::ResidentBytes(pid) : -1;
+    const std::int64_t loadHeap = roomServer && idleHeap > 0 ? ServerHeapBytes(host, port) : -1;
+    Figures f;
+    // A process gone by the end of the window has no CPU time to read: say so instead of a figure.
+    f.targetDied = pid > 0 && (cpuBefore < 0 || cpuAfter < 0 || !ProcessProbe::Alive(pid));
 
+    f.rooms = o.rooms;
+    f.firstErrors = setup.firstErrors;
+    if (f.targetDied) {
+        f.errors += 1;
+        f.firstErrors.insert(f.firstErrors.begin(),
+                             "the process under test (pid " + std::to_string(pid) + ") died during the window");
+    }
     LatencyHistogram latency;
     std::uint64_t expected = 0, received = 0;
     const std::int64_t resultDeadline = LoadPlan::NowUs() + 60'000'000;
@@ -366,14 +425,20 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
         f.errors += expected - received;
         f.firstErrors.push_back(std::to_string(expected - received) + " deliveries lost");
     }
-    f.cpuSeconds = cpuAfter - cpuBefore;
+    f.cpuSeconds = f.targetDied ? 0 : cpuAfter - cpuBefore;
     f.deliveredPerCpuSecond =
-        (cpuBefore >= 0 && f.cpuSeconds > 0) ? static_cast<double>(f.delivered) / f.cpuSeconds : 0;
+        (!f.targetDied && cpuBefore >= 0 && f.cpuSeconds > 0) ? static_cast<double>(f.delivered) / f.cpuSeconds : 0;
     f.p50 = latency.QuantileMs(0.50);
     f.p99 = latency.QuantileMs(0.99);
     f.p999 = latency.QuantileMs(0.999);
-    if (idleRss >= 0 && loadRss >= 0 && f.connections > 0) {
+    // The heap count first: resident memory of a server used before stays high after its crowd left,
+    // and new connections reuse it without growing it.
+    if (f.connections > 0 && !f.targetDied && idleHeap > 0 && loadHeap > 0) {
+        f.bytesPerConnection = static_cast<double>(loadHeap - idleHeap) / f.connections;
+        f.memorySource = "heap in use, from the server's /status";
+    } else if (f.connections > 0 && !f.targetDied && idleRss >= 0 && loadRss > idleRss) {
         f.bytesPerConnection = static_cast<double>(loadRss - idleRss) / f.connections;
+        f.memorySource = "resident memory growth";
     }
     return f;
 }
@@ -382,11 +447,61 @@ void PrintHuman(const char* what, const Figures& f, double seconds) {
     std::printf("%s: %d rooms, %d connections, %llu errors\n", what, f.rooms, f.connections,
                 static_cast<unsigned long long>(f.errors));
     for (const auto& e : f.firstErrors) std::printf("  error: %s\n", e.c_str());
-    std::printf("  delivered %llu messages in %.1f s (%.0f/s), server CPU %.2f s -> %.0f delivered per CPU-second\n",
-                static_cast<unsigned long long>(f.delivered), seconds, f.delivered / seconds, f.cpuSeconds,
-                f.deliveredPerCpuSecond);
+    if (f.targetDied) {
+        std::printf("  delivered %llu messages in %.1f s; no CPU figure: the process under test died\n",
+                    static_cast<unsigned long long>(f.delivered), seconds);
+    } else {
+        std::printf(
+            "  delivered %llu messages in %.1f s (%.0f/s), server CPU %.2f s -> %.0f delivered per CPU-second\n",
+            static_cast<unsigned long long>(f.delivered), seconds, f.delivered / seconds, f.cpuSeconds,
+            f.deliveredPerCpuSecond);
+    }
     std::printf("  fan-out latency p50 %.3f ms, p99 %.3f ms, p99.9 %.3f ms\n", f.p50, f.p99, f.p999);
-    if (f.bytesPerConnection != 0) std::printf("  server memory per connection %.0f bytes\n", f.bytesPerConnection);
+    if (f.memorySource[0] != '\0') {
+        std::printf("  server memory per connection %.0f bytes (%s)\n", f.bytesPerConnection, f.memorySource);
+    } else if (!f.targetDied) {
+        std::printf("  server memory per connection unknown (no /status counters, and resident memory did not grow)\n");
+    }
+}
+
+// Capacity: windows of growing load until the p99 passes the bound; the figure is the last load under it.
+int Ramp(Options o, pid_t serverPid) {
+    int passed = 0;
+    double passedP99 = 0;
+    int failedAt = 0;
+    bool failedOnErrors = false;
+    std::string why;
+    for (int rooms = o.rooms; rooms <= 50000;) {
+        o.rooms = rooms;
+        const std::size_t limit =
+            vex::server::ResourceLimits::RaiseOpenFiles(static_cast<std::size_t>(rooms) * 4 + 1024);
+        const Figures f = Drive(o, LoadPlan::Target::RoomServer, o.host, o.port, serverPid, limit);
+        std::printf("ramp: %d rooms: p50 %.3f ms, p99 %.3f ms, %llu errors, server CPU %.2f s in %.1f s\n", rooms,
+                    f.p50, f.p99, static_cast<unsigned long long>(f.errors), f.cpuSeconds, o.seconds);
+        std::fflush(stdout);
+        if (f.errors > 0 || f.p99 > o.rampP99Ms) {
+            failedAt = rooms;
+            failedOnErrors = f.errors > 0 && f.p99 <= o.rampP99Ms;
+            why = f.errors > 0 ? (f.firstErrors.empty() ? std::string("errors") : f.firstErrors.front())
+                               : "p99 " + std::to_string(f.p99) + " ms";
+            break;
+        }
+        passed = rooms;
+        passedP99 = f.p99;
+        const int next = static_cast<int>(rooms * o.rampFactor);
+        rooms = next > rooms ? next : rooms + 1;
+    }
+    if (passed == 0) {
+        std::printf("capacity: below %d rooms (p99 over %.1f ms or errors at the first step: %s)\n", o.rooms,
+                    o.rampP99Ms, why.c_str());
+        return 3;
+    }
+    // Ended by errors (a cap, a refused connection) rather than by latency: the figure is a floor.
+    std::printf("capacity: %s%d rooms of four (%d connections) with p99 %.3f ms <= %.1f ms",
+                failedOnErrors ? "at least " : "", passed, passed * 4, passedP99, o.rampP99Ms);
+    if (failedAt > 0) std::printf("; at %d rooms: %s", failedAt, why.c_str());
+    std::printf("\n");
+    return 0;
 }
 
 }  // namespace
@@ -412,6 +527,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "warning: server process not found; pass --server-pid for CPU and memory figures\n");
     if (!o.json)
         std::printf("room server at ws://%s:%u%s (pid %d)\n", o.host.c_str(), o.port, o.path.c_str(), serverPid);
+    if (o.ramp) return Ramp(o, serverPid);
     Figures ws = Drive(o, LoadPlan::Target::RoomServer, o.host, o.port, serverPid, limit);
     if (!o.json) PrintHuman("room server", ws, o.seconds);
 
@@ -423,7 +539,8 @@ int main(int argc, char** argv) {
         std::uint16_t port = o.redisPort;
         pid_t pid = o.redisPid;
         if (port == 0) {
-            if (!own.Start(connections * 2 + 1000, error)) {
+            // Five connections a room (four subscribers and the room's publisher), and a few to spare.
+            if (!own.Start(static_cast<std::size_t>(o.rooms) * 5 + 64, error)) {
                 std::fprintf(stderr, "vexolune-loadtest: %s\n", error.c_str());
                 return 1;
             }
@@ -448,9 +565,9 @@ int main(int argc, char** argv) {
     if (o.json) {
         std::printf(
             "{\"rooms\":%d,\"connections\":%d,\"errors\":%llu,\"deliveredPerCpuSecond\":%.0f,\"p50Ms\":%.3f,"
-            "\"p99Ms\":%.3f,\"p999Ms\":%.3f,\"bytesPerConnection\":%.0f",
+            "\"p99Ms\":%.3f,\"p999Ms\":%.3f,\"bytesPerConnection\":%.0f,\"serverDied\":%s",
             ws.rooms, ws.connections, static_cast<unsigned long long>(ws.errors), ws.deliveredPerCpuSecond, ws.p50,
-            ws.p99, ws.p999, ws.bytesPerConnection);
+            ws.p99, ws.p999, ws.bytesPerConnection, ws.targetDied ? "true" : "false");
         if (haveRedis) {
             std::printf(
                 ",\"redis\":{\"deliveredPerCpuSecond\":%.0f,\"p50Ms\":%.3f,\"p99Ms\":%.3f,\"p999Ms\":%.3f,"
