@@ -708,6 +708,15 @@ Routine GameplayManager::HandleFlipCardForDraw(int idPlayer, bool isBlock) {
     }
 }
 
+bool GameplayManager::DrawnCardTurning() {
+    if (idMainPlayer < 0 || idMainPlayer > 3) return false;
+    const auto& list = CardListOf(idMainPlayer);
+    if (list.empty() || !list.back()) return false;
+    const Card* drawn = list.back().get();
+    if (drawn->typeCard != Card::TypeCard::None) return false;
+    return static_cast<bool>(drawn->cFlipCard) || static_cast<bool>(cFlipCardForDraw);
+}
+
 void GameplayManager::ShowKeepOrPlay(float targetAlpha) {
     StopRoutine(&cHandleShowKeepOrPlay);
     cHandleShowKeepOrPlay = StartRoutine(HandleShowKeepOrPlay(targetAlpha));
@@ -726,6 +735,9 @@ Routine GameplayManager::HandleShowKeepOrPlay(float targetAlpha) {
         }
         co_await WaitSeconds(kPanelShowDelay);
         if (IsOnline()) co_await WaitSeconds(kOnlineWait);
+        // After a long frame the drawn card may still be turning over: a Play now would send the
+        // face-down object, which the end of the turn-over destroys in flight. Offer it face up.
+        while (DrawnCardTurning()) co_await NextFrame();
         if (!panel || !group) co_return;
         panel->SetActive(true);
         group->alpha = 0;

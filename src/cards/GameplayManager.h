@@ -259,6 +259,8 @@ public:
     Routine HandleFlipCardForDraw(int idPlayer, bool isBlock);
     void ShowKeepOrPlay(float target);
     Routine HandleShowKeepOrPlay(float target);
+    // The local seat's newest card is still face down with its turn-over pending or under way.
+    bool DrawnCardTurning();
     void ButtonKeep();
     void ButtonPlay();
     void PlayCardFromDrawing();

@@ -141,6 +141,31 @@ TEST(Draw, PlaySendsTheDrawnCardToThePile) {
     EXPECT_EQ(gm.SeatToPlay(), 1);
 }
 
+// A long frame (the clock takes at most 1/3 s) just before the drawn card's turn-over is due: the
+// turn-over starts late and still runs when the offer's 0.9 s are up. The offer waits for the face.
+TEST(Draw, AfterALongFrameTheOfferWaitsForTheDrawnCardToTurnFaceUp) {
+    Rig r;
+    r.local = Table::Repeat("1_2", 7);
+    r.bot = Table::Repeat("8_0", 7);
+    r.pile = Table::Repeat("3_0", 40);
+    auto t = RiggedTwoSeats(r, 1);
+    ASSERT_TRUE(t);
+    auto& gm = t->gm();
+    double drawn = t->TimeWhen([&] { return gm.listCardPlayer1.size() == 8u; }, 10);
+    ASSERT_GE(drawn, 0);
+    const double scan = drawn + GameplayManager::kDealStep;
+    t->Run(scan + 0.45 - t->now());
+    t->host().RunFrame(1.0 / 3);
+    double shown = t->TimeWhen([&] { return gm.keepOrPlayUI->activeSelf(); }, 3);
+    ASSERT_GE(shown, 0);
+    EXPECT_NE(gm.listCardPlayer1.back()->typeCard, Card::TypeCard::None);
+    ASSERT_TRUE(t->Press("Canvas/KeepOrPlay/Play"));
+    ASSERT_TRUE(t->RunUntil([&] { return gm.curCard && gm.curCard->IdText() == "3_0"; }, 3)) << "the card landed";
+    EXPECT_EQ(gm.SeatToPlay(), 1);
+    EXPECT_EQ(gm.listIdCardPlayer1, V(7, "1_2"));
+    EXPECT_EQ(gm.listCardPlayer1.size(), 7u);
+}
+
 TEST(Play, DrawPileTakesBackTheDiscardListAtTenIds) {
     Rig r;
     r.local = {"8_0", "9_0", "1_2", "1_2", "1_2", "1_2", "1_2"};
