@@ -86,9 +86,9 @@ bool Engine::PointerPressed(float x, float y) {
 void Engine::PointerMoved(float x, float y) {
     auto* s = dynamic_cast<Slider*>(dragging_.get());
     if (!s || !s->isActiveAndEnabled()) return;
-    Vector2 world = StageToWorld(ScreenToStage(x, y));
-    Vector3 l = s->gameObject()->transform().worldToLocalMatrix().MultiplyPoint({world.x, world.y, 0});
-    s->PointerAt(l.x);
+    Vector2 l;
+    if (HitTester::OntoPlane(s->gameObject()->transform().localToWorldMatrix(), StageToWorld(ScreenToStage(x, y)), l))
+        s->PointerAt(l.x);
 }
 
 void Engine::PointerReleased(float x, float y, bool pressHitHolds) {

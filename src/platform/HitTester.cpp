@@ -34,14 +34,39 @@ void HitTester::Collect(GameObject* g, const Matrix4x4& parentWorld, bool intera
     for (GameObject* c : g->children_) Collect(c, world, interactable);
 }
 
+namespace {
+// The area a rect of this size covers on the stage: the z of the normal its sides span.
+float ProjectedArea(const Matrix4x4& world, Vector2 size) {
+    const auto& m = world.m;
+    return std::fabs((m[0][0] * m[1][1] - m[0][1] * m[1][0]) * size.x * size.y);
+}
+}  // namespace
+
+bool HitTester::OntoPlane(const Matrix4x4& world, Vector2 point, Vector2& local) {
+    const auto& m = world.m;
+    // Solving the plane's stage x and y alone leaves out where along z the point lies on it.
+    float det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+    // det is the z of the plane's normal times the lengths of its axes: a turn of 90 degrees
+    // leaves float rounding there, which must still count as edge-on.
+    float axisX = std::sqrt(m[0][0] * m[0][0] + m[1][0] * m[1][0] + m[2][0] * m[2][0]);
+    float axisY = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1] + m[2][1] * m[2][1]);
+    if (!(std::fabs(det) > 1e-6f * axisX * axisY)) return false;
+    float dx = point.x - m[0][3], dy = point.y - m[1][3];
+    local = {(m[1][1] * dx - m[0][1] * dy) / det, (m[0][0] * dy - m[1][0] * dx) / det};
+    return true;
+}
+
 HitTester::Hit HitTester::At(const std::vector<GameObject*>& roots, Vector2 world) {
     ++count_;
     candidates_.clear();
     for (GameObject* r : roots) Collect(r, Matrix4x4::identity(), true);
     Hit hit;
     for (auto it = candidates_.rbegin(); it != candidates_.rend(); ++it) {
-        Vector3 local = it->world.inverse().MultiplyPoint({world.x, world.y, 0});
         Vector2 size = it->object->transform_.sizeDelta;
+        // Below the painter's cut-off for edge-on items: not drawn, so not in the way either.
+        if (ProjectedArea(it->world, size) < 1e-6f) continue;
+        Vector2 local;
+        if (!OntoPlane(it->world, world, local)) continue;
         if (std::fabs(local.x) > size.x / 2 || std::fabs(local.y) > size.y / 2) continue;
         // The topmost hit takes the press; it goes to the control it belongs to, if any.
         for (GameObject* g = it->object; g; g = g->parent_) {
@@ -59,7 +84,8 @@ HitTester::Hit HitTester::At(const std::vector<GameObject*>& roots, Vector2 worl
                     continue;
                 if (ok) {
                     hit.control = p;
-                    hit.local = g->transform_.worldToLocalMatrix().MultiplyPoint({world.x, world.y, 0}).xy();
+                    // A control edge-on under a child turned back keeps its centre.
+                    OntoPlane(g->transform_.localToWorldMatrix(), world, hit.local);
                 }
                 candidates_.clear();
                 return hit;

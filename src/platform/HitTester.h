@@ -21,6 +21,10 @@ public:
         Vector2 local;                 // the point in the control object's local space
     };
     Hit At(const std::vector<GameObject*>& roots, Vector2 world);
+    // Where the view ray through a world point meets an object's own plane (its local z = 0),
+    // in its local space. The stage is seen straight on, so the ray runs along z: a turned
+    // object is met where it is drawn, narrowed. False when the plane is parallel to the ray.
+    static bool OntoPlane(const Matrix4x4& world, Vector2 point, Vector2& local);
     // Hit tests run so far (for tests and benchmarks).
     uint64_t count() const { return count_; }
 

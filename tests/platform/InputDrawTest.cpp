@@ -1,6 +1,9 @@
 // Pointer input to buttons and the draw list the host paints.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "hosts/headless/HeadlessHost.h"
 #include "platform/Platform.h"
 
@@ -100,6 +103,49 @@ TEST(Input, ScreenIsFittedAndSlidersFollowThePointer) {
     s.host.engine().PointerUp(left.x, left.y);
     s.host.RunFrame();
     EXPECT_EQ(slider->value(), 0.0f);
+}
+
+TEST(Input, ATurnedCardTakesTapsWhereItIsDrawn) {
+    // A card turning over about y (or tipped about x) is drawn narrowed; taps must follow.
+    const Vector3 turns[] = {{0, 0, 0}, {0, 60, 0}, {0, 89.9f, 0}, {60, 0, 0}, {89.9f, 0, 0}};
+    for (Vector3 turn : turns) {
+        SCOPED_TRACE(testing::Message() << "turned " << turn.x << " about x, " << turn.y << " about y");
+        Scene s;
+        int clicks = 0;
+        Button* card = s.MakeButton("Card", {30, -40}, {100, 150}, &clicks);
+        card->transform().SetLocalEulerAngles(turn);
+        s.host.RunFrame();
+        ASSERT_EQ(s.host.DrawList().size(), 1u);
+        const DrawItem d = s.host.DrawList()[0];
+        // (u, v) in the drawn rect's own axes: inside when both are within a half.
+        auto drawnAt = [&d](float u, float v) { return Vector2{d.x + u * d.a + v * d.c, d.y + u * d.b + v * d.d}; };
+        auto insideDrawn = [&d](Vector2 p) {
+            float det = d.a * d.d - d.b * d.c, px = p.x - d.x, py = p.y - d.y;
+            float u = (d.d * px - d.c * py) / det, v = (d.a * py - d.b * px) / det;
+            return std::fabs(u) < 0.5f && std::fabs(v) < 0.5f;
+        };
+        std::vector<Vector2> probes;
+        for (float f : {0.0f, 0.49f, -0.49f, 0.51f, -0.51f}) {
+            probes.push_back(drawnAt(f, 0));
+            probes.push_back(drawnAt(0, f));
+            probes.push_back(drawnAt(f, f));
+        }
+        for (float f : {45.0f, -45.0f})  // near where the unturned card's edges are
+            probes.push_back({d.x + f, d.y}), probes.push_back({d.x, d.y + f * 1.5f});
+        for (Vector2 p : probes) {
+            Vector2 screen = s.host.engine().StageToScreen(p);
+            EXPECT_EQ(s.host.engine().HitTest(screen.x, screen.y) == card, insideDrawn(p))
+                << "at stage " << p.x << ", " << p.y;
+        }
+    }
+    // Edge-on (drawn at most float rounding wide) it takes no taps, not even on its centre line.
+    Scene s;
+    int clicks = 0;
+    Button* card = s.MakeButton("Card", {0, 0}, {100, 150}, &clicks);
+    card->transform().SetLocalEulerAngles({0, 90, 0});
+    EXPECT_FALSE(s.host.Press("Canvas/Card"));
+    Vector2 high = s.host.engine().StageToScreen(Engine::WorldToStage({0, 60, 0}));
+    EXPECT_EQ(s.host.engine().HitTest(high.x, high.y), nullptr);
 }
 
 TEST(Draw, HierarchyOrderInheritedOpacityAndPlacement) {
