@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -70,6 +71,8 @@ public:
     void QueueDisconnect(WebSocketConnection* connection);
     void AddClosing(ConnId id) { closing_.push_back(id); }
     void ConnectionGone(WebSocketConnection* connection);
+    // The connection has more to read than one turn allows: it gets its next turn from the busy line.
+    void WaitTurn(WebSocketConnection* connection);
     void CountProtocolFailure() { ++protocolFailures_; }
     char* Scratch() { return scratch_.data(); }
     std::size_t ScratchSize() const { return scratch_.size(); }
@@ -86,6 +89,7 @@ private:
     void Flush();
     void PostFlush();
     void FlushDeferred();
+    void RunBusyTurns();
     void BeginShutdown();
     void CloseHttpSessions();
 
@@ -119,6 +123,8 @@ private:
     bool combineArmed_ = false;
     std::vector<std::shared_ptr<WebSocketConnection>> pendingDisconnects_;
     std::vector<std::shared_ptr<WebSocketConnection>> retired_;  // closed; released after the current handler
+    std::deque<std::shared_ptr<WebSocketConnection>> busy_;      // connections waiting for their next read turn
+    bool busyPosted_ = false;
     std::vector<ConnId> closing_;  // connections waiting for the peer to hang up after our close frame
     bool flushPosted_ = false;
     bool stopping_ = false;
