@@ -22,6 +22,9 @@ using tcp = asio::ip::tcp;
 namespace {
 constexpr std::uint32_t kSlotBits = 32;
 constexpr std::size_t kScratchBytes = 64 * 1024;
+// How long the busy connections' turns may hold the thread before new readiness events, timers and
+// writes get their go: what a quiet room waits at most per round while others flood.
+constexpr double kBusyRoundSeconds = 0.001;
 
 std::chrono::steady_clock::duration Seconds(double s) {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
@@ -77,6 +80,7 @@ RoomServer::~RoomServer() {
     deferred_.clear();
     pendingDisconnects_.clear();
     retired_.clear();
+    busy_.clear();
 }
 
 double RoomServer::Now() const {
@@ -364,6 +368,31 @@ void RoomServer::ConnectionGone(WebSocketConnection* connection) {
     PostFlush();
 }
 
+void RoomServer::WaitTurn(WebSocketConnection* connection) {
+    busy_.push_back(connection->shared_from_this());
+    if (busyPosted_) return;
+    busyPosted_ = true;
+    asio::post(io_, [this] { RunBusyTurns(); });
+}
+
+// One handler for all busy connections, bounded in time, instead of one posted turn each: a quiet
+// connection's readiness then waits for one short round, not for a turn of every busy peer.
+void RoomServer::RunBusyTurns() {
+    busyPosted_ = false;
+    const double end = Now() + kBusyRoundSeconds;
+    // Each busy connection at most once per round; the ones that yield again queue behind.
+    for (std::size_t n = busy_.size(); n > 0 && !busy_.empty(); --n) {
+        std::shared_ptr<WebSocketConnection> connection = std::move(busy_.front());
+        busy_.pop_front();
+        if (connection->GetState() != WebSocketConnection::State::Closed) connection->OnReadable(true);
+        if (Now() >= end) break;
+    }
+    if (!busy_.empty() && !busyPosted_) {
+        busyPosted_ = true;
+        asio::post(io_, [this] { RunBusyTurns(); });
+    }
+}
+
 void RoomServer::PostFlush() {
     if (flushPosted_) return;
     flushPosted_ = true;
@@ -494,22 +523,43 @@ void RoomServer::OnTick() {
         closing_.resize(kept);
     }
     Flush();
-    if (front_.trimSeconds > 0 && now - lastTrim_ >= front_.trimSeconds) {
+    // Not while connections flood: what they free is taken again at once, and the trim would hold the
+    // thread in the middle of it. The next tick tries again.
+    if (front_.trimSeconds > 0 && now - lastTrim_ >= front_.trimSeconds && busy_.empty()) {
         lastTrim_ = now;
         ReturnFreeMemory();
     }
     if (stopping_ && webSockets_ == 0 && httpSessions_ == 0) io_.stop();
 }
 
+namespace {
+// Resident bytes of this process; 0 when unknown.
+std::size_t ResidentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    unsigned long size = 0, resident = 0;
+    const bool ok = std::fscanf(f, "%lu %lu", &size, &resident) == 2;
+    std::fclose(f);
+    return ok ? resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+}  // namespace
+
 // The allocator keeps what a burst freed (backlogs, buffers of rooms that ended); hand it back when
-// there is enough of it to matter.
+// there is enough of it to matter. Pages already handed back still count as free in the heap, so the
+// resident size decides: otherwise the same free memory would be trimmed again at every interval.
 void RoomServer::ReturnFreeMemory() {
     const struct mallinfo2 before = ::mallinfo2();
     if (before.fordblks < front_.trimFreeBytes) return;
+    const std::size_t inUse = before.uordblks + before.hblkhd;
+    const std::size_t resident = ResidentBytes();
+    if (resident != 0 && resident < inUse + front_.trimFreeBytes) return;
+    const auto start = std::chrono::steady_clock::now();
     ::malloc_trim(0);
-    const struct mallinfo2 after = ::mallinfo2();
-    std::fprintf(stderr, "memory: %zu MiB free in the heap, returned what could be to the system (%zu MiB in use)\n",
-                 before.fordblks >> 20, after.uordblks >> 20);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr,
+                 "memory: %zu MiB free in the heap, returned what could be to the system in %.1f ms "
+                 "(resident %zu MiB before, %zu MiB after; %zu MiB in use)\n",
+                 before.fordblks >> 20, ms, resident >> 20, ResidentBytes() >> 20, inUse >> 20);
 }
 
 FrontStats RoomServer::Stats() const {

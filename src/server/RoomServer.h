@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -92,6 +93,8 @@ public:
     void QueueDisconnect(WebSocketConnection* connection);
     void AddClosing(ConnId id) { closing_.push_back(id); }
     void ConnectionGone(WebSocketConnection* connection);
+    // The connection has more to read than one turn allows: it gets its next turn from the busy line.
+    void WaitTurn(WebSocketConnection* connection);
     void CountProtocolFailure() { ++protocolFailures_; }
     char* Scratch() { return scratch_.data(); }
     std::size_t ScratchSize() const { return scratch_.size(); }
@@ -113,6 +116,7 @@ private:
     void Flush();
     void PostFlush();
     void FlushDeferred();
+    void RunBusyTurns();
     void BeginShutdown();
     void CloseHttpSessions();
 
@@ -165,6 +169,8 @@ private:
     bool combineArmed_ = false;
     std::vector<std::shared_ptr<WebSocketConnection>> pendingDisconnects_;
     std::vector<std::shared_ptr<WebSocketConnection>> retired_;  // closed; released after the current handler
+    std::deque<std::shared_ptr<WebSocketConnection>> busy_;      // connections waiting for their next read turn
+    bool busyPosted_ = false;
     std::vector<ConnId> closing_;  // connections waiting for the peer to hang up after our close frame
     bool flushPosted_ = false;
     bool stopping_ = false;

@@ -6,8 +6,6 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
-#include <boost/asio/post.hpp>
-
 #include "server/RoomServer.h"
 #include "server/WebSocketFrameWriter.h"
 #include "platform/network/Protocol.h"
@@ -20,6 +18,8 @@ constexpr std::uint16_t kUnsupportedData = 1003;
 // Beside its bytes a queued message holds its queue entry, the shared buffer's control block and string,
 // and the allocator's headers.
 constexpr std::size_t kQueuedOverhead = 64;
+// A read this small is handled as soon as it comes (see OnReadable).
+constexpr std::size_t kInlineReadBytes = 2048;
 }  // namespace
 
 WebSocketConnection::WebSocketConnection(RoomServer& server, boost::asio::ip::tcp::socket socket, ConnId id)
@@ -52,9 +52,11 @@ void WebSocketConnection::WaitReadable() {
 }
 
 // One turn: the frames left from the last turn, or one read of at most readTurnBytes; at most
-// readTurnFrames frames. With more to do the connection goes to the back of the line (Yield), so one
-// busy peer cannot hold the thread while the others wait.
-void WebSocketConnection::OnReadable() {
+// readTurnFrames frames. With more to do the connection goes to the back of the server's line of busy
+// connections (Yield), so one busy peer cannot hold the thread while the others wait. Straight from a
+// readiness event (not inLine) only a small read is handled at once: a large one waits for the line,
+// whose rounds are bounded in time, so a quiet room's message does not queue behind many large ones.
+void WebSocketConnection::OnReadable(bool inLine) {
     if (state_ == State::Closed) return;
     const FrontSettings& front = server_.Front();
     framesLeft_ = front.readTurnFrames == 0 ? 1 : front.readTurnFrames;
@@ -69,6 +71,11 @@ void WebSocketConnection::OnReadable() {
     for (;;) {
         const ssize_t n = ::recv(fd, server_.Scratch(), want, 0);
         if (n > 0) {
+            if (state_ == State::Open && !inLine && static_cast<std::size_t>(n) > kInlineReadBytes) {
+                leftover_.append(server_.Scratch(), static_cast<std::size_t>(n));
+                backlogged_ = true;
+                return Yield();
+            }
             // While closing, whatever the peer still sends is dropped until it hangs up.
             if (state_ == State::Open) Process(server_.Scratch(), static_cast<std::size_t>(n));
             if (state_ == State::Closed) return;
@@ -84,11 +91,7 @@ void WebSocketConnection::OnReadable() {
     WaitReadable();
 }
 
-void WebSocketConnection::Yield() {
-    boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
-        if (self->state_ != State::Closed) self->OnReadable();
-    });
-}
+void WebSocketConnection::Yield() { server_.WaitTurn(this); }
 
 void WebSocketConnection::Process(char* data, std::size_t size) {
     char* cursor = data;

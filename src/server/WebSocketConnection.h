@@ -56,7 +56,7 @@ private:
     };
 
     void WaitReadable();
-    void OnReadable();
+    void OnReadable(bool inLine = false);
     void Yield();
     void QueuePong(std::string_view payload);
     void Dequeue(std::size_t count);
@@ -78,7 +78,7 @@ private:
     std::size_t heldBytes_ = 0;    // memory of the queue (see Backlog)
     std::ptrdiff_t pongAt_ = -1;   // a queued pong not yet begun: a newer ping replaces it
     std::size_t framesLeft_ = 0;   // of this read turn
-    bool backlogged_ = false;      // leftover_ holds whole frames that waited for the next turn
+    bool backlogged_ = false;      // leftover_ holds frames or a read that wait for the next turn
     std::size_t sentInFirst_ = 0;  // bytes of queue_.front() (header + payload) already sent
     double closeDeadline_ = 0;
     bool closeQueued_ = false;

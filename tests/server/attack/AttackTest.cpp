@@ -661,11 +661,13 @@ const std::vector<Case>& Cases() {
          250,
          64,
          BufferedCallsInManyRooms},
+        // The flood is read in rounds bounded in time and the heap is handed back after it: the healthy
+        // room keeps a low p99 while the memory comes back.
         {"burst-freed",
          "large buffers in many rooms, then everyone leaves",
          {"--rate-burst", "100000", "--rate-refill", "100000", "--max-buffered-bytes-per-room", "262144"},
          {"--max-buffered-bytes", "268435456"},
-         250,
+         25,
          256,
          FreedBurstGoesBack},
         {"slow-reader",
