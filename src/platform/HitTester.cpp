@@ -20,7 +20,6 @@ bool IsControl(Component* p) {
 
 void HitTester::Collect(GameObject* g, const Matrix4x4& parentWorld, bool interactable) {
     if (!g->activeInHierarchy_) return;
-    Matrix4x4 world = parentWorld * g->transform_.localMatrix();
     if (CanvasGroup* cg = g->group_; cg && cg->enabled()) {
         if (!cg->blocksRaycasts) return;
         interactable = interactable && cg->interactable;
@@ -30,6 +29,9 @@ void HitTester::Collect(GameObject* g, const Matrix4x4& parentWorld, bool intera
     if (!target && g->pointerTarget_)
         for (auto& c : g->components_)
             if (c->enabled() && !c->destroyRequested() && IsControl(c.get())) target = true;
+    // Most leaves (labels, decorations) take no press: their matrix is not needed.
+    if (!target && g->children_.empty()) return;
+    const Matrix4x4 world = parentWorld * g->transform_.localMatrix();
     if (target) candidates_.push_back({g, world, interactable});
     for (GameObject* c : g->children_) Collect(c, world, interactable);
 }
@@ -56,10 +58,20 @@ bool HitTester::OntoPlane(const Matrix4x4& world, Vector2 point, Vector2& local)
     return true;
 }
 
-HitTester::Hit HitTester::At(const std::vector<GameObject*>& roots, Vector2 world) {
-    ++count_;
+void HitTester::Gather(const std::vector<GameObject*>& roots) {
     candidates_.clear();
     for (GameObject* r : roots) Collect(r, Matrix4x4::identity(), true);
+}
+
+HitTester::Hit HitTester::At(const std::vector<GameObject*>& roots, Vector2 world) {
+    ++count_;
+    Gather(roots);
+    Hit hit = Test(world);
+    candidates_.clear();
+    return hit;
+}
+
+HitTester::Hit HitTester::Test(Vector2 world) const {
     Hit hit;
     for (auto it = candidates_.rbegin(); it != candidates_.rend(); ++it) {
         Vector2 size = it->object->transform_.sizeDelta;
@@ -87,13 +99,11 @@ HitTester::Hit HitTester::At(const std::vector<GameObject*>& roots, Vector2 worl
                     // A control edge-on under a child turned back keeps its centre.
                     OntoPlane(g->transform_.localToWorldMatrix(), world, hit.local);
                 }
-                candidates_.clear();
                 return hit;
             }
         }
         break;
     }
-    candidates_.clear();
     return hit;
 }
 

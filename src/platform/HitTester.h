@@ -21,6 +21,11 @@ public:
         Vector2 local;                 // the point in the control object's local space
     };
     Hit At(const std::vector<GameObject*>& roots, Vector2 world);
+    // For many queries against one state of the scene (a check probing every card each frame):
+    // Gather walks the scene once, Test answers a world point from what it collected. Gather
+    // again after the scene changes.
+    void Gather(const std::vector<GameObject*>& roots);
+    Hit Test(Vector2 world) const;
     // Where the view ray through a world point meets an object's own plane (its local z = 0),
     // in its local space. The stage is seen straight on, so the ray runs along z: a turned
     // object is met where it is drawn, narrowed. False when the plane is parallel to the ray.

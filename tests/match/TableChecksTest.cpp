@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "hosts/headless/TableChecks.h"
+#include "platform/Image.h"
 #include "OfflineMatch.h"
 
 using namespace vex;
@@ -49,6 +50,15 @@ TEST(TableChecks, NameTheRuleABrokenTableBreaks) {
              ready(t);
              localCard(t).isCanPlay = true;
              localCard(t).button->interactable = false;
+         }},
+        {"playable-tap",
+         [&](GameplayManager& t) {
+             ready(t);
+             localCard(t).isCanPlay = true;
+             // Something laid over the whole stage takes every tap the card would.
+             GameObject* cover = t.engine().CreateObject("Cover");
+             cover->transform().sizeDelta = {Engine::kStageWidth, Engine::kStageHeight};
+             cover->AddComponent<Image>()->raycastTarget = true;
          }},
     };
     for (const Case& c : cases) {

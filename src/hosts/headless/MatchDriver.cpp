@@ -7,6 +7,7 @@
 #include "hosts/headless/HeadlessHost.h"
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
+#include "platform/HitTester.h"
 
 namespace vex {
 
@@ -73,19 +74,26 @@ std::vector<MatchDriver::Offer> MatchDriver::CurrentOffers() {
     return offers;
 }
 
-bool MatchDriver::VisiblePoint(Engine& e, const GameObject* object, Vector2& screen) {
+bool MatchDriver::VisiblePoint(Engine& e, const GameObject* object, Vector2& screen, const HitTester* gathered) {
     const Button* button = object ? object->GetComponent<Button>() : nullptr;
     if (!button) return false;
-    const Transform& t = object->transform();
-    const Vector2 size = t.sizeDelta;
+    HitTester own;
+    if (!gathered) {
+        own.Gather(e.roots());
+        gathered = &own;
+    }
+    const Matrix4x4 world = object->transform().localToWorldMatrix();
+    const Vector2 size = object->transform().sizeDelta;
     // The centre first, then points towards the edges: the left and top strips of a card in a
     // fanned row stay visible when its right neighbour covers the rest.
     static constexpr float kSpots[] = {0.0f, -0.4f, 0.4f, -0.25f, 0.25f, -0.45f, 0.45f};
     for (float v : kSpots)
         for (float u : kSpots) {
-            Vector3 world = t.TransformPoint(Vector3{u * size.x, -v * size.y, 0});
-            screen = e.StageToScreen(Engine::WorldToStage(world));
-            if (e.HitTest(screen.x, screen.y) == button) return true;
+            const Vector3 p = world.MultiplyPoint(Vector3{u * size.x, -v * size.y, 0});
+            if (gathered->Test({p.x, p.y}).control == button) {
+                screen = e.StageToScreen(Engine::WorldToStage(p));
+                return true;
+            }
         }
     return false;
 }

@@ -14,6 +14,7 @@ namespace vex {
 class HeadlessHost;
 class Button;
 class Engine;
+class HitTester;
 
 // Plays the local seat of an offline match the way a person does: it looks at what the scene
 // offers (a raised card of its hand, the glowing draw pile, the keep and play buttons, the colour
@@ -44,7 +45,9 @@ public:
     // Taps the object at a point where its button is on top; false when it is covered everywhere.
     bool TapVisible(GameObject* object);
     // A screen point where a tap reaches the object's button; false when it is covered everywhere.
-    static bool VisiblePoint(Engine& engine, const GameObject* object, Vector2& screen);
+    // gathered: the scene as a HitTester collected it, to share one walk among many objects.
+    static bool VisiblePoint(Engine& engine, const GameObject* object, Vector2& screen,
+                             const HitTester* gathered = nullptr);
 
     int presses() const { return presses_; }
     int pressesOf(OfferKind kind) const { return byKind_[static_cast<int>(kind)]; }

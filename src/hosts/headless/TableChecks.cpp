@@ -7,6 +7,7 @@
 #include "hosts/headless/MatchDriver.h"
 #include "platform/CanvasGroup.h"
 #include "platform/Engine.h"
+#include "platform/HitTester.h"
 
 namespace vex {
 
@@ -207,6 +208,30 @@ void TableChecks::CheckReadyHand(GameplayManager& table, uint64_t frame, std::ve
         return "seat " + std::to_string(seat) + " entry " + std::to_string(i) + " (" +
                (i < ids.size() ? ids[i] : std::string("no id")) + ")";
     };
+    // Only a change of the hand's cards or of what may cover them can change which can be tapped.
+    handNow_.clear();
+    handNow_.push_back(static_cast<float>(table.engine().objectCount()));
+    for (const GameObject* over : {table.keepOrPlayUI.get(), table.chooseColorUI.get(), table.effectCardUI.get(),
+                                   table.listBlockUI.get(), table.directionDrawUI.get(), table.endGameUI.get()}) {
+        if (!over || !over->activeInHierarchy()) {
+            handNow_.push_back(0);
+            continue;
+        }
+        const Matrix4x4 m = over->transform().localToWorldMatrix();
+        for (const auto& row : m.m) handNow_.insert(handNow_.end(), std::begin(row), std::end(row));
+    }
+    for (const auto& ref : list) {
+        const Card* c = ref.get();
+        if (!c) continue;
+        handNow_.push_back(c->isCanPlay ? 1.0f : 0.0f);
+        handNow_.push_back(c->button && c->button->interactable ? 1.0f : 0.0f);
+        const Matrix4x4 m = c->gameObject()->transform().localToWorldMatrix();
+        for (const auto& row : m.m) handNow_.insert(handNow_.end(), std::begin(row), std::end(row));
+    }
+    const bool probe = handNow_ != probedHand_;
+    if (probe) probedHand_.swap(handNow_);
+    HitTester hits;  // one walk of the scene for every playable card of this frame
+    bool gathered = false;
     for (size_t i = 0; i < list.size(); ++i) {
         const Card* c = list[i].get();
         if (!c || c->cFlipCard.IsRunning() || c->cMoveToTable.IsRunning()) continue;
@@ -228,9 +253,16 @@ void TableChecks::CheckReadyHand(GameplayManager& table, uint64_t frame, std::ve
         if (!c->isCanPlay) continue;
         const Button* button = c->button.get();
         Vector2 screen;
-        if (!button || !button->interactable || !button->isActiveAndEnabled())
+        if (!button || !button->interactable || !button->isActiveAndEnabled()) {
             Fail("playable-tap", frame, entry(i) + " counts as playable but its button takes no press", out);
-        else if (!MatchDriver::VisiblePoint(table.engine(), g, screen))
+            continue;
+        }
+        if (!probe) continue;
+        if (!gathered) {
+            hits.Gather(table.engine().roots());
+            gathered = true;
+        }
+        if (!MatchDriver::VisiblePoint(table.engine(), g, screen, &hits))
             Fail("playable-tap", frame, entry(i) + " counts as playable but is covered everywhere", out);
     }
 }

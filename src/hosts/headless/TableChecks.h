@@ -56,6 +56,10 @@ private:
     // The keep-or-play panel at the last check, and since when it has not faded out.
     float offerAlpha_ = 0;
     double offerSteadySince_ = 0;
+    // What the last probe of the ready hand saw (its cards' placement and what may lie over them):
+    // while it stays the same, so does the answer, and the scene is not walked again.
+    std::vector<float> probedHand_;
+    std::vector<float> handNow_;
     std::vector<std::string> broken_;
     std::vector<std::string> brokenNames_;
 };
