@@ -42,8 +42,10 @@ Routine GameplayManager::ColorChoicePhase() {
         if (!group) group = panel->AddComponent<CanvasGroup>();
     }
     onceTimeButtonChooseColor = true;
-    if (group) co_await Tween::Alpha(group, 1.0f, 1.0f, 0.01f);
     int s = SeatToPlay();
+    // Another seat's choice is watched, not made: the panel says whose it is.
+    if (chooseColorTitle) chooseColorTitle->text = ChooseColorTitleFor(s);
+    if (group) co_await Tween::Alpha(group, 1.0f, 1.0f, 0.01f);
     if (!IsOnline() && isBot && s != idMainPlayer) {
         co_await WaitSeconds(kBotColorDelay);
         ButtonChooseColorForBot(s);
