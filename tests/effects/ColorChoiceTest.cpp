@@ -94,6 +94,8 @@ TEST(ColorChoice, ThePanelSaysWhoChooses) {
         gm.ExecuteColorCard();
         ASSERT_TRUE(t->RunUntil([&] { return gm.chooseColorUI->activeSelf(); }, 3));
         EXPECT_EQ(gm.chooseColorTitle->text, c.title) << "seat " << gm.SeatToPlay();
+        const float look = gm.chooseColorUI->GetChild(1)->GetComponent<CanvasGroup>()->alpha;
+        EXPECT_EQ(look < 1, gm.SeatToPlay() != gm.idMainPlayer) << "another seat's choice is watched: dimmed buttons";
     }
 }
 
