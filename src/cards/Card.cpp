@@ -1,6 +1,7 @@
 #include "cards/Card.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/SoundManager.h"
 #include "cards/GameplayManager.h"
@@ -43,7 +44,7 @@ void Card::AttachTo(GameplayManager& t) { table_ = &t; }
 GameplayManager* Card::table() const { return table_.get(); }
 
 void Card::Start() {
-    if (button) button->onClick.AddListener([this] { Click(); });
+    if (button) button->onClick.AddListener([this] { Tap(); });
 }
 
 std::string Card::IdText() const { return GameplayManager::MakeCardId(id1, id2); }
@@ -61,6 +62,57 @@ void Card::Click() {
     StopRoutine(&cClick);
     onceTimeClick = false;
     cClick = StartRoutine(HandleClick());
+}
+
+void Card::Tap() {
+    GameplayManager* gm = table();
+    if (!gm || isUsed || idPlayer != gm->idMainPlayer) {
+        Click();
+        return;
+    }
+    // Already on its way to the pile: the tap has been answered.
+    if (cClick || cMoveToTable || cPlayACard) return;
+    const bool localTurn = gm->SeatToPlay() == gm->idMainPlayer && !gm->isEndGameFullPlayer;
+    if (localTurn && isCanPlay) {
+        if (gm->isReadyClickCard)
+            Click();
+        else
+            gm->keptTap = this;  // raised before the hand takes taps: played the moment it does
+        return;
+    }
+    Refuse();
+}
+
+void Card::Refuse() {
+    Shake();
+    if (SoundManager::Instance) SoundManager::Instance->PlayClickWrong();
+}
+
+void Card::Shake() {
+    shakeElapsed_ = 0;  // a second refusal starts the wobble afresh from where it stands
+    if (!cShake) cShake = StartRoutine(HandleShake());
+}
+
+Routine Card::HandleShake() {
+    // Only the sideways offset is this routine's: a row re-lay or a rise that places the card
+    // meanwhile wins, and the wobble goes on around the new place.
+    const float kPi = 3.14159265f;
+    float base = transform().anchoredPosition().x;
+    float written = base;
+    while (shakeElapsed_ < kShakeSeconds) {
+        if (cMoveToTable) co_return;  // the flight owns the card now
+        Vector2 pos = transform().anchoredPosition();
+        if (pos.x != written) base = pos.x;
+        const float t = shakeElapsed_ / kShakeSeconds;
+        written = base + kShakeWidth * (1 - t) * std::sin(2 * kPi * static_cast<float>(kShakeSwings) * t);
+        transform().SetAnchoredPosition({written, pos.y});
+        shakeElapsed_ += engine().clock().fixedDeltaTime();
+        co_await NextFixedStep();
+    }
+    if (cMoveToTable) co_return;
+    Vector2 pos = transform().anchoredPosition();
+    if (pos.x != written) base = pos.x;
+    transform().SetAnchoredPosition({base, pos.y});
 }
 
 Routine Card::HandleClick() {

@@ -60,6 +60,7 @@ public:
     Ref<GameObject> card;
     RoutineHandle cFlipCardAndPlayCard;
     Ref<GameObject> posCardPlayerHandle;
+    RoutineHandle cShake;
 
     // Motion lengths in game seconds.
     static constexpr float kRiseSeconds = 0.75f;
@@ -71,6 +72,10 @@ public:
     static constexpr float kOnlinePlayDelay = 0.75f;
     static constexpr float kOnlineLandingDelay = 0.3f;
     static constexpr int kPileKeeps = 3;
+    // The wobble of a refused tap: its length, its reach to either side and its swings.
+    static constexpr float kShakeSeconds = 0.3f;
+    static constexpr float kShakeWidth = 16.0f;
+    static constexpr int kShakeSwings = 3;
 
     void Awake() override;
     void Start() override;
@@ -83,6 +88,14 @@ public:
     void CheckCardIsCanPlay(bool isShowCanPlay);
 
     void Click();
+    // The player's tap on this card (its button). A card of the local hand is played when the
+    // hand takes taps, kept for that moment when it is raised in the local turn before, and
+    // otherwise refused with a shake and the wrong-action sound: no tap goes without an answer.
+    void Tap();
+    void Refuse();
+    // A brief sideways wobble that ends where the card would be without it.
+    void Shake();
+    Routine HandleShake();
     Routine HandleClick();
     void PlayACard();
     Routine HandlePlayACardOffline();
@@ -112,6 +125,7 @@ private:
     void Land();
 
     Ref<GameplayManager> table_;
+    float shakeElapsed_ = 0;
 };
 
 }  // namespace vex

@@ -429,6 +429,7 @@ Routine GameplayManager::HandleFlipCardForMainPlayer(int idPlayer, bool isBlock)
     if (!isBlock) {
         onceTimeDrawCard = true;
         isReadyClickCard = true;
+        HandReady(true);
     }
     co_await NextFrame();
 }
@@ -472,6 +473,9 @@ Routine GameplayManager::HandleNextTurn(int numberOfTurn) {
     // becomes clickable again only once this turn change has made it ready (below).
     isReadyClickCard = false;
     onceTimeDrawCard = false;
+    keptTap = nullptr;
+    yourTurnCued_ = false;
+    HideYourTurn();
     if (s != idMainPlayer) {
         HighlightDrawCard(0);
         isPlayerBeBlocked = false;
@@ -503,6 +507,7 @@ Routine GameplayManager::HandleNextTurn(int numberOfTurn) {
     onceTimeDrawCard = true;
     isReadyClickCard = true;
     if (!isPlayerBeBlocked) HighlightDrawCard(1);
+    HandReady(true);
     co_await NextFrame();
 }
 
@@ -658,6 +663,7 @@ Routine GameplayManager::HandleDrawCard() {
         ShowKeepOrPlay(1);
         onceTimeButtonKeepOrPlay = true;
         isReadyClickCard = true;
+        HandReady(false);
     }
 }
 
@@ -683,6 +689,7 @@ Routine GameplayManager::HandleDrawCardWhenNoCardToPlay(int idPlayer) {
     onceTimeDrawCard = true;
     isReadyClickCard = true;
     onceTimeButtonKeepOrPlay = true;
+    HandReady(true);
 }
 
 void GameplayManager::FlipCardForDraw(int idPlayer, bool isBlock) {

@@ -14,6 +14,7 @@
 #include "platform/Image.h"
 #include "platform/Ref.h"
 #include "platform/Routine.h"
+#include "platform/Text.h"
 #include "platform/Vector3.h"
 
 namespace vex {
@@ -166,6 +167,22 @@ public:
     // start step deals from this draw pile instead of a shuffled deck.
     std::vector<std::string> presetDrawPile;
 
+    // ---- cues for the local player ----
+    // A tap on a raised card before the hand takes taps; played the moment it does, forgotten
+    // when the turn ends.
+    Ref<Card> keptTap;
+    // The banner of the local turn (no raycast: it never stands in the way of a tap), the title
+    // of the colour panel, and the confetti of the end panel (shown for a win only).
+    Ref<GameObject> yourTurnUI;
+    Ref<Text> chooseColorTitle;
+    Ref<GameObject> endConfetti;
+    RoutineHandle cYourTurn;
+    static constexpr float kYourTurnSeconds = 1.5f;
+    static constexpr float kYourTurnFadeIn = 0.2f;
+    static constexpr float kYourTurnFadeOut = 0.3f;
+    static constexpr float kPlatePulse = 0.15f;  // growth of the local seat marker at a beat
+    static constexpr float kPlateBeat = 0.5f;    // two beats, then the marker is still
+
     // ---- timings (game seconds) ----
     static constexpr float kDealWave = 0.125f;
     static constexpr float kDealStep = 0.165f;
@@ -298,6 +315,19 @@ public:
     // The button of colour c: child k (2, 0, 1, 3 for c = 0..3) of the panel's child 1.
     GameObject* ColorButton(int idColor) const;
 
+    // ---- cues ----
+    // The local hand takes taps now: the local turn is cued once per turn (when `cue`), and a
+    // kept tap is played, or refused when its card has stopped being playable meanwhile.
+    void HandReady(bool cue);
+    void ShowYourTurn();
+    Routine HandleYourTurn();
+    void HideYourTurn();
+    // The marker of a seat on the table (icon and name), or null; the name it shows.
+    GameObject* SeatMarker(int seat) const;
+    std::string NameOfSeat(int seat) const;
+    // The title of the colour panel while seat chooses.
+    std::string ChooseColorTitleFor(int seat) const;
+
     // ---- match results ----
     void ShowEndGame();
     Routine HandleShowEndGameUI();
@@ -342,6 +372,8 @@ private:
     std::vector<TableRules::Face> faces_;
     TableRules::Face top_;
     size_t deadCards_ = 0;
+    bool yourTurnCued_ = false;
+    Ref<GameObject> pulsing_;
 };
 
 }  // namespace vex

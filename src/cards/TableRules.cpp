@@ -164,6 +164,11 @@ int TableRules::QualifyingPlace(int round) {
     return round >= 0 && round < 5 ? kPlace[round] : 0;
 }
 
+bool TableRules::IsWin(int place, int leagueRound) {
+    if (leagueRound >= 0 && leagueRound < 5) return place <= QualifyingPlace(leagueRound);
+    return place == 1;
+}
+
 int TableRules::EloChange(int place) {
     static const int kChange[4] = {7, 3, -2, -5};
     return place >= 1 && place <= 4 ? kChange[place - 1] : 0;

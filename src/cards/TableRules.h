@@ -93,6 +93,9 @@ struct TableRules {
     // 1-based place of seat in a ranking (ranking.size() + 1 if it is not there).
     static int PlaceOf(const std::vector<Ranked>& ranking, int seat);
     static int QualifyingPlace(int round);
+    // Whether the local player won the match at `place`: first place, or in a league round
+    // (leagueRound 0 to 4; -1 outside the league) its qualifying place or better.
+    static bool IsWin(int place, int leagueRound);
     static int EloChange(int place);
 
     // ---- the deal of an online match, as received

@@ -17,6 +17,8 @@ namespace {
 constexpr float kSmall = 0.01f;
 constexpr float kPopScale = 1.15f;
 constexpr float kPopSeconds = 0.75f;
+// The buttons of a choice the local player only watches are dimmed.
+constexpr float kWatchedChoiceAlpha = 0.45f;
 
 }  // namespace
 
@@ -42,8 +44,15 @@ Routine GameplayManager::ColorChoicePhase() {
         if (!group) group = panel->AddComponent<CanvasGroup>();
     }
     onceTimeButtonChooseColor = true;
-    if (group) co_await Tween::Alpha(group, 1.0f, 1.0f, 0.01f);
     int s = SeatToPlay();
+    // Another seat's choice is watched, not made: the panel says whose it is.
+    if (chooseColorTitle) chooseColorTitle->text = ChooseColorTitleFor(s);
+    if (GameObject* buttons = panel ? panel->GetChild(1) : nullptr) {
+        Ref<CanvasGroup> look = buttons->GetComponent<CanvasGroup>();
+        if (!look) look = buttons->AddComponent<CanvasGroup>();
+        look->alpha = s == idMainPlayer ? 1.0f : kWatchedChoiceAlpha;
+    }
+    if (group) co_await Tween::Alpha(group, 1.0f, 1.0f, 0.01f);
     if (!IsOnline() && isBot && s != idMainPlayer) {
         co_await WaitSeconds(kBotColorDelay);
         ButtonChooseColorForBot(s);

@@ -107,6 +107,8 @@ Routine GameplayManager::HandleShowEndGameUI() {
             else if (store && rec.idCountry() >= 0 && rec.idCountry() < store->CountryCount())
                 icon->sprite = store->listIconCountry[rec.idCountry()];
         }
+        // The local seat shows the emblem it has on the table.
+        if (icon && rec.idPlayer() == idMainPlayer && !myLogo.empty()) icon->sprite = myLogo;
         Gradient* plate = ComponentAt<Gradient>(row, {1, 1});
         const GradientStyle& style = rec.idPlayer() == idMainPlayer ? highlightGradient : normalGradient;
         if (plate) {
@@ -121,6 +123,11 @@ Routine GameplayManager::HandleShowEndGameUI() {
         if (r >= 0 && r <= 4)
             store->SetIsWinRound(r, place <= TableRules::QualifyingPlace(r) ? std::string(StoredKeys::kOK) : "");
     }
+
+    // Whether the player won, in plain words; a round of the league is won by qualifying.
+    const bool won = !isNetworkError && TableRules::IsWin(place, league && store ? r : -1);
+    if (Text* message = ComponentAt<Text>(panel, {1})) message->text = won ? "YOU WIN!" : "YOU LOSE";
+    if (endConfetti) endConfetti->SetActive(won);
 
     if (IsOnline()) {
         Text* message = ComponentAt<Text>(panel, {1});

@@ -213,14 +213,29 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
                 if (gmRef) gmRef->ButtonChooseColor(c);
             });
     }
-    make.Label("Title", choose, {0, 420}, {700, 80}, "CHOOSE A COLOUR", 44)->bold = true;
+    Text* chooseTitle = make.Label("Title", choose, {0, 420}, {700, 80}, "CHOOSE A COLOUR", 44);
+    chooseTitle->bold = true;
+    gm->chooseColorTitle = chooseTitle;
     choose->SetActive(false);
     gm->chooseColorUI = choose;
+
+    // ---- the cue of the local turn, between the table and the keep-or-play panel; it takes no
+    // press, so a tap goes through it to the card or the pile beneath.
+    GameObject* yourTurn = make.ImageRect("YourTurn", canvas, {0, -350}, {560, 110}, "panel-status");
+    yourTurn->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+    Text* yourTurnText = make.Label("Text", yourTurn, {0, 0}, {560, 110}, "YOUR TURN", 60);
+    yourTurnText->bold = true;
+    yourTurnText->color = Color::FromBytes(255, 214, 90);
+    yourTurn->SetActive(false);
+    gm->yourTurnUI = yourTurn;
 
     // ---- end panel: 1 message, 2 ranking table (rows by place), 3 rating label.
     GameObject* end = make.Rect("EndGame", canvas, {0, 0}, {kStageW, kStageH});
     end->AddComponent<CanvasGroup>();
-    make.ImageRect("Background", end, {0, 0}, {kStageW, kStageH}, "panel-end", true);
+    GameObject* endBack = make.ImageRect("Background", end, {0, 0}, {kStageW, kStageH}, "panel-end", true);
+    // Confetti along the top, shown for a win only (a child of the background keeps the
+    // panel's children where they are).
+    gm->endConfetti = make.ImageRect("Confetti", endBack, {0, kStageH / 2 - 211}, {kStageW, 422}, "end-confetti");
     make.Label("Message", end, {0, 560}, {900, 120}, "MATCH OVER", 64)->bold = true;
     GameObject* ranking = make.Rect("Ranking", end, {0, 80}, {860, 720});
     for (int i = 0; i < 4; ++i) {

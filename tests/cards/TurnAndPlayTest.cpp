@@ -44,12 +44,8 @@ TEST(Turn, ChangeWaitsForTheTableThenReadiesTheLocalHand) {
     EXPECT_NEAR(-spin.total, 180, 0.01) << "two seats: every step is half a turn";
     EXPECT_EQ(t->Raised().size(), 1u) << "the local red 1 rises";
     EXPECT_FALSE(gm.isReadyClickCard);
-    // A tap before the hand is ready does nothing; the same card can be played once it is.
+    // The hand takes taps 0.25 s after the table stops (a tap before is kept: TapTest).
     Card* raised = t->Raised().front();
-    t->Run(0.1);
-    t->TapCard(raised);
-    t->Run(0.1);
-    EXPECT_EQ(gm.listCardPlayer1.size(), 6u);
     double ready = t->TimeWhen([&] { return gm.isReadyClickCard; });
     EXPECT_NEAR(ready - stopped, 0.25, kEps);
     EXPECT_TRUE(gm.onceTimeDrawCard);

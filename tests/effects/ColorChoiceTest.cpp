@@ -81,5 +81,23 @@ TEST(ColorChoice, AfterAFourColorOnlyTheChosenColourAndWildCardsPlay) {
     EXPECT_TRUE(t->host().LogContains("is not 0 to 3"));
 }
 
+TEST(ColorChoice, ThePanelSaysWhoChooses) {
+    struct Case {
+        int counter;  // the seat that played the FourColor
+        const char* title;
+    };
+    const Case cases[] = {{4446, "TIGER is choosing"}, {4445, "MONKEY is choosing"}, {4444, "CHOOSE A COLOUR"}};
+    for (const Case& c : cases) {
+        auto t = Table::Quiet(4, Table::Pile({{}, {}, Table::Repeat("4_3", 7)}, Table::Repeat("9_2", 20)));
+        auto& gm = t->gm();
+        gm.idTurnPlayer = c.counter;
+        gm.ExecuteColorCard();
+        ASSERT_TRUE(t->RunUntil([&] { return gm.chooseColorUI->activeSelf(); }, 3));
+        EXPECT_EQ(gm.chooseColorTitle->text, c.title) << "seat " << gm.SeatToPlay();
+        const float look = gm.chooseColorUI->GetChild(1)->GetComponent<CanvasGroup>()->alpha;
+        EXPECT_EQ(look < 1, gm.SeatToPlay() != gm.idMainPlayer) << "another seat's choice is watched: dimmed buttons";
+    }
+}
+
 }  // namespace
 }  // namespace vex::test

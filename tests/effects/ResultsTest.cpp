@@ -71,7 +71,7 @@ TEST(Results, SeatsAreRankedByPointsStablyAndTheHandsRevealed) {
     const Row want[4] = {{"MONKEY", "icon-seat-1", "0", false},
                          {"HORSE", "icon-seat-3", "0", false},
                          {"TIGER", "icon-seat-2", "13", false},
-                         {"DRAGON", "icon-seat-0", "14", true}};
+                         {"DRAGON", "icon-my-logo", "14", true}};
     for (int i = 0; i < 4; ++i) {
         Row r = ReadRow(gm, i);
         EXPECT_EQ(r.name, want[i].name) << "row " << i;
@@ -84,7 +84,7 @@ TEST(Results, SeatsAreRankedByPointsStablyAndTheHandsRevealed) {
     EXPECT_TRUE(gm.endGameUI->activeSelf());
     EXPECT_NEAR(gm.endGameUI->GetComponent<CanvasGroup>()->alpha, 1.0f, 1e-6);
     EXPECT_FALSE(gm.endGameUI->GetChild(3)->activeSelf()) << "no rating offline";
-    EXPECT_EQ(gm.endGameUI->GetChild(1)->GetComponent<Text>()->text, "MATCH OVER");
+    EXPECT_EQ(gm.endGameUI->GetChild(1)->GetComponent<Text>()->text, "YOU LOSE");
 }
 
 TEST(Results, RowsFollowTheSeatCountAndTheTestSwitch) {
@@ -177,6 +177,54 @@ TEST(Results, TheTurnChangeAfterTheLastCardEndsTheMatch) {
     EXPECT_EQ(ReadRow(gm, 0).name, "MONKEY");
     EXPECT_EQ(ReadRow(gm, 0).points, "0");
     EXPECT_EQ(ReadRow(gm, 1).points, "28");
+}
+
+TEST(Results, TheTitleSaysWhetherThePlayerWonAndConfettiFallsOnlyForAWin) {
+    struct Case {
+        const char* what;
+        int typeGame;
+        std::vector<V> hands;
+        const char* title;
+        bool confetti;
+    };
+    const Case cases[] = {
+        {"first",
+         StoredKeys::QuickMatch,
+         {Table::Repeat("0_1", 7), Table::Repeat("9_0", 7), Table::Repeat("8_2", 7)},
+         "YOU WIN!",
+         true},
+        {"second",
+         StoredKeys::QuickMatch,
+         {Table::Repeat("5_1", 7), Table::Repeat("0_0", 7), Table::Repeat("8_2", 7)},
+         "YOU LOSE",
+         false},
+        {"third of league round 0, which three qualify from",
+         StoredKeys::League,
+         {Table::Repeat("8_1", 7), Table::Repeat("0_0", 7), Table::Repeat("9_2", 7), Table::Repeat("1_3", 7)},
+         "YOU WIN!",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndSetup e;
+        e.seats = static_cast<int>(c.hands.size());
+        e.typeGame = c.typeGame;
+        e.hands = c.hands;
+        auto t = Ended(e);
+        auto& gm = t->gm();
+        EXPECT_EQ(gm.endGameUI->GetChild(1)->GetComponent<Text>()->text, c.title);
+        ASSERT_TRUE(gm.endConfetti);
+        EXPECT_EQ(gm.endConfetti->activeInHierarchy(), c.confetti);
+        // The local seat wears one emblem on the table and in the ranking.
+        const std::string onTable = gm.SeatMarker(gm.idMainPlayer)->GetChild(0)->GetComponent<Image>()->sprite;
+        bool found = false;
+        for (int i = 0; i < e.seats; ++i)
+            if (Row r = ReadRow(gm, i); r.name == "DRAGON") {
+                found = true;
+                EXPECT_EQ(r.icon, onTable);
+            }
+        EXPECT_TRUE(found);
+    }
 }
 
 }  // namespace

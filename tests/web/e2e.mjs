@@ -318,6 +318,96 @@ for (const viewport of ['phone', 'desktop']) {
   });
 }
 
+// The local hand as the page shows it: each face card with its object id, whether its marker
+// shows (raised) and a page point that a tap reaches.
+async function localHand(page) {
+  return page.evaluate(() => window.vexolune.clickables()
+    .filter((c) => /HandPos0\//.test(c.path) && /^card-/.test(c.sprite) && c.sprite !== 'card-back')
+    .map((c) => ({ id: c.id, raised: (c.marks || []).includes('Sign'), point: c.point })));
+}
+
+async function tapStage(page, point) {
+  const r = await page.evaluate(() => { const b = document.getElementById('stage').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+  const s = Math.min(r[2] / 1080, r[3] / 1920);
+  await page.mouse.click(r[0] + (r[2] - 1080 * s) / 2 + point[0] * s, r[1] + (r[3] - 1920 * s) / 2 + point[1] * s);
+}
+
+// The stage x of an object's image in every frame for `ms` milliseconds.
+function trackX(page, id, ms) {
+  return page.evaluate(([objectId, span]) => new Promise((resolve) => {
+    const xs = [];
+    const t0 = performance.now();
+    const step = () => {
+      const it = window.vexolune.drawItems().find((i) => i.id === objectId && i.kind === 'image');
+      xs.push(it ? it.x : NaN);
+      if (performance.now() - t0 < span) requestAnimationFrame(step); else resolve(xs);
+    };
+    requestAnimationFrame(step);
+  }), [id, ms]);
+}
+
+const wrongClicks = async (page) => (await page.evaluate(() => window.vexolune.audio.clips.clickWrong)) || 0;
+
+// Raised cards come up a quarter of a second before the hand takes taps: a tap in that time waits
+// and is played, and a tap the rules refuse shakes the card with the wrong-action sound.
+test('a tap before the hand is ready is played when it is, and a refused tap shakes the card and sounds wrong', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=2&seed=7' });
+  const dir = screenshotDir();
+  // Kept tap: a card tapped within 0.15 s of rising (the hand takes taps 0.25 s after) must leave the hand.
+  let kept = null;
+  for (let attempt = 0; attempt < 12 && !kept; attempt++) {
+    await page.waitForFunction(() => !window.vexolune.clickables().some((c) => /HandPos0\//.test(c.path) && (c.marks || []).includes('Sign')), null, { timeout: 60000 });
+    const before = (await localHand(page)).length;
+    // meanwhile answer what the table asks (a colour, keep or play), as a player would
+    const t0 = Date.now();
+    let raised = null, hand = 0;
+    while (Date.now() - t0 < 30000 && !raised) {
+      const all = await page.evaluate(() => window.vexolune.clickables());
+      hand = all.filter((c) => /HandPos0\//.test(c.path) && /^card-/.test(c.sprite)).length;
+      const shown = all.filter((c) => /ChooseColor\/Buttons\/|KeepOrPlay\/Play$/.test(c.path) || (/HandPos0\//.test(c.path) && (c.marks || []).includes('Sign')));
+      const panel = shown.find((c) => !/HandPos0\//.test(c.path));
+      raised = shown.find((c) => /HandPos0\//.test(c.path));
+      if (!raised && panel) { await tapStage(page, panel.point); await page.waitForTimeout(300); }
+      if (!raised) await page.waitForTimeout(15);
+    }
+    assert(raised, 'no card of the local hand rose in 30 s');
+    const seen = Date.now();
+    await tapStage(page, raised.point);
+    // no draw since the last turn (a drawn card rises after the hand takes taps)
+    const fresh = Date.now() - seen < 150 && hand === before;
+    const wrong = await wrongClicks(page);
+    await page.waitForFunction((id) => !window.vexolune.clickables().some((c) => c.id === id && /HandPos0\//.test(c.path)), raised.id, { timeout: 5000 })
+      .catch(() => { throw new Error('a tap on a raised card before the hand took taps was dropped'); });
+    assert(await wrongClicks(page) === wrong, 'the kept tap sounded as refused');
+    if (fresh) kept = raised;
+  }
+  assert(kept, 'no tap landed within 0.15 s of a card rising');
+
+  // Refused tap: a card that is not raised, while the hand lies still.
+  let still = null;
+  for (let i = 0; i < 40 && !still; i++) {
+    const a = (await localHand(page)).filter((c) => !c.raised);
+    await page.waitForTimeout(250);
+    const b = await localHand(page);
+    still = a.find((c) => b.some((d) => d.id === c.id && !d.raised && d.point[0] === c.point[0] && d.point[1] === c.point[1])) || null;
+  }
+  assert(still, 'the local hand never lay still with a card that is not raised');
+  const wrong = await wrongClicks(page);
+  const track = trackX(page, still.id, 800);
+  await page.waitForTimeout(30);
+  await tapStage(page, still.point);
+  await page.waitForTimeout(120);
+  await page.screenshot({ path: join(dir, 'refused-tap-phone.png') });
+  const xs = (await track).filter((x) => !Number.isNaN(x));
+  const x0 = xs[0];
+  const widest = Math.max(...xs.map((x) => Math.abs(x - x0)));
+  assert(widest > 4, `the refused card did not shake (widest swing ${widest.toFixed(2)} stage units)`);
+  assert(Math.abs(xs[xs.length - 1] - x0) < 1e-3, `the card ended at x ${xs[xs.length - 1]}, not back at ${x0}`);
+  assert(await wrongClicks(page) === wrong + 1, `the wrong-action sound played ${await wrongClicks(page) - wrong} times`);
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
 // Clicks, with the mouse, the reachable button whose object path matches.
 async function clickButton(page, pathPattern) {
   const deadline = Date.now() + 15000;

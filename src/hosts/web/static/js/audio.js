@@ -24,7 +24,8 @@ export class AudioEngine {
     this.pendingTracks = new Set();
     this.worker = null;
     this.unknown = new Set();
-    this.stats = { played: 0, oneShots: 0, unknown: 0, tracksReady: 0, music: '' };
+    // clips: how often each clip has started, by the name the game asked for
+    this.stats = { played: 0, oneShots: 0, unknown: 0, tracksReady: 0, music: '', clips: {} };
   }
 
   get unlocked() { return !!this.ctx && this.ctx.state === 'running'; }
@@ -149,6 +150,7 @@ export class AudioEngine {
     node.start();
     s.node = node;
     this.stats.played++;
+    this.stats.clips[s.clip] = (this.stats.clips[s.clip] || 0) + 1;
     if (s.loop) this.stats.music = s.clip;
   }
 
@@ -183,6 +185,7 @@ export class AudioEngine {
     node.onended = () => { node.disconnect(); g.disconnect(); };
     node.start();
     this.stats.oneShots++;
+    this.stats.clips[clip] = (this.stats.clips[clip] || 0) + 1;
   }
 
   stop(id) {

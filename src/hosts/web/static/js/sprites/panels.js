@@ -71,12 +71,14 @@ export const BAKED = {
     ctx.strokeStyle = GOLD[1];
     roundRect(ctx, -pw / 2 + w * 0.012, py - ph / 2 + w * 0.012, pw - w * 0.024, ph - w * 0.024, w * 0.04);
     ctx.stroke();
-    // confetti in the four colours along the top
+  },
+  // confetti in the four colours, laid over the top of the end panel for a win
+  'end-confetti': (ctx, w, h) => {
     let s = 99;
     const rnd = () => ((s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
     for (let i = 0; i < 70; i++) {
       ctx.save();
-      ctx.translate((rnd() - 0.5) * w, -h / 2 + rnd() * h * 0.22);
+      ctx.translate((rnd() - 0.5) * w, -h / 2 + rnd() * h);
       ctx.rotate(rnd() * Math.PI);
       ctx.fillStyle = CARD_COLORS[i % 4];
       ctx.globalAlpha = 0.5 + rnd() * 0.4;
