@@ -130,7 +130,8 @@ class Host {
   }
 
   async load() {
-    const res = await fetch('vexolune.wasm');
+    // Named from this script, so that the staging step can give the module its content name.
+    const res = await fetch(new URL('../vexolune.wasm', import.meta.url));
     if (!res.ok) throw new Error(`The game file could not be loaded (HTTP ${res.status}).`);
     const total = Number(res.headers.get('content-length')) || 0;
     let bytes;
