@@ -9,7 +9,7 @@
 // this run did not make (the files of the previous build) is removed.
 // Usage: node stage.mjs <static dir> <module.wasm> <out dir>
 import { createHash } from 'node:crypto';
-import { existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, rmdirSync, statSync, symlinkSync, unlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, rmdirSync, symlinkSync, unlinkSync, writeFileSync } from 'node:fs';
 import { dirname, join, posix, relative } from 'node:path';
 import { drawIcon } from './icons.mjs';
 
@@ -149,14 +149,20 @@ for (const [p, bytes] of out) {
   if (there) unlinkSync(dest);
   writeFileSync(dest, bytes);
 }
-// The module under its plain name, for tools that load it from the web root; the page never uses it.
-const alias = join(outDir, 'vexolune.wasm');
-const aliasTarget = names.get('vexolune.wasm');
-if (lstatSync(alias, { throwIfNoEntry: false })) unlinkSync(alias);
-symlinkSync(aliasTarget, alias);
+// Each renamed file under its plain name too, a link, for tools that load the module or a script
+// from the web root (tests/web/replay.mjs); the page and the service worker never use these names.
+const aliases = [...names].filter(([plain, named]) => plain !== named);
+for (const [plain, named] of aliases) {
+  const link = join(outDir, plain);
+  const target = posix.basename(named);
+  const there = lstatSync(link, { throwIfNoEntry: false });
+  if (there && there.isSymbolicLink() && readlinkSync(link) === target) continue;
+  if (there) unlinkSync(link);
+  symlinkSync(target, link);
+}
 
 // The previous build's files go, so that an old name is never served with content it did not have.
-const keep = new Set([...out.keys(), 'vexolune.wasm'].map((p) => join(outDir, p)));
+const keep = new Set([...out.keys(), ...aliases.map(([plain]) => plain)].map((p) => join(outDir, p)));
 let removed = 0;
 for (const p of walk(outDir, true)) {
   const st = lstatSync(p);
@@ -170,4 +176,3 @@ for (const p of walk(outDir, true)) {
 const renamedCount = [...files.keys()].filter(renamed).length;
 console.log(`web root ${outDir}: ${out.size - 1} files (${renamedCount} under content names), version ${version}` +
   (removed ? `; ${removed} files of the previous build removed` : ''));
-if (statSync(join(outDir, aliasTarget)).size !== out.get(aliasTarget).length) fail('the module was not staged whole');
