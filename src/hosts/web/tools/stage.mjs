@@ -47,17 +47,6 @@ for (const file of walk(staticDir)) {
 if (!swTemplate) fail(`no sw.js in ${staticDir}`);
 files.set('vexolune.wasm', readFileSync(wasmPath));
 
-// Icons are drawn once per version of the drawing code.
-const iconStamp = sha(readFileSync(new URL('./icons.mjs', import.meta.url))).slice(0, 16);
-const icons = [
-  ['icons/icon-192.png', 192, false], ['icons/icon-512.png', 512, false],
-  ['icons/icon-maskable-512.png', 512, true], ['icons/apple-touch-icon.png', 180, true],
-];
-const stampFile = join(outDir, 'icons', '.stamp');
-const fresh = existsSync(stampFile) && readFileSync(stampFile, 'utf8') === iconStamp
-  && icons.every(([p]) => existsSync(join(outDir, p)));
-for (const [p, size, bleed] of icons) files.set(p, fresh ? readFileSync(join(outDir, p)) : drawIcon(size, { bleed }));
-
 // What gets a content name: the module, the scripts and the style sheet.
 const HASH_DIGITS = 12;
 const renamed = (rel) => /\.(js|mjs|css|wasm)$/.test(rel);
@@ -100,6 +89,17 @@ function closure(rel) {
   while (todo.length) for (const r of refs.get(todo.pop())) if (!seen.has(r.target)) { seen.add(r.target); todo.push(r.target); }
   return [...seen].sort();
 }
+// Icons are drawn once per version of the drawing code (after the checks above: drawing takes seconds).
+const iconStamp = sha(readFileSync(new URL('./icons.mjs', import.meta.url))).slice(0, 16);
+const icons = [
+  ['icons/icon-192.png', 192, false], ['icons/icon-512.png', 512, false],
+  ['icons/icon-maskable-512.png', 512, true], ['icons/apple-touch-icon.png', 180, true],
+];
+const stampFile = join(outDir, 'icons', '.stamp');
+const fresh = existsSync(stampFile) && readFileSync(stampFile, 'utf8') === iconStamp
+  && icons.every(([p]) => existsSync(join(outDir, p)));
+for (const [p, size, bleed] of icons) files.set(p, fresh ? readFileSync(join(outDir, p)) : drawIcon(size, { bleed }));
+
 const names = new Map();
 for (const rel of files.keys()) {
   if (!renamed(rel)) { names.set(rel, rel); continue; }
@@ -110,7 +110,7 @@ for (const rel of files.keys()) {
 const out = new Map(); // web path -> bytes, as served
 for (const [rel, bytes] of files) {
   let body = bytes;
-  const list = refs.get(rel);
+  const list = refs.get(rel) || [];
   if (list.length) {
     let text = bytes.toString('utf8');
     for (const r of [...list].sort((a, b) => b.at - a.at)) {
