@@ -3,11 +3,14 @@
 // service worker fill its cache. Prints each response and the sums (bodies, and bodies with headers).
 //   node tests/web/wire.mjs            first visit, service worker allowed
 //   node tests/web/wire.mjs --no-sw    the page alone (service worker blocked)
+//   node tests/web/wire.mjs --gzip     as Chromium asks over plain HTTP from another machine (a phone
+//                                      on the same network): the relay offers "gzip, deflate" only
 // Not a test: a measurement, run by hand before and after a change to what the page loads.
 import net from 'node:net';
 import { launchBrowser, startServer } from './lib.mjs';
 
 const withWorker = !process.argv.includes('--no-sw');
+const gzipOnly = process.argv.includes('--gzip');
 
 // Reads the responses out of one connection's stream from the server: status line, headers, body
 // (Content-Length only; the server never chunks its page responses).
@@ -49,18 +52,25 @@ const relay = net.createServer((client) => {
   const targets = [];
   let requestBuffer = '';
   let n = 0;
-  const count = responseCounter((r) => responses.push({ ...r, target: targets[n++] || '?' }));
+  let upgraded = false;
+  const count = responseCounter((r) => {
+    responses.push({ ...r, target: targets[n++] || '?' });
+    if (r.status === 101) upgraded = true;
+  });
+  // Page requests have no bodies: each head goes on once whole (rewritten with --gzip).
   client.on('data', (d) => {
+    if (upgraded) { upstream.write(d); return; }
     requestBuffer += d.toString('latin1');
     let end;
     while ((end = requestBuffer.indexOf('\r\n\r\n')) >= 0) {
-      const head = requestBuffer.slice(0, end);
+      let head = requestBuffer.slice(0, end);
       requestBuffer = requestBuffer.slice(end + 4);
       targets.push(head.split(' ')[1]);
+      if (gzipOnly) head = head.replace(/\r\naccept-encoding:[^\r\n]*/i, '\r\nAccept-Encoding: gzip, deflate');
       const ae = /\r\naccept-encoding:\s*([^\r\n]*)/i.exec(head);
       requests.push(ae ? ae[1] : '');
+      upstream.write(Buffer.from(head + '\r\n\r\n', 'latin1'));
     }
-    upstream.write(d);
   });
   upstream.on('data', (d) => { count(d); client.write(d); });
   upstream.on('end', () => client.end());
@@ -100,5 +110,5 @@ for (const r of responses) {
   console.log(`${String(r.status).padEnd(4)}${String(r.bodyBytes).padStart(9)}  ${r.encoding.padEnd(9)}${r.target}`);
 }
 const asked = [...new Set(requests)].map((a) => JSON.stringify(a)).join(', ');
-console.log(`${responses.length} responses${withWorker ? ' (service worker allowed)' : ' (service worker blocked)'}; Accept-Encoding sent: ${asked}`);
+console.log(`${responses.length} responses${withWorker ? ' (service worker allowed)' : ' (service worker blocked)'}; Accept-Encoding reaching the server: ${asked}`);
 console.log(`bodies ${bodies} bytes; with headers ${bodies + heads} bytes`);
