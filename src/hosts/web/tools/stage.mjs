@@ -53,7 +53,7 @@ const renamed = (rel) => /\.(js|mjs|css|wasm)$/.test(rel);
 
 // The references of a script that name another file of the page: static and dynamic imports,
 // re-exports and new URL('...', import.meta.url) (workers, the module). Each match keeps the quoted
-// specifier in group 2.
+// name as written in group 3.
 const REFERENCE = /(\bfrom\s*|\bimport\s*\(?\s*|new\s+URL\s*\(\s*)(['"])(\.{1,2}\/[^'"\n]+)\2/g;
 // Any quoted relative path to a renamed kind of file, for the check that nothing was missed.
 const RELATIVE_LITERAL = /(['"`])(\.{0,2}\/?[\w./-]*\.(?:js|mjs|css|wasm))\1/g;
@@ -66,7 +66,7 @@ function referencesOf(rel) {
     if (m[1].startsWith('new') && !text.slice(m.index + m[0].length).match(/^\s*,\s*import\.meta\.url/)) continue;
     const target = posix.normalize(posix.join(posix.dirname(rel), m[3]));
     if (!files.has(target)) fail(`${rel} refers to ${m[3]}, which is not among the page's files`);
-    out.push({ at: m.index + m[1].length + 1, spec: m[3], target });
+    out.push({ at: m.index + m[1].length + 1, written: m[3], target });
   }
   // A relative name the rewrite does not see would keep pointing at a file that no longer exists.
   const seen = new Set(out.map((r) => r.at));
@@ -114,8 +114,8 @@ for (const [rel, bytes] of files) {
   if (list.length) {
     let text = bytes.toString('utf8');
     for (const r of [...list].sort((a, b) => b.at - a.at)) {
-      const spec = r.spec.replace(/[^/]+$/, posix.basename(names.get(r.target)));
-      text = text.slice(0, r.at) + spec + text.slice(r.at + r.spec.length);
+      const name = r.written.replace(/[^/]+$/, posix.basename(names.get(r.target)));
+      text = text.slice(0, r.at) + name + text.slice(r.at + r.written.length);
     }
     body = Buffer.from(text, 'utf8');
   }
