@@ -1,7 +1,7 @@
 // Lays out the web root: the static files, the game module, the icons and a service worker whose
 // cache name carries a hash of everything it serves, so that a new deploy replaces the old cache.
 //
-// The module, the scripts and the style sheet get names that change with their content
+// The module, the scripts, the style sheet and the icons get names that change with their content
 // (js/main.js becomes js/main.<12 hex digits>.js), so that the server can let browsers keep them
 // for a year; the page, the service worker and the manifest keep their names and are revalidated.
 // A name's digits hash the file together with everything it reaches through its references, so a
@@ -47,9 +47,9 @@ for (const file of walk(staticDir)) {
 if (!swTemplate) fail(`no sw.js in ${staticDir}`);
 files.set('vexolune.wasm', readFileSync(wasmPath));
 
-// What gets a content name: the module, the scripts and the style sheet.
+// What gets a content name: the module, the scripts, the style sheet and the icons.
 const HASH_DIGITS = 12;
-const renamed = (rel) => /\.(js|mjs|css|wasm)$/.test(rel);
+const renamed = (rel) => /\.(js|mjs|css|wasm|png)$/.test(rel);
 
 // The references of a script that name another file of the page: static and dynamic imports,
 // re-exports and new URL('...', import.meta.url) (workers, the module). Each match keeps the quoted
@@ -86,7 +86,7 @@ const refs = new Map([...files.keys()].map((rel) => [rel, referencesOf(rel)]));
 function closure(rel) {
   const seen = new Set([rel]);
   const todo = [rel];
-  while (todo.length) for (const r of refs.get(todo.pop())) if (!seen.has(r.target)) { seen.add(r.target); todo.push(r.target); }
+  while (todo.length) for (const r of refs.get(todo.pop()) || []) if (!seen.has(r.target)) { seen.add(r.target); todo.push(r.target); }
   return [...seen].sort();
 }
 // Icons are drawn once per version of the drawing code (after the checks above: drawing takes seconds).
@@ -120,6 +120,16 @@ for (const [rel, bytes] of files) {
     body = Buffer.from(text, 'utf8');
   }
   out.set(names.get(rel), body);
+}
+// The manifest names the icons.
+{
+  const manifest = JSON.parse(out.get('manifest.webmanifest').toString('utf8'));
+  for (const icon of manifest.icons || []) {
+    const target = posix.normalize(icon.src.replace(/^\.\//, ''));
+    if (!names.has(target)) fail(`manifest.webmanifest names ${icon.src}, which is not among the page's files`);
+    icon.src = names.get(target);
+  }
+  out.set('manifest.webmanifest', Buffer.from(JSON.stringify(manifest, null, 2) + '\n', 'utf8'));
 }
 // The page: its links and scripts name the renamed files.
 {
