@@ -155,7 +155,8 @@ for (const [p, bytes] of out) {
   mkdirSync(dirname(dest), { recursive: true });
   // Unchanged files keep their times, so that the server's validators stay the same too.
   const there = lstatSync(dest, { throwIfNoEntry: false });
-  if (there && there.isFile() && readFileSync(dest).equals(bytes)) continue;
+  // version.txt is written every time: the build goes by its time to know the step ran.
+  if (there && there.isFile() && p !== 'version.txt' && readFileSync(dest).equals(bytes)) continue;
   if (there) unlinkSync(dest);
   writeFileSync(dest, bytes);
 }
