@@ -3,7 +3,6 @@
 #include "server/Compression.h"
 
 #include <algorithm>
-#include <optional>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
