@@ -3,6 +3,7 @@
 // service worker fill its cache. Prints each response and the sums (bodies, and bodies with headers).
 //   node tests/web/wire.mjs            first visit, service worker allowed
 //   node tests/web/wire.mjs --no-sw    the page alone (service worker blocked)
+//   node tests/web/wire.mjs --again    the second visit alone (the page opened again in the same browser)
 //   node tests/web/wire.mjs --gzip     as Chromium asks over plain HTTP from another machine (a phone
 //                                      on the same network): the relay offers "gzip, deflate" only
 // Not a test: a measurement, run by hand before and after a change to what the page loads.
@@ -11,6 +12,7 @@ import { launchBrowser, startServer } from './lib.mjs';
 
 const withWorker = !process.argv.includes('--no-sw');
 const gzipOnly = process.argv.includes('--gzip');
+const again = process.argv.includes('--again');
 
 // Reads the responses out of one connection's stream from the server: status line, headers, body
 // (Content-Length only; the server never chunks its page responses).
@@ -85,17 +87,26 @@ const browser = await launchBrowser();
 try {
   const context = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true, serviceWorkers: withWorker ? 'allow' : 'block' });
   const page = await context.newPage();
-  await page.goto(url);
-  await page.waitForFunction(() => window.vexolune && (window.vexolune.ready || window.vexolune.error), null, { timeout: 30000 });
-  const error = await page.evaluate(() => window.vexolune.error);
-  if (error) throw new Error(`the page stopped: ${error}`);
-  if (withWorker) {
-    await page.evaluate(async () => {
-      const reg = await navigator.serviceWorker.ready;
-      return reg.active && reg.active.state;
-    });
+  const visit = async () => {
+    await page.goto(url);
+    await page.waitForFunction(() => window.vexolune && (window.vexolune.ready || window.vexolune.error), null, { timeout: 30000 });
+    const error = await page.evaluate(() => window.vexolune.error);
+    if (error) throw new Error(`the page stopped: ${error}`);
+    if (withWorker) {
+      await page.evaluate(async () => {
+        const reg = await navigator.serviceWorker.ready;
+        return reg.active && reg.active.state;
+      });
+    }
+    await page.waitForTimeout(1500); // late loads (music worker, icons)
+  };
+  await visit();
+  if (again) {
+    responses.length = 0;
+    requests.length = 0;
+    await page.goto('about:blank');
+    await visit();
   }
-  await page.waitForTimeout(1500); // late loads (music worker, icons)
   await context.close();
 } finally {
   await browser.close();
@@ -110,5 +121,5 @@ for (const r of responses) {
   console.log(`${String(r.status).padEnd(4)}${String(r.bodyBytes).padStart(9)}  ${r.encoding.padEnd(9)}${r.target}`);
 }
 const asked = [...new Set(requests)].map((a) => JSON.stringify(a)).join(', ');
-console.log(`${responses.length} responses${withWorker ? ' (service worker allowed)' : ' (service worker blocked)'}; Accept-Encoding reaching the server: ${asked}`);
+console.log(`${again ? 'second visit: ' : ''}${responses.length} responses${withWorker ? ' (service worker allowed)' : ' (service worker blocked)'}; Accept-Encoding reaching the server: ${asked}`);
 console.log(`bodies ${bodies} bytes; with headers ${bodies + heads} bytes`);
