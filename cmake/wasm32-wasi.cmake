@@ -1,5 +1,7 @@
 # Cross-compiling the game to a WebAssembly reactor module with Debian's clang-14 and wasi-libc.
 set(CMAKE_SYSTEM_NAME WASI)
+# Platform/WASI.cmake lives next to this file.
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 set(CMAKE_SYSTEM_VERSION 1)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 set(CMAKE_C_COMPILER clang-14)

@@ -81,7 +81,15 @@ private:
                 Shutdown();
                 return;
             }
-            // Anything the parser refused: a plain 400 and hang up.
+            if (ec == http::error::header_limit) {
+                if (RequestLineTooLong()) {
+                    SendText(http::status::uri_too_long, "Request path too long", false, false);
+                } else {
+                    SendText(http::status::request_header_fields_too_large, "Request headers too large", false, false);
+                }
+                return;
+            }
+            // Anything else the parser refused: a plain 400 and hang up.
             SendText(http::status::bad_request, "Bad request", false, false);
             return;
         }
@@ -109,6 +117,10 @@ private:
         }
         Serve(request);
     }
+
+    // The parser takes the request line as soon as it has all of it, and then allows the header
+    // lines the same limit again: a line still unread at the limit is the path's fault.
+    bool RequestLineTooLong() const { return parser_->get().target().empty(); }
 
     void Upgrade(const http::request<http::empty_body>& request) {
         const bool head = false;
@@ -164,6 +176,7 @@ private:
         in.target = request.target();
         in.ifNoneMatch = request[http::field::if_none_match];
         in.ifModifiedSince = request[http::field::if_modified_since];
+        in.acceptEncoding = request[http::field::accept_encoding];
         in.bodyBudget = server_.ResponseBudget();
         StaticResponse out = server_.Files().Handle(in);
         if (out.status == 503) server_.CountBusyRefusal();

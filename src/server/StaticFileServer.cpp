@@ -1,5 +1,7 @@
 #include "server/StaticFileServer.h"
 
+#include "server/Compression.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +92,66 @@ bool EtagListMatches(std::string_view list, std::string_view etag) {
     return false;
 }
 
+// Files smaller than this gain less from packing than the headers that say so cost.
+constexpr std::size_t kSmallestPacked = 256;
+
+// Kinds of file that packing shrinks; images and fonts come packed already.
+bool Packable(std::string_view type) {
+    return type.rfind("text/", 0) == 0 || type.find("javascript") != std::string_view::npos ||
+           type.find("json") != std::string_view::npos || type == "application/wasm" || type == "image/svg+xml" ||
+           type == "image/x-icon";
+}
+
+// Worth sending instead of the plain bytes: a tenth smaller, and by more than a packet's headers.
+bool Pays(std::size_t plain, std::size_t packed) { return packed + 128 <= plain && packed * 10 <= plain * 9; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameToken(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The weight an Accept-Encoding header gives a coding (its own entry, else "*"), 0 when it names
+// neither; a weight that does not read as one counts as a refusal.
+double AcceptWeight(std::string_view header, std::string_view coding) {
+    double own = -1;
+    double any = -1;
+    std::size_t pos = 0;
+    while (pos <= header.size()) {
+        std::size_t comma = header.find(',', pos);
+        std::string_view item =
+            header.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
+        pos = comma == std::string_view::npos ? header.size() + 1 : comma + 1;
+        std::size_t semi = item.find(';');
+        std::string_view token = Trim(item.substr(0, semi));
+        double weight = 1;
+        if (semi != std::string_view::npos) {
+            std::string_view param = Trim(item.substr(semi + 1));
+            if (param.size() < 3 || Lower(param[0]) != 'q' || param[1] != '=') continue;
+            std::string value(Trim(param.substr(2)));
+            char* end = nullptr;
+            weight = std::strtod(value.c_str(), &end);
+            if (value.empty() || end != value.c_str() + value.size() || !(weight >= 0 && weight <= 1)) weight = 0;
+        }
+        if (SameToken(token, coding) || (coding == "gzip" && SameToken(token, "x-gzip"))) {
+            own = std::max(own, weight);
+        } else if (token == "*") {
+            any = std::max(any, weight);
+        }
+    }
+    return own >= 0 ? own : std::max(any, 0.0);
+}
+
 }  // namespace
 
 namespace {
@@ -121,6 +184,41 @@ StaticFileServer::StaticFileServer(std::string webRoot, std::size_t maxLoadedByt
     if (!resolved.empty() && ::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         canonicalRoot_ = resolved;
         Load(maxLoadedBytes);
+        Pack(maxLoadedBytes);
+    }
+}
+
+void StaticFileServer::Pack(std::size_t maxBytes) {
+    // Smallest first, like the loading: under a tight cap the many small files keep their packed forms.
+    struct Item {
+        std::size_t size;
+        bool text;
+        Loaded* loaded;
+    };
+    std::vector<Item> order;
+    for (auto& [path, loaded] : loaded_) {
+        const std::string_view type = ContentTypeFor(path);
+        if (loaded.bytes->size() >= kSmallestPacked && Packable(type)) {
+            order.push_back({loaded.bytes->size(), type != "application/wasm" && type != "image/x-icon", &loaded});
+        }
+    }
+    std::sort(order.begin(), order.end(), [](const Item& a, const Item& b) { return a.size < b.size; });
+    for (const auto& [size, text, loaded] : order) {
+        const std::string& plain = *loaded->bytes;
+        std::optional<std::string> gzip = GzipPack(plain);
+        if (gzip && Pays(size, gzip->size()) && gzip->size() <= maxBytes - loadedBytes_) {
+            loadedBytes_ += gzip->size();
+            gzipBytes_ += gzip->size();
+            loaded->gzip = std::make_shared<const std::string>(std::move(*gzip));
+        }
+        std::optional<std::string> brotli = BrotliPack(plain, text);
+        const std::size_t better = loaded->gzip ? loaded->gzip->size() : size;
+        if (brotli && Pays(size, brotli->size()) && brotli->size() < better &&
+            brotli->size() <= maxBytes - loadedBytes_) {
+            loadedBytes_ += brotli->size();
+            brotliBytes_ += brotli->size();
+            loaded->brotli = std::make_shared<const std::string>(std::move(*brotli));
+        }
     }
 }
 
@@ -147,7 +245,10 @@ void StaticFileServer::Load(std::size_t maxBytes) {
             continue;
         }
         loadedBytes_ += bytes.size();
-        loaded_[path] = Loaded{std::make_shared<const std::string>(std::move(bytes)), MtimeNs(st)};
+        Loaded entry;
+        entry.bytes = std::make_shared<const std::string>(std::move(bytes));
+        entry.mtimeNs = MtimeNs(st);
+        loaded_[path] = std::move(entry);
     }
 }
 
@@ -183,6 +284,17 @@ std::string_view StaticFileServer::ContentTypeFor(std::string_view path) {
         }
     }
     return "application/octet-stream";
+}
+
+bool StaticFileServer::HasContentName(std::string_view path) {
+    constexpr std::size_t kDigits = 12;
+    std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    std::size_t ext = name.rfind('.');
+    if (ext == std::string_view::npos || ext + 1 == name.size() || ext < kDigits + 2) return false;
+    std::string_view digits = name.substr(ext - kDigits, kDigits);
+    if (name[ext - kDigits - 1] != '.') return false;
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 StaticResponse StaticFileServer::Refuse(int status, std::string_view text, bool headOnly) const {
@@ -243,20 +355,53 @@ StaticResponse StaticFileServer::Handle(const StaticRequest& request) const {
     }
     if (!S_ISREG(st.st_mode)) return Refuse(404, "Not found", head);
 
-    char etagText[64];
-    std::snprintf(etagText, sizeof etagText, "\"%llx-%llx\"", static_cast<unsigned long long>(st.st_size),
+    // The form this client gets: the smallest packed one it accepts, of a file still as loaded.
+    auto it = loaded_.find(resolved);
+    const Loaded* loaded = it != loaded_.end() && it->second.mtimeNs == MtimeNs(st) &&
+                                   it->second.bytes->size() == static_cast<std::size_t>(st.st_size)
+                               ? &it->second
+                               : nullptr;
+    std::shared_ptr<const std::string> chosen = loaded ? loaded->bytes : nullptr;
+    std::string_view encoding;
+    if (loaded && (loaded->gzip || loaded->brotli) && !request.acceptEncoding.empty()) {
+        const double brotli = loaded->brotli ? AcceptWeight(request.acceptEncoding, "br") : 0;
+        const double gzip = loaded->gzip ? AcceptWeight(request.acceptEncoding, "gzip") : 0;
+        if (brotli > 0 && brotli >= gzip) {
+            chosen = loaded->brotli;
+            encoding = "br";
+        } else if (gzip > 0) {
+            chosen = loaded->gzip;
+            encoding = "gzip";
+        }
+    }
+
+    // Each form has a validator of its own: a cache holding the gzip form must not be told that the
+    // Brotli one is what it has.
+    char etagText[80];
+    std::snprintf(etagText, sizeof etagText, "\"%llx-%llx%s%s\"", static_cast<unsigned long long>(st.st_size),
                   static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
-                      static_cast<unsigned long long>(st.st_mtim.tv_nsec));
+                      static_cast<unsigned long long>(st.st_mtim.tv_nsec),
+                  encoding.empty() ? "" : "-",
+                  encoding == "br"     ? "br"
+                  : encoding == "gzip" ? "gz"
+                                       : "");
     const std::string etag = etagText;
+    const std::string_view type = ContentTypeFor(resolved);
 
     StaticResponse response;
     response.headOnly = head;
-    response.headers.emplace_back("Content-Type", std::string(ContentTypeFor(resolved)));
-    // Revalidate every time so that a new build (page, module, service worker) is picked up at once;
-    // an unchanged file costs only a 304.
-    response.headers.emplace_back("Cache-Control", "no-cache");
+    response.headers.emplace_back("Content-Type", std::string(type));
+    if (HasContentName(relative)) {
+        // The name changes with the content: this one never needs asking about again.
+        response.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    } else {
+        // The page, its service worker and the like: revalidated every time, so that a new build
+        // is picked up at once; an unchanged file costs only a 304.
+        response.headers.emplace_back("Cache-Control", "no-cache");
+    }
     response.headers.emplace_back("ETag", etag);
     response.headers.emplace_back("Last-Modified", HttpDate(st.st_mtim.tv_sec));
+    if (Packable(type)) response.headers.emplace_back("Vary", "Accept-Encoding");
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");
 
     bool notModified = false;
@@ -273,15 +418,15 @@ StaticResponse StaticFileServer::Handle(const StaticRequest& request) const {
     }
 
     response.status = 200;
-    response.contentLength = static_cast<std::uint64_t>(st.st_size);
-    if (head) return response;
-
-    if (auto it = loaded_.find(resolved); it != loaded_.end() && it->second.mtimeNs == MtimeNs(st) &&
-                                          it->second.bytes->size() == response.contentLength) {
-        response.shared = it->second.bytes;
+    if (!encoding.empty()) response.headers.emplace_back("Content-Encoding", std::string(encoding));
+    if (chosen) {
+        response.contentLength = chosen->size();
+        if (!head) response.shared = std::move(chosen);
         return response;
     }
     // Changed or added since start, or beyond the load cap: this response reads its own copy.
+    response.contentLength = static_cast<std::uint64_t>(st.st_size);
+    if (head) return response;
     if (response.contentLength > request.bodyBudget) return Refuse(503, "Server busy, try again shortly", head);
     std::string body;
     if (!ReadWhole(resolved, static_cast<std::size_t>(st.st_size), body)) return Refuse(404, "Not found", head);

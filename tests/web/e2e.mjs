@@ -33,10 +33,18 @@ function rawGet(port, path) {
 }
 
 test('the server serves the client with its content types and refuses paths outside the web root', async () => {
+  // The module and the scripts go by content names, as the page names them.
+  const page = await rawGet(server.port, '/');
+  const script = /<script type="module" src="([^"]+)"/.exec(page.body);
+  const module = /<link rel="preload" href="([^"]+\.wasm)"/.exec(page.body);
+  assert(script && /^js\/main\.[0-9a-f]{12}\.js$/.test(script[1]), `the page's script: ${script && script[1]}`);
+  assert(module && /^vexolune\.[0-9a-f]{12}\.wasm$/.test(module[1]), `the page's module: ${module && module[1]}`);
   const cases = [
     ['/', 200, 'text/html'],
     ['/vexolune.wasm', 200, 'application/wasm'],
-    ['/js/main.js', 200, 'javascript'],
+    ['/' + module[1], 200, 'application/wasm'],
+    ['/' + script[1], 200, 'javascript'],
+    ['/js/main.js', 200, 'javascript'], // a plain name for tools
     ['/manifest.webmanifest', 200, 'manifest+json'],
     ['/icons/icon-192.png', 200, 'image/png'],
     ['/sw.js', 200, 'javascript'],
@@ -74,8 +82,9 @@ test('the page opens the menu and the game starts the quick match with the seats
     ['seats=3', 3, null],
     ['seats=2', 2, null],
     ['', 4, null], // the menu's first-run choice
-    ['seats=9', 4, /A match has 2, 3 or 4 seats, not 9/],
-    ['seats=two', 4, /"seats=two" in the address is not a number of seats/],
+    ['seats=9', 4, /address parameter seats=9 is refused \(a match has 2, 3 or 4 seats\): the seat count chosen in the menu instead/],
+    ['seats=1', 4, /address parameter seats=1 is refused/],
+    ['seats=two', 4, /address parameter seats=two is refused/],
   ];
   for (const [query, seats, warning] of cases) {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
@@ -94,6 +103,31 @@ test('the page opens the menu and the game starts the quick match with the seats
     const unexpected = warnings.filter((w) => !/Service Worker/.test(w) && !(warning && warning.test(w)));
     assert(!warning || warnings.some((w) => warning.test(w)), `${what}: no warning ${warning} (${warnings.join(' | ')})`);
     assert(unexpected.length === 0, `${what}: console: ${unexpected.join(' | ')}`);
+    await context.close();
+  }
+});
+
+// Each test-only parameter of the address with a value the page cannot use says so in the console,
+// naming itself and what the page takes instead; the page still loads.
+test('a bad value of a test-only address parameter is refused with a line naming it', async () => {
+  const cases = [
+    ['test=yes', /address parameter test=yes is refused .*: no test views instead/],
+    ['seed=-1', /address parameter seed=-1 is refused .*: a random seed instead/],
+    ['seed=99999999999', /address parameter seed=99999999999 is refused/],
+    ['speed=0', /address parameter speed=0 is refused .*: speed 1 instead/],
+    ['speed=fast', /address parameter speed=fast is refused/],
+    ['sw=2', /address parameter sw=2 is refused .*: offline play on instead/],
+  ];
+  for (const [query, line] of cases) {
+    const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
+    const page = await context.newPage();
+    const warnings = [];
+    page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+    await page.goto(server.url + '?' + query);
+    await page.waitForFunction(() => window.vexolune && (window.vexolune.ready || window.vexolune.error), null, { timeout: 20000 });
+    const state = await page.evaluate(() => ({ ready: window.vexolune.ready, speed: window.vexolune.speed, hooks: 'drawItems' in window.vexolune }));
+    assert(state.ready && state.speed === 1 && !state.hooks, `${query}: the page reads ${JSON.stringify(state)}`);
+    assert(warnings.some((w) => line.test(w)), `${query}: no line ${line} (${warnings.join(' | ')})`);
     await context.close();
   }
 });

@@ -56,9 +56,13 @@ int main(int argc, char** argv) {
     const std::size_t openFiles = vex::server::ResourceLimits::RaiseOpenFiles(options.core.maxConnections + 1024);
     constexpr std::size_t kReserve = 64;  // listener, page connections, files
     if (openFiles < options.core.maxConnections + kReserve && openFiles > 2 * kReserve) {
-        // Refuse players politely (server full) before the descriptors run out.
-        std::fprintf(stderr, "note: open-file limit %zu; holding at most %zu WebSocket connections\n", openFiles,
-                     openFiles - kReserve);
+        // Refuse players politely (server full) before the descriptors run out. Said only when it
+        // matters: a cap asked for on the command line, or one low enough for players to meet.
+        const bool asked = options.core.maxConnections != vex::server::ServerSettings{}.maxConnections;
+        if (asked || openFiles - kReserve < 1000) {
+            std::fprintf(stderr, "note: open-file limit %zu; holding at most %zu WebSocket connections\n", openFiles,
+                         openFiles - kReserve);
+        }
         options.core.maxConnections = openFiles - kReserve;
     }
 
@@ -83,13 +87,14 @@ int main(int argc, char** argv) {
     std::printf("web root: %s\n",
                 server.Files().Usable() ? server.Files().Root().c_str() : options.front.webRoot.c_str());
     if (server.Files().Usable()) {
-        std::printf("web files loaded: %zu (%zu bytes)\n", server.Files().LoadedFiles(), server.Files().LoadedBytes());
+        const auto& files = server.Files();
+        std::printf("web files loaded: %zu (%zu bytes, of them %zu gzip and %zu Brotli)\n", files.LoadedFiles(),
+                    files.LoadedBytes(), files.GzipBytes(), files.BrotliBytes());
         if (server.Files().FilesNotLoaded() > 0) {
             std::fprintf(stderr, "warning: %zu web files pass --max-web-root-bytes %zu; each request reads them anew\n",
                          server.Files().FilesNotLoaded(), options.front.maxWebRootBytes);
         }
     }
-    std::printf("open-file limit: %zu, pid %d\n", openFiles, static_cast<int>(::getpid()));
     std::fflush(stdout);
     server.Run(true);
     std::printf("vexolune-server stopped\n");

@@ -4,11 +4,14 @@
 const VERSION = '__VEX_VERSION__';
 const CACHE = 'vexolune-' + VERSION;
 const FILES = [/*__VEX_FILES__*/];
+// A file under a content name (main.0123456789ab.js) cannot be stale: the copy the page has just
+// loaded will do, so the first visit does not download it twice. The rest comes fresh.
+const CONTENT_NAME = /\.[0-9a-f]{12}\.\w+$/;
 
 self.addEventListener('install', (event) => {
   event.waitUntil(
     caches.open(CACHE)
-      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' }))))
+      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: CONTENT_NAME.test(f) ? 'default' : 'reload' }))))
       .then(() => self.skipWaiting()),
   );
 });

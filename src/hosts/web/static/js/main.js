@@ -6,9 +6,28 @@ import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
 
 const params = new URLSearchParams(location.search);
+// The address parameters for tests and trials. A value the page cannot use is refused with a
+// console line naming it and what is taken instead, so that ?seats=1 never quietly plays another count.
+const onOff = (v) => (v === '1' ? true : v === '0' ? false : undefined);
+const ADDRESS = {
+  test: { rule: '1 turns the test views on, 0 leaves them off', instead: 'no test views', read: onOff },
+  seats: { rule: 'a match has 2, 3 or 4 seats', instead: 'the seat count chosen in the menu', read: (v) => (/^[234]$/.test(v) ? Number(v) : undefined) },
+  seed: { rule: 'a whole number from 0 to 4294967295', instead: 'a random seed', read: (v) => (/^\d{1,10}$/.test(v) && Number(v) <= 0xffffffff ? Number(v) : undefined) },
+  speed: { rule: 'a number from 1 to 200', instead: 'speed 1', read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined) },
+  sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
+};
+// The value of an address parameter, or undefined when it is absent or refused.
+function addressParam(name) {
+  const raw = params.get(name);
+  if (raw === null) return undefined;
+  const { rule, instead, read } = ADDRESS[name];
+  const value = read(raw);
+  if (value === undefined) console.warn(`The address parameter ${name}=${raw} is refused (${rule}): ${instead} instead.`);
+  return value;
+}
 // The browser tests' views into the game (draw list, pressable buttons) exist only when the
 // address asks for them; the module keeps its side of them off otherwise.
-const testHooks = params.get('test') === '1';
+const testHooks = addressParam('test') === true;
 const overlay = document.getElementById('overlay');
 const statusLine = document.getElementById('status');
 const progressBar = document.getElementById('progress');
@@ -65,7 +84,7 @@ class Host {
     this.audio = new AudioEngine();
     this.painter = new Painter(canvas);
     this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
-    this.speed = Math.max(1, Math.min(200, Number(params.get('speed')) || 1));
+    this.speed = addressParam('speed') ?? 1;
     hook.speed = this.speed;
     this.last = 0;
     this.running = false;
@@ -130,7 +149,8 @@ class Host {
   }
 
   async load() {
-    const res = await fetch('vexolune.wasm');
+    // Named from this script, so that the staging step can give the module its content name.
+    const res = await fetch(new URL('../vexolune.wasm', import.meta.url));
     if (!res.ok) throw new Error(`The game file could not be loaded (HTTP ${res.status}).`);
     const total = Number(res.headers.get('content-length')) || 0;
     let bytes;
@@ -207,21 +227,14 @@ class Host {
     this.dpr = dpr;
     canvas.width = w;
     canvas.height = h;
-    const seedParam = params.get('seed');
-    const seed = seedParam !== null ? (Number(seedParam) >>> 0) : crypto.getRandomValues(new Uint32Array(1))[0];
+    const seed = addressParam('seed') ?? crypto.getRandomValues(new Uint32Array(1))[0];
     hook.seed = seed;
     this.exports.vex_start(seed, w, h, dpr);
     if (testHooks) this.exports.vex_test_hooks_enable();
 
     // The game opens its first scene and, until the menu leads into every mode, goes on into a
     // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice).
-    const seatsParam = params.get('seats');
-    let seats = seatsParam === null ? 0 : Number(seatsParam);
-    if (!Number.isInteger(seats)) {
-      console.warn(`"seats=${seatsParam}" in the address is not a number of seats: the seat count chosen in the menu is kept.`);
-      seats = 0;
-    }
-    this.exports.vex_boot(seats);
+    this.exports.vex_boot(addressParam('seats') ?? 0);
     this.bindInput();
     this.running = true;
     this.last = performance.now();
@@ -392,7 +405,7 @@ async function boot() {
     showError('This browser cannot run WebAssembly, which Vexolune needs. Please open the page in a current browser such as Chrome, Firefox, Safari or Edge.');
     return;
   }
-  if ('serviceWorker' in navigator && location.protocol !== 'file:' && params.get('sw') !== '0') {
+  if ('serviceWorker' in navigator && location.protocol !== 'file:' && addressParam('sw') !== false) {
     navigator.serviceWorker.register('sw.js').catch((err) => console.warn(`Offline play is not available: ${err.message}`));
   }
   const host = new Host();
