@@ -390,6 +390,7 @@ class Host {
         alpha: d.floats[o + F.color + 3],
         sprite: d.strings(d.words[o + F.spriteOffset], d.words[o + F.spriteLength]),
         text: d.strings(d.words[o + F.textOffset], d.words[o + F.textLength]),
+        fontSize: d.floats[o + F.fontSize],
         depth: d.words[o + F.depth],
       });
     }
