@@ -236,7 +236,8 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
                 if (gmRef) gmRef->ButtonChooseColor(c);
             });
     }
-    make.Label("Title", choose, {0, 380}, {520, 70}, "CHOOSE A COLOUR", 42)->bold = true;
+    // On a line of its own between the seat names above the table.
+    make.Label("Title", choose, {0, 470}, {520, 70}, "CHOOSE A COLOUR", 42)->bold = true;
     choose->SetActive(false);
     gm->chooseColorUI = choose;
 
