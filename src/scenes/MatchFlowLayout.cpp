@@ -49,7 +49,8 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     gm->statusGame = online ? GameManager::StatusGame::Nothing : GameManager::StatusGame::Start;
 
     GameObject* ui = make.Rect("GameUI", nullptr, {0, 0}, {Engine::kStageWidth, Engine::kStageHeight});
-    gm->timeSearchingText = StatusPanel(make, "TimeSearching", ui, {0, 420}, {760, 110}, 48);
+    // The mode title: between the seat names above the table, clear of both.
+    gm->timeSearchingText = StatusPanel(make, "TimeSearching", ui, {0, 470}, {500, 100}, 48);
     // The banners lie over the table, below the seat names beside it.
     gm->statusNetworkText = StatusPanel(make, "StatusNetwork", ui, {0, 140}, {640, 180}, 96);
     gm->statusEndGameText = StatusPanel(make, "StatusEndGame", ui, {0, 140}, {640, 180}, 96);
