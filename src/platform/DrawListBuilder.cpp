@@ -87,7 +87,8 @@ void DrawListBuilder::Collect(GameObject* g, const Matrix4x4& parentWorld, float
             it.color[1] = col.g;
             it.color[2] = col.b;
             it.color[3] = col.a * alpha;
-            it.fontSize = text->fontSize;
+            // A label grows and shrinks with its object, as its rectangle does.
+            it.fontSize = size.y > 0 ? text->fontSize * base.height / size.y : text->fontSize;
             it.alignment = static_cast<uint32_t>(text->alignment);
             if (text->bold) it.flags |= DrawItem::kBold;
             AddString(text->text, it.textOffset, it.textLength);

@@ -4,6 +4,7 @@
 
 #include "frontend/MainMenu.h"
 #include "keys/StoredKeys.h"
+#include "match/GameManager.h"
 #include "platform/CanvasGroup.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -11,6 +12,12 @@
 #include "platform/Preferences.h"
 
 namespace vex {
+
+bool GameBoot::MatchUnderWay(Engine& engine) {
+    engine.MakeCurrent();
+    GameManager* gm = GameManager::Instance.get();
+    return gm && gm->statusGame == GameManager::StatusGame::Playing;
+}
 
 void GameBoot::Start(Engine& engine, int seats) {
     engine.MakeCurrent();

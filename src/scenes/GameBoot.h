@@ -11,6 +11,8 @@ class GameBoot {
 public:
     // seats 2..4, or 0 for the menu's own choice; anything else is logged and treated as 0.
     static void Start(Engine& engine, int seats);
+    // A match is under way: leaving now loses it (the host warns before the page goes away).
+    static bool MatchUnderWay(Engine& engine);
 
 private:
     static void StartQuickMatch(Engine& engine, int seats);

@@ -35,7 +35,7 @@ Button* EndPanelButton(const SceneBuilder& make, GameObject* endGameUI, const ch
         if (Button* b = existing->GetComponent<Button>()) return b;
         return existing->AddComponent<Button>();
     }
-    return make.ImageButton(name, endGameUI, pos, {300, 130}, sprite, text, 44);
+    return make.ImageButton(name, endGameUI, pos, {310, 130}, sprite, text, 36);
 }
 
 }  // namespace
@@ -49,13 +49,37 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     gm->statusGame = online ? GameManager::StatusGame::Nothing : GameManager::StatusGame::Start;
 
     GameObject* ui = make.Rect("GameUI", nullptr, {0, 0}, {Engine::kStageWidth, Engine::kStageHeight});
-    gm->timeSearchingText = StatusPanel(make, "TimeSearching", ui, {0, 420}, {760, 110}, 48);
-    gm->statusNetworkText = StatusPanel(make, "StatusNetwork", ui, {0, 200}, {760, 220}, 96);
-    gm->statusEndGameText = StatusPanel(make, "StatusEndGame", ui, {0, 200}, {760, 220}, 96);
+    // The mode title: between the seat names above the table, clear of both.
+    gm->timeSearchingText = StatusPanel(make, "TimeSearching", ui, {0, 470}, {500, 100}, 48);
+    // The banners lie over the table, below the seat names beside it.
+    gm->statusNetworkText = StatusPanel(make, "StatusNetwork", ui, {0, 140}, {640, 180}, 96);
+    gm->statusEndGameText = StatusPanel(make, "StatusEndGame", ui, {0, 140}, {640, 180}, 96);
+
+    // Leaving a match under way asks first: the match would be lost. Before play begins (the
+    // entry comes back) and after the end nothing is lost, and the exit is at once.
+    GameObject* ask = make.Rect("PanelLeave", ui, {0, 0}, {Engine::kStageWidth, Engine::kStageHeight});
+    ask->AddComponent<Image>()->color = Color{0, 0, 0, 0.6f};
+    make.ImageRect("Window", ask, {0, 40}, {820, 620}, "panel-window", true);
+    make.Label("Title", ask, {0, 220}, {720, 100}, "LEAVE THE MATCH?", 56)->bold = true;
+    make.Label("Text", ask, {0, 100}, {720, 80}, "This match will be lost.", 40);
+    Ref<GameObject> askRef = ask;
+    Button* stay = make.ImageButton("ButtonStay", ask, {-170, -120}, {300, 130}, "button-play", "STAY", 44);
+    stay->onClick.AddListener([askRef] {
+        if (askRef) askRef->SetActive(false);
+    });
+    Button* go = make.ImageButton("ButtonLeave", ask, {170, -120}, {300, 130}, "button-keep", "LEAVE", 44);
+    go->onClick.AddListener([gm] {
+        if (gm) gm->ExitGame();
+    });
+    ask->SetActive(false);
 
     Button* exit = make.ImageButton("ButtonExitGame", ui, {-430, 850}, {150, 150}, "button-exit");
-    exit->onClick.AddListener([gm] {
-        if (gm) gm->ExitGame();
+    exit->onClick.AddListener([gm, askRef] {
+        if (!gm) return;
+        if (gm->statusGame == GameManager::StatusGame::Playing && askRef)
+            askRef->SetActive(true);
+        else
+            gm->ExitGame();
     });
     gm->buttonExitGame = exit->gameObject();
     Button* setting = make.ImageButton("ButtonSetting", ui, {430, 850}, {150, 150}, "button-setting");
@@ -93,15 +117,18 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
         again->onClick.AddListener([gm] {
             if (gm) gm->RestartOrNextLevelGame();
         });
-        Button* home = EndPanelButton(make, endGameUI, "ButtonExit", {-330, -620}, "button", "MENU");
+        Button* home = EndPanelButton(make, endGameUI, "ButtonExit", {-340, -620}, "button", "MENU");
         home->onClick.AddListener([gm] {
             if (gm) gm->ExitGame();
         });
-        Button* more = EndPanelButton(make, endGameUI, "ButtonContinue", {330, -620}, "button-ad", "CONTINUE");
+        Button* more = EndPanelButton(make, endGameUI, "ButtonContinue", {340, -620}, "button-ad", "CONTINUE");
         more->onClick.AddListener([gm] {
             if (gm) gm->WatchAdToContinue();
         });
     }
+
+    // Over the table, the buttons and the end panel's controls; under the fade.
+    ask->SetAsLastSibling();
 
     // The scene fade lies over everything and lets presses through.
     gm->bgTranstation = make.SceneFade(ui);

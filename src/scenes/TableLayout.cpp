@@ -12,6 +12,8 @@
 #include "platform/Gradient.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
+#include "scenes/HandCount.h"
+#include "scenes/HandFit.h"
 #include "scenes/SceneBuilder.h"
 
 namespace vex {
@@ -27,17 +29,17 @@ GameObject* FaceTemplate(const SceneBuilder& make, GameObject* templates, const 
     const Vector2 size{TableLayout::kCardWidth, TableLayout::kCardHeight};
     GameObject* g = make.ImageButton(name, templates, {0, 0}, size, sprite)->gameObject();
     g->AddComponent<Card>();
-    GameObject* sign = make.ImageRect("Sign", g, {0, size.y / 2 + 26}, {44, 44}, "card-sign");
+    GameObject* sign = make.ImageRect("Sign", g, {0, size.y / 2 + 22}, {36, 36}, "card-sign");
     sign->transform().localScale = Vector3{0.01f, -0.01f, 0.01f};
     sign->SetActive(false);
     if (numberLabels) {
         make.Rect("Frame", g, {0, 0}, size);
-        make.Label("ValueTop", g, {-size.x / 2 + 22, size.y / 2 - 26}, {40, 44}, "", 32)->bold = true;
-        Text* bottom = make.Label("ValueBottom", g, {size.x / 2 - 22, -size.y / 2 + 26}, {40, 44}, "", 32);
+        make.Label("ValueTop", g, {-size.x / 2 + 19, size.y / 2 - 22}, {34, 40}, "", 30)->bold = true;
+        Text* bottom = make.Label("ValueBottom", g, {size.x / 2 - 19, -size.y / 2 + 22}, {34, 40}, "", 30);
         bottom->bold = true;
         bottom->gameObject()->transform().SetLocalEulerAngles(Vector3{0, 0, 180});
-        GameObject* centre = make.ImageRect("Centre", g, {0, 0}, {96, 140}, "card-number-centre");
-        Text* big = make.Label("Value", centre, {0, 0}, {96, 120}, "", 84);
+        GameObject* centre = make.ImageRect("Centre", g, {0, 0}, {77, 112}, "card-number-centre");
+        Text* big = make.Label("Value", centre, {0, 0}, {77, 96}, "", 68);
         big->bold = true;
     }
     return g;
@@ -50,7 +52,7 @@ Vector2 TableLayout::HandPosition(int screenPosition) {
         case 1: return {-430, 40};
         case 2: return {0, 700};
         case 3: return {430, 40};
-        default: return {0, -760};
+        default: return {0, -720};
     }
 }
 
@@ -114,23 +116,44 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
         area->transform().SetLocalEulerAngles(Vector3{0, 0, -90.0f * static_cast<float>(p)});
         area->AddComponent<SortListAnimation>();
         gm->listPosCardPlayer.emplace_back(area);
+        if (p == 0) {
+            // The local hand is what the player taps: its row spans most of the stage.
+            HandFit* fit = area->AddComponent<HandFit>();
+            fit->canvas = canvas;
+            fit->pile = used;
+        }
+    }
+
+    // ---- card counts over the opponents' hands.
+    for (int p = 1; p < 4; ++p) {
+        GameObject* holder = make.Rect("HandCount" + std::to_string(p), canvas, HandPosition(p), {84, 60});
+        GameObject* badge = make.ImageRect("Badge", holder, {0, 0}, {84, 60}, "points-box");
+        Text* count = make.Label("Count", badge, {0, 0}, {84, 60}, "", 38);
+        count->bold = true;
+        badge->SetActive(false);
+        HandCount* hc = holder->AddComponent<HandCount>();
+        hc->screenPosition = p;
+        hc->badge = badge;
+        hc->label = count;
     }
 
     // ---- seat markers (offline): one child per seat, each with an icon (child 0) and a name.
     gm->listIconPlayerBasic = {"icon-seat-0", "icon-seat-1", "icon-seat-2", "icon-seat-3"};
     gm->myLogo = "icon-my-logo";
-    const Vector2 markerPos[4] = {{-400, -560}, {-400, 300}, {400, 560}, {400, -220}};
+    constexpr float kSeatW = 250, kIconX = -80, kNameX = 45, kNameW = 160;
+    // Clear of the local hand, of the colour panel and of the start banner.
+    const Vector2 markerPos[4] = {{-380, -300}, {-380, 380}, {380, 560}, {380, -300}};
     GameObject* name2 = make.Rect("Name2Player", canvas, {0, 0}, {kStageW, kStageH});
     for (int s = 0; s < 2; ++s) {
-        GameObject* seat = make.Rect("Seat" + std::to_string(s), name2, markerPos[s == 0 ? 0 : 2], {220, 90});
-        make.ImageRect("Icon", seat, {-70, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
-        make.Label("Name", seat, {40, 0}, {140, 60}, GameplayManager::SeatName(s), 30);
+        GameObject* seat = make.Rect("Seat" + std::to_string(s), name2, markerPos[s == 0 ? 0 : 2], {kSeatW, 90});
+        make.ImageRect("Icon", seat, {kIconX, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
+        make.Label("Name", seat, {kNameX, 0}, {kNameW, 60}, GameplayManager::SeatName(s), 30);
     }
     GameObject* name34 = make.Rect("Name34Player", canvas, {0, 0}, {kStageW, kStageH});
     for (int s = 0; s < 4; ++s) {
-        GameObject* seat = make.Rect("Seat" + std::to_string(s), name34, markerPos[s], {220, 90});
-        make.ImageRect("Icon", seat, {-70, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
-        make.Label("Name", seat, {40, 0}, {140, 60}, GameplayManager::SeatName(s), 30);
+        GameObject* seat = make.Rect("Seat" + std::to_string(s), name34, markerPos[s], {kSeatW, 90});
+        make.ImageRect("Icon", seat, {kIconX, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
+        make.Label("Name", seat, {kNameX, 0}, {kNameW, 60}, GameplayManager::SeatName(s), 30);
     }
     name2->SetActive(false);
     name34->SetActive(false);
@@ -144,9 +167,9 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
         GameObject* group = make.Rect("OnlineNames" + std::to_string(n), canvas, {0, 0}, {kStageW, kStageH});
         for (int s = 0; s < n; ++s) {
             GameObject* seat =
-                make.Rect("Seat" + std::to_string(s), group, markerPos[n == 2 && s == 1 ? 2 : s], {220, 90});
-            make.ImageRect("Icon", seat, {-70, 0}, {80, 80}, gm->listIconPlayerBasic[s]);
-            make.Label("Name", seat, {40, 0}, {140, 60}, "", 30);
+                make.Rect("Seat" + std::to_string(s), group, markerPos[n == 2 && s == 1 ? 2 : s], {kSeatW, 90});
+            make.ImageRect("Icon", seat, {kIconX, 0}, {80, 80}, gm->listIconPlayerBasic[s]);
+            make.Label("Name", seat, {kNameX, 0}, {kNameW, 60}, "", 30);
             seat->SetActive(false);
         }
         onlineGroups[gi] = group;
@@ -156,8 +179,8 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     gm->listNamePlayerOnline2PlayersUI = onlineGroups[2];
 
     // ---- blocked marks and draw marks, one per screen position.
-    const Vector2 blockPos[4] = {{0, -500}, {-300, 40}, {0, 520}, {300, 40}};
-    const Vector2 drawPos[4] = {{150, -500}, {-300, 190}, {-150, 520}, {300, -110}};
+    const Vector2 blockPos[4] = {{0, -330}, {-300, 40}, {0, 520}, {300, 40}};
+    const Vector2 drawPos[4] = {{150, -330}, {-300, 190}, {-150, 520}, {300, -110}};
     GameObject* blocks = make.Rect("BlockMarks", canvas, {0, 0}, {kStageW, kStageH});
     GameObject* draws = make.Rect("DrawMarks", canvas, {0, 0}, {kStageW, kStageH});
     for (int p = 0; p < 4; ++p) {
@@ -182,7 +205,7 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
                                Color::FromBytes(226, 58, 52), Color::FromBytes(246, 204, 44)};
 
     // ---- keep-or-play panel above the local hand.
-    GameObject* keepOrPlay = make.Rect("KeepOrPlay", canvas, {0, -500}, {560, 130});
+    GameObject* keepOrPlay = make.Rect("KeepOrPlay", canvas, {0, -340}, {560, 130});
     keepOrPlay->AddComponent<CanvasGroup>();
     Button* keep = make.ImageButton("Keep", keepOrPlay, {-140, 0}, {240, 110}, "button-keep");
     keep->onClick.AddListener([gmRef] {
@@ -200,20 +223,21 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     // ---- colour panel: child 1 holds the buttons Green, Red, Blue, Yellow.
     GameObject* choose = make.Rect("ChooseColor", canvas, {0, 0}, {kStageW, kStageH});
     choose->AddComponent<CanvasGroup>()->alpha = 0;
-    make.ImageRect("Background", choose, {0, 40}, {620, 620}, "panel-colour", true);
+    make.ImageRect("Background", choose, {0, 40}, {560, 560}, "panel-colour", true);
     GameObject* buttons = make.Rect("Buttons", choose, {0, 40}, {560, 560});
     const int colourOfChild[4] = {1, 2, 0, 3};
-    const Vector2 quarter[4] = {{-130, 130}, {130, 130}, {-130, -130}, {130, -130}};
+    const Vector2 quarter[4] = {{-122, 122}, {122, 122}, {-122, -122}, {122, -122}};
     for (int k = 0; k < 4; ++k) {
         int c = colourOfChild[k];
         std::string name = kColourNames[c];
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
-        make.ImageButton(name, buttons, quarter[k], {240, 240}, std::string("button-colour-") + kColourNames[c])
+        make.ImageButton(name, buttons, quarter[k], {228, 228}, std::string("button-colour-") + kColourNames[c])
             ->onClick.AddListener([gmRef, c] {
                 if (gmRef) gmRef->ButtonChooseColor(c);
             });
     }
-    Text* chooseTitle = make.Label("Title", choose, {0, 420}, {700, 80}, "CHOOSE A COLOUR", 44);
+    // On a line of its own between the seat names above the table.
+    Text* chooseTitle = make.Label("Title", choose, {0, 470}, {520, 70}, "CHOOSE A COLOUR", 42);
     chooseTitle->bold = true;
     gm->chooseColorTitle = chooseTitle;
     choose->SetActive(false);

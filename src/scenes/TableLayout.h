@@ -29,9 +29,9 @@ public:
     static Objects Build(Engine& engine, const Options& options);
     static Objects Build(Engine& engine) { return Build(engine, Options{}); }
 
-    // Card size on the stage.
-    static constexpr float kCardWidth = 130;
-    static constexpr float kCardHeight = 190;
+    // Card size on the stage (the local hand area scales its cards up).
+    static constexpr float kCardWidth = 104;
+    static constexpr float kCardHeight = 152;
     // Where the hand areas of screen positions 0 to 3 sit (bottom, left, top, right).
     static Vector2 HandPosition(int screenPosition);
 };

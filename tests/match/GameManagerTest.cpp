@@ -1,3 +1,4 @@
+#include <string>
 #include <gtest/gtest.h>
 
 #include "ads/AdManager.h"
@@ -124,13 +125,17 @@ TEST(GameManager, LeavingAndPlayingAgain) {
         double pressAfter;  // game seconds after the scene load
         bool paused;        // through the settings panel
         const char* button;
+        const char* answer;  // the answer to the leave question, when it is asked
         const char* scene;
         int energyChange;
     };
     const Case cases[] = {
-        {"exit during the announcement", 1.0, false, "GameUI/ButtonExitGame", "MainMenu", +1},
-        {"exit after START!", 3.0, false, "GameUI/ButtonExitGame", "MainMenu", 0},
-        {"exit from the paused settings panel", 1.0, true, "GameUI/PanelSetting/ButtonExit", "MainMenu", +1},
+        {"exit during the announcement", 1.0, false, "GameUI/ButtonExitGame", nullptr, "MainMenu", +1},
+        {"exit after START!, then leave", 3.0, false, "GameUI/ButtonExitGame", "GameUI/PanelLeave/ButtonLeave",
+         "MainMenu", 0},
+        {"exit after START!, then stay", 3.0, false, "GameUI/ButtonExitGame", "GameUI/PanelLeave/ButtonStay",
+         "GameplayOffline", 0},
+        {"exit from the paused settings panel", 1.0, true, "GameUI/PanelSetting/ButtonExit", nullptr, "MainMenu", +1},
     };
     for (const Case& c : cases) {
         OfflineMatch m(3, 11);
@@ -143,8 +148,20 @@ TEST(GameManager, LeavingAndPlayingAgain) {
         const uint64_t loads = m.host.engine().sceneLoadCount();
         ASSERT_TRUE(m.host.Press(c.button)) << c.name;
         m.host.RunFrame();
+        const GameObject* ask = m.host.Find("GameUI/PanelLeave");
+        EXPECT_EQ(ask && ask->activeInHierarchy(), c.answer != nullptr) << c.name;
+        if (c.answer) {
+            EXPECT_EQ(m.host.engine().sceneLoadCount(), loads) << c.name << ": left before the answer";
+            ASSERT_TRUE(m.host.Press(c.answer)) << c.name;
+            m.host.RunFrame();
+        }
+        const bool left = std::string(c.scene) == "MainMenu";
         EXPECT_EQ(m.host.engine().activeSceneName(), c.scene) << c.name;
-        EXPECT_EQ(m.host.engine().sceneLoadCount(), loads + 1) << c.name;
+        EXPECT_EQ(m.host.engine().sceneLoadCount(), loads + (left ? 1 : 0)) << c.name;
+        if (!left) {
+            ask = m.host.Find("GameUI/PanelLeave");
+            EXPECT_TRUE(ask && !ask->activeInHierarchy()) << c.name;
+        }
         EXPECT_EQ(m.host.preferences().GetInt(StoredKeys::Energy), energy + c.energyChange) << c.name;
         m.host.RunFrames(2);
         EXPECT_EQ(Time::timeScale(), 1.0f) << c.name;

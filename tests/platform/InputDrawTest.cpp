@@ -199,3 +199,21 @@ TEST(Draw, HierarchyOrderInheritedOpacityAndPlacement) {
     EXPECT_NEAR(list[4].width, 0, 1e-3);
     EXPECT_NEAR(list[4].height, 150, 1e-3);
 }
+
+// A label's font follows the scale of its object and its parents, as its rectangle does.
+TEST(Draw, LabelsScaleWithTheirObject) {
+    Scene s;
+    Engine& e = s.host.engine();
+    GameObject* area = e.CreateObject("Area", s.canvas);
+    area->transform().localScale = Vector3{3, 3, 1};
+    GameObject* label = e.CreateObject("Label", area);
+    label->transform().sizeDelta = {40, 50};
+    label->transform().SetLocalEulerAngles({0, 0, 180});
+    label->AddComponent<Text>()->text = "7";
+    label->GetComponent<Text>()->fontSize = 30;
+    s.host.RunFrame();
+    const auto& list = s.host.DrawList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NEAR(list[0].fontSize, 90, 1e-3);
+    EXPECT_NEAR(list[0].width, 120, 1e-3);
+}

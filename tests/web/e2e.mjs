@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
-import { launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
+import { labelProblems, launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
 import { playMatch } from './player.mjs';
 
 const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
@@ -193,8 +193,7 @@ test('presses, resizes and returns to the page reach the game only at the start 
     }, hidden);
     await page.waitForTimeout(200);
   }
-  await clickButton(page, /ButtonExitGame$/); // placed where the engine, resized, hit-tests it
-  await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 15000 });
+  await leaveMatch(page); // placed where the engine, resized, hit-tests it
   const calls = (await page.evaluate(() => window.__calls)).slice(from);
   const used = new Set(calls.map(([name]) => name));
   for (const name of ['vex_pointer', 'vex_pause', 'vex_resize', 'vex_resume']) assert(used.has(name), `${name} was never called (${[...used].join(', ')})`);
@@ -320,8 +319,9 @@ test('after the first visit the page and the module load without the server', as
   await context.close();
 });
 
-for (const viewport of ['phone', 'desktop']) {
-  test(`a 2-seat quick match plays to the end panel on the ${viewport} (${viewport === 'phone' ? '360x640, then play again and exit' : '1280x800'})`, async () => {
+const SIZES = { phone: '360x640, then play again and exit', tall: '390x844', desktop: '1280x800' };
+for (const viewport of ['phone', 'tall', 'desktop']) {
+  test(`a 2-seat quick match plays to the end panel on the ${viewport} (${SIZES[viewport]})`, async () => {
     const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'seats=2&speed=8&seed=7' });
     const dir = screenshotDir();
     const result = await playMatch(page, {
@@ -330,6 +330,8 @@ for (const viewport of ['phone', 'desktop']) {
       timeoutMs: 240000,
     });
     assert(result.ranking.length === 2, `the end panel shows no ranking of two seats (${JSON.stringify(result)})`);
+    const endLabels = await labelProblems(page);
+    assert(endLabels.length === 0, `end panel labels: ${endLabels.join('; ')}`);
     const [first, second] = result.ranking;
     assert(first.place === 1 && second.place === 2 && first.points <= second.points,
       `the ranking is not in order of points: ${JSON.stringify(result.ranking)}`);
@@ -344,8 +346,7 @@ for (const viewport of ['phone', 'desktop']) {
       await clickButton(page, /EndGame\/ButtonPlayAgain$/);
       await page.waitForFunction(() => window.vexolune.clickables().some((c) => /HandPos0\//.test(c.path)), null, { timeout: 30000 });
       assert(await page.evaluate(() => window.vexolune.sceneName()) === 'GameplayOffline', 'play again left the match scene');
-      await clickButton(page, /ButtonExitGame$/);
-      await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 10000 });
+      await leaveMatch(page);
     }
     assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
     await context.close();
@@ -441,6 +442,172 @@ test('a tap before the hand is ready is played when it is, and a refused tap sha
   assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
   await context.close();
 });
+
+
+// The local hand as a phone player taps it: the cards of the local hand from the page's buttons,
+// left to right, with the share of each that no later card covers (stage units).
+async function handStrips(page) {
+  return page.evaluate(() => {
+    const cards = window.vexolune.clickables().filter((c) => /HandPos0\//.test(c.path) && /^card-/.test(c.sprite) && c.sprite !== 'card-back')
+      .map((c) => ({ left: c.quad[4] - Math.abs(c.quad[0]) / 2, right: c.quad[4] + Math.abs(c.quad[0]) / 2, y: c.quad[5], h: Math.abs(c.quad[3]) }))
+      .sort((a, b) => a.left - b.left);
+    const r = document.getElementById('stage').getBoundingClientRect();
+    const scale = Math.min(r.width / 1080, r.height / 1920);
+    return { scale, cards: cards.map((c, i) => ({ ...c, strip: (i + 1 < cards.length ? Math.min(cards[i + 1].left, c.right) : c.right) - c.left })) };
+  });
+}
+
+// Waits until the local hand holds n cards that stand still (the row has slid into place).
+async function settledHand(page, n, timeout = 30000) {
+  const deadline = Date.now() + timeout;
+  let last = null;
+  while (Date.now() < deadline) {
+    const now = await handStrips(page);
+    const key = JSON.stringify(now.cards.map((c) => [Math.round(c.left), Math.round(c.y)]));
+    if (now.cards.length === n && key === last) return now;
+    last = key;
+    await page.waitForTimeout(250);
+  }
+  throw new Error(`the local hand did not settle with ${n} cards`);
+}
+
+// The badge over each opponent's hand against the cards drawn in that hand's region (stage units).
+async function badgeCounts(page) {
+  return page.evaluate(() => {
+    const items = window.vexolune.drawItems();
+    const regions = { left: [110, 920, (i) => i.x < 260 && i.y > 500 && i.y < 1400], top: [540, 260, (i) => i.y < 420 && i.x > 200 && i.x < 880], right: [970, 920, (i) => i.x > 820 && i.y > 500 && i.y < 1400] };
+    const out = {};
+    for (const [name, [bx, by, inside]] of Object.entries(regions)) {
+      const badge = items.find((i) => i.kind === 'text' && /^\d+$/.test(i.text) && Math.hypot(i.x - bx, i.y - by) < 12);
+      const cards = items.filter((i) => i.kind === 'image' && /^card-/.test(i.sprite) && i.sprite !== 'card-sign' && inside(i)).length;
+      out[name] = { badge: badge ? Number(badge.text) : null, cards };
+    }
+    return out;
+  });
+}
+
+for (const viewport of ['phone', 'tall']) {
+  test(`on the ${viewport} a dealt hand takes taps 40 CSS px wide, labels fit, badges count the opponents' cards and leaving asks first`, async () => {
+    const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'seats=4&seed=3&speed=2' });
+    const size = `${VIEWPORTS_SIZE[viewport]}`;
+    const dir = screenshotDir();
+    // the banners of the start, while they show
+    const seen = new Set();
+    const deadline = Date.now() + 20000;
+    while (seen.size < 2 && Date.now() < deadline) {
+      const banner = await page.evaluate(() => (window.vexolune.drawItems().find((i) => i.kind === 'text' && /^(READY|START)!$/.test(i.text) && i.alpha > 0.5) || {}).text);
+      if (banner && !seen.has(banner)) {
+        seen.add(banner);
+        const problems = await labelProblems(page);
+        assert(problems.length === 0, `${size} with "${banner}": ${problems.join('; ')}`);
+      }
+      await page.waitForTimeout(50);
+    }
+    assert(seen.size === 2, `${size}: the start banners were not both seen (${[...seen].join(', ')})`);
+
+    const hand = await settledHand(page, 7);
+    await page.screenshot({ path: join(dir, `hand7-${size}.png`) });
+    const css = hand.cards.map((c) => c.strip * hand.scale);
+    assert(Math.min(...css) >= 40, `${size}: tappable widths ${css.map((x) => x.toFixed(1)).join(', ')} CSS px`);
+    const span = hand.cards[6].right - hand.cards[0].left;
+    assert(span >= 0.8 * 1080 && hand.cards[0].left >= 0 && hand.cards[6].right <= 1080, `${size}: the hand spans ${span.toFixed(0)} of 1080 stage units from ${hand.cards[0].left.toFixed(0)}`);
+    const tableLabels = await labelProblems(page);
+    assert(tableLabels.length === 0, `${size} table: ${tableLabels.join('; ')}`);
+
+    let counts = null;
+    for (let i = 0; i < 40; i++) {
+      counts = await badgeCounts(page);
+      if (Object.values(counts).every((c) => c.badge !== null && c.badge === c.cards)) break;
+      await page.waitForTimeout(100);
+    }
+    assert(Object.values(counts).every((c) => c.badge !== null && c.badge === c.cards), `${size}: badges against hands ${JSON.stringify(counts)}`);
+
+    // the exit asks while the match is under way; staying keeps the match
+    await clickButton(page, /ButtonExitGame$/);
+    await page.waitForFunction(() => window.vexolune.clickables().some((c) => /PanelLeave\/ButtonStay$/.test(c.path)), null, { timeout: 10000 });
+    const question = await page.evaluate(() => window.vexolune.drawItems().filter((i) => i.kind === 'text').map((i) => i.text));
+    assert(question.includes('LEAVE THE MATCH?') && question.includes('STAY') && question.includes('LEAVE'), `${size}: the question reads ${JSON.stringify(question.slice(-6))}`);
+    const askLabels = await labelProblems(page);
+    assert(askLabels.length === 0, `${size} leave question: ${askLabels.join('; ')}`);
+    await page.screenshot({ path: join(dir, `leave-${size}.png`) });
+    await clickButton(page, /PanelLeave\/ButtonStay$/);
+    await page.waitForFunction(() => !window.vexolune.clickables().some((c) => /PanelLeave\//.test(c.path)), null, { timeout: 10000 });
+    assert(await page.evaluate(() => window.vexolune.sceneName()) === 'GameplayOffline', `${size}: staying left the match`);
+
+    // a reload or a close asks too while the match is under way
+    const dialogs = [];
+    page.on('dialog', (d) => { dialogs.push(d.type()); d.dismiss().catch(() => {}); });
+    await page.close({ runBeforeUnload: true });
+    for (let i = 0; i < 50 && !dialogs.length; i++) await new Promise((r) => setTimeout(r, 100));
+    assert(dialogs.includes('beforeunload'), `${size}: closing the page mid-match asked nothing (${dialogs.join(', ')})`);
+    assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+    await context.close();
+  });
+}
+
+// A long hand still fits the stage: the player draws every turn (keeping what is drawn) until 16.
+test('a hand of 16 cards stays on the stage at 360x640 and 390x844', async () => {
+  for (const viewport of ['phone', 'tall']) {
+    const size = VIEWPORTS_SIZE[viewport];
+    const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'seats=2&seed=5&speed=8' });
+    const deadline = Date.now() + 120000;
+    let n = 0;
+    while (Date.now() < deadline) {
+      const hand = await handStrips(page);
+      n = hand.cards.length;
+      if (n >= 16) break;
+      const target = await page.evaluate(() => {
+        const c = window.vexolune.clickables();
+        return (c.find((b) => /KeepOrPlay\/Keep$/.test(b.path)) || c.find((b) => /ChooseColor\/Buttons\//.test(b.path)) || c.find((b) => /\/DrawPile$/.test(b.path)) || {}).path || null;
+      });
+      if (target) await clickButton(page, new RegExp(target.replace(/[/]/g, '\\/') + '$'));
+      await page.waitForTimeout(200);
+    }
+    assert(n >= 16, `${size}: the hand reached only ${n} cards`);
+    const hand = await settledHand(page, n);
+    await page.screenshot({ path: join(dir16(), `hand16-${size}.png`) });
+    const first = hand.cards[0], last = hand.cards[hand.cards.length - 1];
+    assert(first.left >= 0 && last.right <= 1080, `${size}: ${n} cards run off the stage (${first.left.toFixed(0)} to ${last.right.toFixed(0)})`);
+    const css = hand.cards.map((c) => c.strip * hand.scale);
+    assert(Math.min(...css) >= 14, `${size}: ${n} cards leave strips of ${Math.min(...css).toFixed(1)} CSS px`);
+    console.log(`     ${size}: ${n} cards, tappable strips ${Math.min(...css).toFixed(1)} CSS px`);
+    assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+    await context.close();
+  }
+});
+
+test('a phone held sideways is asked to turn upright, and the game waits meanwhile', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'sideways', query: 'seats=2' });
+  assert(await page.isVisible('#turn'), 'no request to turn the phone on a landscape phone');
+  assert(/upright/.test(await page.textContent('#turn')), `the request reads "${await page.textContent('#turn')}"`);
+  const before = await page.evaluate(() => window.vexolune.engineFrames);
+  await page.waitForTimeout(500);
+  assert(await page.evaluate(() => window.vexolune.engineFrames) === before, 'the game ran on while the phone was sideways');
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForFunction(() => window.vexolune.engineFrames > 0, null, { timeout: 5000 });
+  await page.waitForTimeout(300);
+  assert(!(await page.isVisible('#turn')), 'the request stays on an upright phone');
+  assert(await page.evaluate(() => window.vexolune.engineFrames) > before, 'the game did not go on upright');
+  await context.close();
+  for (const viewport of ['phone', 'desktop']) {
+    const opened = await openGame(browser, server.url, { viewport, query: 'seats=2' });
+    assert(!(await opened.page.isVisible('#turn')), `the request to turn shows on the ${viewport}`);
+    await opened.context.close();
+  }
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+});
+
+const VIEWPORTS_SIZE = { phone: '360x640', tall: '390x844' };
+const dir16 = () => screenshotDir();
+
+// Leaves a match by its exit control, answering its question when the match is under way.
+async function leaveMatch(page) {
+  await clickButton(page, /ButtonExitGame$/);
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu'
+    || window.vexolune.clickables().some((c) => /PanelLeave\/ButtonLeave$/.test(c.path)), null, { timeout: 15000 });
+  if (await page.evaluate(() => window.vexolune.sceneName()) !== 'MainMenu') await clickButton(page, /PanelLeave\/ButtonLeave$/);
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 15000 });
+}
 
 // Clicks, with the mouse, the reachable button whose object path matches.
 async function clickButton(page, pathPattern) {

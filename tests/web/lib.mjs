@@ -66,7 +66,35 @@ export async function launchBrowser() {
 export const VIEWPORTS = {
   phone: { viewport: { width: 360, height: 640 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
   desktop: { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 },
+  tall: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+  sideways: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
 };
+
+// Labels of the last frame whose text does not fit its rectangle (with room at its sides) or runs
+// off the stage, measured with the page's own font at the label's size (the bold weight, the
+// wider one). Stage units.
+export async function labelProblems(page) {
+  return page.evaluate(() => {
+    const font = '"Segoe UI", Roboto, "Helvetica Neue", "Liberation Sans", "DejaVu Sans", Arial, sans-serif';
+    const ctx = document.createElement('canvas').getContext('2d');
+    const out = [];
+    for (const it of window.vexolune.drawItems()) {
+      if (it.kind !== 'text' || !it.text.trim() || it.alpha < 0.05) continue;
+      if (!(it.fontSize > 0)) { out.push(`"${it.text}" has no font size in the draw list`); continue; }
+      ctx.font = `800 ${it.fontSize}px ${font}`;
+      const lines = it.text.split('\n');
+      const wide = Math.max(...lines.map((l) => ctx.measureText(l).width));
+      const high = it.fontSize * (1 + 0.15 * (lines.length - 1));
+      const turned = Math.abs(Math.sin((it.rotation * Math.PI) / 180)) > 0.5;
+      const halfX = (turned ? high : wide) / 2, halfY = (turned ? wide : high) / 2;
+      const what = `"${it.text}" (${wide.toFixed(0)} x ${high.toFixed(0)} in ${it.w.toFixed(0)} x ${it.h.toFixed(0)})`;
+      // a little room on each side: a label that touches its button's edge does not fit
+      if (wide + 0.3 * it.fontSize > it.w || high > it.h * 1.05) out.push(`${what} does not fit its box`);
+      else if (it.x - halfX < 4 || it.x + halfX > 1076 || it.y - halfY < 4 || it.y + halfY > 1916) out.push(`${what} runs off the stage`);
+    }
+    return out;
+  });
+}
 
 // Opens the game page with its test hooks on (?test=1) and collects console errors and page errors.
 export async function openGame(browser, baseUrl, { viewport = 'phone', query = '', serviceWorkers = 'block' } = {}) {

@@ -1,5 +1,6 @@
 // Prints the figures of the web client: module size (raw and gzip), time from navigation to the
-// first painted table, and the engine's CPU time per frame over a whole match played in the page.
+// first painted table, the first own move after it, and the engine's CPU time per frame over a
+// whole match played in the page.
 //   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport phone]
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -54,6 +55,26 @@ try {
     await context.close();
   }
   console.log(`first painted table after navigation (fresh context, no cache, ${loads} loads): median ${median(firsts).toFixed(0)} ms, all ${firsts.map((x) => x.toFixed(0)).join(' ')} ms`);
+
+  // The opening as the player feels it: from the first painted table to the first moment a card
+  // of the local hand takes a tap, over seeds where the local player leads (at speed 1).
+  const openings = [];
+  for (let seed = 1; seed <= 12 && openings.length < loads; seed++) {
+    const { context, page } = await openGame(browser, server.url, { viewport, query: `seats=${seats}&seed=${seed}` });
+    const move = await page.evaluate(() => new Promise((resolve) => {
+      const t0 = performance.now();
+      const poll = () => {
+        const v = window.vexolune;
+        if (v.firstTableAt && v.clickables().some((c) => /HandPos0\//.test(c.path) && /^card-/.test(c.sprite) && (c.marks || []).includes('Sign'))) return resolve(performance.now() - v.firstTableAt);
+        if (performance.now() - t0 > 9000) return resolve(null); // a computer player leads: its moves come first
+        requestAnimationFrame(poll);
+      };
+      poll();
+    }));
+    if (move !== null) openings.push(move);
+    await context.close();
+  }
+  console.log(`first own move after the first painted table (the player leads, ${openings.length} seeds): median ${(median(openings) / 1000).toFixed(2)} s, all ${openings.map((x) => (x / 1000).toFixed(2)).join(' ')} s`);
 
   const timing = await isolatedServer(root);
   const { context, page, errors } = await openGame(browser, timing.url, { viewport, query: `seats=${seats}&speed=${speed}` });

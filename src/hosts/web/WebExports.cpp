@@ -8,6 +8,7 @@
 #include "hosts/web/WebScenes.h"
 #include "platform/Log.h"
 #include "platform/PointerInput.h"
+#include "scenes/GameBoot.h"
 
 #define VEX_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -96,4 +97,9 @@ VEX_EXPORT("vex_scene_name") uintptr_t vex_scene_name() {
 
 VEX_EXPORT("vex_scene_name_length") uint32_t vex_scene_name_length() {
     return g_host ? static_cast<uint32_t>(g_host->engine().activeSceneName().size()) : 0;
+}
+
+// 1 while a match is under way (the page asks before it is closed or reloaded), else 0.
+VEX_EXPORT("vex_match_under_way") int32_t vex_match_under_way() {
+    return g_host && vex::GameBoot::MatchUnderWay(g_host->engine()) ? 1 : 0;
 }

@@ -32,6 +32,9 @@ const overlay = document.getElementById('overlay');
 const statusLine = document.getElementById('status');
 const progressBar = document.getElementById('progress');
 const canvas = document.getElementById('stage');
+// A phone held sideways shows the table as a narrow column: the page asks for it upright (the
+// style sheet shows the request) and the game waits meanwhile.
+const sideways = window.matchMedia('(orientation: landscape) and (max-height: 500px) and (pointer: coarse)');
 
 // Read-only measurements for tests and the measuring tool; the game knows nothing of them.
 const hook = {
@@ -93,6 +96,8 @@ class Host {
     // What DOM events leave for the next frame: no game code runs inside an event handler.
     this.resizePending = false;
     this.resumePending = false;
+    // Read after each frame: whether leaving the page now would lose a match.
+    this.matchUnderWay = false;
   }
 
   str(ptr, len) {
@@ -285,6 +290,12 @@ class Host {
         this.audio.resume();
       }
     });
+    // A reload or a closed tab would lose the match under way: the browser asks first.
+    window.addEventListener('beforeunload', (ev) => {
+      if (!this.matchUnderWay) return;
+      ev.preventDefault();
+      ev.returnValue = 'The match under way will be lost.';
+    });
     // The page is going away: the game's quit callbacks run now, between frames, as the last call.
     window.addEventListener('pagehide', () => this.exports.vex_quit());
     // A page brought back from the back-forward cache was told it quit: start it afresh.
@@ -312,6 +323,10 @@ class Host {
     if (!this.running) return;
     requestAnimationFrame((t) => this.tick(t));
     this.takeHostEvents(now);
+    if (sideways.matches && hook.ready) {
+      this.last = now; // the time held sideways is not game time
+      return;
+    }
     const real = Math.max(0, (now - this.last) / 1000);
     this.last = now;
     const ex = this.exports;
@@ -330,6 +345,7 @@ class Host {
       hook.engineFrames++;
       if (ms > 16.7) hook.longFrames++;
     }
+    this.matchUnderWay = ex.vex_match_under_way ? ex.vex_match_under_way() === 1 : false;
     if (ex.vex_quit_requested()) {
       this.running = false;
       showError('The game has ended. Reload the page to play again.');
@@ -387,6 +403,7 @@ class Host {
         alpha: d.floats[o + F.color + 3],
         sprite: d.strings(d.words[o + F.spriteOffset], d.words[o + F.spriteLength]),
         text: d.strings(d.words[o + F.textOffset], d.words[o + F.textLength]),
+        fontSize: d.floats[o + F.fontSize],
         depth: d.words[o + F.depth],
       });
     }

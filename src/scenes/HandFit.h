@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/ComponentOf.h"
+#include "platform/GameObject.h"
+#include "platform/Ref.h"
+
+namespace vex {
+
+// Sits on the local hand area and scales it so that the row of a dealt hand spans `width` stage
+// units: the row keeps its spacing in the area's own units, only the area grows. A longer hand
+// shrinks the area until its row fits again. Cards that enter the area from elsewhere (the deal,
+// a swap) and cards that leave it for the table grow or shrink to their new parent's size
+// instead of jumping.
+class HandFit : public ComponentOf<HandFit> {
+public:
+    Ref<GameObject> canvas;  // a flying card's parent
+    Ref<GameObject> pile;    // the discard pile that keeps the cards
+    float width = 1040;      // stage units spanned by a row of kFullRow cards
+
+    static constexpr int kFullRow = 7;
+    static constexpr float kEase = 0.12f;  // share of the remaining change taken per fixed step
+
+    // The area scale for n cards in the row with base spacing o.
+    static float ScaleFor(int n, float o, float width);
+
+    void Start() override;
+    void FixedUpdate() override;
+
+private:
+    float Target() const;
+};
+
+}  // namespace vex
