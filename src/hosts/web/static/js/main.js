@@ -9,6 +9,9 @@ const params = new URLSearchParams(location.search);
 // The browser tests' views into the game (draw list, pressable buttons) exist only when the
 // address asks for them; the module keeps its side of them off otherwise.
 const testHooks = params.get('test') === '1';
+// The measuring tool's paint figures (?timing=1): each frame's paint is timed with the canvas
+// flushed at its end, so the time includes the pixels and not only the recorded commands.
+const paintTiming = params.get('timing') === '1';
 const overlay = document.getElementById('overlay');
 const statusLine = document.getElementById('status');
 const progressBar = document.getElementById('progress');
@@ -21,6 +24,8 @@ const hook = {
   frames: 0,
   engineFrames: 0,
   engineMsPerFrame: [],
+  frameIntervalMs: [],
+  paintMsPerFrame: [],
   longFrames: 0,
   loadedAt: 0,
   firstTableAt: 0,
@@ -53,6 +58,12 @@ function showError(message) {
 
 // Pointer phases as the module numbers them (PointerPhase).
 const POINTER_DOWN = 0, POINTER_MOVE = 1, POINTER_UP = 2;
+
+// Appends to a per-frame record, dropping its older half after hours of play.
+function keep(list, value) {
+  list.push(value);
+  if (list.length > 200000) list.splice(0, 100000);
+}
 
 const decoder = new TextDecoder();
 const encoder = new TextEncoder();
@@ -299,6 +310,7 @@ class Host {
     if (!this.running) return;
     requestAnimationFrame((t) => this.tick(t));
     this.takeHostEvents(now);
+    if (this.last && hook.frames > 0) keep(hook.frameIntervalMs, now - this.last);
     const real = Math.max(0, (now - this.last) / 1000);
     this.last = now;
     const ex = this.exports;
@@ -312,8 +324,7 @@ class Host {
       const t0 = performance.now();
       ex.vex_frame(step);
       const ms = performance.now() - t0;
-      hook.engineMsPerFrame.push(ms);
-      if (hook.engineMsPerFrame.length > 200000) hook.engineMsPerFrame.splice(0, 100000); // hours of play
+      keep(hook.engineMsPerFrame, ms);
       hook.engineFrames++;
       if (ms > 16.7) hook.longFrames++;
     }
@@ -345,7 +356,12 @@ class Host {
       if (s === undefined) { s = decoder.decode(bytes.subarray(off, off + len)); cache.set(k, s); }
       return s;
     };
+    const t0 = paintTiming ? performance.now() : 0;
     this.painter.paint(count, words, floats, strings, this.dpr);
+    if (paintTiming) {
+      this.painter.ctx.getImageData(0, 0, 1, 1);
+      keep(hook.paintMsPerFrame, performance.now() - t0);
+    }
     if (!hook.firstTableAt && count > 0) {
       const scene = this.sceneName();
       if (scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
