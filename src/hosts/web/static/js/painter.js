@@ -52,6 +52,26 @@ export function stageFit(width, height) {
 
 const css = (r, g, b, a = 1) => `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
 
+// Integer device-pixel rectangles [x0, y0, x1, y1] of the area to paint again.
+const overlaps = (p, q) => p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3];
+function mergeRects(rects) {
+  // rects that touch become their bounding box, until none touch
+  for (let merged = true; merged;) {
+    merged = false;
+    for (let i = 0; i < rects.length && !merged; i++) {
+      for (let j = i + 1; j < rects.length; j++) {
+        const p = rects[i], q = rects[j];
+        if (!overlaps(p, q)) continue;
+        rects[i] = [Math.min(p[0], q[0]), Math.min(p[1], q[1]), Math.max(p[2], q[2]), Math.max(p[3], q[3])];
+        rects.splice(j, 1);
+        merged = true;
+        break;
+      }
+    }
+  }
+  return rects;
+}
+
 export class Painter {
   constructor(canvas) {
     this.canvas = canvas;
@@ -59,40 +79,63 @@ export class Painter {
     this.cards = new CardArt();
     this.sprites = new SpritePainter(this.cards);
     this.failed = new Set();
-    this.backdrop = null;
-    this.backdropKey = '';
+    // What the canvas shows, item by item: it keeps its pixels between frames, so a frame paints
+    // again only where an item differs from the last frame's.
+    this.shownKey = '';
+    this.shown = { count: 0, words: new Uint32Array(0), sprites: [], texts: [], exact: new Uint8Array(0), boxes: [] };
+    this.stats = { items: 0, painted: 0, area: 0 };
   }
 
   // The area around a portrait stage on wide or tall screens: the same felt as the table,
-  // darker, so the stage reads as the playing field.
-  paintBackdrop(fit) {
+  // darker, so the stage reads as the playing field. Painted when the canvas changes size only:
+  // the stage's items never reach it.
+  paintBackdrop(stage) {
     const { ctx, canvas } = this;
-    const key = `${canvas.width}x${canvas.height}`;
-    if (this.backdropKey !== key) {
-      const g = ctx.createRadialGradient(canvas.width / 2, canvas.height / 2, 0, canvas.width / 2, canvas.height / 2, Math.max(canvas.width, canvas.height) * 0.7);
-      g.addColorStop(0, '#1a2350');
-      g.addColorStop(1, '#060918');
-      this.backdrop = g;
-      this.backdropKey = key;
-    }
+    ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.fillStyle = this.backdrop;
+    const g = ctx.createRadialGradient(canvas.width / 2, canvas.height / 2, 0, canvas.width / 2, canvas.height / 2, Math.max(canvas.width, canvas.height) * 0.7);
+    g.addColorStop(0, '#1a2350');
+    g.addColorStop(1, '#060918');
+    ctx.fillStyle = g;
     ctx.fillRect(0, 0, canvas.width, canvas.height);
-    if (fit.ox > 1 || fit.oy > 1) {
+    const [x0, y0, x1, y1] = stage;
+    if (x0 > 0 || y0 > 0 || x1 < canvas.width || y1 < canvas.height) {
       // the night sky of the table, dimmed, continues around the stage
-      ctx.save();
       ctx.globalAlpha = 0.4;
       ctx.setTransform(1, 0, 0, 1, canvas.width / 2, canvas.height / 2);
       this.sprites.paint(ctx, 'table-background', 1, 1, 1, null, canvas.width, canvas.height, canvas.width, canvas.height);
-      ctx.restore();
+      ctx.globalAlpha = 1;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.shadowColor = 'rgba(0,0,0,0.6)';
       ctx.shadowBlur = 40;
       ctx.fillStyle = '#000';
-      ctx.fillRect(fit.ox, fit.oy, STAGE_W * fit.scale, STAGE_H * fit.scale);
-      ctx.shadowBlur = 0;
-      ctx.shadowColor = 'transparent';
+      ctx.fillRect(x0, y0, x1 - x0, y1 - y0);
     }
+    ctx.restore();
+  }
+
+  // The device-pixel box an item may paint into, clamped to the stage, or null.
+  box(o, words, floats, strings, S, fit, dpr, stage) {
+    const w = floats[o + F.width], h = floats[o + F.height];
+    if (!(w > 0 && h > 0)) return null;
+    let hx, hy; // half extents in the item's own units
+    if (words[o + F.kind] === KIND_IMAGE) {
+      const spill = 0.5 + this.sprites.spill(strings(words[o + F.spriteOffset], words[o + F.spriteLength]));
+      hx = w * spill; hy = h * spill;
+    } else {
+      // labels may run past their rectangle (see paintText) and are never smaller than the floor
+      const text = strings(words[o + F.textOffset], words[o + F.textLength]);
+      const size = Math.max(floats[o + F.fontSize], (12 * dpr) / S);
+      const lines = text ? text.split('\n').length : 1;
+      hx = w * 0.85 + Math.max(2, size * 0.2);
+      hy = Math.max(h / 2, size * 1.15 * lines) + size;
+    }
+    const a = floats[o + F.a] / w, b = floats[o + F.b] / w, c = floats[o + F.c] / h, d = floats[o + F.d] / h;
+    const ex = Math.abs(a) * hx + Math.abs(c) * hy, ey = Math.abs(b) * hx + Math.abs(d) * hy;
+    const cx = S * floats[o + F.e] + fit.ox, cy = S * floats[o + F.f] + fit.oy;
+    const x0 = Math.max(stage[0], Math.floor(cx - S * ex) - 2), x1 = Math.min(stage[2], Math.ceil(cx + S * ex) + 2);
+    const y0 = Math.max(stage[1], Math.floor(cy - S * ey) - 2), y1 = Math.min(stage[3], Math.ceil(cy + S * ey) + 2);
+    return x0 < x1 && y0 < y1 ? [x0, y0, x1, y1] : null;
   }
 
   // words: Uint32Array view of the items, floats: Float32Array view of the same bytes,
@@ -100,13 +143,66 @@ export class Painter {
   paint(count, words, floats, strings, dpr = 1) {
     const { ctx, canvas } = this;
     const fit = stageFit(canvas.width, canvas.height);
-    this.paintBackdrop(fit);
-    ctx.save();
-    ctx.beginPath();
-    ctx.rect(fit.ox, fit.oy, STAGE_W * fit.scale, STAGE_H * fit.scale);
-    ctx.clip();
     const S = fit.scale;
+    // the stage on whole device pixels, so that painting a part again leaves no seam
+    const stage = [Math.round(fit.ox), Math.round(fit.oy), Math.round(fit.ox + STAGE_W * S), Math.round(fit.oy + STAGE_H * S)];
+    const key = `${canvas.width}x${canvas.height}@${dpr}`;
+    const old = this.shown;
+    let all = false;
+    if (this.shownKey !== key) {
+      this.paintBackdrop(stage);
+      this.shownKey = key;
+      all = true;
+    }
+
+    // Compare each item with the one at its place in the last frame: where they differ, both
+    // boxes are painted again. An item at rest or sliding keeps its size in pixels and is drawn
+    // from art at exactly that size; one that grows or turns edge-on uses art in size steps.
+    const n = count * ITEM_WORDS;
+    const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), boxes: new Array(count) };
+    const dirty = [];
     for (let i = 0; i < count; i++) {
+      const o = i * ITEM_WORDS;
+      const image = words[o + F.kind] === KIND_IMAGE;
+      const sprite = image ? strings(words[o + F.spriteOffset], words[o + F.spriteLength]) : '';
+      const text = image ? '' : strings(words[o + F.textOffset], words[o + F.textLength]);
+      next.sprites[i] = sprite;
+      next.texts[i] = text;
+      const bx = this.box(o, words, floats, strings, S, fit, dpr, stage);
+      next.boxes[i] = bx;
+      let same = !all && i < old.count && old.sprites[i] === sprite && old.texts[i] === text;
+      if (same) for (let k = 0; k < ITEM_WORDS; k++) if (old.words[o + k] !== words[o + k]) { same = false; break; }
+      let exact = 0;
+      if (image && i < old.count && old.sprites[i] === sprite) {
+        const ow = new Float32Array(old.words.buffer, o * 4, ITEM_WORDS);
+        exact = Math.round(Math.hypot(ow[F.a], ow[F.b]) * S) === Math.round(Math.hypot(floats[o + F.a], floats[o + F.b]) * S) &&
+          Math.round(Math.hypot(ow[F.c], ow[F.d]) * S) === Math.round(Math.hypot(floats[o + F.c], floats[o + F.d]) * S) ? 1 : 0;
+      }
+      next.exact[i] = exact;
+      if (all || (same && exact === old.exact[i])) continue;
+      if (bx) dirty.push(bx);
+      if (i < old.count && old.boxes[i]) dirty.push(old.boxes[i]);
+    }
+    for (let i = count; i < old.count; i++) if (old.boxes[i]) dirty.push(old.boxes[i]);
+    this.shown = next;
+
+    let rects = all ? [stage] : mergeRects(dirty);
+    const area = rects.reduce((sum, r) => sum + (r[2] - r[0]) * (r[3] - r[1]), 0);
+    if (area > 0.7 * (stage[2] - stage[0]) * (stage[3] - stage[1])) rects = [stage];
+    this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0 };
+    if (!rects.length) return;
+
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    for (const r of rects) ctx.rect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+    ctx.clip();
+    // under the items the stage is black, as the backdrop left it
+    ctx.fillStyle = '#000';
+    for (const r of rects) ctx.fillRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+    for (let i = 0; i < count; i++) {
+      const bx = next.boxes[i];
+      if (!bx || !rects.some((r) => overlaps(r, bx))) continue;
       const o = i * ITEM_WORDS;
       const alpha = floats[o + F.color + 3];
       if (alpha <= 0.002) continue;
@@ -117,10 +213,11 @@ export class Painter {
       ctx.globalAlpha = Math.min(1, alpha);
       const w = floats[o + F.width], h = floats[o + F.height];
       if (w <= 0 || h <= 0) continue;
+      this.stats.painted++;
       // local frame in stage units with the origin at the rectangle's centre
       ctx.setTransform(S * a / w, S * b / w, S * c / h, S * d / h, S * e + fit.ox, S * f + fit.oy);
       if (kind === KIND_IMAGE) {
-        const sprite = strings(words[o + F.spriteOffset], words[o + F.spriteLength]);
+        const sprite = next.sprites[i];
         const fill = floats[o + F.fillAmount];
         const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
         let style = null;
@@ -142,7 +239,7 @@ export class Painter {
         // pixel size of the item on screen, for picking the resolution of cached art
         const pxW = Math.hypot(a, b) * S, pxH = Math.hypot(c, d) * S;
         try {
-          this.sprites.paint(ctx, sprite, r, g, bl, style, w, h, pxW, pxH);
+          this.sprites.paint(ctx, sprite, r, g, bl, style, w, h, pxW, pxH, next.exact[i] === 1);
         } catch (err) {
           // one faulty painter must not stop the frame: report it once and go on
           if (!this.failed.has(sprite)) {
@@ -152,7 +249,7 @@ export class Painter {
         }
         if (fill < 1) ctx.restore();
       } else if (kind === KIND_TEXT) {
-        const text = strings(words[o + F.textOffset], words[o + F.textLength]);
+        const text = next.texts[i];
         if (!text) continue;
         // On a small phone the stage shrinks to a third: keep labels at least 12 CSS pixels
         // high where their rectangle has the room.

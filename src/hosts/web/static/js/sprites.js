@@ -1,7 +1,9 @@
 // Paints the named sprites of the draw list. A painter draws into the item's local frame:
 // stage units, origin at the centre, the rectangle spanning (-w/2, -h/2) to (w/2, h/2), y down.
-// Art that is costly to draw (gradients, textures, symbols) is rendered once per size bucket and
-// tint into an offscreen canvas; flat shapes are drawn directly. The art itself lives in one
+// Art that is costly to draw (gradients, textures, symbols, shadows) is rendered once per size
+// and tint into an offscreen canvas; flat shapes are drawn directly. An item that keeps its size
+// gets art at exactly its size in device pixels, blitted onto whole pixels (no resampling, the
+// cheapest copy there is); one that grows or shrinks uses art in size steps. The art itself lives in one
 // module per family under sprites/ (cards, table, effect symbols, panels, buttons, icons, flags).
 import { CardArt, cardKey, BAKED as CARD_PARTS } from './sprites/cards.js';
 import { BAKED as TABLE } from './sprites/table.js';
@@ -23,6 +25,28 @@ function bucket(px) {
 
 const rect = (ctx, w, h, t) => { ctx.fillStyle = t.fill; ctx.fillRect(-w / 2, -h / 2, w, h); };
 
+// Art baked into a canvas may spill this far past its rectangle (shadows, glows), per side, as a
+// fraction of the rectangle's width and height.
+const PAD = 0.25;
+
+// A whole-pixel step: 0, 1 or -1 when v is within a hair of one, else NaN.
+const step = (v) => (Math.abs(v) < 1e-3 ? 0 : Math.abs(Math.abs(v) - 1) < 0.01 ? Math.sign(v) : NaN);
+
+// Draws img with its top-left corner at (x, y) of the local frame, k local units per image pixel
+// (kx across, ky down). When that lands the image's pixels one to one on the screen's, upright,
+// turned by quarter turns or mirrored, it is snapped to whole pixels so the copy needs no filter.
+function blit(ctx, img, x, y, kx, ky) {
+  const m = ctx.getTransform();
+  const A = step(m.a * kx), B = step(m.b * kx), C = step(m.c * ky), D = step(m.d * ky);
+  if (Number.isNaN(A + B + C + D) || A * D - B * C === 0) {
+    ctx.drawImage(img, x, y, img.width * kx, img.height * ky);
+    return;
+  }
+  ctx.setTransform(A, B, C, D, Math.round(m.a * x + m.c * y + m.e), Math.round(m.b * x + m.d * y + m.f));
+  ctx.drawImage(img, 0, 0);
+  ctx.setTransform(m);
+}
+
 export class SpritePainter {
   constructor(cards = new CardArt()) {
     this.cards = cards;
@@ -43,41 +67,42 @@ export class SpritePainter {
   // Every sprite name with a painter of its own (card faces are found by cardKey).
   names() { return [...this.flat.keys(), ...this.baked.keys()]; }
 
-  paintBaked(ctx, name, fn, w, h, pxW, pxH, tint) {
-    const bw = bucket(pxW), bh = bucket(pxH);
+  // How far past its rectangle a sprite may paint, per side, as a fraction of its size.
+  spill(name) { return this.baked.has(name) ? PAD : 0; }
+
+  paintBaked(ctx, name, fn, w, h, pxW, pxH, tint, exact) {
+    const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW), bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
     const key = `${name}|${bw}x${bh}|${tint.key}`;
-    let img = this.cache.get(key);
-    if (!img) {
-      // art may spill past its rectangle (shadows, glows): give it a margin
-      const pad = 0.25;
-      const cw = Math.ceil(bw * (1 + 2 * pad)), ch = Math.ceil(bh * (1 + 2 * pad));
-      const canvas = makeCanvas(cw, ch);
+    let canvas = this.cache.get(key);
+    if (!canvas) {
+      const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
+      canvas = makeCanvas(cw, ch);
       const c = canvas.getContext('2d');
       c.translate(cw / 2, ch / 2);
       c.scale(bw / w, bh / h);
       fn(c, w, h, tint, { w: bw, h: bh }, this.cards);
-      img = { canvas, pad };
       if (this.cache.size > 600) this.cache.clear(); // a size storm (resizing) must not grow without end
-      this.cache.set(key, img);
+      this.cache.set(key, canvas);
     }
-    const p = img.pad;
-    ctx.drawImage(img.canvas, -w / 2 - w * p, -h / 2 - h * p, w * (1 + 2 * p), h * (1 + 2 * p));
+    const kx = w / bw, ky = h / bh;
+    blit(ctx, canvas, -canvas.width / 2 * kx, -canvas.height / 2 * ky, kx, ky);
   }
 
-  // r, g, b: the item's tint; style: a gradient (over the tint) when the item has one.
-  paint(ctx, sprite, r, g, b, style, w, h, pxW, pxH) {
+  // r, g, b: the item's tint; style: a gradient (over the tint) when the item has one; exact:
+  // the item keeps its size in pixels, so its art is made at that size.
+  paint(ctx, sprite, r, g, b, style, w, h, pxW, pxH, exact = false) {
     const white = isWhite(r, g, b);
     const tint = { r, g, b, white, fill: style || css(r, g, b), key: white ? 'w' : `${q8(r)}${q8(g)}${q8(b)}` };
     const flat = this.flat.get(sprite);
     if (flat) { flat(ctx, w, h, tint); return; }
     const card = cardKey(sprite);
     if (card) {
-      const img = this.cards.get(card, pxH, white ? null : [r, g, b]);
-      if (img) ctx.drawImage(img, -w / 2, -h / 2, w, h);
+      const img = this.cards.get(card, pxH, white ? null : [r, g, b], exact ? Math.max(1, Math.round(pxW)) : 0);
+      if (img) blit(ctx, img, -w / 2, -h / 2, w / img.width, h / img.height);
       return;
     }
     const baked = this.baked.get(sprite);
-    if (baked) { this.paintBaked(ctx, sprite, baked, w, h, pxW, pxH, tint); return; }
+    if (baked) { this.paintBaked(ctx, sprite, baked, w, h, pxW, pxH, tint, exact); return; }
     if (!this.unknown.has(sprite)) {
       this.unknown.add(sprite);
       console.warn(`The sprite "${sprite}" has no painter in the web host; it shows as a plain rectangle.`);
