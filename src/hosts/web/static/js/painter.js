@@ -3,6 +3,7 @@
 // scale and paints images by sprite name (sprites.js) and labels with the canvas text API.
 import { CardArt } from './sprites/cards.js';
 import { SpritePainter } from './sprites.js';
+import { makeCanvas } from './sprites/shapes.js';
 
 export const STAGE_W = 1080;
 export const STAGE_H = 1920;
@@ -84,6 +85,8 @@ export class Painter {
     this.shownKey = '';
     this.shown = { count: 0, words: new Uint32Array(0), sprites: [], texts: [], exact: new Uint8Array(0), boxes: [] };
     this.stats = { items: 0, painted: 0, area: 0 };
+    this.layer = null;
+    this.lastUnchanged = -1;
   }
 
   // The area around a portrait stage on wide or tall screens: the same felt as the table,
@@ -118,23 +121,31 @@ export class Painter {
   box(o, words, floats, strings, S, fit, dpr, stage) {
     const w = floats[o + F.width], h = floats[o + F.height];
     if (!(w > 0 && h > 0)) return null;
-    let hx, hy; // half extents in the item's own units
+    let lx0, ly0, lx1, ly1; // extents in the item's own units
     if (words[o + F.kind] === KIND_IMAGE) {
-      const spill = 0.5 + this.sprites.spill(strings(words[o + F.spriteOffset], words[o + F.spriteLength]));
-      hx = w * spill; hy = h * spill;
+      const [l, t, r, btm] = this.sprites.spill(strings(words[o + F.spriteOffset], words[o + F.spriteLength]));
+      lx0 = -w * (0.5 + l); ly0 = -h * (0.5 + t); lx1 = w * (0.5 + r); ly1 = h * (0.5 + btm);
     } else {
       // labels may run past their rectangle (see paintText) and are never smaller than the floor
       const text = strings(words[o + F.textOffset], words[o + F.textLength]);
       const size = Math.max(floats[o + F.fontSize], (12 * dpr) / S);
       const lines = text ? text.split('\n').length : 1;
-      hx = w * 0.85 + Math.max(2, size * 0.2);
-      hy = Math.max(h / 2, size * 1.15 * lines) + size;
+      lx1 = w * 0.85 + Math.max(2, size * 0.2);
+      ly1 = Math.max(h / 2, size * 1.15 * lines) + size;
+      lx0 = -lx1; ly0 = -ly1;
     }
     const a = floats[o + F.a] / w, b = floats[o + F.b] / w, c = floats[o + F.c] / h, d = floats[o + F.d] / h;
-    const ex = Math.abs(a) * hx + Math.abs(c) * hy, ey = Math.abs(b) * hx + Math.abs(d) * hy;
     const cx = S * floats[o + F.e] + fit.ox, cy = S * floats[o + F.f] + fit.oy;
-    const x0 = Math.max(stage[0], Math.floor(cx - S * ex) - 2), x1 = Math.min(stage[2], Math.ceil(cx + S * ex) + 2);
-    const y0 = Math.max(stage[1], Math.floor(cy - S * ey) - 2), y1 = Math.min(stage[3], Math.ceil(cy + S * ey) + 2);
+    // the four corners on the screen
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    for (const u of [lx0, lx1]) {
+      for (const v of [ly0, ly1]) {
+        const X = cx + S * (a * u + c * v), Y = cy + S * (b * u + d * v);
+        if (X < x0) x0 = X; if (X > x1) x1 = X; if (Y < y0) y0 = Y; if (Y > y1) y1 = Y;
+      }
+    }
+    x0 = Math.max(stage[0], Math.floor(x0) - 2); x1 = Math.min(stage[2], Math.ceil(x1) + 2);
+    y0 = Math.max(stage[1], Math.floor(y0) - 2); y1 = Math.min(stage[3], Math.ceil(y1) + 2);
     return x0 < x1 && y0 < y1 ? [x0, y0, x1, y1] : null;
   }
 
@@ -161,6 +172,7 @@ export class Painter {
     const n = count * ITEM_WORDS;
     const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), boxes: new Array(count) };
     const dirty = [];
+    let unchanged = -1; // how many items from the bottom are as they were
     for (let i = 0; i < count; i++) {
       const o = i * ITEM_WORDS;
       const image = words[o + F.kind] === KIND_IMAGE;
@@ -180,99 +192,125 @@ export class Painter {
       }
       next.exact[i] = exact;
       if (all || (same && exact === old.exact[i])) continue;
+      if (unchanged < 0) unchanged = i;
       if (bx) dirty.push(bx);
       if (i < old.count && old.boxes[i]) dirty.push(old.boxes[i]);
     }
     for (let i = count; i < old.count; i++) if (old.boxes[i]) dirty.push(old.boxes[i]);
+    if (unchanged < 0) unchanged = all ? 0 : Math.min(count, old.count);
     this.shown = next;
 
     let rects = all ? [stage] : mergeRects(dirty);
     const area = rects.reduce((sum, r) => sum + (r[2] - r[0]) * (r[3] - r[1]), 0);
     if (area > 0.7 * (stage[2] - stage[0]) * (stage[3] - stage[1])) rects = [stage];
     this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0 };
-    if (!rects.length) return;
+    if (!rects.length) { this.lastUnchanged = unchanged; return; }
 
+    // The lower items that stay put are kept in a layer of their own: where the canvas is
+    // painted again, that layer is copied and only the items above it are drawn.
+    if (this.layer && (all || this.layer.count > unchanged)) this.layer = null;
+    if (!this.layer && unchanged >= 2 && unchanged < count && unchanged === this.lastUnchanged) {
+      const layer = makeCanvas(canvas.width, canvas.height);
+      const lctx = layer.getContext('2d', { alpha: false });
+      this.paintItems(lctx, 0, unchanged, [stage], next, words, floats, S, fit, dpr, null);
+      this.layer = { canvas: layer, count: unchanged };
+    }
+    this.lastUnchanged = unchanged;
+    this.paintItems(ctx, 0, count, rects, next, words, floats, S, fit, dpr, this.layer);
+  }
+
+  // Paints items [from, to) where they meet rects (whole device pixels), over black or, when
+  // given, over the layer that holds the items below `to`'s first ones.
+  paintItems(ctx, from, to, rects, next, words, floats, S, fit, dpr, layer) {
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.beginPath();
     for (const r of rects) ctx.rect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
     ctx.clip();
-    // under the items the stage is black, as the backdrop left it
-    ctx.fillStyle = '#000';
-    for (const r of rects) ctx.fillRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
-    for (let i = 0; i < count; i++) {
+    if (layer) {
+      for (const r of rects) ctx.drawImage(layer.canvas, r[0], r[1], r[2] - r[0], r[3] - r[1], r[0], r[1], r[2] - r[0], r[3] - r[1]);
+      from = Math.max(from, layer.count);
+    } else {
+      // under the items the stage is black, as the backdrop left it
+      ctx.fillStyle = '#000';
+      for (const r of rects) ctx.fillRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+    }
+    for (let i = from; i < to; i++) {
       const bx = next.boxes[i];
       if (!bx || !rects.some((r) => overlaps(r, bx))) continue;
-      const o = i * ITEM_WORDS;
-      const alpha = floats[o + F.color + 3];
-      if (alpha <= 0.002) continue;
-      const a = floats[o + F.a], b = floats[o + F.b], c = floats[o + F.c], d = floats[o + F.d];
-      if (Math.abs(a * d - b * c) < 1e-6) continue; // edge-on
-      const e = floats[o + F.e], f = floats[o + F.f];
-      const kind = words[o + F.kind];
-      ctx.globalAlpha = Math.min(1, alpha);
-      const w = floats[o + F.width], h = floats[o + F.height];
-      if (w <= 0 || h <= 0) continue;
-      this.stats.painted++;
-      // local frame in stage units with the origin at the rectangle's centre
-      ctx.setTransform(S * a / w, S * b / w, S * c / h, S * d / h, S * e + fit.ox, S * f + fit.oy);
-      if (kind === KIND_IMAGE) {
-        const sprite = next.sprites[i];
-        const fill = floats[o + F.fillAmount];
-        const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
-        let style = null;
-        const flags = words[o + F.flags];
-        if (flags & FLAG_GRADIENT) {
-          const t = o + F.gradientTop, btm = o + F.gradientBottom;
-          const grad = (flags & FLAG_GRADIENT_H) ? ctx.createLinearGradient(-w / 2, 0, w / 2, 0) : ctx.createLinearGradient(0, -h / 2, 0, h / 2);
-          grad.addColorStop(0, css(r * floats[t], g * floats[t + 1], bl * floats[t + 2], floats[t + 3]));
-          grad.addColorStop(1, css(r * floats[btm], g * floats[btm + 1], bl * floats[btm + 2], floats[btm + 3]));
-          style = grad;
-        }
-        if (fill < 1) {
-          if (fill <= 0) continue;
-          ctx.save();
-          ctx.beginPath();
-          ctx.rect(-w / 2, -h / 2, w * fill, h);
-          ctx.clip();
-        }
-        // pixel size of the item on screen, for picking the resolution of cached art
-        const pxW = Math.hypot(a, b) * S, pxH = Math.hypot(c, d) * S;
-        try {
-          this.sprites.paint(ctx, sprite, r, g, bl, style, w, h, pxW, pxH, next.exact[i] === 1);
-        } catch (err) {
-          // one faulty painter must not stop the frame: report it once and go on
-          if (!this.failed.has(sprite)) {
-            this.failed.add(sprite);
-            console.error(`Painting the sprite "${sprite}" failed: ${err && err.message ? err.message : err}`);
-          }
-        }
-        if (fill < 1) ctx.restore();
-      } else if (kind === KIND_TEXT) {
-        const text = next.texts[i];
-        if (!text) continue;
-        // On a small phone the stage shrinks to a third: keep labels at least 12 CSS pixels
-        // high where their rectangle has the room.
-        const bold = (words[o + F.flags] & FLAG_BOLD) !== 0;
-        const given = floats[o + F.fontSize];
-        let size = given;
-        const minSize = (12 * dpr) / S;
-        if (given < minSize) {
-          // as large as the floor, the rectangle's height and its width (for the widest line) allow
-          ctx.font = `${bold ? 800 : 700} ${minSize}px ${TEXT_FONT}`;
-          const widest = Math.max(...text.split('\n').map((l) => ctx.measureText(l).width));
-          size = Math.max(given, Math.min(minSize, h * 0.92, widest > 0 ? (minSize * w) / widest : minSize));
-        }
-        this.paintText(text, size, bold, words[o + F.alignment], w, h,
-          floats[o + F.color], floats[o + F.color + 1], floats[o + F.color + 2]);
-      }
+      this.paintItem(ctx, i, next, words, floats, S, fit, dpr);
     }
     ctx.restore();
     ctx.globalAlpha = 1;
   }
 
-  paintText(text, size, bold, alignment, w, h, r, g, b) {
-    const ctx = this.ctx;
+  paintItem(ctx, i, next, words, floats, S, fit, dpr) {
+    const o = i * ITEM_WORDS;
+    const alpha = floats[o + F.color + 3];
+    if (alpha <= 0.002) return;
+    const a = floats[o + F.a], b = floats[o + F.b], c = floats[o + F.c], d = floats[o + F.d];
+    if (Math.abs(a * d - b * c) < 1e-6) return; // edge-on
+    const e = floats[o + F.e], f = floats[o + F.f];
+    const kind = words[o + F.kind];
+    ctx.globalAlpha = Math.min(1, alpha);
+    const w = floats[o + F.width], h = floats[o + F.height];
+    if (w <= 0 || h <= 0) return;
+    this.stats.painted++;
+    // local frame in stage units with the origin at the rectangle's centre
+    ctx.setTransform(S * a / w, S * b / w, S * c / h, S * d / h, S * e + fit.ox, S * f + fit.oy);
+    if (kind === KIND_IMAGE) {
+      const sprite = next.sprites[i];
+      const fill = floats[o + F.fillAmount];
+      const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
+      let style = null;
+      const flags = words[o + F.flags];
+      if (flags & FLAG_GRADIENT) {
+        const t = o + F.gradientTop, btm = o + F.gradientBottom;
+        const grad = (flags & FLAG_GRADIENT_H) ? ctx.createLinearGradient(-w / 2, 0, w / 2, 0) : ctx.createLinearGradient(0, -h / 2, 0, h / 2);
+        grad.addColorStop(0, css(r * floats[t], g * floats[t + 1], bl * floats[t + 2], floats[t + 3]));
+        grad.addColorStop(1, css(r * floats[btm], g * floats[btm + 1], bl * floats[btm + 2], floats[btm + 3]));
+        style = grad;
+      }
+      if (fill < 1) {
+        if (fill <= 0) return;
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(-w / 2, -h / 2, w * fill, h);
+        ctx.clip();
+      }
+      // pixel size of the item on screen, for picking the resolution of cached art
+      const pxW = Math.hypot(a, b) * S, pxH = Math.hypot(c, d) * S;
+      try {
+        this.sprites.paint(ctx, sprite, r, g, bl, style, w, h, pxW, pxH, next.exact[i] === 1);
+      } catch (err) {
+        // one faulty painter must not stop the frame: report it once and go on
+        if (!this.failed.has(sprite)) {
+          this.failed.add(sprite);
+          console.error(`Painting the sprite "${sprite}" failed: ${err && err.message ? err.message : err}`);
+        }
+      }
+      if (fill < 1) ctx.restore();
+    } else if (kind === KIND_TEXT) {
+      const text = next.texts[i];
+      if (!text) return;
+      // On a small phone the stage shrinks to a third: keep labels at least 12 CSS pixels
+      // high where their rectangle has the room.
+      const bold = (words[o + F.flags] & FLAG_BOLD) !== 0;
+      const given = floats[o + F.fontSize];
+      let size = given;
+      const minSize = (12 * dpr) / S;
+      if (given < minSize) {
+        // as large as the floor, the rectangle's height and its width (for the widest line) allow
+        ctx.font = `${bold ? 800 : 700} ${minSize}px ${TEXT_FONT}`;
+        const widest = Math.max(...text.split('\n').map((l) => ctx.measureText(l).width));
+        size = Math.max(given, Math.min(minSize, h * 0.92, widest > 0 ? (minSize * w) / widest : minSize));
+      }
+      this.paintText(ctx, text, size, bold, words[o + F.alignment], w, h,
+        floats[o + F.color], floats[o + F.color + 1], floats[o + F.color + 2]);
+    }
+  }
+
+  paintText(ctx, text, size, bold, alignment, w, h, r, g, b) {
     const col = alignment % 3, row = Math.floor(alignment / 3);
     ctx.font = `${bold ? 800 : 700} ${size}px ${TEXT_FONT}`;
     ctx.textAlign = col === 0 ? 'left' : col === 1 ? 'center' : 'right';

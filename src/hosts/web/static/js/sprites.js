@@ -28,6 +28,7 @@ const rect = (ctx, w, h, t) => { ctx.fillStyle = t.fill; ctx.fillRect(-w / 2, -h
 // Art baked into a canvas may spill this far past its rectangle (shadows, glows), per side, as a
 // fraction of the rectangle's width and height.
 const PAD = 0.25;
+const FULL_SPILL = [PAD, PAD, PAD, PAD], NO_SPILL = [0, 0, 0, 0];
 
 // A whole-pixel step: 0, 1 or -1 when v is within a hair of one, else NaN.
 const step = (v) => (Math.abs(v) < 1e-3 ? 0 : Math.abs(Math.abs(v) - 1) < 0.01 ? Math.sign(v) : NaN);
@@ -52,6 +53,7 @@ export class SpritePainter {
     this.cards = cards;
     this.unknown = new Set();
     this.cache = new Map();
+    this.spills = new Map();
     // painted each frame: (ctx, w, h, tint) => void
     this.flat = new Map(Object.entries({ '': rect, white: rect, ...PANEL_SHAPES }));
     // painted once per size and tint into a canvas: (ctx, w, h, tint, px, cardArt) => void
@@ -67,8 +69,29 @@ export class SpritePainter {
   // Every sprite name with a painter of its own (card faces are found by cardKey).
   names() { return [...this.flat.keys(), ...this.baked.keys()]; }
 
-  // How far past its rectangle a sprite may paint, per side, as a fraction of its size.
-  spill(name) { return this.baked.has(name) ? PAD : 0; }
+  // How far past its rectangle a sprite may paint: [left, top, right, bottom] as fractions of
+  // its width and height, measured on its baked art (until it is baked: the whole margin).
+  spill(name) {
+    if (!this.baked.has(name)) return NO_SPILL;
+    return this.spills.get(name) || FULL_SPILL;
+  }
+
+  // Measures how far the art in canvas reaches past the rectangle, keeping the widest seen.
+  measureSpill(name, canvas, bw, bh) {
+    const { width: cw, height: ch } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, cw, ch).data;
+    const rowEmpty = (y) => { for (let x = 0, i = y * cw * 4 + 3; x < cw; x++, i += 4) if (data[i]) return false; return true; };
+    const colEmpty = (x, y0, y1) => { for (let y = y0, i = (y0 * cw + x) * 4 + 3; y < y1; y++, i += cw * 4) if (data[i]) return false; return true; };
+    let top = 0, bottom = ch, left = 0, right = cw;
+    while (top < bottom && rowEmpty(top)) top++;
+    while (bottom > top && rowEmpty(bottom - 1)) bottom--;
+    while (left < right && colEmpty(left, top, bottom)) left++;
+    while (right > left && colEmpty(right - 1, top, bottom)) right--;
+    const x0 = (cw - bw) / 2, y0 = (ch - bh) / 2;
+    const m = [(x0 - left) / bw, (y0 - top) / bh, (right - x0 - bw) / bw, (bottom - y0 - bh) / bh].map((v) => Math.max(0, v));
+    const had = this.spills.get(name);
+    this.spills.set(name, had ? had.map((v, i) => Math.max(v, m[i])) : m);
+  }
 
   paintBaked(ctx, name, fn, w, h, pxW, pxH, tint, exact) {
     const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW), bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
@@ -81,6 +104,7 @@ export class SpritePainter {
       c.translate(cw / 2, ch / 2);
       c.scale(bw / w, bh / h);
       fn(c, w, h, tint, { w: bw, h: bh }, this.cards);
+      this.measureSpill(name, canvas, bw, bh);
       if (this.cache.size > 600) this.cache.clear(); // a size storm (resizing) must not grow without end
       this.cache.set(key, canvas);
     }
