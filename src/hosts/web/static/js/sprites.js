@@ -6,7 +6,7 @@
 // cheapest copy there is); one that grows or shrinks uses art in size steps. The art itself lives in one
 // module per family under sprites/ (cards, table, effect symbols, panels, buttons, icons, flags).
 import { CardArt, cardKey, BAKED as CARD_PARTS } from './sprites/cards.js';
-import { BAKED as TABLE } from './sprites/table.js';
+import { BAKED as TABLE, FLAT as TABLE_SHAPES, SPILL as TABLE_SPILL } from './sprites/table.js';
 import { BAKED as SYMBOLS } from './sprites/symbols.js';
 import { BAKED as PANELS, FLAT as PANEL_SHAPES } from './sprites/panels.js';
 import { BAKED as BUTTONS } from './sprites/buttons.js';
@@ -36,15 +36,18 @@ const step = (v) => (Math.abs(v) < 1e-3 ? 0 : Math.abs(Math.abs(v) - 1) < 0.01 ?
 // Draws img with its top-left corner at (x, y) of the local frame, k local units per image pixel
 // (kx across, ky down). When that lands the image's pixels one to one on the screen's, upright,
 // turned by quarter turns or mirrored, it is snapped to whole pixels so the copy needs no filter.
-function blit(ctx, img, x, y, kx, ky) {
+// Only the part [sx, sy, sw, sh] of the image that holds art is drawn (the rest is clear).
+function blit(ctx, img, x, y, kx, ky, [sx, sy, sw, sh] = [0, 0, img.width, img.height]) {
+  if (sw <= 0 || sh <= 0) return;
+  x += sx * kx; y += sy * ky;
   const m = ctx.getTransform();
   const A = step(m.a * kx), B = step(m.b * kx), C = step(m.c * ky), D = step(m.d * ky);
   if (Number.isNaN(A + B + C + D) || A * D - B * C === 0) {
-    ctx.drawImage(img, x, y, img.width * kx, img.height * ky);
+    ctx.drawImage(img, sx, sy, sw, sh, x, y, sw * kx, sh * ky);
     return;
   }
   ctx.setTransform(A, B, C, D, Math.round(m.a * x + m.c * y + m.e), Math.round(m.b * x + m.d * y + m.f));
-  ctx.drawImage(img, 0, 0);
+  ctx.drawImage(img, sx, sy, sw, sh, 0, 0, sw, sh);
   ctx.setTransform(m);
 }
 
@@ -55,7 +58,8 @@ export class SpritePainter {
     this.cache = new Map();
     this.spills = new Map();
     // painted each frame: (ctx, w, h, tint) => void
-    this.flat = new Map(Object.entries({ '': rect, white: rect, ...PANEL_SHAPES }));
+    this.flat = new Map(Object.entries({ '': rect, white: rect, ...PANEL_SHAPES, ...TABLE_SHAPES }));
+    this.flatSpill = new Map(Object.entries(TABLE_SPILL).map(([name, v]) => [name, [v, v, v, v]]));
     // painted once per size and tint into a canvas: (ctx, w, h, tint, px, cardArt) => void
     this.baked = new Map();
     for (const family of [TABLE, CARD_PARTS, SYMBOLS, PANELS, BUTTONS, ICONS, FLAGS]) {
@@ -72,7 +76,7 @@ export class SpritePainter {
   // How far past its rectangle a sprite may paint: [left, top, right, bottom] as fractions of
   // its width and height, measured on its baked art (until it is baked: the whole margin).
   spill(name) {
-    if (!this.baked.has(name)) return NO_SPILL;
+    if (!this.baked.has(name)) return this.flatSpill.get(name) || NO_SPILL;
     return this.spills.get(name) || FULL_SPILL;
   }
 
@@ -91,25 +95,26 @@ export class SpritePainter {
     const m = [(x0 - left) / bw, (y0 - top) / bh, (right - x0 - bw) / bw, (bottom - y0 - bh) / bh].map((v) => Math.max(0, v));
     const had = this.spills.get(name);
     this.spills.set(name, had ? had.map((v, i) => Math.max(v, m[i])) : m);
+    return [left, top, right - left, bottom - top];
   }
 
   paintBaked(ctx, name, fn, w, h, pxW, pxH, tint, exact) {
     const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW), bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
     const key = `${name}|${bw}x${bh}|${tint.key}`;
-    let canvas = this.cache.get(key);
-    if (!canvas) {
+    let baked = this.cache.get(key);
+    if (!baked) {
       const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
-      canvas = makeCanvas(cw, ch);
+      const canvas = makeCanvas(cw, ch);
       const c = canvas.getContext('2d');
       c.translate(cw / 2, ch / 2);
       c.scale(bw / w, bh / h);
       fn(c, w, h, tint, { w: bw, h: bh }, this.cards);
-      this.measureSpill(name, canvas, bw, bh);
+      baked = { canvas, art: this.measureSpill(name, canvas, bw, bh) };
       if (this.cache.size > 600) this.cache.clear(); // a size storm (resizing) must not grow without end
-      this.cache.set(key, canvas);
+      this.cache.set(key, baked);
     }
-    const kx = w / bw, ky = h / bh;
-    blit(ctx, canvas, -canvas.width / 2 * kx, -canvas.height / 2 * ky, kx, ky);
+    const kx = w / bw, ky = h / bh, { canvas } = baked;
+    blit(ctx, canvas, -canvas.width / 2 * kx, -canvas.height / 2 * ky, kx, ky, baked.art);
   }
 
   // r, g, b: the item's tint; style: a gradient (over the tint) when the item has one; exact:
