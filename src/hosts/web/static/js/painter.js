@@ -122,9 +122,11 @@ export class Painter {
     const w = floats[o + F.width], h = floats[o + F.height];
     if (!(w > 0 && h > 0)) return null;
     let lx0, ly0, lx1, ly1; // extents in the item's own units
+    let reach = Infinity; // from the centre, in halves of the rectangle
     if (words[o + F.kind] === KIND_IMAGE) {
-      const [l, t, r, btm] = this.sprites.spill(strings(words[o + F.spriteOffset], words[o + F.spriteLength]));
+      const [l, t, r, btm, far] = this.sprites.spill(strings(words[o + F.spriteOffset], words[o + F.spriteLength]));
       lx0 = -w * (0.5 + l); ly0 = -h * (0.5 + t); lx1 = w * (0.5 + r); ly1 = h * (0.5 + btm);
+      reach = far;
     } else {
       // labels may run past their rectangle (see paintText) and are never smaller than the floor
       const text = strings(words[o + F.textOffset], words[o + F.textLength]);
@@ -143,6 +145,11 @@ export class Painter {
         const X = cx + S * (a * u + c * v), Y = cy + S * (b * u + d * v);
         if (X < x0) x0 = X; if (X > x1) x1 = X; if (Y < y0) y0 = Y; if (Y > y1) y1 = Y;
       }
+    }
+    if (reach < Infinity) {
+      // turned round art: the box of its circle (an ellipse when stretched) may be tighter
+      const rx = (S * reach / 2) * Math.hypot(floats[o + F.a], floats[o + F.c]), ry = (S * reach / 2) * Math.hypot(floats[o + F.b], floats[o + F.d]);
+      x0 = Math.max(x0, cx - rx); x1 = Math.min(x1, cx + rx); y0 = Math.max(y0, cy - ry); y1 = Math.min(y1, cy + ry);
     }
     x0 = Math.max(stage[0], Math.floor(x0) - 2); x1 = Math.min(stage[2], Math.ceil(x1) + 2);
     y0 = Math.max(stage[1], Math.floor(y0) - 2); y1 = Math.min(stage[3], Math.ceil(y1) + 2);

@@ -28,7 +28,7 @@ const rect = (ctx, w, h, t) => { ctx.fillStyle = t.fill; ctx.fillRect(-w / 2, -h
 // Art baked into a canvas may spill this far past its rectangle (shadows, glows), per side, as a
 // fraction of the rectangle's width and height.
 const PAD = 0.25;
-const FULL_SPILL = [PAD, PAD, PAD, PAD], NO_SPILL = [0, 0, 0, 0];
+const FULL_SPILL = [PAD, PAD, PAD, PAD, Infinity], NO_SPILL = [0, 0, 0, 0, Infinity];
 
 // A whole-pixel step: 0, 1 or -1 when v is within a hair of one, else NaN.
 const step = (v) => (Math.abs(v) < 1e-3 ? 0 : Math.abs(Math.abs(v) - 1) < 0.01 ? Math.sign(v) : NaN);
@@ -59,7 +59,7 @@ export class SpritePainter {
     this.spills = new Map();
     // painted each frame: (ctx, w, h, tint) => void
     this.flat = new Map(Object.entries({ '': rect, white: rect, ...PANEL_SHAPES, ...TABLE_SHAPES }));
-    this.flatSpill = new Map(Object.entries(TABLE_SPILL).map(([name, v]) => [name, [v, v, v, v]]));
+    this.flatSpill = new Map(Object.entries(TABLE_SPILL).map(([name, [v, reach]]) => [name, [v, v, v, v, reach]]));
     // painted once per size and tint into a canvas: (ctx, w, h, tint, px, cardArt) => void
     this.baked = new Map();
     for (const family of [TABLE, CARD_PARTS, SYMBOLS, PANELS, BUTTONS, ICONS, FLAGS]) {
@@ -74,7 +74,8 @@ export class SpritePainter {
   names() { return [...this.flat.keys(), ...this.baked.keys()]; }
 
   // How far past its rectangle a sprite may paint: [left, top, right, bottom] as fractions of
-  // its width and height, measured on its baked art (until it is baked: the whole margin).
+  // its width and height, and its reach from the centre in halves of the rectangle, measured on
+  // its baked art (until it is baked: the whole margin).
   spill(name) {
     if (!this.baked.has(name)) return this.flatSpill.get(name) || NO_SPILL;
     return this.spills.get(name) || FULL_SPILL;
@@ -92,7 +93,19 @@ export class SpritePainter {
     while (left < right && colEmpty(left, top, bottom)) left++;
     while (right > left && colEmpty(right - 1, top, bottom)) right--;
     const x0 = (cw - bw) / 2, y0 = (ch - bh) / 2;
-    const m = [(x0 - left) / bw, (y0 - top) / bh, (right - x0 - bw) / bw, (bottom - y0 - bh) / bh].map((v) => Math.max(0, v));
+    // the reach from the centre, in halves of the rectangle (1: its edge), from the outermost
+    // art of each row: round art that turns then needs only the box of its circle
+    let reach = 0;
+    for (let y = top; y < bottom; y++) {
+      let l = left, r = right - 1;
+      while (l <= r && !data[(y * cw + l) * 4 + 3]) l++;
+      while (r > l && !data[(y * cw + r) * 4 + 3]) r--;
+      if (l > r) continue;
+      const v = Math.max(Math.abs(y - ch / 2), Math.abs(y + 1 - ch / 2)) / (bh / 2);
+      const u = Math.max(Math.abs(l - cw / 2), Math.abs(r + 1 - cw / 2)) / (bw / 2);
+      reach = Math.max(reach, Math.hypot(u, v));
+    }
+    const m = [(x0 - left) / bw, (y0 - top) / bh, (right - x0 - bw) / bw, (bottom - y0 - bh) / bh, reach].map((v) => Math.max(0, v));
     const had = this.spills.get(name);
     this.spills.set(name, had ? had.map((v, i) => Math.max(v, m[i])) : m);
     return [left, top, right - left, bottom - top];

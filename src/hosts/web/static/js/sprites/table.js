@@ -43,8 +43,9 @@ export const FLAT = {
   },
 };
 
-// How far a flat sprite paints past its rectangle, per side, as a fraction of its size.
-export const SPILL = { 'table-ring': 0.06 };
+// How far a flat sprite paints past its rectangle: per side, as a fraction of its size, and
+// from the centre, in halves of the rectangle (the ring's sparkles reach 0.9 + 0.12).
+export const SPILL = { 'table-ring': [0.06, 1.04] };
 
 export const BAKED = {
   'table-background': (ctx, w, h) => {
