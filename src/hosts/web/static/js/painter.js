@@ -206,6 +206,7 @@ export class Painter {
     for (let i = count; i < old.count; i++) if (old.boxes[i]) dirty.push(old.boxes[i]);
     if (unchanged < 0) unchanged = all ? 0 : Math.min(count, old.count);
     this.shown = next;
+    this.shownDpr = dpr;
 
     let rects = all ? [stage] : mergeRects(dirty);
     const area = rects.reduce((sum, r) => sum + (r[2] - r[0]) * (r[3] - r[1]), 0);
@@ -224,6 +225,29 @@ export class Painter {
     }
     this.lastUnchanged = unchanged;
     this.paintItems(ctx, 0, count, rects, next, words, floats, S, fit, dpr, this.layer);
+  }
+
+  // Paints the whole stage again from what it shows, with no layer, and counts the pixels that
+  // come out otherwise than the frames left them (more than a faint edge apart): the browser
+  // tests' check that painting only what changed adds up to the whole picture.
+  check() {
+    const { ctx, canvas } = this;
+    const sh = this.shown;
+    if (!sh.count) return { pixels: 0, differ: 0, worst: 0 };
+    const before = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+    const fit = stageFit(canvas.width, canvas.height);
+    const S = fit.scale;
+    const stage = [Math.round(fit.ox), Math.round(fit.oy), Math.round(fit.ox + STAGE_W * S), Math.round(fit.oy + STAGE_H * S)];
+    const floats = new Float32Array(sh.words.buffer, sh.words.byteOffset, sh.words.length);
+    this.paintItems(ctx, 0, sh.count, [stage], sh, sh.words, floats, S, fit, this.shownDpr, null);
+    const after = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+    let differ = 0, worst = 0;
+    for (let i = 0; i < before.length; i += 4) {
+      const d = Math.max(Math.abs(before[i] - after[i]), Math.abs(before[i + 1] - after[i + 1]), Math.abs(before[i + 2] - after[i + 2]));
+      if (d > 8) differ++;
+      if (d > worst) worst = d;
+    }
+    return { pixels: before.length / 4, differ, worst };
   }
 
   // Paints items [from, to) where they meet rects (whole device pixels), over black or, when
