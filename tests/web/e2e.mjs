@@ -609,6 +609,24 @@ async function leaveMatch(page) {
   await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 15000 });
 }
 
+test('on a dense phone (390x844 x3) the frames, each painting only what changed, add up to the whole picture', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'dense', query: 'seats=4&speed=4&seed=7' });
+  let done = false;
+  const match = playMatch(page, { timeoutMs: 240000 }).finally(() => { done = true; });
+  const checks = [];
+  while (!done) {
+    await page.waitForTimeout(600);
+    if (!done) checks.push(await page.evaluate(() => window.vexolune.paintCheck()));
+  }
+  const result = await match;
+  assert(result.ranking.length === 4, `the match did not end with four ranked seats (${JSON.stringify(result)})`);
+  assert(checks.length >= 10, `only ${checks.length} frames were checked`);
+  const bad = checks.filter((c) => c.differ > 0);
+  assert(bad.length === 0, `${bad.length} of ${checks.length} frames differ from a whole repaint: ${JSON.stringify(bad.slice(0, 5))}`);
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
 // Clicks, with the mouse, the reachable button whose object path matches.
 async function clickButton(page, pathPattern) {
   const deadline = Date.now() + 15000;

@@ -15,6 +15,7 @@ const ADDRESS = {
   seed: { rule: 'a whole number from 0 to 4294967295', instead: 'a random seed', read: (v) => (/^\d{1,10}$/.test(v) && Number(v) <= 0xffffffff ? Number(v) : undefined) },
   speed: { rule: 'a number from 1 to 200', instead: 'speed 1', read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined) },
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
+  timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
 };
 // The value of an address parameter, or undefined when it is absent or refused.
 function addressParam(name) {
@@ -28,6 +29,9 @@ function addressParam(name) {
 // The browser tests' views into the game (draw list, pressable buttons) exist only when the
 // address asks for them; the module keeps its side of them off otherwise.
 const testHooks = addressParam('test') === true;
+// The measuring tool's paint figures (?timing=1): each frame's paint is timed with the canvas
+// flushed at its end, so the time includes the pixels and not only the recorded commands.
+const paintTiming = addressParam('timing') === true;
 const overlay = document.getElementById('overlay');
 const statusLine = document.getElementById('status');
 const progressBar = document.getElementById('progress');
@@ -43,6 +47,8 @@ const hook = {
   frames: 0,
   engineFrames: 0,
   engineMsPerFrame: [],
+  frameIntervalMs: [],
+  paintMsPerFrame: [],
   longFrames: 0,
   loadedAt: 0,
   firstTableAt: 0,
@@ -75,6 +81,12 @@ function showError(message) {
 
 // Pointer phases as the module numbers them (PointerPhase).
 const POINTER_DOWN = 0, POINTER_MOVE = 1, POINTER_UP = 2;
+
+// Appends to a per-frame record, dropping its older half after hours of play.
+function keep(list, value) {
+  list.push(value);
+  if (list.length > 200000) list.splice(0, 100000);
+}
 
 const decoder = new TextDecoder();
 const encoder = new TextEncoder();
@@ -323,6 +335,7 @@ class Host {
     if (!this.running) return;
     requestAnimationFrame((t) => this.tick(t));
     this.takeHostEvents(now);
+    if (this.last && hook.frames > 0) keep(hook.frameIntervalMs, now - this.last);
     if (sideways.matches && hook.ready) {
       this.last = now; // the time held sideways is not game time
       return;
@@ -340,8 +353,7 @@ class Host {
       const t0 = performance.now();
       ex.vex_frame(step);
       const ms = performance.now() - t0;
-      hook.engineMsPerFrame.push(ms);
-      if (hook.engineMsPerFrame.length > 200000) hook.engineMsPerFrame.splice(0, 100000); // hours of play
+      keep(hook.engineMsPerFrame, ms);
       hook.engineFrames++;
       if (ms > 16.7) hook.longFrames++;
     }
@@ -374,7 +386,12 @@ class Host {
       if (s === undefined) { s = decoder.decode(bytes.subarray(off, off + len)); cache.set(k, s); }
       return s;
     };
+    const t0 = paintTiming ? performance.now() : 0;
     this.painter.paint(count, words, floats, strings, this.dpr);
+    if (paintTiming) {
+      this.painter.ctx.getImageData(0, 0, 1, 1);
+      keep(hook.paintMsPerFrame, performance.now() - t0);
+    }
     if (!hook.firstTableAt && count > 0) {
       const scene = this.sceneName();
       if (scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
@@ -430,6 +447,7 @@ async function boot() {
     expose('sceneName', () => (host.exports ? host.sceneName() : ''));
     expose('drawItems', () => host.drawItems());
     expose('clickables', () => host.clickables());
+    expose('paintCheck', () => host.painter.check());
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
   Object.freeze(view);

@@ -3,6 +3,7 @@
 // scale and paints images by sprite name (sprites.js) and labels with the canvas text API.
 import { CardArt } from './sprites/cards.js';
 import { SpritePainter } from './sprites.js';
+import { makeCanvas } from './sprites/shapes.js';
 
 export const STAGE_W = 1080;
 export const STAGE_H = 1920;
@@ -52,6 +53,26 @@ export function stageFit(width, height) {
 
 const css = (r, g, b, a = 1) => `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
 
+// Integer device-pixel rectangles [x0, y0, x1, y1] of the area to paint again.
+const overlaps = (p, q) => p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3];
+function mergeRects(rects) {
+  // rects that touch become their bounding box, until none touch
+  for (let merged = true; merged;) {
+    merged = false;
+    for (let i = 0; i < rects.length && !merged; i++) {
+      for (let j = i + 1; j < rects.length; j++) {
+        const p = rects[i], q = rects[j];
+        if (!overlaps(p, q)) continue;
+        rects[i] = [Math.min(p[0], q[0]), Math.min(p[1], q[1]), Math.max(p[2], q[2]), Math.max(p[3], q[3])];
+        rects.splice(j, 1);
+        merged = true;
+        break;
+      }
+    }
+  }
+  return rects;
+}
+
 export class Painter {
   constructor(canvas) {
     this.canvas = canvas;
@@ -59,40 +80,80 @@ export class Painter {
     this.cards = new CardArt();
     this.sprites = new SpritePainter(this.cards);
     this.failed = new Set();
-    this.backdrop = null;
-    this.backdropKey = '';
+    // What the canvas shows, item by item: it keeps its pixels between frames, so a frame paints
+    // again only where an item differs from the last frame's.
+    this.shownKey = '';
+    this.shown = { count: 0, words: new Uint32Array(0), sprites: [], texts: [], exact: new Uint8Array(0), boxes: [] };
+    this.stats = { items: 0, painted: 0, area: 0 };
+    this.layer = null;
+    this.lastUnchanged = -1;
   }
 
   // The area around a portrait stage on wide or tall screens: the same felt as the table,
-  // darker, so the stage reads as the playing field.
-  paintBackdrop(fit) {
+  // darker, so the stage reads as the playing field. Painted when the canvas changes size only:
+  // the stage's items never reach it.
+  paintBackdrop(stage) {
     const { ctx, canvas } = this;
-    const key = `${canvas.width}x${canvas.height}`;
-    if (this.backdropKey !== key) {
-      const g = ctx.createRadialGradient(canvas.width / 2, canvas.height / 2, 0, canvas.width / 2, canvas.height / 2, Math.max(canvas.width, canvas.height) * 0.7);
-      g.addColorStop(0, '#1a2350');
-      g.addColorStop(1, '#060918');
-      this.backdrop = g;
-      this.backdropKey = key;
-    }
+    ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.fillStyle = this.backdrop;
+    const g = ctx.createRadialGradient(canvas.width / 2, canvas.height / 2, 0, canvas.width / 2, canvas.height / 2, Math.max(canvas.width, canvas.height) * 0.7);
+    g.addColorStop(0, '#1a2350');
+    g.addColorStop(1, '#060918');
+    ctx.fillStyle = g;
     ctx.fillRect(0, 0, canvas.width, canvas.height);
-    if (fit.ox > 1 || fit.oy > 1) {
+    const [x0, y0, x1, y1] = stage;
+    if (x0 > 0 || y0 > 0 || x1 < canvas.width || y1 < canvas.height) {
       // the night sky of the table, dimmed, continues around the stage
-      ctx.save();
       ctx.globalAlpha = 0.4;
       ctx.setTransform(1, 0, 0, 1, canvas.width / 2, canvas.height / 2);
       this.sprites.paint(ctx, 'table-background', 1, 1, 1, null, canvas.width, canvas.height, canvas.width, canvas.height);
-      ctx.restore();
+      ctx.globalAlpha = 1;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.shadowColor = 'rgba(0,0,0,0.6)';
       ctx.shadowBlur = 40;
       ctx.fillStyle = '#000';
-      ctx.fillRect(fit.ox, fit.oy, STAGE_W * fit.scale, STAGE_H * fit.scale);
-      ctx.shadowBlur = 0;
-      ctx.shadowColor = 'transparent';
+      ctx.fillRect(x0, y0, x1 - x0, y1 - y0);
     }
+    ctx.restore();
+  }
+
+  // The device-pixel box an item may paint into, clamped to the stage, or null.
+  box(o, words, floats, strings, S, fit, dpr, stage) {
+    const w = floats[o + F.width], h = floats[o + F.height];
+    if (!(w > 0 && h > 0)) return null;
+    let lx0, ly0, lx1, ly1; // extents in the item's own units
+    let reach = Infinity; // from the centre, in halves of the rectangle
+    if (words[o + F.kind] === KIND_IMAGE) {
+      const [l, t, r, btm, far] = this.sprites.spill(strings(words[o + F.spriteOffset], words[o + F.spriteLength]));
+      lx0 = -w * (0.5 + l); ly0 = -h * (0.5 + t); lx1 = w * (0.5 + r); ly1 = h * (0.5 + btm);
+      reach = far;
+    } else {
+      // labels may run past their rectangle (see paintText) and are never smaller than the floor
+      const text = strings(words[o + F.textOffset], words[o + F.textLength]);
+      const size = Math.max(floats[o + F.fontSize], (12 * dpr) / S);
+      const lines = text ? text.split('\n').length : 1;
+      lx1 = w * 0.85 + Math.max(2, size * 0.2);
+      ly1 = Math.max(h / 2, size * 1.15 * lines) + size;
+      lx0 = -lx1; ly0 = -ly1;
+    }
+    const a = floats[o + F.a] / w, b = floats[o + F.b] / w, c = floats[o + F.c] / h, d = floats[o + F.d] / h;
+    const cx = S * floats[o + F.e] + fit.ox, cy = S * floats[o + F.f] + fit.oy;
+    // the four corners on the screen
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    for (const u of [lx0, lx1]) {
+      for (const v of [ly0, ly1]) {
+        const X = cx + S * (a * u + c * v), Y = cy + S * (b * u + d * v);
+        if (X < x0) x0 = X; if (X > x1) x1 = X; if (Y < y0) y0 = Y; if (Y > y1) y1 = Y;
+      }
+    }
+    if (reach < Infinity) {
+      // turned round art: the box of its circle (an ellipse when stretched) may be tighter
+      const rx = (S * reach / 2) * Math.hypot(floats[o + F.a], floats[o + F.c]), ry = (S * reach / 2) * Math.hypot(floats[o + F.b], floats[o + F.d]);
+      x0 = Math.max(x0, cx - rx); x1 = Math.min(x1, cx + rx); y0 = Math.max(y0, cy - ry); y1 = Math.min(y1, cy + ry);
+    }
+    x0 = Math.max(stage[0], Math.floor(x0) - 2); x1 = Math.min(stage[2], Math.ceil(x1) + 2);
+    y0 = Math.max(stage[1], Math.floor(y0) - 2); y1 = Math.min(stage[3], Math.ceil(y1) + 2);
+    return x0 < x1 && y0 < y1 ? [x0, y0, x1, y1] : null;
   }
 
   // words: Uint32Array view of the items, floats: Float32Array view of the same bytes,
@@ -100,82 +161,187 @@ export class Painter {
   paint(count, words, floats, strings, dpr = 1) {
     const { ctx, canvas } = this;
     const fit = stageFit(canvas.width, canvas.height);
-    this.paintBackdrop(fit);
-    ctx.save();
-    ctx.beginPath();
-    ctx.rect(fit.ox, fit.oy, STAGE_W * fit.scale, STAGE_H * fit.scale);
-    ctx.clip();
     const S = fit.scale;
+    // the stage on whole device pixels, so that painting a part again leaves no seam
+    const stage = [Math.round(fit.ox), Math.round(fit.oy), Math.round(fit.ox + STAGE_W * S), Math.round(fit.oy + STAGE_H * S)];
+    const key = `${canvas.width}x${canvas.height}@${dpr}`;
+    const old = this.shown;
+    let all = false;
+    if (this.shownKey !== key) {
+      this.paintBackdrop(stage);
+      this.shownKey = key;
+      all = true;
+    }
+
+    // Compare each item with the one at its place in the last frame: where they differ, both
+    // boxes are painted again. An item at rest or sliding keeps its size in pixels and is drawn
+    // from art at exactly that size; one that grows or turns edge-on uses art in size steps.
+    const n = count * ITEM_WORDS;
+    const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), boxes: new Array(count) };
+    const dirty = [];
+    let unchanged = -1; // how many items from the bottom are as they were
     for (let i = 0; i < count; i++) {
       const o = i * ITEM_WORDS;
-      const alpha = floats[o + F.color + 3];
-      if (alpha <= 0.002) continue;
-      const a = floats[o + F.a], b = floats[o + F.b], c = floats[o + F.c], d = floats[o + F.d];
-      if (Math.abs(a * d - b * c) < 1e-6) continue; // edge-on
-      const e = floats[o + F.e], f = floats[o + F.f];
-      const kind = words[o + F.kind];
-      ctx.globalAlpha = Math.min(1, alpha);
-      const w = floats[o + F.width], h = floats[o + F.height];
-      if (w <= 0 || h <= 0) continue;
-      // local frame in stage units with the origin at the rectangle's centre
-      ctx.setTransform(S * a / w, S * b / w, S * c / h, S * d / h, S * e + fit.ox, S * f + fit.oy);
-      if (kind === KIND_IMAGE) {
-        const sprite = strings(words[o + F.spriteOffset], words[o + F.spriteLength]);
-        const fill = floats[o + F.fillAmount];
-        const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
-        let style = null;
-        const flags = words[o + F.flags];
-        if (flags & FLAG_GRADIENT) {
-          const t = o + F.gradientTop, btm = o + F.gradientBottom;
-          const grad = (flags & FLAG_GRADIENT_H) ? ctx.createLinearGradient(-w / 2, 0, w / 2, 0) : ctx.createLinearGradient(0, -h / 2, 0, h / 2);
-          grad.addColorStop(0, css(r * floats[t], g * floats[t + 1], bl * floats[t + 2], floats[t + 3]));
-          grad.addColorStop(1, css(r * floats[btm], g * floats[btm + 1], bl * floats[btm + 2], floats[btm + 3]));
-          style = grad;
-        }
-        if (fill < 1) {
-          if (fill <= 0) continue;
-          ctx.save();
-          ctx.beginPath();
-          ctx.rect(-w / 2, -h / 2, w * fill, h);
-          ctx.clip();
-        }
-        // pixel size of the item on screen, for picking the resolution of cached art
-        const pxW = Math.hypot(a, b) * S, pxH = Math.hypot(c, d) * S;
-        try {
-          this.sprites.paint(ctx, sprite, r, g, bl, style, w, h, pxW, pxH);
-        } catch (err) {
-          // one faulty painter must not stop the frame: report it once and go on
-          if (!this.failed.has(sprite)) {
-            this.failed.add(sprite);
-            console.error(`Painting the sprite "${sprite}" failed: ${err && err.message ? err.message : err}`);
-          }
-        }
-        if (fill < 1) ctx.restore();
-      } else if (kind === KIND_TEXT) {
-        const text = strings(words[o + F.textOffset], words[o + F.textLength]);
-        if (!text) continue;
-        // On a small phone the stage shrinks to a third: keep labels at least 12 CSS pixels
-        // high where their rectangle has the room.
-        const bold = (words[o + F.flags] & FLAG_BOLD) !== 0;
-        const given = floats[o + F.fontSize];
-        let size = given;
-        const minSize = (12 * dpr) / S;
-        if (given < minSize) {
-          // as large as the floor, the rectangle's height and its width (for the widest line) allow
-          ctx.font = `${bold ? 800 : 700} ${minSize}px ${TEXT_FONT}`;
-          const widest = Math.max(...text.split('\n').map((l) => ctx.measureText(l).width));
-          size = Math.max(given, Math.min(minSize, h * 0.92, widest > 0 ? (minSize * w) / widest : minSize));
-        }
-        this.paintText(text, size, bold, words[o + F.alignment], w, h,
-          floats[o + F.color], floats[o + F.color + 1], floats[o + F.color + 2]);
+      const image = words[o + F.kind] === KIND_IMAGE;
+      const sprite = image ? strings(words[o + F.spriteOffset], words[o + F.spriteLength]) : '';
+      const text = image ? '' : strings(words[o + F.textOffset], words[o + F.textLength]);
+      next.sprites[i] = sprite;
+      next.texts[i] = text;
+      const bx = this.box(o, words, floats, strings, S, fit, dpr, stage);
+      next.boxes[i] = bx;
+      let same = !all && i < old.count && old.sprites[i] === sprite && old.texts[i] === text;
+      if (same) for (let k = 0; k < ITEM_WORDS; k++) if (old.words[o + k] !== words[o + k]) { same = false; break; }
+      let exact = 0;
+      if (image && i < old.count && old.sprites[i] === sprite) {
+        const ow = new Float32Array(old.words.buffer, o * 4, ITEM_WORDS);
+        exact = Math.round(Math.hypot(ow[F.a], ow[F.b]) * S) === Math.round(Math.hypot(floats[o + F.a], floats[o + F.b]) * S) &&
+          Math.round(Math.hypot(ow[F.c], ow[F.d]) * S) === Math.round(Math.hypot(floats[o + F.c], floats[o + F.d]) * S) ? 1 : 0;
       }
+      next.exact[i] = exact;
+      if (all || (same && exact === old.exact[i])) continue;
+      if (unchanged < 0) unchanged = i;
+      if (bx) dirty.push(bx);
+      if (i < old.count && old.boxes[i]) dirty.push(old.boxes[i]);
+    }
+    for (let i = count; i < old.count; i++) if (old.boxes[i]) dirty.push(old.boxes[i]);
+    if (unchanged < 0) unchanged = all ? 0 : Math.min(count, old.count);
+    this.shown = next;
+    this.shownDpr = dpr;
+
+    let rects = all ? [stage] : mergeRects(dirty);
+    const area = rects.reduce((sum, r) => sum + (r[2] - r[0]) * (r[3] - r[1]), 0);
+    if (area > 0.7 * (stage[2] - stage[0]) * (stage[3] - stage[1])) rects = [stage];
+    this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0 };
+    if (!rects.length) { this.lastUnchanged = unchanged; return; }
+
+    // The lower items that stay put are kept in a layer of their own: where the canvas is
+    // painted again, that layer is copied and only the items above it are drawn.
+    if (this.layer && (all || this.layer.count > unchanged)) this.layer = null;
+    if (!this.layer && unchanged >= 2 && unchanged < count && unchanged === this.lastUnchanged) {
+      const layer = makeCanvas(canvas.width, canvas.height);
+      const lctx = layer.getContext('2d', { alpha: false });
+      this.paintItems(lctx, 0, unchanged, [stage], next, words, floats, S, fit, dpr, null);
+      this.layer = { canvas: layer, count: unchanged };
+    }
+    this.lastUnchanged = unchanged;
+    this.paintItems(ctx, 0, count, rects, next, words, floats, S, fit, dpr, this.layer);
+  }
+
+  // Paints the whole stage again from what it shows, with no layer, and counts the pixels that
+  // come out otherwise than the frames left them (more than a faint edge apart): the browser
+  // tests' check that painting only what changed adds up to the whole picture.
+  check() {
+    const { ctx, canvas } = this;
+    const sh = this.shown;
+    if (!sh.count) return { pixels: 0, differ: 0, worst: 0 };
+    const before = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+    const fit = stageFit(canvas.width, canvas.height);
+    const S = fit.scale;
+    const stage = [Math.round(fit.ox), Math.round(fit.oy), Math.round(fit.ox + STAGE_W * S), Math.round(fit.oy + STAGE_H * S)];
+    const floats = new Float32Array(sh.words.buffer, sh.words.byteOffset, sh.words.length);
+    this.paintItems(ctx, 0, sh.count, [stage], sh, sh.words, floats, S, fit, this.shownDpr, null);
+    const after = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+    let differ = 0, worst = 0;
+    for (let i = 0; i < before.length; i += 4) {
+      const d = Math.max(Math.abs(before[i] - after[i]), Math.abs(before[i + 1] - after[i + 1]), Math.abs(before[i + 2] - after[i + 2]));
+      if (d > 8) differ++;
+      if (d > worst) worst = d;
+    }
+    return { pixels: before.length / 4, differ, worst };
+  }
+
+  // Paints items [from, to) where they meet rects (whole device pixels), over black or, when
+  // given, over the layer that holds the items below `to`'s first ones.
+  paintItems(ctx, from, to, rects, next, words, floats, S, fit, dpr, layer) {
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    for (const r of rects) ctx.rect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+    ctx.clip();
+    if (layer) {
+      for (const r of rects) ctx.drawImage(layer.canvas, r[0], r[1], r[2] - r[0], r[3] - r[1], r[0], r[1], r[2] - r[0], r[3] - r[1]);
+      from = Math.max(from, layer.count);
+    } else {
+      // under the items the stage is black, as the backdrop left it
+      ctx.fillStyle = '#000';
+      for (const r of rects) ctx.fillRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+    }
+    for (let i = from; i < to; i++) {
+      const bx = next.boxes[i];
+      if (!bx || !rects.some((r) => overlaps(r, bx))) continue;
+      this.paintItem(ctx, i, next, words, floats, S, fit, dpr);
     }
     ctx.restore();
     ctx.globalAlpha = 1;
   }
 
-  paintText(text, size, bold, alignment, w, h, r, g, b) {
-    const ctx = this.ctx;
+  paintItem(ctx, i, next, words, floats, S, fit, dpr) {
+    const o = i * ITEM_WORDS;
+    const alpha = floats[o + F.color + 3];
+    if (alpha <= 0.002) return;
+    const a = floats[o + F.a], b = floats[o + F.b], c = floats[o + F.c], d = floats[o + F.d];
+    if (Math.abs(a * d - b * c) < 1e-6) return; // edge-on
+    const e = floats[o + F.e], f = floats[o + F.f];
+    const kind = words[o + F.kind];
+    ctx.globalAlpha = Math.min(1, alpha);
+    const w = floats[o + F.width], h = floats[o + F.height];
+    if (w <= 0 || h <= 0) return;
+    this.stats.painted++;
+    // local frame in stage units with the origin at the rectangle's centre
+    ctx.setTransform(S * a / w, S * b / w, S * c / h, S * d / h, S * e + fit.ox, S * f + fit.oy);
+    if (kind === KIND_IMAGE) {
+      const sprite = next.sprites[i];
+      const fill = floats[o + F.fillAmount];
+      const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
+      let style = null;
+      const flags = words[o + F.flags];
+      if (flags & FLAG_GRADIENT) {
+        const t = o + F.gradientTop, btm = o + F.gradientBottom;
+        const grad = (flags & FLAG_GRADIENT_H) ? ctx.createLinearGradient(-w / 2, 0, w / 2, 0) : ctx.createLinearGradient(0, -h / 2, 0, h / 2);
+        grad.addColorStop(0, css(r * floats[t], g * floats[t + 1], bl * floats[t + 2], floats[t + 3]));
+        grad.addColorStop(1, css(r * floats[btm], g * floats[btm + 1], bl * floats[btm + 2], floats[btm + 3]));
+        style = grad;
+      }
+      if (fill < 1) {
+        if (fill <= 0) return;
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(-w / 2, -h / 2, w * fill, h);
+        ctx.clip();
+      }
+      // pixel size of the item on screen, for picking the resolution of cached art
+      const pxW = Math.hypot(a, b) * S, pxH = Math.hypot(c, d) * S;
+      try {
+        this.sprites.paint(ctx, sprite, r, g, bl, style, w, h, pxW, pxH, next.exact[i] === 1);
+      } catch (err) {
+        // one faulty painter must not stop the frame: report it once and go on
+        if (!this.failed.has(sprite)) {
+          this.failed.add(sprite);
+          console.error(`Painting the sprite "${sprite}" failed: ${err && err.message ? err.message : err}`);
+        }
+      }
+      if (fill < 1) ctx.restore();
+    } else if (kind === KIND_TEXT) {
+      const text = next.texts[i];
+      if (!text) return;
+      // On a small phone the stage shrinks to a third: keep labels at least 12 CSS pixels
+      // high where their rectangle has the room.
+      const bold = (words[o + F.flags] & FLAG_BOLD) !== 0;
+      const given = floats[o + F.fontSize];
+      let size = given;
+      const minSize = (12 * dpr) / S;
+      if (given < minSize) {
+        // as large as the floor, the rectangle's height and its width (for the widest line) allow
+        ctx.font = `${bold ? 800 : 700} ${minSize}px ${TEXT_FONT}`;
+        const widest = Math.max(...text.split('\n').map((l) => ctx.measureText(l).width));
+        size = Math.max(given, Math.min(minSize, h * 0.92, widest > 0 ? (minSize * w) / widest : minSize));
+      }
+      this.paintText(ctx, text, size, bold, words[o + F.alignment], w, h,
+        floats[o + F.color], floats[o + F.color + 1], floats[o + F.color + 2]);
+    }
+  }
+
+  paintText(ctx, text, size, bold, alignment, w, h, r, g, b) {
     const col = alignment % 3, row = Math.floor(alignment / 3);
     ctx.font = `${bold ? 800 : 700} ${size}px ${TEXT_FONT}`;
     ctx.textAlign = col === 0 ? 'left' : col === 1 ? 'center' : 'right';

@@ -1,10 +1,12 @@
 // Paints the named sprites of the draw list. A painter draws into the item's local frame:
 // stage units, origin at the centre, the rectangle spanning (-w/2, -h/2) to (w/2, h/2), y down.
-// Art that is costly to draw (gradients, textures, symbols) is rendered once per size bucket and
-// tint into an offscreen canvas; flat shapes are drawn directly. The art itself lives in one
+// Art that is costly to draw (gradients, textures, symbols, shadows) is rendered once per size
+// and tint into an offscreen canvas; flat shapes are drawn directly. An item that keeps its size
+// gets art at exactly its size in device pixels, blitted onto whole pixels (no resampling, the
+// cheapest copy there is); one that grows or shrinks uses art in size steps. The art itself lives in one
 // module per family under sprites/ (cards, table, effect symbols, panels, buttons, icons, flags).
 import { CardArt, cardKey, BAKED as CARD_PARTS } from './sprites/cards.js';
-import { BAKED as TABLE } from './sprites/table.js';
+import { BAKED as TABLE, FLAT as TABLE_SHAPES, SPILL as TABLE_SPILL } from './sprites/table.js';
 import { BAKED as SYMBOLS } from './sprites/symbols.js';
 import { BAKED as PANELS, FLAT as PANEL_SHAPES } from './sprites/panels.js';
 import { BAKED as BUTTONS } from './sprites/buttons.js';
@@ -23,13 +25,41 @@ function bucket(px) {
 
 const rect = (ctx, w, h, t) => { ctx.fillStyle = t.fill; ctx.fillRect(-w / 2, -h / 2, w, h); };
 
+// Art baked into a canvas may spill this far past its rectangle (shadows, glows), per side, as a
+// fraction of the rectangle's width and height.
+const PAD = 0.25;
+const FULL_SPILL = [PAD, PAD, PAD, PAD, Infinity], NO_SPILL = [0, 0, 0, 0, Infinity];
+
+// A whole-pixel step: 0, 1 or -1 when v is within a hair of one, else NaN.
+const step = (v) => (Math.abs(v) < 1e-3 ? 0 : Math.abs(Math.abs(v) - 1) < 0.01 ? Math.sign(v) : NaN);
+
+// Draws img with its top-left corner at (x, y) of the local frame, k local units per image pixel
+// (kx across, ky down). When that lands the image's pixels one to one on the screen's, upright,
+// turned by quarter turns or mirrored, it is snapped to whole pixels so the copy needs no filter.
+// Only the part [sx, sy, sw, sh] of the image that holds art is drawn (the rest is clear).
+function blit(ctx, img, x, y, kx, ky, [sx, sy, sw, sh] = [0, 0, img.width, img.height]) {
+  if (sw <= 0 || sh <= 0) return;
+  x += sx * kx; y += sy * ky;
+  const m = ctx.getTransform();
+  const A = step(m.a * kx), B = step(m.b * kx), C = step(m.c * ky), D = step(m.d * ky);
+  if (Number.isNaN(A + B + C + D) || A * D - B * C === 0) {
+    ctx.drawImage(img, sx, sy, sw, sh, x, y, sw * kx, sh * ky);
+    return;
+  }
+  ctx.setTransform(A, B, C, D, Math.round(m.a * x + m.c * y + m.e), Math.round(m.b * x + m.d * y + m.f));
+  ctx.drawImage(img, sx, sy, sw, sh, 0, 0, sw, sh);
+  ctx.setTransform(m);
+}
+
 export class SpritePainter {
   constructor(cards = new CardArt()) {
     this.cards = cards;
     this.unknown = new Set();
     this.cache = new Map();
+    this.spills = new Map();
     // painted each frame: (ctx, w, h, tint) => void
-    this.flat = new Map(Object.entries({ '': rect, white: rect, ...PANEL_SHAPES }));
+    this.flat = new Map(Object.entries({ '': rect, white: rect, ...PANEL_SHAPES, ...TABLE_SHAPES }));
+    this.flatSpill = new Map(Object.entries(TABLE_SPILL).map(([name, [v, reach]]) => [name, [v, v, v, v, reach]]));
     // painted once per size and tint into a canvas: (ctx, w, h, tint, px, cardArt) => void
     this.baked = new Map();
     for (const family of [TABLE, CARD_PARTS, SYMBOLS, PANELS, BUTTONS, ICONS, FLAGS]) {
@@ -43,41 +73,78 @@ export class SpritePainter {
   // Every sprite name with a painter of its own (card faces are found by cardKey).
   names() { return [...this.flat.keys(), ...this.baked.keys()]; }
 
-  paintBaked(ctx, name, fn, w, h, pxW, pxH, tint) {
-    const bw = bucket(pxW), bh = bucket(pxH);
+  // How far past its rectangle a sprite may paint: [left, top, right, bottom] as fractions of
+  // its width and height, and its reach from the centre in halves of the rectangle, measured on
+  // its baked art (until it is baked: the whole margin).
+  spill(name) {
+    if (!this.baked.has(name)) return this.flatSpill.get(name) || NO_SPILL;
+    return this.spills.get(name) || FULL_SPILL;
+  }
+
+  // Measures how far the art in canvas reaches past the rectangle, keeping the widest seen.
+  measureSpill(name, canvas, bw, bh) {
+    const { width: cw, height: ch } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, cw, ch).data;
+    const rowEmpty = (y) => { for (let x = 0, i = y * cw * 4 + 3; x < cw; x++, i += 4) if (data[i]) return false; return true; };
+    const colEmpty = (x, y0, y1) => { for (let y = y0, i = (y0 * cw + x) * 4 + 3; y < y1; y++, i += cw * 4) if (data[i]) return false; return true; };
+    let top = 0, bottom = ch, left = 0, right = cw;
+    while (top < bottom && rowEmpty(top)) top++;
+    while (bottom > top && rowEmpty(bottom - 1)) bottom--;
+    while (left < right && colEmpty(left, top, bottom)) left++;
+    while (right > left && colEmpty(right - 1, top, bottom)) right--;
+    const x0 = (cw - bw) / 2, y0 = (ch - bh) / 2;
+    // the reach from the centre, in halves of the rectangle (1: its edge), from the outermost
+    // art of each row: round art that turns then needs only the box of its circle
+    let reach = 0;
+    for (let y = top; y < bottom; y++) {
+      let l = left, r = right - 1;
+      while (l <= r && !data[(y * cw + l) * 4 + 3]) l++;
+      while (r > l && !data[(y * cw + r) * 4 + 3]) r--;
+      if (l > r) continue;
+      const v = Math.max(Math.abs(y - ch / 2), Math.abs(y + 1 - ch / 2)) / (bh / 2);
+      const u = Math.max(Math.abs(l - cw / 2), Math.abs(r + 1 - cw / 2)) / (bw / 2);
+      reach = Math.max(reach, Math.hypot(u, v));
+    }
+    const m = [(x0 - left) / bw, (y0 - top) / bh, (right - x0 - bw) / bw, (bottom - y0 - bh) / bh, reach].map((v) => Math.max(0, v));
+    const had = this.spills.get(name);
+    this.spills.set(name, had ? had.map((v, i) => Math.max(v, m[i])) : m);
+    return [left, top, right - left, bottom - top];
+  }
+
+  paintBaked(ctx, name, fn, w, h, pxW, pxH, tint, exact) {
+    const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW), bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
     const key = `${name}|${bw}x${bh}|${tint.key}`;
-    let img = this.cache.get(key);
-    if (!img) {
-      // art may spill past its rectangle (shadows, glows): give it a margin
-      const pad = 0.25;
-      const cw = Math.ceil(bw * (1 + 2 * pad)), ch = Math.ceil(bh * (1 + 2 * pad));
+    let baked = this.cache.get(key);
+    if (!baked) {
+      const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
       const canvas = makeCanvas(cw, ch);
       const c = canvas.getContext('2d');
       c.translate(cw / 2, ch / 2);
       c.scale(bw / w, bh / h);
       fn(c, w, h, tint, { w: bw, h: bh }, this.cards);
-      img = { canvas, pad };
+      baked = { canvas, art: this.measureSpill(name, canvas, bw, bh) };
       if (this.cache.size > 600) this.cache.clear(); // a size storm (resizing) must not grow without end
-      this.cache.set(key, img);
+      this.cache.set(key, baked);
     }
-    const p = img.pad;
-    ctx.drawImage(img.canvas, -w / 2 - w * p, -h / 2 - h * p, w * (1 + 2 * p), h * (1 + 2 * p));
+    const kx = w / bw, ky = h / bh, { canvas } = baked;
+    blit(ctx, canvas, -canvas.width / 2 * kx, -canvas.height / 2 * ky, kx, ky, baked.art);
   }
 
-  // r, g, b: the item's tint; style: a gradient (over the tint) when the item has one.
-  paint(ctx, sprite, r, g, b, style, w, h, pxW, pxH) {
+  // r, g, b: the item's tint; style: a gradient (over the tint) when the item has one; exact:
+  // the item keeps its size in pixels, so its art is made at that size.
+  paint(ctx, sprite, r, g, b, style, w, h, pxW, pxH, exact = false) {
     const white = isWhite(r, g, b);
     const tint = { r, g, b, white, fill: style || css(r, g, b), key: white ? 'w' : `${q8(r)}${q8(g)}${q8(b)}` };
     const flat = this.flat.get(sprite);
     if (flat) { flat(ctx, w, h, tint); return; }
     const card = cardKey(sprite);
     if (card) {
-      const img = this.cards.get(card, pxH, white ? null : [r, g, b]);
-      if (img) ctx.drawImage(img, -w / 2, -h / 2, w, h);
+      const img = this.cards.get(card, pxH, white ? null : [r, g, b], exact ? Math.max(1, Math.round(pxW)) : 0);
+      if (img) blit(ctx, img, -w / 2, -h / 2, w / img.width, h / img.height);
       return;
     }
     const baked = this.baked.get(sprite);
-    if (baked) { this.paintBaked(ctx, sprite, baked, w, h, pxW, pxH, tint); return; }
+    if (baked) { this.paintBaked(ctx, sprite, baked, w, h, pxW, pxH, tint, exact); return; }
     if (!this.unknown.has(sprite)) {
       this.unknown.add(sprite);
       console.warn(`The sprite "${sprite}" has no painter in the web host; it shows as a plain rectangle.`);

@@ -311,14 +311,15 @@ export class CardArt {
   }
 
   // key: "back", "field_C" (the coloured field of colour C) or a card id; h: the height it is
-  // drawn at, in device pixels; tint: [r, g, b] or null.
-  get(key, h, tint = null) {
-    const H = CardArt.bucket(h);
+  // drawn at, in device pixels; tint: [r, g, b] or null; exactW: a width in whole device pixels
+  // to make the image exactly that wide and h high (a card at rest), or 0 for the size steps.
+  get(key, h, tint = null, exactW = 0) {
+    const H = exactW ? Math.max(1, Math.round(h)) : CardArt.bucket(h);
     const tintKey = tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8)).join('') : '';
-    const cacheKey = key + '@' + H + tintKey;
+    const cacheKey = key + '@' + H + (exactW ? 'x' + exactW : '') + tintKey;
     let img = this.cache.get(cacheKey);
     if (img) return img;
-    const W = Math.round(H * CARD_ASPECT);
+    const W = exactW || Math.round(H * CARD_ASPECT);
     img = makeCanvas(W, H);
     const ctx = img.getContext('2d');
     const q = tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8) / 8) : null;

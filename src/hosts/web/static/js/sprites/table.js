@@ -1,6 +1,51 @@
 // The table family: the backgrounds of the table and the menu, the table top with its pointer,
 // the spinning ring, the direction arrows and the draw pile with its glow.
-import { GOLD, crescent, disc, roundRect, star } from './shapes.js';
+import { GOLD, crescent, disc, makeCanvas, roundRect, star } from './shapes.js';
+
+// A sparkle of the ring with its glow, baked per size in device pixels: a blurred shadow each
+// frame would cost more than the rest of the ring.
+const sparkles = new Map();
+function sparkle(px) {
+  const size = Math.max(4, Math.round(px));
+  let img = sparkles.get(size);
+  if (!img) {
+    img = makeCanvas(size, size);
+    const c = img.getContext('2d');
+    const r = size / 4; // the star's radius; the glow fills the rest
+    c.shadowColor = 'rgba(255,236,170,0.9)';
+    c.shadowBlur = r;
+    star(c, size / 2, size / 2, r, 4, 0.35, 'rgba(255,240,190,0.85)');
+    if (sparkles.size > 40) sparkles.clear();
+    sparkles.set(size, img);
+  }
+  return img;
+}
+
+// Painted each frame, straight from their shapes: the ring spins all the time, and a few
+// stroked arcs cost less than turning a bitmap of the whole ring.
+export const FLAT = {
+  'table-ring': (ctx, w, h) => {
+    // uneven dashes and a few sparkles, so the slow spin of the ring can be seen
+    const r = Math.min(w, h) / 2 * 0.9;
+    ctx.lineCap = 'round';
+    const arcs = [[0.15, 1.25], [1.55, 2.2], [2.5, 3.9], [4.2, 4.75], [5.05, 5.95]];
+    arcs.forEach(([a0, a1], i) => {
+      ctx.beginPath();
+      ctx.arc(0, 0, r, a0, a1);
+      ctx.lineWidth = r * (i % 2 ? 0.022 : 0.035);
+      ctx.strokeStyle = i % 2 ? 'rgba(255,255,255,0.22)' : 'rgba(255,232,160,0.32)';
+      ctx.stroke();
+    });
+    const m = ctx.getTransform();
+    const s = r * 0.24; // a sparkle's square: the star (radius r * 0.06) and its glow
+    const img = sparkle(s * Math.hypot(m.a, m.b));
+    for (const a of [1.4, 3.1, 5.0]) ctx.drawImage(img, Math.cos(a) * r - s / 2, Math.sin(a) * r - s / 2, s, s);
+  },
+};
+
+// How far a flat sprite paints past its rectangle: per side, as a fraction of its size, and
+// from the centre, in halves of the rectangle (the ring's sparkles reach 0.9 + 0.12).
+export const SPILL = { 'table-ring': [0.06, 1.04] };
 
 export const BAKED = {
   'table-background': (ctx, w, h) => {
@@ -68,26 +113,6 @@ export const BAKED = {
     ctx.fill();
     ctx.restore();
     crescent(ctx, 0, 0, r * 0.16, 'rgba(255,232,160,0.16)');
-  },
-  'table-ring': (ctx, w, h) => {
-    // uneven dashes and a few sparkles, so the slow spin of the ring can be seen
-    const r = Math.min(w, h) / 2 * 0.9;
-    ctx.lineCap = 'round';
-    const arcs = [[0.15, 1.25], [1.55, 2.2], [2.5, 3.9], [4.2, 4.75], [5.05, 5.95]];
-    arcs.forEach(([a0, a1], i) => {
-      ctx.beginPath();
-      ctx.arc(0, 0, r, a0, a1);
-      ctx.lineWidth = r * (i % 2 ? 0.022 : 0.035);
-      ctx.strokeStyle = i % 2 ? 'rgba(255,255,255,0.22)' : 'rgba(255,232,160,0.32)';
-      ctx.stroke();
-    });
-    for (const a of [1.4, 3.1, 5.0]) {
-      ctx.save();
-      ctx.shadowColor = 'rgba(255,236,170,0.9)';
-      ctx.shadowBlur = r * 0.06;
-      star(ctx, Math.cos(a) * r, Math.sin(a) * r, r * 0.06, 4, 0.35, 'rgba(255,240,190,0.85)');
-      ctx.restore();
-    }
   },
   'direction-arrow': (ctx, w, h) => {
     // A curved arrow along the table's edge; at rotation 0 (the bottom piece) it points left,
