@@ -14,20 +14,32 @@ namespace {
 
 Vector3 Toward(Vector3 now, Vector3 to, float share) { return now + (to - now) * share; }
 
-// Every card settles to its parent's size.
-void SettleCards(GameObject* parent) {
-    if (!parent) return;
-    for (GameObject* c : parent->children()) {
-        if (!c->GetComponent<Card>()) continue;
-        Vector3& s = c->transform().localScale;
-        if (Vector3::Distance(s, Vector3::one()) < 0.001f)
-            s = Vector3::one();
-        else
-            s = Toward(s, Vector3::one(), HandFit::kEase);
-    }
-}
-
 }  // namespace
+
+// Every card settles to its parent's size. Most children have settled (the cards kept in the pile
+// above all) and are passed over on their scale alone; the few others that are no cards (scaled
+// decorations of the canvas) are remembered, so the component lookup, the costly part a hundred
+// times a second, runs once for each.
+bool HandFit::SettleCards(GameObject* parent) {
+    bool moving = false;
+    if (!parent) return moving;
+    for (GameObject* c : parent->children()) {
+        Vector3& s = c->transform().localScale;
+        if (s.x == 1 && s.y == 1 && s.z == 1) continue;
+        if (notCards_.count(c->instanceId())) continue;
+        if (!c->GetComponent<Card>()) {
+            notCards_.insert(c->instanceId());
+            continue;
+        }
+        if (Vector3::Distance(s, Vector3::one()) < 0.001f) {
+            s = Vector3::one();
+        } else {
+            s = Toward(s, Vector3::one(), HandFit::kEase);
+            moving = true;
+        }
+    }
+    return moving;
+}
 
 float HandFit::ScaleFor(int n, float o, float width) {
     const int m = std::max(n, kFullRow);
@@ -49,9 +61,16 @@ void HandFit::FixedUpdate() {
     Vector3& s = transform().localScale;
     const Vector3 to = Vector3::one() * target;
     s = Vector3::Distance(s, to) < 0.001f ? to : Toward(s, to, kEase);
-    SettleCards(gameObject());
-    SettleCards(canvas.get());
-    SettleCards(pile.get());
+    // A card only needs settling after it changed parent: look again while one is still easing or
+    // when a row, the canvas or the pile took or lost a child.
+    const size_t counts[3] = {gameObject()->childCount(), canvas ? canvas->childCount() : 0,
+                              pile ? pile->childCount() : 0};
+    if (!settling_ && std::equal(std::begin(counts), std::end(counts), std::begin(counts_))) return;
+    std::copy(std::begin(counts), std::end(counts), std::begin(counts_));
+    const bool row = SettleCards(gameObject());
+    const bool flying = SettleCards(canvas.get());
+    const bool kept = SettleCards(pile.get());
+    settling_ = row || flying || kept;
 }
 
 }  // namespace vex

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <unordered_set>
+
 #include "platform/ComponentOf.h"
 #include "platform/GameObject.h"
 #include "platform/Ref.h"
@@ -28,6 +31,12 @@ public:
 
 private:
     float Target() const;
+    // Eases the cards among the children to scale one; true while one has not arrived yet.
+    bool SettleCards(GameObject* parent);
+
+    std::unordered_set<uint32_t> notCards_;  // instance ids of scaled children that are no cards
+    size_t counts_[3] = {0, 0, 0};           // children of the row, the canvas and the pile last looked at
+    bool settling_ = true;
 };
 
 }  // namespace vex
