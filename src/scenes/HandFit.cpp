@@ -57,10 +57,14 @@ float HandFit::Target() const {
 void HandFit::Start() { transform().localScale = Vector3::one() * Target(); }
 
 void HandFit::FixedUpdate() {
-    const float target = Target();
     Vector3& s = transform().localScale;
-    const Vector3 to = Vector3::one() * target;
-    s = Vector3::Distance(s, to) < 0.001f ? to : Toward(s, to, kEase);
+    // The area's target only moves with the row's length; once there, it stays put.
+    if (gameObject()->childCount() != targetFor_ || s.x != target_ || s.y != target_ || s.z != target_) {
+        targetFor_ = gameObject()->childCount();
+        target_ = Target();
+        const Vector3 to = Vector3::one() * target_;
+        s = Vector3::Distance(s, to) < 0.001f ? to : Toward(s, to, kEase);
+    }
     // A card only needs settling after it changed parent: look again while one is still easing or
     // when a row, the canvas or the pile took or lost a child.
     const size_t counts[3] = {gameObject()->childCount(), canvas ? canvas->childCount() : 0,
