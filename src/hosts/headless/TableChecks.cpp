@@ -209,24 +209,33 @@ void TableChecks::CheckReadyHand(GameplayManager& table, uint64_t frame, std::ve
                (i < ids.size() ? ids[i] : std::string("no id")) + ")";
     };
     // Only a change of the hand's cards or of what may cover them can change which can be tapped.
+    // Their local placement says it (their parents do not move but for the hand area, listed too).
     handNow_.clear();
+    auto place = [this](const GameObject* g) {
+        const Transform& t = g->transform();
+        const Quaternion& q = t.localRotation;
+        handNow_.insert(handNow_.end(), {t.localPosition.x, t.localPosition.y, t.localPosition.z, q.x, q.y, q.z, q.w,
+                                         t.localScale.x, t.localScale.y, t.localScale.z});
+    };
     handNow_.push_back(static_cast<float>(table.engine().objectCount()));
+    if (area) place(area);
     for (const GameObject* over : {table.keepOrPlayUI.get(), table.chooseColorUI.get(), table.effectCardUI.get(),
                                    table.listBlockUI.get(), table.directionDrawUI.get(), table.endGameUI.get()}) {
         if (!over || !over->activeInHierarchy()) {
             handNow_.push_back(0);
             continue;
         }
-        const Matrix4x4 m = over->transform().localToWorldMatrix();
-        for (const auto& row : m.m) handNow_.insert(handNow_.end(), std::begin(row), std::end(row));
+        place(over);
     }
     for (const auto& ref : list) {
         const Card* c = ref.get();
         if (!c) continue;
         handNow_.push_back(c->isCanPlay ? 1.0f : 0.0f);
         handNow_.push_back(c->button && c->button->interactable ? 1.0f : 0.0f);
-        const Matrix4x4 m = c->gameObject()->transform().localToWorldMatrix();
-        for (const auto& row : m.m) handNow_.insert(handNow_.end(), std::begin(row), std::end(row));
+        handNow_.push_back(static_cast<float>(c->gameObject()->parent() ? c->gameObject()->parent()->instanceId() : 0));
+        place(c->gameObject());
+        // A card turning over moves its face child, not itself.
+        for (const GameObject* face : c->gameObject()->children()) place(face);
     }
     const bool probe = handNow_ != probedHand_;
     if (probe) probedHand_.swap(handNow_);
