@@ -35,7 +35,8 @@ build() {
     fi
   done
   for pid in "${pids[@]}"; do wait "$pid"; done
-  "$cxx" "${flags[@]}" "${objects[@]}" -lpthread -o "$out/${name}_fuzz"
+  # the front packs the web files with zlib and Brotli
+  "$cxx" "${flags[@]}" "${objects[@]}" -lpthread -lz -lbrotlienc -o "$out/${name}_fuzz"
 }
 
 # run NAME SECONDS SEEDS REGRESSIONS [extra libFuzzer flags]
