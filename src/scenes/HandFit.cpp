@@ -67,8 +67,8 @@ void HandFit::FixedUpdate() {
     }
     // A card only needs settling after it changed parent: look again while one is still easing or
     // when a row, the canvas or the pile took or lost a child.
-    const size_t counts[3] = {gameObject()->childCount(), canvas ? canvas->childCount() : 0,
-                              pile ? pile->childCount() : 0};
+    const int counts[3] = {gameObject()->childCount(), canvas ? canvas->childCount() : 0,
+                           pile ? pile->childCount() : 0};
     if (!settling_ && std::equal(std::begin(counts), std::end(counts), std::begin(counts_))) return;
     std::copy(std::begin(counts), std::end(counts), std::begin(counts_));
     const bool row = SettleCards(gameObject());

@@ -35,7 +35,7 @@ private:
     bool SettleCards(GameObject* parent);
 
     std::unordered_set<uint32_t> notCards_;  // instance ids of scaled children that are no cards
-    size_t counts_[3] = {0, 0, 0};           // children of the row, the canvas and the pile last looked at
+    int counts_[3] = {0, 0, 0};              // children of the row, the canvas and the pile last looked at
     bool settling_ = true;
     int targetFor_ = -1;  // the row length target_ was worked out for
     float target_ = 0;
