@@ -395,24 +395,31 @@ test('a tap before the hand is ready is played when it is, and a refused tap sha
     const before = (await localHand(page)).length;
     // meanwhile answer what the table asks (a colour, keep or play), as a player would
     const t0 = Date.now();
-    let raised = null, hand = 0;
+    let raised = null, hand = 0, row = null;
     while (Date.now() - t0 < 30000 && !raised) {
       const all = await page.evaluate(() => window.vexolune.clickables());
       hand = all.filter((c) => /HandPos0\//.test(c.path) && /^card-/.test(c.sprite)).length;
+      // The press point is only the raised card's while the row keeps still sideways: a card that
+      // turns over or slides in beside it (the deal, a draw) widens over that point before the press.
+      const last = row;
+      row = JSON.stringify(all.filter((c) => /HandPos0\//.test(c.path)).map((c) => [c.id, c.quad[0], c.quad[4]]));
       const shown = all.filter((c) => /ChooseColor\/Buttons\/|KeepOrPlay\/Play$/.test(c.path) || (/HandPos0\//.test(c.path) && (c.marks || []).includes('Sign')));
       const panel = shown.find((c) => !/HandPos0\//.test(c.path));
-      raised = shown.find((c) => /HandPos0\//.test(c.path));
-      if (!raised && panel) { await tapStage(page, panel.point); await page.waitForTimeout(300); }
+      raised = row === last ? shown.find((c) => /HandPos0\//.test(c.path)) : null;
+      if (!raised && panel) { await tapStage(page, panel.point); await page.waitForTimeout(300); row = null; }
       if (!raised) await page.waitForTimeout(15);
     }
     assert(raised, 'no card of the local hand rose in 30 s');
     const seen = Date.now();
+    const wrong = await wrongClicks(page);
     await tapStage(page, raised.point);
     // no draw since the last turn (a drawn card rises after the hand takes taps)
     const fresh = Date.now() - seen < 150 && hand === before;
-    const wrong = await wrongClicks(page);
     await page.waitForFunction((id) => !window.vexolune.clickables().some((c) => c.id === id && /HandPos0\//.test(c.path)), raised.id, { timeout: 5000 })
-      .catch(() => { throw new Error('a tap on a raised card before the hand took taps was dropped'); });
+      .catch(async () => {
+        const refused = await wrongClicks(page) > wrong;
+        throw new Error(`a tap on a raised card before the hand took taps was ${refused ? 'refused' : 'dropped'}`);
+      });
     assert(await wrongClicks(page) === wrong, 'the kept tap sounded as refused');
     if (fresh) kept = raised;
   }
