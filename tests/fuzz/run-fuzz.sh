@@ -12,32 +12,13 @@ room_seconds=${FUZZ_SECONDS:-60}
 front_seconds=${FUZZ_FRONT_SECONDS:-30}
 jobs=${FUZZ_JOBS:-2}
 out=build/fuzz
-mkdir -p "$out/obj" "$out/artifacts"
+mkdir -p "$out/artifacts"
 
-cxx=clang++-14
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc -Itests
-       -DBOOST_ASIO_NO_DEPRECATED -DBOOST_BEAST_USE_STD_STRING_VIEW)
-core=(src/server/core/*.cpp src/platform/network/ProtocolCodec.cpp)
-front=(src/server/*.cpp tests/fuzz/FrontFuzzDrivers.cpp)
-
-# build NAME SOURCES...: compiles what changed (any source of the tree it reads is newer) and links.
-build() {
-  local name=$1
-  shift
-  echo "fuzz: building $out/${name}_fuzz"
-  local objects=() pids=() src obj
-  for src in "$@"; do
-    obj="$out/obj/$(echo "$src" | tr '/' '_').o"
-    objects+=("$obj")
-    if [ ! -f "$obj" ] || [ -n "$(find "$src" src/server src/platform/network tests/fuzz -newer "$obj" -name '*.[ch]*' -print -quit)" ]; then
-      "$cxx" "${flags[@]}" -c "$src" -o "$obj" &
-      pids+=($!)
-    fi
-  done
-  for pid in "${pids[@]}"; do wait "$pid"; done
-  # the front packs the web files with zlib and Brotli
-  "$cxx" "${flags[@]}" "${objects[@]}" -lpthread -lz -lbrotlienc -o "$out/${name}_fuzz"
-}
+# The harnesses are targets of the fuzz preset (tests/fuzz/CMakeLists.txt): it rebuilds what changed.
+echo "fuzz: building the harnesses (preset fuzz)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-$(nproc)}"
+bin=build/fuzz/cmake/tests/fuzz
 
 # run NAME SECONDS SEEDS REGRESSIONS [extra libFuzzer flags]
 failed=0
@@ -49,7 +30,7 @@ run() {
   rm -f "$out/artifacts/"*
   echo "fuzz: running $name for $seconds s on $jobs workers (log: $log)"
   set +e
-  ASAN_OPTIONS=detect_leaks=1 "$out/${name}_fuzz" -fork="$jobs" -max_total_time="$seconds" -timeout=10 \
+  ASAN_OPTIONS=detect_leaks=1 "$bin/${name}_fuzz" -fork="$jobs" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="$out/artifacts/" -print_final_stats=1 "$@" "$out/corpus-$name" "$seeds" \
     >"$log" 2>&1
   status=$?
@@ -72,16 +53,12 @@ run() {
 
 only=${FUZZ_ONLY:-}
 if [ -z "$only" ] || [ "$only" = room ]; then
-  build room tests/fuzz/room_fuzz.cpp tests/fuzz/RoomFuzzDriver.cpp "${core[@]}" \
-    src/platform/network/NetworkClient.cpp src/platform/network/NetworkTypes.cpp
   run room "$room_seconds" tests/fuzz/corpus tests/fuzz/regressions -max_len=8192 -dict=tests/fuzz/room.dict
 fi
 if [ -z "$only" ] || [ "$only" = frame ]; then
-  build frame tests/fuzz/frame_fuzz.cpp "${front[@]}" "${core[@]}"
   run frame "$front_seconds" tests/fuzz/corpus-frame tests/fuzz/regressions-frame -max_len=4096
 fi
 if [ -z "$only" ] || [ "$only" = http ]; then
-  build http tests/fuzz/http_fuzz.cpp "${front[@]}" "${core[@]}"
   run http "$front_seconds" tests/fuzz/corpus-http tests/fuzz/regressions-http -max_len=4096
 fi
 

@@ -27,6 +27,8 @@
 #include "platform/network/ProtocolCodec.h"
 #include "server/WebSocketFrameParser.h"
 #include "server/WebSocketFrameWriter.h"
+#include "support/ProcessReading.h"
+#include "support/ServerProcess.h"
 #include "support/TestClient.h"
 
 namespace vex::server::test {
@@ -44,70 +46,13 @@ constexpr bool kSanitized = false;
 // The sanitizer build is several times slower and heavier: attacks are scaled down there.
 int Scaled(int native, int sanitized) { return kSanitized ? sanitized : native; }
 
-const char* OtherServer() { return std::getenv("VEX_ATTACK_SERVER"); }
-
-struct Child {
-    pid_t pid = -1;
-    std::uint16_t port = 0;
-};
-
-Child StartServer(const std::string& name, std::vector<std::string> flags) {
-    Child child;
-    int out[2];
-    if (::pipe(out) != 0) return child;
-    const std::string binary = OtherServer() ? OtherServer() : VEX_SERVER_BINARY;
-    const std::string log = "/tmp/vex-attack-" + std::to_string(::getpid()) + "-" + name + ".log";
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    asan += std::string(asan.empty() ? "" : ":") + "quarantine_size_mb=8:detect_leaks=0";
-    std::vector<std::string> args = {binary, "--port", "0", "--web-root", "/nonexistent-web-root"};
-    args.insert(args.end(), flags.begin(), flags.end());
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err >= 0) ::dup2(err, STDERR_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(binary.c_str(), argv.data());
-        std::_Exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char c;
-    while (text.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) text.push_back(c);
-    ::close(out[0]);
-    std::size_t at = text.find("127.0.0.1:");
-    if (at != std::string::npos) child.port = static_cast<std::uint16_t>(std::atoi(text.c_str() + at + 10));
-    return child;
-}
-
-void StopServer(Child& child) {
-    if (child.pid <= 0) return;
-    ::kill(child.pid, SIGKILL);
-    int status = 0;
-    ::waitpid(child.pid, &status, 0);
-    child.pid = -1;
-}
-
 // Resident and peak resident memory of a process, KiB.
 struct Memory {
     long rss = -1;
     long peak = -1;
+    Memory() = default;
+    explicit Memory(pid_t pid) : rss(ProcessReading(pid).ResidentKiB()), peak(ProcessReading(pid).PeakResidentKiB()) {}
 };
-Memory ReadMemory(pid_t pid) {
-    Memory m;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) m.rss = std::atol(line.c_str() + 6);
-        if (line.rfind("VmHWM:", 0) == 0) m.peak = std::atol(line.c_str() + 6);
-    }
-    return m;
-}
 
 // Two players in a room of their own; one call through the server every 20 ms, timed until the caller
 // hears it back (and the other player got it too).
@@ -441,7 +386,7 @@ Outcome PingFramesNeverReading(Context& ctx) {
     }
     std::size_t sent = 0;
     for (auto& a : attackers) sent += a->Sent();
-    const Memory m = ReadMemory(ctx.pid);
+    const Memory m = Memory(ctx.pid);
     int codes[5000] = {};
     const auto drainEnd = Clock::now() + 2s;
     for (auto& a : attackers) {
@@ -512,7 +457,7 @@ Outcome BufferedCallsInManyRooms(Context& ctx) {
         p->Client().SendRaw(Message(Json{{"t", net::msg::kPing}}));
         p->Await(net::msg::kPong, 5000ms);  // after the calls: all of them were handled
     }
-    const Memory full = ReadMemory(ctx.pid);
+    const Memory full = Memory(ctx.pid);
     int limit = 0, serverFull = 0, rate = 0;
     for (auto& p : owners) {
         limit += p->Code("limit");
@@ -538,7 +483,7 @@ Outcome FreedBurstGoesBack(Context& ctx) {
     for (auto& o : owners) {
         if (!o->Await(net::msg::kJoined, 5000ms)) return {"", false, "a room owner was not let in"};
     }
-    const long base = ReadMemory(ctx.pid).rss;
+    const long base = ProcessReading(ctx.pid).ResidentKiB();
     ctx.begin();
     for (int round = 0; round < 20; ++round) {
         for (auto& p : owners) p->Client().SendRaw(call);
@@ -547,16 +492,16 @@ Outcome FreedBurstGoesBack(Context& ctx) {
         p->Client().SendRaw(Message(Json{{"t", net::msg::kPing}}));
         p->Await(net::msg::kPong, 5000ms);
     }
-    const long full = ReadMemory(ctx.pid).rss;
+    const long full = ProcessReading(ctx.pid).ResidentKiB();
     owners.clear();
     // Back within a quarter of the burst above where it started, within seconds. The sanitizer build
     // runs on its own allocator, which keeps freed memory in quarantine: there the figure is only shown.
     const long ceiling = base + (full - base) / 4 + 2048;
-    long after = ReadMemory(ctx.pid).rss;
+    long after = ProcessReading(ctx.pid).ResidentKiB();
     double waited = 0;
     for (; waited < (kSanitized ? 1 : 8) && after > ceiling; waited += 0.25) {
         std::this_thread::sleep_for(250ms);
-        after = ReadMemory(ctx.pid).rss;
+        after = ProcessReading(ctx.pid).ResidentKiB();
     }
     Outcome o{"resident " + std::to_string(base / 1024) + " MiB with the rooms empty, " + std::to_string(full / 1024) +
                   " MiB full, " + std::to_string(after / 1024) + " MiB " + std::to_string(waited).substr(0, 4) +
@@ -688,16 +633,15 @@ TEST(ServerAttack, OneClientDoesNotTakeTheServer) {
         if (only != nullptr && std::string(only) != c.name) continue;
         SCOPED_TRACE(c.name);
         std::vector<std::string> flags = c.flags;
-        if (!OtherServer()) flags.insert(flags.end(), c.newFlags.begin(), c.newFlags.end());
-        Child server = StartServer(c.name, flags);
-        ASSERT_GT(server.pid, 0);
-        ASSERT_NE(server.port, 0) << "the server did not start";
+        if (!ServerProcess::OtherBinary()) flags.insert(flags.end(), c.newFlags.begin(), c.newFlags.end());
+        ServerProcess server({flags, 0, false, true});
+        ASSERT_TRUE(server.Running()) << "the server did not start";
         HealthyRoom healthy;
-        ASSERT_TRUE(healthy.Open(server.port));
+        ASSERT_TRUE(healthy.Open(server.Port()));
         Memory before;
         auto start = Clock::now();
-        Context ctx{server.port, server.pid, [&] {
-                        before = ReadMemory(server.pid);
+        Context ctx{server.Port(), server.Pid(), [&] {
+                        before = Memory(server.Pid());
                         start = Clock::now();
                         healthy.Start();
                     }};
@@ -706,7 +650,7 @@ TEST(ServerAttack, OneClientDoesNotTakeTheServer) {
         std::this_thread::sleep_until(start + 1s);
         healthy.Stop();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const Memory after = ReadMemory(server.pid);
+        const Memory after = Memory(server.Pid());
         const long growthMiB = (after.peak - before.rss) / 1024;
         std::printf(
             "[%s] %s (%.1f s)\n  attack: %s\n  healthy room: p50 %.1f ms, p99 %.1f ms, max %.1f ms, %d served, "
@@ -719,7 +663,7 @@ TEST(ServerAttack, OneClientDoesNotTakeTheServer) {
         EXPECT_GT(healthy.Served(), 10);
         EXPECT_LT(healthy.Percentile(0.99), c.maxP99Ms * (kSanitized ? 3 : 1));
         EXPECT_LT(growthMiB, c.maxGrowthMiB);
-        StopServer(server);
+        if (HasFailure()) std::printf("  server log:\n%s\n", server.Log().c_str());
     }
 }
 

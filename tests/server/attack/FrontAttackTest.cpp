@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "platform/network/Protocol.h"
+#include "support/ProcessReading.h"
+#include "support/ServerProcess.h"
 #include "support/TestClient.h"
 
 namespace vex::server::test {
@@ -54,87 +56,6 @@ constexpr bool kCanRunOutOfDescriptors = true;
 int Scaled(int n) { return std::max(1, static_cast<int>(n * kScale)); }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-long ResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
-
-double CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t close = all.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(all.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int index = 3; index <= 15 && (fields >> field); ++index) {
-        if (index == 14 || index == 15) ticks += std::atof(field.c_str());
-    }
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// The server program with its own open-file limit; stderr goes to a file the case may read.
-class ServerProcess {
-public:
-    ServerProcess(std::size_t openFiles, std::vector<std::string> args) {
-        const char* other = std::getenv("VEX_ATTACK_SERVER");
-        const std::string binary = other ? other : VEX_SERVER_BINARY;
-        char pattern[] = "/tmp/vex-attack-log-XXXXXX";
-        const int logFd = ::mkstemp(pattern);
-        logPath_ = pattern;
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        asan += std::string(asan.empty() ? "" : ":") + "quarantine_size_mb=8";
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(logFd, STDERR_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-            // Both limits: the server raises its soft limit to the hard one at start.
-            rlimit limit{openFiles, openFiles};
-            ::setrlimit(RLIMIT_NOFILE, &limit);
-            std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(binary.c_str(), argv.data());
-            std::_Exit(127);
-        }
-        ::close(logFd);
-        ::close(out[1]);
-        std::string text;
-        char c;
-        while (text.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) text.push_back(c);
-        ::close(out[0]);
-        const std::size_t at = text.find("127.0.0.1:");
-        if (at != std::string::npos) port_ = static_cast<std::uint16_t>(std::atoi(text.c_str() + at + 10));
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::unlink(logPath_.c_str());
-    }
-    pid_t Pid() const { return pid_; }
-    std::uint16_t Port() const { return port_; }
-    std::string Log() const {
-        std::ifstream in(logPath_);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::uint16_t port_ = 0;
-    std::string logPath_;
-};
 
 // Two players in one room; the first sends a call to everyone through the server every 10 ms and
 // times its own copy.
@@ -201,10 +122,10 @@ private:
 // Peak resident memory of the server while a case runs.
 class MemorySampler {
 public:
-    explicit MemorySampler(pid_t pid) : pid_(pid), base_(ResidentKiB(pid)) {
+    explicit MemorySampler(pid_t pid) : pid_(pid), base_(ProcessReading(pid).ResidentKiB()) {
         thread_ = std::thread([this] {
             while (!stop_) {
-                peak_ = std::max(peak_.load(), ResidentKiB(pid_));
+                peak_ = std::max(peak_.load(), ProcessReading(pid_).ResidentKiB());
                 std::this_thread::sleep_for(20ms);
             }
         });
@@ -441,14 +362,14 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
              std::this_thread::sleep_for(1000ms);
              const Tally t = Look(fds);
              c.room.Restart();
-             const double cpu = CpuSeconds(c.server.Pid());
+             const double cpu = ProcessReading(c.server.Pid()).CpuSeconds();
              const auto closing = Clock::now();
              CloseAll(fds);
              const double closeMs = Ms(Clock::now() - closing);
              std::this_thread::sleep_for(1500ms);
              c.outcome = std::to_string(t.open) + " held open, then all closed by the peer in " +
                          std::to_string(static_cast<int>(closeMs)) + " ms; the server spent " +
-                         std::to_string(static_cast<int>((CpuSeconds(c.server.Pid()) - cpu) * 1000)) +
+                         std::to_string(static_cast<int>((ProcessReading(c.server.Pid()).CpuSeconds() - cpu) * 1000)) +
                          " ms of CPU on it";
          }},
         {"a crowd of silent page connections times out at once",
@@ -501,7 +422,7 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
          }},
     };
 
-    const bool otherBuild = std::getenv("VEX_ATTACK_SERVER") != nullptr;
+    const bool otherBuild = ServerProcess::OtherBinary();
     const char* only = std::getenv("VEX_ATTACK_ONLY");  // a part of one case's name
     for (const Case& test : cases) {
         if (only != nullptr && std::string(test.name).find(only) == std::string::npos) continue;
@@ -523,7 +444,7 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
                 }
             }
         }
-        ServerProcess server(test.openFiles, args);
+        ServerProcess server({args, test.openFiles, true, true});
         ASSERT_NE(server.Port(), 0) << "the server did not start: " << server.Log();
         HealthyRoom room;
         ASSERT_TRUE(room.Start(server.Port()));
@@ -549,7 +470,9 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
         std::fflush(stdout);
         EXPECT_TRUE(context.attackOk) << context.outcome;
         if (HasFailure()) std::printf("  server log:\n%s\n", server.Log().substr(0, 4000).c_str());
-        if (context.checkArrival) EXPECT_TRUE(context.arrival.answered && context.arrival.ms < 1000);
+        if (context.checkArrival) {
+            EXPECT_TRUE(context.arrival.answered && context.arrival.ms < 1000);
+        }
         EXPECT_EQ(room.Lost(), 0);
         EXPECT_GT(room.Served(), 20u);
         EXPECT_LT(p99, test.maxP99Ms * (kScale < 1 ? 3 : 1));

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/network/Protocol.h"
+#include "support/ProcessReading.h"
+#include "support/ServerProcess.h"
 #include "support/TestClient.h"
 
 namespace vex::server::test {
@@ -24,59 +26,6 @@ namespace {
 
 using Json = TestClient::Json;
 using namespace std::chrono_literals;
-
-struct Child {
-    pid_t pid = -1;
-    std::uint16_t port = 0;
-};
-
-Child StartServer() {
-    Child child;
-    int out[2];
-    if (::pipe(out) != 0) return child;
-    // A smaller quarantine keeps the sanitizer build's memory readable; leak checking stays on.
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    asan += std::string(asan.empty() ? "" : ":") + "quarantine_size_mb=8";
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        ::execl(VEX_SERVER_BINARY, VEX_SERVER_BINARY, "--port", "0", "--web-root", "/nonexistent-web-root",
-                "--rate-burst", "1000", "--rate-refill", "1000", static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    ::close(out[1]);
-    // First line: "... listening on http://127.0.0.1:PORT/ ..."
-    std::string text;
-    char c;
-    while (text.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) text.push_back(c);
-    ::close(out[0]);
-    std::size_t at = text.find("127.0.0.1:");
-    if (at != std::string::npos) child.port = static_cast<std::uint16_t>(std::atoi(text.c_str() + at + 10));
-    return child;
-}
-
-long ResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
-
-int OpenDescriptors(pid_t pid) {
-    DIR* dir = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
-    if (dir == nullptr) return -1;
-    int count = 0;
-    while (dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.') ++count;
-    }
-    ::closedir(dir);
-    return count;
-}
 
 // One room's life: four players join, each call reaches all four, then they leave by four paths.
 // Returns the step that failed, or nullptr.
@@ -140,39 +89,31 @@ TEST(ServerSoak, ChurnLeavesNoDescriptorsOrMemoryBehind) {
     const char* env = std::getenv("VEX_SOAK_SECONDS");
     const int seconds = env ? std::max(1, std::atoi(env)) : 20;
 
-    Child server = StartServer();
-    ASSERT_GT(server.pid, 0);
-    ASSERT_NE(server.port, 0) << "the server did not report its port";
+    ServerProcess server({{"--rate-burst", "1000", "--rate-refill", "1000"}});
+    ASSERT_TRUE(server.Running()) << "the server did not report its port";
+    const ProcessReading reading(server.Pid());
 
     // Warm-up brings the heap to its working size; the baseline is taken after it has settled.
     std::atomic<int> rounds{0};
-    EXPECT_EQ(Churn(server.port, 2s, 4, 1000, rounds), 0);
+    EXPECT_EQ(Churn(server.Port(), 2s, 4, 1000, rounds), 0);
     std::this_thread::sleep_for(1500ms);
-    const long baseRss = ResidentKiB(server.pid);
-    const int baseFds = OpenDescriptors(server.pid);
+    const long baseRss = reading.ResidentKiB();
+    const int baseFds = reading.OpenDescriptors();
     ASSERT_GT(baseRss, 0);
 
     rounds = 0;
-    EXPECT_EQ(Churn(server.port, std::chrono::seconds(seconds), 4, 100000, rounds), 0);
+    EXPECT_EQ(Churn(server.Port(), std::chrono::seconds(seconds), 4, 100000, rounds), 0);
     std::printf("churn: %d rooms of four in %d s\n", rounds.load(), seconds);
 
     int fds = -1;
-    for (int i = 0; i < 50 && (fds = OpenDescriptors(server.pid)) != baseFds; ++i) std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 50 && (fds = reading.OpenDescriptors()) != baseFds; ++i) std::this_thread::sleep_for(100ms);
     EXPECT_EQ(fds, baseFds);
-    const long rss = ResidentKiB(server.pid);
+    const long rss = reading.ResidentKiB();
     std::printf("resident memory: %ld KiB at baseline, %ld KiB after the churn\n", baseRss, rss);
     EXPECT_LE(rss, baseRss + 8 * 1024 + baseRss / 5);
 
-    ::kill(server.pid, SIGTERM);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 100 && (done = ::waitpid(server.pid, &status, WNOHANG)) == 0; ++i)
-        std::this_thread::sleep_for(100ms);
-    if (done == 0) {
-        ::kill(server.pid, SIGKILL);
-        ::waitpid(server.pid, &status, 0);
-        FAIL() << "the server did not stop on SIGTERM";
-    }
+    const int status = server.Terminate(10000);
+    ASSERT_NE(status, -1) << "the server did not stop on SIGTERM";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status " << status;
 }
 
