@@ -240,6 +240,69 @@ test('the test hooks stay off unless the address asks for them', async () => {
   }
 });
 
+// Stage rectangle of a draw item in CSS pixels of the page.
+async function cssRectOf(page, item) {
+  return page.evaluate((it) => {
+    const r = document.getElementById('stage').getBoundingClientRect();
+    const s = Math.min(r.width / 1080, r.height / 1920);
+    const ox = r.left + (r.width - 1080 * s) / 2, oy = r.top + (r.height - 1920 * s) / 2;
+    return { x: ox + (it.x - it.w / 2) * s, y: oy + (it.y - it.h / 2) * s, w: it.w * s, h: it.h * s };
+  }, item);
+}
+
+// The phone's text entry on the test scene's two fields (TestTextEntry: a name and a code field,
+// and an OK button that shows the name field's text as "[…]").
+test('a tapped input field gets the page\'s input over it; typed and pasted text reaches the field and OK finds it', async () => {
+  for (const viewport of ['phone', 'dense']) {
+    const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'scene=TestTextEntry' });
+    await page.waitForFunction(() => window.vexolune.sceneName() === 'TestTextEntry', null, { timeout: 10000 });
+    const fields = await page.evaluate(() => window.vexolune.drawItems().filter((i) => i.kind === 'image' && i.sprite === 'button').sort((a, b) => a.y - b.y));
+    assert(fields.length === 2, `${viewport}: ${fields.length} fields drawn`);
+    const [name, code] = await Promise.all(fields.map((f) => cssRectOf(page, f)));
+    const centre = (r) => [r.x + r.w / 2, r.y + r.h / 2];
+    const labelsNow = () => page.evaluate(() => window.vexolune.drawItems().filter((i) => i.kind === 'text').map((i) => i.text));
+    const waitLabel = (text) => page.waitForFunction((t) => window.vexolune.drawItems().some((i) => i.kind === 'text' && i.text === t), text, { timeout: 5000 })
+      .catch(async () => { throw new Error(`${viewport}: no label "${text}" (labels: ${JSON.stringify(await labelsNow())})`); });
+
+    await page.touchscreen.tap(...centre(name));
+    let st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(st.open && st.focused, `${viewport}: the tap opened no focused input: ${JSON.stringify(st)}`);
+    const off = Math.max(Math.abs(st.rect.x - name.x), Math.abs(st.rect.y - name.y), Math.abs(st.rect.w - name.w), Math.abs(st.rect.h - name.h));
+    assert(off < 1.5, `${viewport}: the input lies at ${JSON.stringify(st.rect)}, the field at ${JSON.stringify(name)}`);
+    if (viewport === 'phone') await page.screenshot({ path: join(screenshotDir(), 'text-entry-360x640.png') });
+    await page.keyboard.type('Zo');
+    await waitLabel('Zo'); // the canvas label follows the typing
+    await page.keyboard.insertText('ë Quinn'); // as a paste or the keyboard's suggestion arrives
+    await waitLabel('Zoë Quinn');
+    // A tap on OK ends the typing; the text is in the field when OK runs.
+    const ok = await page.evaluate(() => window.vexolune.clickables().find((c) => /Ok$/.test(c.path)));
+    const okRect = await cssRectOf(page, { x: ok.point[0], y: ok.point[1], w: 0, h: 0 });
+    await page.touchscreen.tap(okRect.x, okRect.y);
+    await waitLabel('[Zoë Quinn]');
+    st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(!st.open && !st.focused, `${viewport}: the input stayed after OK: ${JSON.stringify(st)}`);
+
+    // Again: the input opens with the field's text; the enter key ends the edit.
+    await page.touchscreen.tap(...centre(name));
+    st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(st.open && st.value === 'Zoë Quinn', `${viewport}: the input reopened with ${JSON.stringify(st)}`);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    await waitLabel('Zoë Quin');
+    assert(!(await page.evaluate(() => window.vexolune.textEntry().open)), `${viewport}: the enter key left the input open`);
+
+    // From one field straight to the other: the first keeps what was typed; the limit holds.
+    await page.touchscreen.tap(...centre(code));
+    await page.keyboard.insertText('AB12CD34EF56GH78');
+    await page.touchscreen.tap(...centre(name));
+    await waitLabel('AB12CD34EF56');
+    st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(st.open && st.value === 'Zoë Quin' && Math.abs(st.rect.y - name.y) < 1.5, `${viewport}: after the switch: ${JSON.stringify(st)}`);
+    assert(errors.length === 0, `${viewport}: console errors: ${errors.join(' | ')}`);
+    await context.close();
+  }
+});
+
 // The page reads draw records straight from the module's memory. Each case rewrites one entry of
 // the module's own description of the record as the page receives it, as a module built from
 // another DrawItem would describe itself: the page must stop with a plain message, drawing nothing.
