@@ -303,6 +303,52 @@ test('a tapped input field gets the page\'s input over it; typed and pasted text
   }
 });
 
+// The art of the league and the skin chooser (TestArtSheet: every flag of the league store and
+// the 9 + 18 skins): each has a painter, and no two look alike, even as thumbnails.
+test('every league flag and every crane and box skin is painted, each unlike the others', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'dense', query: 'scene=TestArtSheet' });
+  const warnings = [];
+  page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'TestArtSheet', null, { timeout: 10000 });
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(screenshotDir(), 'art-sheet-390x844.png') });
+  const result = await page.evaluate(() => {
+    const items = window.vexolune.drawItems().filter((i) => i.kind === 'image' && /^(flag|skin)\//.test(i.sprite));
+    const canvas = document.getElementById('stage');
+    const ctx = canvas.getContext('2d');
+    const s = Math.min(canvas.width / 1080, canvas.height / 1920);
+    const ox = (canvas.width - 1080 * s) / 2, oy = (canvas.height - 1920 * s) / 2;
+    // an 8 x 8 thumbnail of each sprite's square, as mean colours
+    const thumbs = items.map((it) => {
+      const x0 = Math.round(ox + (it.x - it.w / 2) * s), y0 = Math.round(oy + (it.y - it.h / 2) * s), n = Math.round(it.w * s);
+      const data = ctx.getImageData(x0, y0, n, n).data;
+      const t = new Array(8 * 8 * 3).fill(0), count = new Array(64).fill(0);
+      for (let y = 0; y < n; y++) for (let x = 0; x < n; x++) {
+        const cell = Math.floor((y * 8) / n) * 8 + Math.floor((x * 8) / n), i = (y * n + x) * 4;
+        for (let k = 0; k < 3; k++) t[cell * 3 + k] += data[i + k];
+        count[cell]++;
+      }
+      return { sprite: it.sprite, t: t.map((v, i) => v / count[Math.floor(i / 3)]) };
+    });
+    const alike = [];
+    for (let a = 0; a < thumbs.length; a++) for (let b = a + 1; b < thumbs.length; b++) {
+      const d = thumbs[a].t.reduce((sum, v, i) => sum + Math.abs(v - thumbs[b].t[i]), 0) / thumbs[a].t.length;
+      if (d < 12) alike.push(`${thumbs[a].sprite} ~ ${thumbs[b].sprite} (${d.toFixed(1)})`);
+    }
+    return { sprites: items.map((i) => i.sprite), alike };
+  });
+  const want = [...Array(9).keys()].map((i) => `skin/crane/${i}`).concat([...Array(18).keys()].map((i) => `skin/box/${i}`));
+  const missing = want.filter((n) => !result.sprites.includes(n));
+  const flags = result.sprites.filter((n) => n.startsWith('flag/'));
+  assert(missing.length === 0, `skins not on the sheet: ${missing.join(', ')}`);
+  assert(flags.length >= 15 && new Set(flags).size === flags.length, `flags on the sheet: ${flags.join(', ')}`);
+  assert(result.alike.length === 0, `sprites that look alike: ${result.alike.join('; ')}`);
+  const unpainted = warnings.filter((w) => /has no painter/.test(w));
+  assert(unpainted.length === 0, unpainted.join(' | '));
+  assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  await context.close();
+});
+
 // The page reads draw records straight from the module's memory. Each case rewrites one entry of
 // the module's own description of the record as the page receives it, as a module built from
 // another DrawItem would describe itself: the page must stop with a plain message, drawing nothing.

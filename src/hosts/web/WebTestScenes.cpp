@@ -1,11 +1,14 @@
 #include "hosts/web/WebTestScenes.h"
 
+#include <string>
+
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/InputField.h"
 #include "platform/Text.h"
 #include "scenes/SceneBuilder.h"
+#include "scenes/SceneControllers.h"
 
 namespace vex {
 
@@ -38,8 +41,35 @@ void BuildTextEntry(Engine& e) {
     });
 }
 
+void BuildArtSheet(Engine& e) {
+    const SceneBuilder make(e);
+    GameObject* canvas =
+        make.ImageRect("Canvas", nullptr, {0, 0}, {Engine::kStageWidth, Engine::kStageHeight}, "menu-background");
+    const auto countries = SceneControllers::Countries();
+    // Flags: six to a row, 120 units with the name under each.
+    for (size_t i = 0; i < countries.size(); ++i) {
+        float x = -450.0f + 180.0f * static_cast<float>(i % 6), y = 860.0f - 190.0f * static_cast<float>(i / 6);
+        GameObject* flag = make.ImageRect("Flag" + std::to_string(i), canvas, {x, y}, {120, 120}, countries[i].second);
+        make.Label("Name", flag, {0, -82}, {176, 40}, countries[i].first, 26);
+    }
+    // Skins: cranes in a row of nine (two rows), boxes in rows of six, with their numbers.
+    auto skin = [&](const std::string& sprite, const std::string& caption, Vector2 pos, float size) {
+        GameObject* g = make.ImageRect(sprite, canvas, pos, {size, size}, sprite);
+        make.Label("Caption", g, {0, -size / 2 - 22}, {size + 40, 36}, caption, 28);
+    };
+    for (int i = 0; i < 9; ++i)
+        skin("skin/crane/" + std::to_string(i), "CRANE #" + std::to_string(i + 1),
+             {-440.0f + 220.0f * static_cast<float>(i % 5), 40.0f - 230.0f * static_cast<float>(i / 5)}, 170);
+    for (int i = 0; i < 18; ++i)
+        skin("skin/box/" + std::to_string(i), "BOX #" + std::to_string(i + 1),
+             {-450.0f + 180.0f * static_cast<float>(i % 6), -440.0f - 190.0f * static_cast<float>(i / 6)}, 140);
+}
+
 }  // namespace
 
-void WebTestScenes::Register(Engine& engine) { engine.RegisterScene(kTextEntry, BuildTextEntry); }
+void WebTestScenes::Register(Engine& engine) {
+    engine.RegisterScene(kTextEntry, BuildTextEntry);
+    engine.RegisterScene(kArtSheet, BuildArtSheet);
+}
 
 }  // namespace vex

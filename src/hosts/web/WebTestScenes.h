@@ -12,6 +12,9 @@ public:
     // A small panel with one input field, a confirm button that copies the field's text into a
     // label, and a second field: what the phone's text entry is tested on.
     static constexpr const char* kTextEntry = "TestTextEntry";
+    // Every league flag with its country's name, and the nine crane and eighteen box skins with
+    // their sprite names, at the sizes the panels show them.
+    static constexpr const char* kArtSheet = "TestArtSheet";
 };
 
 }  // namespace vex
