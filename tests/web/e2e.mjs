@@ -140,7 +140,9 @@ test('the menu fading into the first quick match takes no press, and with no ene
   const logs = [];
   page.on('console', (m) => logs.push(m.text()));
   await page.goto(server.url + '?test=1&seats=2');
-  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  // The logo leads into the menu after 6 s.
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu'
+    && window.vexolune.drawItems().some((i) => i.sprite === 'button-play'), null, { timeout: 20000 });
   const play = await page.evaluate(() => window.vexolune.drawItems().find((i) => i.sprite === 'button-play'));
   assert(play && await page.evaluate(() => window.vexolune.sceneName()) === 'MainMenu', 'the page did not open on the menu');
   const r = await page.evaluate(() => { const b = document.getElementById('stage').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
@@ -152,7 +154,7 @@ test('the menu fading into the first quick match takes no press, and with no ene
 
   await page.evaluate(() => localStorage.setItem('vexolune.Energy', 'i:0'));
   await page.reload();
-  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 20000 });
   await page.waitForTimeout(1500);
   assert(await page.evaluate(() => window.vexolune.sceneName()) === 'MainMenu', 'with no energy the page left the menu');
   assert(logs.some((l) => /No energy is left for a quick match/.test(l)), `no word of the missing energy: ${logs.join(' | ')}`);
@@ -222,7 +224,7 @@ test('the test hooks stay off unless the address asks for them', async () => {
   ex._initialize();
   ex.vex_start(7, 1080, 1920, 1);
   ex.vex_boot(2);
-  for (let i = 0; i < 10; i++) ex.vex_frame(1 / 60); // the menu (a store that keeps nothing has no energy)
+  for (let i = 0; i < 400; i++) ex.vex_frame(1 / 60); // the logo, then the menu (a store that keeps nothing has no energy)
   assert(ex.vex_clickables_build() === 0, 'the module lists buttons before the hooks are turned on');
   ex.vex_test_hooks_enable();
   const n = ex.vex_clickables_build();
@@ -238,6 +240,23 @@ test('the test hooks stay off unless the address asks for them', async () => {
     assert(shown.length === (on ? 3 : 0), `"${query}": the page offers ${JSON.stringify(shown)}`);
     await context.close();
   }
+});
+
+// The first thing a player sees: the logo scene, white turning black and back with the emblem
+// fading in, then the menu just after 6 s (at the page's own speed).
+test('the page opens on the logo, which fades in and leads into the menu after 6 seconds', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'dense', query: 'seats=2' });
+  const seen = await page.evaluate(() => ({ scene: window.vexolune.sceneName(), sprites: window.vexolune.drawItems().map((i) => i.sprite) }));
+  assert(seen.scene === 'Logo' && seen.sprites.includes('logo-background'), `the first painted frame: ${JSON.stringify(seen)}`);
+  await page.waitForFunction(() => window.vexolune.drawItems().some((i) => i.sprite === 'logo' && i.alpha > 0.99), null, { timeout: 5000 });
+  const t0 = Date.now();
+  await page.screenshot({ path: join(screenshotDir(), 'logo-390x844.png') });
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 10000 });
+  // the logo is whole at 1.75 s of the scene; the menu follows at 6 s
+  const waited = (Date.now() - t0) / 1000;
+  assert(waited > 2.5 && waited < 5.5, `the menu came ${waited.toFixed(1)} s after the logo was whole`);
+  assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  await context.close();
 });
 
 // Stage rectangle of a draw item in CSS pixels of the page.
