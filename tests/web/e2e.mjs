@@ -368,6 +368,63 @@ test('every league flag and every crane and box skin is painted, each unlike the
   await context.close();
 });
 
+// Store pages are app-store deep links, which a desktop browser cannot open: the page shows where
+// the link leads instead, and the game goes on (TestStorePanels: the more-games panel open, buttons
+// for the cross-promotion popup and the rating prompt).
+test('a store link shows its address where the browser cannot open it, and the game goes on', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'scene=TestStorePanels' });
+  const tap = async (pattern) => {
+    const find = (src) => window.vexolune.clickables().find((c) => new RegExp(src).test(c.path));
+    await page.waitForFunction(find, pattern.source, { timeout: 3000 }).catch(() => {});
+    const b = await page.evaluate(find, pattern.source);
+    assert(b, `no reachable button ${pattern}`);
+    const r = await cssRectOf(page, { x: b.point[0], y: b.point[1], w: 0, h: 0 });
+    await page.touchscreen.tap(r.x, r.y);
+  };
+  const link = () => page.evaluate(() => window.vexolune.linkPanel());
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'TestStorePanels', null, { timeout: 10000 });
+  await page.waitForTimeout(500);
+  const covers = await page.evaluate(() => window.vexolune.drawItems().filter((i) => /^cover\//.test(i.sprite)).map((i) => i.sprite));
+  assert(covers.join() === 'cover/0,cover/1,cover/2,cover/3,cover/4,cover/5,cover/6,cover/7', `the panel shows ${covers.join()}`);
+  await page.screenshot({ path: join(screenshotDir(), 'more-games-360x640.png') });
+  const cases = [
+    [/PanelMoreGame\/List\/Row1\/Game2$/, 'market://details?id=com.moonfoldgames.jellybakery'],
+    [/PanelMoreGame\/List\/Row0\/Game0$/, 'market://details?id=com.moonfoldgames.goldenknight'],
+  ];
+  for (const [button, address] of cases) {
+    await tap(button);
+    await page.waitForFunction(() => window.vexolune.linkPanel().shown, null, { timeout: 3000 });
+    const st = await link();
+    assert(st.address === address && !st.canOpen, `the panel for ${button}: ${JSON.stringify(st)}`);
+    if (address.endsWith('jellybakery')) await page.screenshot({ path: join(screenshotDir(), 'store-link-360x640.png') });
+    await page.click('.link-panel .link-close');
+    assert(!(await link()).shown, 'CLOSE left the address panel');
+  }
+  // The game goes on: its frames run and its buttons take presses.
+  const frames = await page.evaluate(() => window.vexolune.engineFrames);
+  await tap(/PanelMoreGame\/ButtonClose$/);
+  await page.waitForFunction(() => !window.vexolune.drawItems().some((i) => /^cover\//.test(i.sprite)), null, { timeout: 3000 });
+  assert(await page.evaluate((f) => window.vexolune.engineFrames > f, frames), 'the game stopped');
+  await tap(/ShowPopup$/);
+  await page.waitForFunction(() => window.vexolune.drawItems().some((i) => i.sprite === 'cover/42'), null, { timeout: 3000 });
+  await page.screenshot({ path: join(screenshotDir(), 'popup-ads-360x640.png') });
+  await tap(/PopupAds\/ButtonLinkToGooglePlay$/);
+  await page.waitForFunction(() => window.vexolune.linkPanel().shown, null, { timeout: 3000 });
+  assert((await link()).address === 'market://details?id=com.moonfoldgames.crystaltiles', `the popup's link: ${JSON.stringify(await link())}`);
+  await page.click('.link-panel .link-close');
+  await tap(/PopupAds\/ButtonClose$/);
+  await tap(/ShowRate$/);
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(screenshotDir(), 'rate-prompt-360x640.png') });
+  await tap(/PanelRateGame\/ButtonRate$/);
+  await page.waitForFunction(() => window.vexolune.linkPanel().shown, null, { timeout: 3000 });
+  assert((await link()).address === 'market://details?id=com.moonfoldgames.vexolune', `the rating's link: ${JSON.stringify(await link())}`);
+  const stored = await page.evaluate(() => localStorage.getItem('vexolune.RateGame'));
+  assert(stored === 's:OK', `"rate" stored ${stored}`);
+  assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  await context.close();
+});
+
 // The page reads draw records straight from the module's memory. Each case rewrites one entry of
 // the module's own description of the record as the page receives it, as a module built from
 // another DrawItem would describe itself: the page must stop with a plain message, drawing nothing.

@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 #include "scenes/SceneBuilder.h"
 #include "scenes/SceneControllers.h"
+#include "scenes/StorePanels.h"
 
 namespace vex {
 
@@ -65,11 +66,29 @@ void BuildArtSheet(Engine& e) {
              {-450.0f + 180.0f * static_cast<float>(i % 6), -440.0f - 190.0f * static_cast<float>(i / 6)}, 140);
 }
 
+void BuildStorePanels(Engine& e) {
+    const SceneBuilder make(e);
+    GameObject* canvas =
+        make.ImageRect("Canvas", nullptr, {0, 0}, {Engine::kStageWidth, Engine::kStageHeight}, "menu-background");
+    Button* popup = make.ImageButton("ShowPopup", canvas, {-270, -860}, {480, 140}, "button", "POPUP", 48);
+    Button* rate = make.ImageButton("ShowRate", canvas, {270, -860}, {480, 140}, "button", "RATE PROMPT", 48);
+    StorePanels::Built built = StorePanels::Build(e, canvas);
+    Ref<GameObject> popupRef = built.popupAds, rateRef = built.panelRateGame;
+    popup->onClick.AddListener([popupRef] {
+        if (popupRef) popupRef->SetActive(true);
+    });
+    rate->onClick.AddListener([rateRef] {
+        if (rateRef) rateRef->SetActive(true);
+    });
+    built.panelMoreGame->SetActive(true);
+}
+
 }  // namespace
 
 void WebTestScenes::Register(Engine& engine) {
     engine.RegisterScene(kTextEntry, BuildTextEntry);
     engine.RegisterScene(kArtSheet, BuildArtSheet);
+    engine.RegisterScene(kStorePanels, BuildStorePanels);
 }
 
 }  // namespace vex

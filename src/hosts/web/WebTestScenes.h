@@ -15,6 +15,9 @@ public:
     // Every league flag with its country's name, and the nine crane and eighteen box skins with
     // their sprite names, at the sizes the panels show them.
     static constexpr const char* kArtSheet = "TestArtSheet";
+    // The main menu's store pieces (StorePanels): the more-games panel shown, and buttons that
+    // show the cross-promotion popup and the rating prompt.
+    static constexpr const char* kStorePanels = "TestStorePanels";
 };
 
 }  // namespace vex

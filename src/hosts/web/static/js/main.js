@@ -5,6 +5,7 @@ import { Painter, ITEM_WORDS, F, checkDrawLayout } from './painter.js';
 import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
 import { TextEntry } from './textentry.js';
+import { LinkOpener } from './links.js';
 
 const params = new URLSearchParams(location.search);
 // The address parameters for tests and trials. A value the page cannot use is refused with a
@@ -100,6 +101,7 @@ class Host {
     this.store = new PreferenceStore();
     this.audio = new AudioEngine();
     this.painter = new Painter(canvas);
+    this.links = new LinkOpener();
     this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
     this.speed = addressParam('speed') ?? 1;
     hook.speed = this.speed;
@@ -154,15 +156,7 @@ class Host {
         audio_source_volume: (src, vol, muted) => h.audio.setSourceVolume(src, vol, !!muted),
         audio_master_volume: (vol) => h.audio.setMasterVolume(vol),
         audio_clip_length: (cp, cl) => h.audio.clipLength(h.str(cp, cl)),
-        open_url(ptr, len) {
-          const url = h.str(ptr, len);
-          if (!/^https?:\/\//i.test(url)) {
-            console.warn(`Refused to open "${url}": only web links are opened.`);
-            return;
-          }
-          const w = window.open(url, '_blank', 'noopener');
-          if (!w) console.warn(`The browser blocked opening ${url}.`);
-        },
+        open_url: (ptr, len) => h.links.open(h.str(ptr, len)),
       },
     };
   }
@@ -475,6 +469,7 @@ async function boot() {
     expose('clickables', () => host.clickables());
     expose('paintCheck', () => host.painter.check());
     expose('textEntry', () => host.text.state());
+    expose('linkPanel', () => host.links.state());
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
   Object.freeze(view);
