@@ -199,8 +199,11 @@ test('presses, resizes and returns to the page reach the game only at the start 
   const calls = (await page.evaluate(() => window.__calls)).slice(from);
   const used = new Set(calls.map(([name]) => name));
   for (const name of ['vex_pointer', 'vex_pause', 'vex_resize', 'vex_resume']) assert(used.has(name), `${name} was never called (${[...used].join(', ')})`);
-  // outside frames: the queueing pointer export, the pause (no frame runs while hidden) and the test hooks
-  const allowedOutside = ['vex_pointer', 'vex_pause', 'vex_clickables_build', 'vex_clickables', 'vex_scene_name', 'vex_scene_name_length'];
+  // outside frames: the queueing pointer export, the pause (no frame runs while hidden), the test
+  // hooks and the text entry's (a query of the field under a tap, which runs no game code, and
+  // the text it queues)
+  const allowedOutside = ['vex_pointer', 'vex_pause', 'vex_clickables_build', 'vex_clickables', 'vex_scene_name', 'vex_scene_name_length',
+    'vex_input_field_at', 'vex_input_field_info', 'vex_input_field_json', 'vex_text_buffer', 'vex_text_input'];
   const stray = [...new Set(calls.filter(([, f]) => !f).map(([name]) => name))].filter((n) => !allowedOutside.includes(n));
   assert(stray.length === 0, `called from DOM events or between frames: ${stray.join(', ')}`);
   // inside a frame, a resize or a resume comes before the engine's frame
@@ -472,7 +475,8 @@ test('a draw record the page would read differently from the module stops the pa
 });
 
 test('the game keeps its settings in local storage, each with its kind, across reloads', async () => {
-  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=3' });
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=3&speed=8' });
+  await page.waitForFunction(() => window.vexolune.sceneName() !== 'Logo', null, { timeout: 20000 });
   await page.waitForTimeout(300);
   const first = await page.evaluate(() => ({ ...localStorage }));
   assert(first['vexolune.TypeGame'] === 'i:1' && first['vexolune.MaxPlayer'] === 'i:3', `seat count: ${JSON.stringify(first)}`);
@@ -481,7 +485,7 @@ test('the game keeps its settings in local storage, each with its kind, across r
   // a value the player changed survives the next start: the first-run guards are read back
   await page.evaluate(() => localStorage.setItem('vexolune.MusicSlider', 'f:0.25'));
   await page.reload();
-  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() !== 'Logo', null, { timeout: 20000 });
   await page.waitForTimeout(300);
   const again = await page.evaluate(() => localStorage.getItem('vexolune.MusicSlider'));
   assert(again === 'f:0.25', `"MusicSlider" after a reload: ${again}`);
