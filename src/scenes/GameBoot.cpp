@@ -31,9 +31,23 @@ void GameBoot::Start(Engine& engine, int seats) {
         return;
     }
     engine.LoadSceneNow(engine.SceneNameAt(0));
-    // The menu starts in the first frame, so its controls are pressed at the start of the second.
     Engine* e = &engine;
-    engine.Post([e, seats] { e->Post([e, seats] { StartQuickMatch(*e, seats); }); });
+    engine.Post([e, seats] { AwaitMenu(*e, seats, 0); });
+}
+
+void GameBoot::AwaitMenu(Engine& engine, int seats, int framesWaited) {
+    Engine* e = &engine;
+    if (!MainMenu::Instance) {
+        // The first scene (the logo) leads into the menu by itself after a few seconds.
+        if (framesWaited >= kMenuWaitFrames) {
+            LogWarning("The main menu did not open within a minute of the start: no quick match is started.");
+            return;
+        }
+        engine.Post([e, seats, framesWaited] { AwaitMenu(*e, seats, framesWaited + 1); });
+        return;
+    }
+    // The menu starts in the frame after its load, so its controls are pressed at the start of the next.
+    engine.Post([e, seats] { StartQuickMatch(*e, seats); });
 }
 
 void GameBoot::StartQuickMatch(Engine& engine, int seats) {

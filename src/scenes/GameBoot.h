@@ -15,7 +15,10 @@ public:
     static bool MatchUnderWay(Engine& engine);
 
 private:
+    // Checked at the start of each frame until the menu is there (a minute at most).
+    static void AwaitMenu(Engine& engine, int seats, int framesWaited);
     static void StartQuickMatch(Engine& engine, int seats);
+    static constexpr int kMenuWaitFrames = 3600;
 };
 
 }  // namespace vex
