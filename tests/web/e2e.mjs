@@ -180,6 +180,7 @@ test('presses, resizes and returns to the page reach the game only at the start 
       return { exports };
     };
   });
+  page.on('dialog', (d) => d.accept()); // the page asks before a match under way is reloaded
   await page.reload();
   await page.waitForFunction(() => window.vexolune.ready && window.vexolune.sceneName() === 'GameplayOffline'
     && window.vexolune.clickables().some((c) => /ButtonExitGame$/.test(c.path)), null, { timeout: 30000 });
@@ -651,6 +652,117 @@ async function clickButton(page, pathPattern) {
   }
   throw new Error(`no reachable button matches ${pathPattern}`);
 }
+
+// ---- settings: the picture and the sound -------------------------------------------------
+
+const renderer = (page) => page.evaluate(() => window.vexolune.renderer());
+
+// Waits until the renderer's read-back satisfies cond (a function of it, run here).
+async function rendererUntil(page, cond, what, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  let r = null;
+  while (Date.now() < deadline) {
+    r = await renderer(page);
+    if (cond(r)) return r;
+    await page.waitForTimeout(50);
+  }
+  throw new Error(`${what}: the renderer reads ${JSON.stringify({ surface: r.surface, factor: r.factor, passes: r.passes, effects: r.effects })}`);
+}
+
+// A press on a slider of the settings panel at a fraction of its width (0 left, 1 right).
+async function pressSlider(page, stageY, fraction) {
+  const point = await page.evaluate(([y, f]) => {
+    const bar = window.vexolune.drawItems().find((i) => i.sprite === 'slider-track' && Math.abs(i.y - y) < 20);
+    if (!bar) return null;
+    const r = document.getElementById('stage').getBoundingClientRect();
+    const s = Math.min(r.width / 1080, r.height / 1920);
+    const x = bar.x - bar.w / 2 + bar.w * f;
+    return [r.left + (r.width - 1080 * s) / 2 + x * s, r.top + (r.height - 1920 * s) / 2 + bar.y * s];
+  }, [stageY, fraction]);
+  if (!point) throw new Error(`no slider at stage y ${stageY}`);
+  await page.mouse.click(point[0], point[1]);
+}
+// Stage y (down from the top) of the panel's sliders.
+const SLIDER_Y = { volume: 960 - 340, renderScale: 960 + 400 };
+
+const openSettings = async (page) => {
+  await clickButton(page, /GameUI\/ButtonSetting$/);
+  await page.waitForFunction(() => window.vexolune.clickables().some((c) => /PanelSetting\/ButtonClose$/.test(c.path)), null, { timeout: 10000 });
+  await page.waitForTimeout(400); // the fade-in
+};
+const closeSettings = async (page) => {
+  await clickButton(page, /PanelSetting\/ButtonClose$/);
+  await page.waitForFunction(() => !window.vexolune.clickables().some((c) => /PanelSetting\//.test(c.path)), null, { timeout: 10000 });
+};
+
+// The table is painted at the screen's size over the factor; each quality level runs its own
+// passes; a quality chosen in a paused match reaches the surface once play goes on.
+test('quality and render scale set the painted surface and the passes, and the sound switch holds over a reload', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'tall', query: 'seats=2&seed=5&speed=2' });
+  const dir = screenshotDir();
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  const size = (r, f) => r.surface.w === Math.round(r.display.w / f) && r.surface.h === Math.round(r.display.h / f);
+  const passesOf = (r) => r.passes.join(',');
+  const gl = (await renderer(page)).backend === 'webgl2';
+  const expect = {
+    low: { factor: 1.9, effects: 'ShadowsMidtonesHighlights,Tonemapping,Vignette', passes: gl ? 'grade,upscale' : 'upscale,vignette' },
+    medium: { factor: 1.7, effects: 'WhiteBalance,ShadowsMidtonesHighlights,SplitToning,Tonemapping,Vignette', passes: gl ? 'grade,upscale' : 'upscale,vignette' },
+    high: { factor: 1.5, effects: 'WhiteBalance,ShadowsMidtonesHighlights,SplitToning,Bloom,Tonemapping,Vignette', passes: gl ? 'bloom-extract,bloom-blur-h,bloom-blur-v,grade,upscale' : 'upscale,vignette' },
+  };
+  // first start: low quality
+  let r = await rendererUntil(page, (x) => size(x, 1.9) && x.passes.length > 0, 'first start at low quality');
+  assert(r.effects.join(',') === expect.low.effects && passesOf(r) === expect.low.passes, `low: ${r.effects} / ${r.passes}`);
+  await page.waitForTimeout(2500); // past the start banners
+  await page.screenshot({ path: join(dir, 'quality-low-390x844.png') });
+
+  for (const [name, button] of [['medium', 'ButtonMedium'], ['high', 'ButtonHigh']]) {
+    await openSettings(page);
+    const before = await renderer(page);
+    await clickButton(page, new RegExp(`PanelSetting/Quality/${button}$`));
+    const e = expect[name];
+    r = await rendererUntil(page, (x) => x.effects.join(',') === e.effects, `${name}: its effects at once`);
+    // the match is paused: the upscaler waits, the surface keeps its size
+    await page.waitForTimeout(1200);
+    r = await renderer(page);
+    assert(r.surface.w === before.surface.w && r.surface.h === before.surface.h, `${name}: the surface changed while the match was paused (${JSON.stringify(before.surface)} to ${JSON.stringify(r.surface)})`);
+    await closeSettings(page);
+    r = await rendererUntil(page, (x) => size(x, e.factor) && passesOf(x) === e.passes, `${name}: factor ${e.factor} and its passes after the match goes on`);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(dir, `quality-${name}-390x844.png`) });
+  }
+
+  // the render-scale slider acts at once, paused or not: right end 1.2, left end 3
+  await openSettings(page);
+  await pressSlider(page, SLIDER_Y.renderScale, 0.999);
+  r = await rendererUntil(page, (x) => Math.abs(x.factor - 1.2) < 0.01 && size(x, x.factor), 'render scale 1');
+  await pressSlider(page, SLIDER_Y.renderScale, 0.001);
+  r = await rendererUntil(page, (x) => Math.abs(x.factor - 3) < 0.01 && size(x, x.factor), 'render scale 0');
+  await pressSlider(page, SLIDER_Y.renderScale, 0.5);
+  r = await rendererUntil(page, (x) => Math.abs(x.factor - 2.1) < 0.02 && size(x, x.factor), 'render scale 0.5');
+  await page.screenshot({ path: join(dir, 'settings-panel-390x844.png') });
+  const labels = await labelProblems(page);
+  assert(labels.length === 0, `settings panel: ${labels.join('; ')}`);
+
+  // the sound switch acts on the graph at once, and the page remembers it
+  const audio = () => page.evaluate(() => window.vexolune.audio);
+  await clickButton(page, /PanelSetting\/SoundOn$/);
+  await page.waitForFunction(() => window.vexolune.audio.masterVolume === 0 && window.vexolune.audio.masterGain === 0, null, { timeout: 5000 });
+  await clickButton(page, /PanelSetting\/PickMusic\/ButtonNext$/);
+  await page.waitForFunction(() => window.vexolune.audio.track === 'music2', null, { timeout: 5000 });
+  page.on('dialog', (d) => d.accept()); // the page asks before a match under way is reloaded
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune.ready && window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  await page.mouse.click(5, 5); // a gesture starts the audio graph
+  await page.waitForFunction(() => window.vexolune.audio.masterGain === 0, null, { timeout: 5000 });
+  const a = await audio();
+  assert(a.masterVolume === 0 && a.track === 'music2', `after the reload: ${JSON.stringify({ master: a.masterVolume, gain: a.masterGain, track: a.track })}`);
+  r = await rendererUntil(page, (x) => Math.abs(x.factor - 2.1) < 0.02, 'the render scale after the reload');
+  await openSettings(page);
+  await clickButton(page, /PanelSetting\/SoundOff$/);
+  await page.waitForFunction(() => window.vexolune.audio.masterGain === 1, null, { timeout: 5000 });
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
 
 async function main() {
   let passed = 0, failed = 0;

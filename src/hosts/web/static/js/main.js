@@ -4,6 +4,8 @@ import { WasiShim } from './wasi.js';
 import { Painter, ITEM_WORDS, F, checkDrawLayout } from './painter.js';
 import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
+import { TableSurface } from './surface.js';
+import { setColourSymbols } from './sprites/colourmarks.js';
 
 const params = new URLSearchParams(location.search);
 // The address parameters for tests and trials. A value the page cannot use is refused with a
@@ -16,6 +18,7 @@ const ADDRESS = {
   speed: { rule: 'a number from 1 to 200', instead: 'speed 1', read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined) },
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
   timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
+  gl: { rule: '0 keeps to the plain canvas upscale, 1 uses WebGL2 where there is one', instead: 'WebGL2 where there is one', read: onOff },
 };
 // The value of an address parameter, or undefined when it is absent or refused.
 function addressParam(name) {
@@ -49,6 +52,7 @@ const hook = {
   engineMsPerFrame: [],
   frameIntervalMs: [],
   paintMsPerFrame: [],
+  postMsPerFrame: [],
   longFrames: 0,
   loadedAt: 0,
   firstTableAt: 0,
@@ -97,7 +101,15 @@ class Host {
     this.memory = null;
     this.store = new PreferenceStore();
     this.audio = new AudioEngine();
-    this.painter = new Painter(canvas);
+    // The table is painted into a surface of the screen's size over the upscaling factor, which
+    // the post-processing step grades and upscales onto the screen canvas.
+    this.surface = new TableSurface(canvas, { allowGl: addressParam('gl') !== false });
+    this.painter = new Painter(this.surface.canvas);
+    // Card faces and buttons are drawn again with (or without) their colour symbols.
+    this.surface.onColourSymbols = (on) => {
+      setColourSymbols(on);
+      this.painter = new Painter(this.surface.canvas);
+    };
     this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
     this.speed = addressParam('speed') ?? 1;
     hook.speed = this.speed;
@@ -152,6 +164,13 @@ class Host {
         audio_source_volume: (src, vol, muted) => h.audio.setSourceVolume(src, vol, !!muted),
         audio_master_volume: (vol) => h.audio.setMasterVolume(vol),
         audio_clip_length: (cp, cl) => h.audio.clipLength(h.str(cp, cl)),
+        renderer_quality: (level) => h.surface.setQuality(level),
+        renderer_effect: (np, nl, on) => h.surface.setEffect(h.str(np, nl), !!on),
+        renderer_render_scale: (scale) => h.surface.setRenderScale(scale),
+        renderer_upscaler_preset: (preset) => h.surface.setPreset(preset),
+        renderer_sharpness: (sharpness) => h.surface.setSharpness(sharpness),
+        renderer_upscale_factor: (factor) => h.surface.setFactor(factor),
+        renderer_colour_symbols: (on) => h.surface.setColourSymbols(!!on),
         open_url(ptr, len) {
           const url = h.str(ptr, len);
           if (!/^https?:\/\//i.test(url)) {
@@ -231,6 +250,7 @@ class Host {
       canvas.width = w;
       canvas.height = h;
     }
+    this.surface.displayResized();
     if (this.exports) this.exports.vex_resize(w, h, dpr);
   }
 
@@ -387,10 +407,19 @@ class Host {
       return s;
     };
     const t0 = paintTiming ? performance.now() : 0;
-    this.painter.paint(count, words, floats, strings, this.dpr);
+    const resized = this.surface.fit();
+    // The painter's pixel floor for labels is in screen pixels: the surface has fewer per CSS pixel.
+    this.painter.paint(count, words, floats, strings, this.dpr / this.surface.factor);
     if (paintTiming) {
       this.painter.ctx.getImageData(0, 0, 1, 1);
       keep(hook.paintMsPerFrame, performance.now() - t0);
+    }
+    const t1 = paintTiming ? performance.now() : 0;
+    const stats = this.painter.stats;
+    this.surface.present(resized || !stats || stats.area !== 0);
+    if (paintTiming) {
+      this.surface.finish();
+      keep(hook.postMsPerFrame, performance.now() - t1);
     }
     if (!hook.firstTableAt && count > 0) {
       const scene = this.sceneName();
@@ -448,6 +477,8 @@ async function boot() {
     expose('drawItems', () => host.drawItems());
     expose('clickables', () => host.clickables());
     expose('paintCheck', () => host.painter.check());
+    // The painted surface, the screen, the factor and the post-processing passes in use.
+    expose('renderer', () => host.surface.info());
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
   Object.freeze(view);
