@@ -1,6 +1,7 @@
 // Colour symbols: each of the four card colours also has a shape of its own, so a player who
-// cannot tell the colours apart can still play. Blue a circle, green a triangle, red a square,
-// yellow a star: shapes that differ in outline even at the size of a card corner. The game
+// cannot tell the colours apart can still play. Blue a ring, green a triangle, red a square,
+// yellow a star: shapes that differ in outline even at the size of a card corner (a full disc
+// and a square are too alike there). The game
 // turns them on and off (its "colour symbols" setting); art painted while they are on shows them.
 
 let on = false;
@@ -8,12 +9,14 @@ let on = false;
 export function setColourSymbols(value) { on = !!value; }
 export function colourSymbols() { return on; }
 
-export const MARK_NAMES = ['circle', 'triangle', 'square', 'star'];
+export const MARK_NAMES = ['ring', 'triangle', 'square', 'star'];
 
 function path(ctx, colourIndex, x, y, r) {
   ctx.beginPath();
   if (colourIndex === 0) {
-    ctx.arc(x, y, r * 0.9, 0, Math.PI * 2);
+    ctx.arc(x, y, r * 0.92, 0, Math.PI * 2);
+    ctx.moveTo(x + r * 0.46, y);
+    ctx.arc(x, y, r * 0.46, 0, Math.PI * 2, true);
   } else if (colourIndex === 1) {
     ctx.moveTo(x, y - r);
     ctx.lineTo(x + r * 0.98, y + r * 0.72);
