@@ -103,8 +103,9 @@ void main() {
 }`;
 }
 
-// Bilinear sample, sharpened by contrast (strong where the neighbourhood is flat, gentle on
-// strong edges) and held inside the range of the four nearest source texels: no ringing.
+// The four source texels around each screen pixel, blended bilinearly, then pushed away from
+// their mean by the edge sharpness (more where the neighbourhood is flat, less on strong edges)
+// and held inside their range: edges get steeper without a halo. Four plain fetches a pixel.
 const UPSCALE = HEADER + `
 uniform sampler2D src;
 uniform vec2 srcSize;
@@ -112,24 +113,18 @@ uniform float sharpness;
 void main() {
   vec2 p = uv * srcSize - 0.5;
   vec2 f = fract(p);
-  vec2 base = (floor(p) + 0.5) / srcSize;
-  vec2 t = 1.0 / srcSize;
-  vec3 a = texture(src, base).rgb;
-  vec3 b = texture(src, base + vec2(t.x, 0.0)).rgb;
-  vec3 c = texture(src, base + vec2(0.0, t.y)).rgb;
-  vec3 d = texture(src, base + t).rgb;
+  ivec2 hiI = ivec2(srcSize) - 1;
+  ivec2 i0 = clamp(ivec2(floor(p)), ivec2(0), hiI);
+  ivec2 i1 = min(i0 + 1, hiI);
+  vec3 a = texelFetch(src, i0, 0).rgb;
+  vec3 b = texelFetch(src, ivec2(i1.x, i0.y), 0).rgb;
+  vec3 c = texelFetch(src, ivec2(i0.x, i1.y), 0).rgb;
+  vec3 d = texelFetch(src, i1, 0).rgb;
   vec3 lin = mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
   vec3 lo = min(min(a, b), min(c, d));
   vec3 hi = max(max(a, b), max(c, d));
-  vec3 n = texture(src, uv + vec2(0.0, t.y)).rgb;
-  vec3 s = texture(src, uv - vec2(0.0, t.y)).rgb;
-  vec3 e = texture(src, uv + vec2(t.x, 0.0)).rgb;
-  vec3 w = texture(src, uv - vec2(t.x, 0.0)).rgb;
-  vec3 mn = min(lo, min(min(n, s), min(e, w)));
-  vec3 mx = max(hi, max(max(n, s), max(e, w)));
-  vec3 amp = sqrt(clamp(min(mn, 1.0 - mx) / max(mx, 1e-4), 0.0, 1.0));
-  vec3 detail = lin - (n + s + e + w) * 0.25;
-  vec3 sharp = lin + detail * amp * sharpness * 1.6;
+  vec3 amp = sqrt(clamp(min(lo, 1.0 - hi) / max(hi, 1e-4), 0.0, 1.0));
+  vec3 sharp = lin + (lin - (a + b + c + d) * 0.25) * amp * sharpness * 2.0;
   outColor = vec4(clamp(sharp, lo, hi), 1.0);
 }`;
 
