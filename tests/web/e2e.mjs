@@ -100,7 +100,9 @@ test('the page opens the menu and the game starts the quick match with the seats
     assert(state.store['vexolune.MaxPlayer'] === `i:${seats}` && state.store['vexolune.TypeGame'] === 'i:1', `${what}: stored ${JSON.stringify(state.store)}`);
     assert(state.store['vexolune.Energy'] === 'i:14', `${what}: the menu's play did not spend one energy (${state.store['vexolune.Energy']})`);
     assert(state.seatIcons === seats, `${what}: ${state.seatIcons} seats on the table, expected ${seats}`);
-    const unexpected = warnings.filter((w) => !/Service Worker/.test(w) && !(warning && warning.test(w)));
+    // Headless Chromium composites in software and reads every WebGL frame back; its GL driver
+    // says so in the console. Those lines are the browser's, not the page's.
+    const unexpected = warnings.filter((w) => !/Service Worker/.test(w) && !/GL Driver Message/.test(w) && !(warning && warning.test(w)));
     assert(!warning || warnings.some((w) => warning.test(w)), `${what}: no warning ${warning} (${warnings.join(' | ')})`);
     assert(unexpected.length === 0, `${what}: console: ${unexpected.join(' | ')}`);
     await context.close();
@@ -887,10 +889,16 @@ test('colour symbols give each colour its own shape, checked under simulated col
 });
 
 // Without WebGL2 the table is still painted at its factor and upscaled on a plain canvas.
-test('without WebGL2 the surface keeps its factor and a plain upscale shows it', async () => {
+test('without WebGL2 the surface keeps its factor, a plain upscale shows it and the panel fits the small phone', async () => {
   const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=2&seed=5&gl=0' });
   const r = await rendererUntil(page, (x) => x.backend === 'canvas' && x.surface.w === Math.round(x.display.w / 1.9) && x.passes.length > 0, 'the canvas form at low quality');
   assert(r.passes.join(',') === 'upscale,vignette', `passes ${r.passes}`);
+  // the panel on the small phone: every label fits
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  await openSettings(page);
+  const labels = await labelProblems(page);
+  assert(labels.length === 0, `settings panel at 360x640: ${labels.join('; ')}`);
+  await page.screenshot({ path: join(screenshotDir(), 'settings-panel-360x640.png') });
   assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
   await context.close();
 });

@@ -141,9 +141,29 @@ function compile(gl, type, source) {
 }
 
 class GlPost {
-  constructor(canvas, gl) {
+  // watch: follow the loss and return of the context (the screen's step, not a trial one).
+  constructor(canvas, gl, { watch = true } = {}) {
     this.canvas = canvas;
     this.gl = gl;
+    this.lost = false;
+    this.init();
+    if (!watch) return;
+    // A phone may take the GPU away (memory, a background tab): the picture stays as it was
+    // until the browser gives the context back, and everything is made again then.
+    canvas.addEventListener('webglcontextlost', (ev) => {
+      ev.preventDefault();
+      this.lost = true;
+      console.warn('The graphics context was lost; the table shows again as soon as the browser restores it.');
+    });
+    canvas.addEventListener('webglcontextrestored', () => {
+      this.init();
+      this.lost = false;
+      console.warn('The graphics context is back.');
+    });
+  }
+
+  init() {
+    const gl = this.gl;
     this.programs = new Map();
     this.targets = new Map();
     this.vertex = compile(gl, gl.VERTEX_SHADER, VERTEX);
@@ -220,6 +240,7 @@ class GlPost {
 
   // Runs the passes; returns their names.
   render(surface, effects, sharpness) {
+    if (this.lost) return [];
     const gl = this.gl;
     const sw = surface.width, sh = surface.height;
     const dw = this.canvas.width, dh = this.canvas.height;
@@ -260,6 +281,7 @@ class GlPost {
 
   // Waits until the GPU has done the frame (for timing only).
   finish() {
+    if (this.lost) return;
     const px = new Uint8Array(4);
     this.gl.readPixels(0, 0, 1, 1, this.gl.RGBA, this.gl.UNSIGNED_BYTE, px);
   }
@@ -300,7 +322,7 @@ function glWorks() {
     probe.width = probe.height = 4;
     const gl = probe.getContext('webgl2');
     if (!gl) return 'This browser has no WebGL2';
-    const p = new GlPost(probe, gl);
+    const p = new GlPost(probe, gl, { watch: false });
     p.program('extract', EXTRACT);
     p.program('blur', BLUR);
     p.program('upscale', UPSCALE);

@@ -73,7 +73,10 @@ export class TableSurface {
   // time (the screen keeps its picture).
   present(painted) {
     if (!painted && !this.dirty) return;
-    this.passes = this.post.render(this.canvas, effectsInUse(this.options.effects), this.options.sharpness);
+    const passes = this.post.render(this.canvas, effectsInUse(this.options.effects), this.options.sharpness);
+    // none ran (the graphics context is away): show it all once it is back
+    if (!passes.length) return;
+    this.passes = passes;
     this.dirty = false;
   }
 
