@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "audio/SoundManager.h"
 #include "frontend/UIPanel.h"
 #include "platform/Animator.h"
 #include "platform/Button.h"
@@ -145,6 +146,13 @@ SettingPanelLayout::Objects SettingPanelLayout::Build(Engine& e, GameObject* par
     panel->SetActive(false);
     out.panel = panel;
     return out;
+}
+
+void SettingPanelLayout::Show(GameObject* panel) {
+    if (!panel) return;
+    panel->SetActive(true);
+    if (Animator* anim = panel->GetComponent<Animator>()) anim->Play("Fade-in");
+    if (SoundManager::Instance) SoundManager::Instance->PlayClickRight();
 }
 
 }  // namespace vex

@@ -32,6 +32,9 @@ public:
 
     // closeText: the close control's label ("RESUME" in a match, "CLOSE" in the menu).
     static Objects Build(Engine& engine, GameObject* parent, const char* closeText);
+    // Shows the panel with its fade-in and the click (for a scene's own settings control; a
+    // match goes through GameManager::ShowPanelSetting, which also pauses).
+    static void Show(GameObject* panel);
 
     // Where the panel leaves room for a second control beside its close control (the match's
     // exit), in the panel's own coordinates.

@@ -34,8 +34,8 @@ struct PanelFixture : ::testing::Test {
         });
         host.LoadScene("S");
         host.RunFrame();
-        host.Find("Canvas/PanelSetting")->SetActive(true);
-        host.RunFrame();
+        SettingPanelLayout::Show(host.Find("Canvas/PanelSetting"));
+        host.RunFrames(30);  // the fade-in
     }
     Slider& SliderAt(const char* name) {
         return *host.Find(std::string("Canvas/PanelSetting/") + name)->GetComponent<Slider>();
