@@ -180,6 +180,31 @@ TEST_F(PanelFixture, EachQualityLevelSwitchesItsEffects) {
     }
 }
 
+// Slowed play (the ending's slow motion) holds the upscaler too, until the time scale is 1 again.
+TEST_F(PanelFixture, TheUpscalerWaitsForFullSpeed) {
+    Open();
+    Time::SetTimeScale(0.5f);
+    Press("Quality/ButtonMedium");
+    host.RunGameSeconds(2);
+    EXPECT_NEAR(host.renderer().upscaleFactor(), 1.9f, 1e-5);
+    Time::SetTimeScale(1);
+    host.RunFrame();
+    EXPECT_NEAR(host.renderer().upscaleFactor(), 1.7f, 1e-5);
+}
+
+// Applying on load puts the stored render scale on at once; the routine's own values follow.
+TEST_F(PanelFixture, QualityOnLoadAppliesTheStoredRenderScaleUntilTheUpscalerReplacesIt) {
+    Open();
+    host.preferences().SetInt(K::Quality, 1);
+    host.preferences().SetFloat(K::RenderScale, 0.3f);
+    setting->HandleQuality(true);
+    EXPECT_NEAR(host.renderer().upscaleFactor(), 3.0f - 1.8f * 0.3f, 1e-5);
+    EXPECT_NEAR(SliderAt("RenderScaleSlider").value(), 0.3f, 1e-6);
+    host.RunGameSeconds(0.6);
+    EXPECT_NEAR(host.renderer().upscaleFactor(), 1.7f, 1e-5);
+    EXPECT_NEAR(host.preferences().GetFloat(K::RenderScale), 13.0f / 18.0f, 1e-5);
+}
+
 TEST_F(PanelFixture, TheTrackPickerStepsAndNamesTheTrack) {
     Open();
     Press("PickMusic/ButtonNext");
