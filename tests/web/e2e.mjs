@@ -895,6 +895,7 @@ test('without WebGL2 the surface keeps its factor, a plain upscale shows it and 
   assert(r.passes.join(',') === 'upscale,vignette', `passes ${r.passes}`);
   // the panel on the small phone: every label fits
   await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  await page.waitForTimeout(1500); // the scene's fade from black
   await openSettings(page);
   const labels = await labelProblems(page);
   assert(labels.length === 0, `settings panel at 360x640: ${labels.join('; ')}`);
