@@ -65,6 +65,7 @@ const std::vector<StoredKeys::KeyInfo>& StoredKeys::Catalogue() {
         Str(FirstMusicSlider),
         Flt(MusicSlider, FirstMusicSlider, 0.4f),
         Int(IDBackgroundMusic),
+        Str(ColourSymbols),
     };
     return keys;
 }

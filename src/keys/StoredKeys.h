@@ -68,6 +68,7 @@ public:
     static constexpr const char* FirstMusicSlider = "FirstMusicSlider";    // guard of MusicSlider
     static constexpr const char* MusicSlider = "MusicSlider";              // float, first run 0.4
     static constexpr const char* IDBackgroundMusic = "IDBackgroundMusic";  // int
+    static constexpr const char* ColourSymbols = "ColourSymbols";          // string, test "set"; off when never written
 
     // Values of "TypeGame".
     enum TypeGameValue : int { League = 0, QuickMatch = 1, OnlineRandom = 2, OnlinePrivate = 3 };

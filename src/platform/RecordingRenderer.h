@@ -22,6 +22,8 @@ public:
     void SetSharpness(float sharpness) override { sharpness_ = sharpness; }
     void SetUpscaleFactor(float factor) override { factor_ = factor; }
     float upscaleFactor() const override { return factor_; }
+    void SetColourSymbols(bool on) override { colourSymbols_ = on; }
+    bool colourSymbols() const override { return colourSymbols_; }
 
     UpscalerPreset preset() const { return preset_; }
     float sharpness() const { return sharpness_; }
@@ -33,6 +35,7 @@ private:
     float sharpness_ = 0.0f;
     float factor_ = 1.0f;
     UpscalerPreset preset_ = UpscalerPreset::Custom;
+    bool colourSymbols_ = false;
     std::map<std::string, bool, std::less<>> effects_;
 };
 

@@ -23,6 +23,10 @@ public:
     // Display size over rendered size (1 = none).
     virtual void SetUpscaleFactor(float factor) = 0;
     virtual float upscaleFactor() const = 0;
+    // Each of the four card colours also carries a shape of its own (for players who cannot
+    // tell the colours apart): on card faces and the colour-choice buttons.
+    virtual void SetColourSymbols(bool on) = 0;
+    virtual bool colourSymbols() const = 0;
 };
 
 }  // namespace vex

@@ -2,15 +2,13 @@
 
 #include <string>
 
-#include "frontend/UIPanel.h"
 #include "match/GameManager.h"
-#include "platform/Animator.h"
 #include "platform/Button.h"
-#include "platform/CanvasGroup.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
 #include "scenes/SceneBuilder.h"
+#include "scenes/SettingPanelLayout.h"
 #include "settings/Setting.h"
 
 namespace vex {
@@ -87,30 +85,19 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
         if (gm) gm->ShowPanelSetting();
     });
 
-    // The in-match settings panel: opening it pauses an offline match, so its fade-in runs on
-    // real time; closing restores the time scale first, so the fade-out runs on game time.
-    GameObject* panel = make.Rect("PanelSetting", ui, {0, 0}, {Engine::kStageWidth, Engine::kStageHeight});
-    auto* dim = panel->AddComponent<Image>();
-    dim->color = Color{0, 0, 0, 0.6f};
-    panel->AddComponent<CanvasGroup>();
-    auto* anim = panel->AddComponent<Animator>();
-    AnimationState in = AnimationState::Fade("Fade-in", 0, 1, 0.3f);
-    in.unscaledTime = true;
-    anim->AddState(in);
-    anim->AddState(AnimationState::Fade("Fade-out", 1, 0, UIPanel::kCloseSeconds));
-    Ref<UIPanel> closer = panel->AddComponent<UIPanel>();
-    make.ImageRect("Window", panel, {0, 0}, {820, 820}, "panel-window", true);
-    make.Label("Title", panel, {0, 300}, {700, 100}, "SETTINGS", 64)->bold = true;
-    Button* close = make.ImageButton("ButtonClose", panel, {0, 40}, {520, 140}, "button", "RESUME", 52);
-    close->onClick.AddListener([closer] {
-        if (closer) closer->ClosePanel();
+    // The in-match settings panel: opening it pauses an offline match (its fade-in runs on real
+    // time); its exit asks first like the exit control, and the question lies over it.
+    SettingPanelLayout::Objects settings = SettingPanelLayout::Build(e, ui, "RESUME");
+    Button* leave = make.ImageButton("ButtonExit", settings.panel, {220, SettingPanelLayout::kCloseY}, {400, 130},
+                                     "button", "MAIN MENU", 48);
+    leave->onClick.AddListener([gm, askRef] {
+        if (!gm) return;
+        if (gm->statusGame == GameManager::StatusGame::Playing && askRef)
+            askRef->SetActive(true);
+        else
+            gm->ExitGame();
     });
-    Button* leave = make.ImageButton("ButtonExit", panel, {0, -160}, {520, 140}, "button", "MAIN MENU", 52);
-    leave->onClick.AddListener([gm] {
-        if (gm) gm->ExitGame();
-    });
-    panel->SetActive(false);
-    gm->panelSetting = panel;
+    gm->panelSetting = settings.panel;
 
     if (endGameUI) {
         Button* again = EndPanelButton(make, endGameUI, "ButtonPlayAgain", {0, -620}, "button-play", "PLAY AGAIN");

@@ -12,7 +12,8 @@ class GameManager;
 // Builds the GameManager and wires them.
 //
 // Object paths (for tests and the browser): "GameUI/ButtonExitGame", "GameUI/ButtonSetting",
-// "GameUI/PanelSetting/ButtonClose", "GameUI/PanelSetting/ButtonExit", "GameUI/StatusNetwork/Text",
+// "GameUI/PanelSetting/ButtonClose", "GameUI/PanelSetting/ButtonExit" (with the rest of the panel as
+// SettingPanelLayout lays it out), "GameUI/StatusNetwork/Text",
 // "GameUI/TimeSearching/Text", "GameUI/StatusEndGame/Text", "GameUI/Transtation", the leave
 // question "GameUI/PanelLeave" with "ButtonStay" and "ButtonLeave", and on the end
 // panel "ButtonPlayAgain", "ButtonExit", "ButtonContinue".

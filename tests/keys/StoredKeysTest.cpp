@@ -186,6 +186,8 @@ const Pinned kPinned[] = {
     {K::FirstMusicSlider, "FirstMusicSlider", S, nullptr, "OK"},
     {K::MusicSlider, "MusicSlider", F, "FirstMusicSlider", "0.4"},
     {K::IDBackgroundMusic, "IDBackgroundMusic", I, nullptr, nullptr},
+    // Off until the player turns the colour symbols on.
+    {K::ColourSymbols, "ColourSymbols", S, nullptr, nullptr},
 };
 const char* const kGuards[] = {"FirstElo",   "FirstTimeDatabaseCountry", "FirstQuality",    "FirstRenderScale",
                                "FirstSound", "FirstSoundSlider",         "FirstMusicSlider"};

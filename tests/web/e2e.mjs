@@ -1,6 +1,6 @@
 // The browser tests. Prints one line per test and a closing "N passed, N failed" line; exits
 // non-zero when any test fails. Run through tests/web/run-e2e.sh.
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
 import { labelProblems, launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
@@ -100,7 +100,9 @@ test('the page opens the menu and the game starts the quick match with the seats
     assert(state.store['vexolune.MaxPlayer'] === `i:${seats}` && state.store['vexolune.TypeGame'] === 'i:1', `${what}: stored ${JSON.stringify(state.store)}`);
     assert(state.store['vexolune.Energy'] === 'i:14', `${what}: the menu's play did not spend one energy (${state.store['vexolune.Energy']})`);
     assert(state.seatIcons === seats, `${what}: ${state.seatIcons} seats on the table, expected ${seats}`);
-    const unexpected = warnings.filter((w) => !/Service Worker/.test(w) && !(warning && warning.test(w)));
+    // Headless Chromium composites in software and reads every WebGL frame back; its GL driver
+    // says so in the console. Those lines are the browser's, not the page's.
+    const unexpected = warnings.filter((w) => !/Service Worker/.test(w) && !/GL Driver Message/.test(w) && !(warning && warning.test(w)));
     assert(!warning || warnings.some((w) => warning.test(w)), `${what}: no warning ${warning} (${warnings.join(' | ')})`);
     assert(unexpected.length === 0, `${what}: console: ${unexpected.join(' | ')}`);
     await context.close();
@@ -182,6 +184,7 @@ test('presses, resizes and returns to the page reach the game only at the start 
       return { exports };
     };
   });
+  page.on('dialog', (d) => d.accept()); // the page asks before a match under way is reloaded
   await page.reload();
   await page.waitForFunction(() => window.vexolune.ready && window.vexolune.sceneName() === 'GameplayOffline'
     && window.vexolune.clickables().some((c) => /ButtonExitGame$/.test(c.path)), null, { timeout: 30000 });
@@ -840,6 +843,255 @@ async function clickButton(page, pathPattern) {
   }
   throw new Error(`no reachable button matches ${pathPattern}`);
 }
+
+// ---- settings: the picture and the sound -------------------------------------------------
+
+const renderer = (page) => page.evaluate(() => window.vexolune.renderer());
+
+// Waits until the renderer's read-back satisfies cond (a function of it, run here).
+async function rendererUntil(page, cond, what, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  let r = null;
+  while (Date.now() < deadline) {
+    r = await renderer(page);
+    if (cond(r)) return r;
+    await page.waitForTimeout(50);
+  }
+  throw new Error(`${what}: the renderer reads ${JSON.stringify({ surface: r.surface, factor: r.factor, passes: r.passes, effects: r.effects })}`);
+}
+
+// A press on a slider of the settings panel at a fraction of its width (0 left, 1 right).
+async function pressSlider(page, stageY, fraction) {
+  const point = await page.evaluate(([y, f]) => {
+    const bar = window.vexolune.drawItems().find((i) => i.sprite === 'slider-track' && Math.abs(i.y - y) < 20);
+    if (!bar) return null;
+    const r = document.getElementById('stage').getBoundingClientRect();
+    const s = Math.min(r.width / 1080, r.height / 1920);
+    const x = bar.x - bar.w / 2 + bar.w * f;
+    return [r.left + (r.width - 1080 * s) / 2 + x * s, r.top + (r.height - 1920 * s) / 2 + bar.y * s];
+  }, [stageY, fraction]);
+  if (!point) throw new Error(`no slider at stage y ${stageY}`);
+  await page.mouse.click(point[0], point[1]);
+}
+// Stage y (down from the top) of the panel's sliders.
+const SLIDER_Y = { volume: 960 - 340, renderScale: 960 + 400 };
+
+const openSettings = async (page) => {
+  await clickButton(page, /GameUI\/ButtonSetting$/);
+  await page.waitForFunction(() => window.vexolune.clickables().some((c) => /PanelSetting\/ButtonClose$/.test(c.path)), null, { timeout: 10000 });
+  await page.waitForTimeout(400); // the fade-in
+};
+const closeSettings = async (page) => {
+  await clickButton(page, /PanelSetting\/ButtonClose$/);
+  await page.waitForFunction(() => !window.vexolune.clickables().some((c) => /PanelSetting\//.test(c.path)), null, { timeout: 10000 });
+};
+
+// The table is painted at the screen's size over the factor; each quality level runs its own
+// passes; a quality chosen in a paused match reaches the surface once play goes on.
+test('quality and render scale set the painted surface and the passes, and the sound switch holds over a reload', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'tall', query: 'seats=2&seed=5&speed=2' });
+  const dir = screenshotDir();
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  const size = (r, f) => r.surface.w === Math.round(r.display.w / f) && r.surface.h === Math.round(r.display.h / f);
+  const passesOf = (r) => r.passes.join(',');
+  const gl = (await renderer(page)).backend === 'webgl2';
+  const expect = {
+    low: { factor: 1.9, effects: 'ShadowsMidtonesHighlights,Tonemapping,Vignette', passes: gl ? 'grade,upscale' : 'upscale,vignette' },
+    medium: { factor: 1.7, effects: 'WhiteBalance,ShadowsMidtonesHighlights,SplitToning,Tonemapping,Vignette', passes: gl ? 'grade,upscale' : 'upscale,vignette' },
+    high: { factor: 1.5, effects: 'WhiteBalance,ShadowsMidtonesHighlights,SplitToning,Bloom,Tonemapping,Vignette', passes: gl ? 'bloom-extract,bloom-blur-h,bloom-blur-v,grade,upscale' : 'upscale,vignette' },
+  };
+  // first start: low quality
+  let r = await rendererUntil(page, (x) => size(x, 1.9) && x.passes.length > 0, 'first start at low quality');
+  assert(r.effects.join(',') === expect.low.effects && passesOf(r) === expect.low.passes, `low: ${r.effects} / ${r.passes}`);
+  await page.waitForTimeout(2500); // past the start banners
+  await page.screenshot({ path: join(dir, 'quality-low-390x844.png') });
+
+  for (const [name, button] of [['medium', 'ButtonMedium'], ['high', 'ButtonHigh']]) {
+    await openSettings(page);
+    const before = await renderer(page);
+    await clickButton(page, new RegExp(`PanelSetting/Quality/${button}$`));
+    const e = expect[name];
+    r = await rendererUntil(page, (x) => x.effects.join(',') === e.effects, `${name}: its effects at once`);
+    // the match is paused: the upscaler waits, the surface keeps its size
+    await page.waitForTimeout(1200);
+    r = await renderer(page);
+    assert(r.surface.w === before.surface.w && r.surface.h === before.surface.h, `${name}: the surface changed while the match was paused (${JSON.stringify(before.surface)} to ${JSON.stringify(r.surface)})`);
+    await closeSettings(page);
+    r = await rendererUntil(page, (x) => size(x, e.factor) && passesOf(x) === e.passes, `${name}: factor ${e.factor} and its passes after the match goes on`);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(dir, `quality-${name}-390x844.png`) });
+  }
+
+  // the render-scale slider acts at once, paused or not: right end 1.2, left end 3
+  await openSettings(page);
+  await pressSlider(page, SLIDER_Y.renderScale, 0.999);
+  r = await rendererUntil(page, (x) => Math.abs(x.factor - 1.2) < 0.01 && size(x, x.factor), 'render scale 1');
+  await pressSlider(page, SLIDER_Y.renderScale, 0.001);
+  r = await rendererUntil(page, (x) => Math.abs(x.factor - 3) < 0.01 && size(x, x.factor), 'render scale 0');
+  await pressSlider(page, SLIDER_Y.renderScale, 0.5);
+  r = await rendererUntil(page, (x) => Math.abs(x.factor - 2.1) < 0.02 && size(x, x.factor), 'render scale 0.5');
+  await page.screenshot({ path: join(dir, 'settings-panel-390x844.png') });
+  const labels = await labelProblems(page);
+  assert(labels.length === 0, `settings panel: ${labels.join('; ')}`);
+
+  // the sound switch acts on the graph at once, and the page remembers it
+  const audio = () => page.evaluate(() => window.vexolune.audio);
+  await clickButton(page, /PanelSetting\/SoundOn$/);
+  await page.waitForFunction(() => window.vexolune.audio.masterVolume === 0 && window.vexolune.audio.masterGain === 0, null, { timeout: 5000 });
+  await clickButton(page, /PanelSetting\/PickMusic\/ButtonNext$/);
+  await page.waitForFunction(() => window.vexolune.audio.track === 'music2', null, { timeout: 5000 });
+  page.on('dialog', (d) => d.accept()); // the page asks before a match under way is reloaded
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune.ready && window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  await page.mouse.click(5, 5); // a gesture starts the audio graph
+  await page.waitForFunction(() => window.vexolune.audio.masterGain === 0, null, { timeout: 5000 });
+  const a = await audio();
+  assert(a.masterVolume === 0 && a.track === 'music2', `after the reload: ${JSON.stringify({ master: a.masterVolume, gain: a.masterGain, track: a.track })}`);
+  r = await rendererUntil(page, (x) => Math.abs(x.factor - 2.1) < 0.02, 'the render scale after the reload');
+  await openSettings(page);
+  await clickButton(page, /PanelSetting\/SoundOff$/);
+  await page.waitForFunction(() => window.vexolune.audio.masterGain === 1, null, { timeout: 5000 });
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
+// ---- colour symbols ----------------------------------------------------------------------
+
+// Simulated colour-vision deficiencies (dichromacy, full severity), applied in linear RGB.
+const CVD = {
+  protanopia: [0.152286, 1.052583, -0.204868, 0.114503, 0.786281, 0.099216, -0.003882, -0.048116, 1.051998],
+  deuteranopia: [0.367322, 0.860646, -0.227968, 0.280085, 0.672501, 0.047413, -0.011820, 0.042940, 0.968881],
+  tritanopia: [1.255528, -0.076749, -0.178779, -0.078411, 0.930809, 0.147602, 0.004733, 0.691367, 0.303900],
+};
+
+// The four colours with their symbols on a sheet, as seen with normal vision and under each
+// deficiency: a card face of each colour, the colour-choice buttons and a wild card named each
+// colour. Each colour must have a shape of its own; the sheet is saved for a look.
+test('colour symbols give each colour its own shape, checked under simulated colour blindness', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'tall', query: 'seats=2&seed=5' });
+  const result = await page.evaluate(async (cvd) => {
+    // The symbols' switch of the very module the card and button art read (the staged scripts
+    // import each other by content names).
+    const { CardArt, CARD_COLORS } = await import('/js/sprites/cards.js');
+    const { BAKED: BUTTONS } = await import('/js/sprites/buttons.js');
+    const source = await (await fetch('/js/sprites/cards.js')).text();
+    const marksName = /from '\.\/(colourmarks[^']*)'/.exec(source)[1];
+    const marks = await import('/js/sprites/' + marksName);
+    const buttonsSource = await (await fetch('/js/sprites/buttons.js')).text();
+    if (!buttonsSource.includes(marksName)) throw new Error('the card and button art read different symbol switches');
+    const names = ['blue', 'green', 'red', 'yellow'];
+    // each shape's silhouette, compared with every other's
+    const mask = (c) => {
+      const k = document.createElement('canvas');
+      k.width = k.height = 100;
+      const x = k.getContext('2d');
+      marks.drawColourMark(x, c, 50, 50, 36, '#000');
+      const d = x.getImageData(0, 0, 100, 100).data;
+      const m = new Uint8Array(10000);
+      for (let i = 0; i < 10000; i++) m[i] = d[i * 4 + 3] > 128 ? 1 : 0;
+      return m;
+    };
+    const masks = [0, 1, 2, 3].map(mask);
+    const overlap = [];
+    for (let a = 0; a < 4; a++) for (let b = a + 1; b < 4; b++) {
+      let both = 0, either = 0;
+      for (let i = 0; i < 10000; i++) { both += masks[a][i] & masks[b][i]; either += masks[a][i] | masks[b][i]; }
+      overlap.push({ pair: `${names[a]}/${names[b]}`, iou: both / either });
+    }
+    // the sheet: one row per vision, each with four cards, four buttons and four named wild cards
+    marks.setColourSymbols(true);
+    const art = new CardArt();
+    const W = 1350, rowH = 300, rows = ['normal', ...Object.keys(cvd)];
+    const sheet = document.createElement('canvas');
+    sheet.width = W; sheet.height = rowH * rows.length;
+    const ctx = sheet.getContext('2d');
+    ctx.fillStyle = '#0b1030';
+    ctx.fillRect(0, 0, W, sheet.height);
+    const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255);
+    const row = document.createElement('canvas');
+    row.width = W; row.height = rowH;
+    const r = row.getContext('2d');
+    r.fillStyle = '#0b1030';
+    r.fillRect(0, 0, W, rowH);
+    for (let c = 0; c < 4; c++) {
+      r.drawImage(art.get(`5_${c}`, 200), 200 + c * 140, 40, 136, 200);
+      r.save();
+      r.translate(810 + (c % 2) * 120, 90 + Math.floor(c / 2) * 120);
+      BUTTONS['button-colour-' + names[c]](r, 110, 110);
+      r.restore();
+      r.drawImage(art.get('13_4', 120, rgb(CARD_COLORS[c])), 1060 + (c % 2) * 90, 20 + Math.floor(c / 2) * 130, 82, 120);
+    }
+    marks.setColourSymbols(false);
+    const lin = (v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+    const srgb = (v) => Math.round(255 * Math.max(0, Math.min(1, v <= 0.0031308 ? v * 12.92 : 1.055 * v ** (1 / 2.4) - 0.055)));
+    const simulate = (m, [R, G, B]) => {
+      const l = [lin(R), lin(G), lin(B)];
+      return [0, 1, 2].map((i) => m[i * 3] * l[0] + m[i * 3 + 1] * l[1] + m[i * 3 + 2] * l[2]);
+    };
+    // CIE76 distance of two linear RGB colours
+    const lab = (l) => {
+      const X = (0.4124 * l[0] + 0.3576 * l[1] + 0.1805 * l[2]) / 0.95047, Y = 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2], Z = (0.0193 * l[0] + 0.1192 * l[1] + 0.9505 * l[2]) / 1.08883;
+      const f = (t) => (t > 0.008856 ? Math.cbrt(t) : 7.787 * t + 16 / 116);
+      return [116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))];
+    };
+    const closest = {};
+    rows.forEach((name, k) => {
+      const img = r.getImageData(0, 0, W, rowH);
+      if (name !== 'normal') {
+        const m = cvd[name];
+        const d = img.data;
+        for (let i = 0; i < d.length; i += 4) {
+          const o = simulate(m, [d[i] / 255, d[i + 1] / 255, d[i + 2] / 255]).map((v) => Math.max(0, v));
+          d[i] = srgb(o[0]); d[i + 1] = srgb(o[1]); d[i + 2] = srgb(o[2]);
+        }
+      }
+      ctx.putImageData(img, 0, k * rowH);
+      ctx.fillStyle = '#f2f4ff';
+      ctx.font = '700 26px sans-serif';
+      ctx.fillText(name, 12, k * rowH + 150);
+      const m = name === 'normal' ? [1, 0, 0, 0, 1, 0, 0, 0, 1] : cvd[name];
+      const labs = CARD_COLORS.map((hex) => lab(simulate(m, rgb(hex))));
+      let worst = { pair: '', dE: Infinity };
+      for (let a = 0; a < 4; a++) for (let b = a + 1; b < 4; b++) {
+        const dE = Math.hypot(...labs[a].map((v, i) => v - labs[b][i]));
+        if (dE < worst.dE) worst = { pair: `${names[a]}/${names[b]}`, dE };
+      }
+      closest[name] = `${worst.pair} ΔE ${worst.dE.toFixed(1)}`;
+    });
+    return { overlap, closest, png: sheet.toDataURL('image/png') };
+  }, CVD);
+  writeFileSync(join(screenshotDir(), 'colour-symbols-cvd.png'), Buffer.from(result.png.split(',')[1], 'base64'));
+  for (const { pair, iou } of result.overlap) assert(iou < 0.8, `the shapes of ${pair} overlap ${(iou * 100).toFixed(0)} %`);
+  console.log(`     closest card colours without symbols: ${Object.entries(result.closest).map(([k, v]) => `${k} ${v}`).join('; ')}`);
+
+  // in the game: the switch of the settings panel reaches the page at once and holds
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  await page.waitForTimeout(4000); // dealt
+  await openSettings(page);
+  await clickButton(page, /PanelSetting\/ColourSymbolsOff$/);
+  await page.waitForFunction(() => window.vexolune.renderer().options.colourSymbols === true, null, { timeout: 5000 });
+  await closeSettings(page);
+  await page.waitForTimeout(600);
+  await page.screenshot({ path: join(screenshotDir(), 'colour-symbols-table-390x844.png') });
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
+// Without WebGL2 the table is still painted at its factor and upscaled on a plain canvas.
+test('without WebGL2 the surface keeps its factor, a plain upscale shows it and the panel fits the small phone', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=2&seed=5&gl=0' });
+  const r = await rendererUntil(page, (x) => x.backend === 'canvas' && x.surface.w === Math.round(x.display.w / 1.9) && x.passes.length > 0, 'the canvas form at low quality');
+  assert(r.passes.join(',') === 'upscale,vignette', `passes ${r.passes}`);
+  // the panel on the small phone: every label fits
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  await page.waitForTimeout(1500); // the scene's fade from black
+  await openSettings(page);
+  const labels = await labelProblems(page);
+  assert(labels.length === 0, `settings panel at 360x640: ${labels.join('; ')}`);
+  await page.screenshot({ path: join(screenshotDir(), 'settings-panel-360x640.png') });
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
 
 async function main() {
   let passed = 0, failed = 0;

@@ -99,8 +99,16 @@ export async function labelProblems(page) {
 }
 
 // Opens the game page with its test hooks on (?test=1) and collects console errors and page errors.
-export async function openGame(browser, baseUrl, { viewport = 'phone', query = '', serviceWorkers = 'block' } = {}) {
+// prefs: stored values to find at the first load, as { key: 'i:2' | 'f:0.5' | 's:OK' }.
+export async function openGame(browser, baseUrl, { viewport = 'phone', query = '', serviceWorkers = 'block', prefs = null } = {}) {
   const context = await browser.newContext({ ...VIEWPORTS[viewport], serviceWorkers });
+  if (prefs) {
+    await context.addInitScript((entries) => {
+      if (sessionStorage.getItem('vex-prefs-given')) return; // a reload keeps what the game stored
+      sessionStorage.setItem('vex-prefs-given', '1');
+      for (const [k, v] of Object.entries(entries)) localStorage.setItem('vexolune.' + k, v);
+    }, prefs);
+  }
   const page = await context.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });

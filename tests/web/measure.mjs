@@ -1,8 +1,12 @@
 // Prints the figures of the web client: module size (raw and gzip), time from navigation to the
 // first painted table, the first own move after it, and for each screen asked for, over a whole
 // match played in the page: the engine's CPU time per frame, the time between frames and the paint
-// work per frame (the canvas flushed, so the pixels count too).
+// work per frame (the canvas flushed, so the pixels count too) and the post-processing work per
+// frame (grade and upscale, the GPU waited for), for each graphics setting asked for: a quality
+// level (its own render scale, as the game sets it) and a render scale (at the stored quality,
+// low at first). A table of the settings closes the run.
 //   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport dense,phone]
+//     [--quality low,medium,high] [--render-scale 0.5,1] [--seed 3]
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize } from 'node:path';
@@ -17,6 +21,22 @@ const speed = Number(opt('speed', 1));
 const loads = Number(opt('loads', 5));
 const viewports = opt('viewport', 'dense,phone').split(',');
 for (const v of viewports) if (!VIEWPORTS[v]) throw new Error(`unknown viewport "${v}" (${Object.keys(VIEWPORTS).join(', ')})`);
+const QUALITY = { low: 0, medium: 1, high: 2 };
+const qualities = opt('quality', '') ? opt('quality').split(',') : [];
+for (const q of qualities) if (!(q in QUALITY)) throw new Error(`unknown quality "${q}" (low, medium, high)`);
+const scales = opt('render-scale', '') ? opt('render-scale').split(',').map(Number) : [];
+for (const x of scales) if (!(x >= 0 && x <= 1)) throw new Error(`a render scale is from 0 to 1, not ${x}`);
+const seed = opt('seed', '');
+// The graphics settings to measure, each as the stored values the game finds at its start.
+const settings = [];
+for (const q of qualities) {
+  // the render scale the game stores with the level: 1 - (factor - 1.2) / 1.8
+  const scale = 1 - ([1.9, 1.7, 1.5][QUALITY[q]] - 1.2) / 1.8;
+  settings.push({ name: `${q}`, prefs: { FirstQuality: 's:OK', Quality: `i:${QUALITY[q]}`, FirstRenderScale: 's:OK', RenderScale: `f:${scale}` } });
+}
+for (const x of scales) settings.push({ name: `render scale ${x}`, prefs: { FirstRenderScale: 's:OK', RenderScale: `f:${x}` } });
+if (!settings.length) settings.push({ name: 'as stored', prefs: null });
+const table = [];
 
 const pct = (sorted, p) => sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] : NaN;
 const median = (xs) => pct([...xs].sort((a, b) => a - b), 50);
@@ -86,12 +106,13 @@ try {
   console.log(`first own move after the first painted table (the player leads, ${openings.length} seeds): median ${(median(openings) / 1000).toFixed(2)} s, all ${openings.map((x) => (x / 1000).toFixed(2)).join(' ')} s`);
 
 
-  for (const viewport of viewports) {
-    const { context, page, errors } = await openGame(browser, timing.url, { viewport, query: `seats=${seats}&speed=${speed}&timing=1` });
+  for (const viewport of viewports) for (const setting of settings) {
+    const { context, page, errors } = await openGame(browser, timing.url, { viewport, prefs: setting.prefs, query: `seats=${seats}&speed=${speed}&timing=1${seed ? `&seed=${seed}` : ''}` });
     const isolated = await page.evaluate(() => window.crossOriginIsolated);
     const result = await playMatch(page, { timeoutMs: 20 * 60 * 1000 });
     const stats = await page.evaluate(() => ({ ms: window.vexolune.engineMsPerFrame, long: window.vexolune.longFrames,
-      intervals: window.vexolune.frameIntervalMs, paint: window.vexolune.paintMsPerFrame }));
+      intervals: window.vexolune.frameIntervalMs, paint: window.vexolune.paintMsPerFrame, post: window.vexolune.postMsPerFrame,
+      renderer: window.vexolune.renderer() }));
     const engine = figures(stats.ms);
     const worst = stats.ms.indexOf(engine.sorted[engine.sorted.length - 1]);
     const timerStep = Math.min(...stats.ms.filter((x) => x > 0)) || 0;
@@ -100,9 +121,18 @@ try {
     const between = figures(stats.intervals);
     console.log(`  between frames over ${stats.intervals.length} frames: ${between.text}, over 17.5 ms: ${stats.intervals.filter((x) => x > 17.5).length}`);
     console.log(`  paint work per frame over ${stats.paint.length} frames: ${figures(stats.paint).text}`);
+    const r = stats.renderer;
+    console.log(`  graphics ${setting.name}: factor ${r.factor.toFixed(2)}, surface ${r.surface.w}x${r.surface.h} for ${r.display.w}x${r.display.h}, ${r.backend}, passes ${r.passes.join(' ')}`);
+    console.log(`  post-processing per frame over ${stats.post.length} frames: ${figures(stats.post).text}`);
+    const both = stats.paint.map((x, i) => x + (stats.post[i] || 0));
+    table.push({ screen: screen(viewport), setting: setting.name, factor: r.factor, surface: `${r.surface.w}x${r.surface.h}`, passes: r.passes.length,
+      paint: median(stats.paint), post: median(stats.post), total: median(both), p99: pct([...both].sort((a, b) => a - b), 99) });
     if (errors.length) console.log(`  console errors:\n${errors.join('\n')}`);
     await context.close();
   }
+  console.log('\n| screen | setting | factor | surface | passes | paint median ms | post median ms | paint+post median ms | paint+post p99 ms |');
+  console.log('|---|---|---|---|---|---|---|---|---|');
+  for (const t of table) console.log(`| ${t.screen} | ${t.setting} | ${t.factor.toFixed(2)} | ${t.surface} | ${t.passes} | ${t.paint.toFixed(2)} | ${t.post.toFixed(2)} | ${t.total.toFixed(2)} | ${t.p99.toFixed(2)} |`);
 } finally {
   timing.close();
   await browser.close();

@@ -8,6 +8,7 @@
 #include "hosts/web/WebAudioBackend.h"
 #include "hosts/web/WebLogSink.h"
 #include "hosts/web/WebPreferenceStore.h"
+#include "hosts/web/WebRendererSettings.h"
 #include "hosts/web/WebUrlOpener.h"
 #include "platform/Engine.h"
 
@@ -35,6 +36,7 @@ private:
     WebPreferenceStore prefs_;
     WebAudioBackend audio_;
     WebUrlOpener urls_;
+    WebRendererSettings renderer_;
     WebAdsSdk ads_{engine_};  // holds the engine only to post to it; declared first so it outlives it
     Engine engine_;
     const DrawItem* items_ = nullptr;

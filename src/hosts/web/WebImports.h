@@ -31,6 +31,15 @@ VEX_HOST_IMPORT("audio_source_volume") void vex_host_audio_source_volume(uint32_
 VEX_HOST_IMPORT("audio_master_volume") void vex_host_audio_master_volume(float volume);
 VEX_HOST_IMPORT("audio_clip_length") float vex_host_audio_clip_length(const char* clip, uint32_t clipLength);
 
+// Graphics options (WebRendererSettings); the page applies each at its next paint.
+VEX_HOST_IMPORT("renderer_quality") void vex_host_renderer_quality(int32_t level);
+VEX_HOST_IMPORT("renderer_effect") void vex_host_renderer_effect(const char* name, uint32_t length, int32_t enabled);
+VEX_HOST_IMPORT("renderer_render_scale") void vex_host_renderer_render_scale(float scale);
+VEX_HOST_IMPORT("renderer_upscaler_preset") void vex_host_renderer_upscaler_preset(int32_t preset);
+VEX_HOST_IMPORT("renderer_sharpness") void vex_host_renderer_sharpness(float sharpness);
+VEX_HOST_IMPORT("renderer_upscale_factor") void vex_host_renderer_upscale_factor(float factor);
+VEX_HOST_IMPORT("renderer_colour_symbols") void vex_host_renderer_colour_symbols(int32_t on);
+
 VEX_HOST_IMPORT("open_url") void vex_host_open_url(const char* url, uint32_t length);
 }
 

@@ -25,7 +25,9 @@ export class AudioEngine {
     this.worker = null;
     this.unknown = new Set();
     // clips: how often each clip has started, by the name the game asked for
-    this.stats = { played: 0, oneShots: 0, unknown: 0, tracksReady: 0, music: '', clips: {} };
+    // masterVolume: the game's master volume; masterGain: the gain the graph has now (null
+    // before the first gesture); track: the looping clip the game asked for last.
+    this.stats = { played: 0, oneShots: 0, unknown: 0, tracksReady: 0, music: '', clips: {}, masterVolume: 1, masterGain: null, track: '' };
   }
 
   get unlocked() { return !!this.ctx && this.ctx.state === 'running'; }
@@ -42,6 +44,7 @@ export class AudioEngine {
       this.ctx = new AC({ latencyHint: 'interactive' });
       this.master = this.ctx.createGain();
       this.master.gain.value = this.masterVolume;
+      this.stats.masterGain = this.master.gain.value;
       this.master.connect(this.ctx.destination);
     }
     if (this.ctx.state !== 'running') {
@@ -167,6 +170,7 @@ export class AudioEngine {
     const s = this.source(id);
     this.stopNode(s);
     Object.assign(s, { clip, volume, loop, muted, playing: true });
+    if (loop) this.stats.track = clip;
     this.applyGain(s);
     this.startNode(s, id);
   }
@@ -204,7 +208,13 @@ export class AudioEngine {
 
   setMasterVolume(volume) {
     this.masterVolume = Math.max(0, Math.min(1, volume));
-    if (this.master) this.master.gain.value = this.masterVolume;
+    this.stats.masterVolume = this.masterVolume;
+    // at once: a switch or a slider is heard as it moves
+    if (this.master) {
+      this.master.gain.cancelScheduledValues(this.ctx.currentTime);
+      this.master.gain.value = this.masterVolume;
+      this.stats.masterGain = this.master.gain.value;
+    }
   }
 
   clipLength(clip) {

@@ -6,6 +6,8 @@ import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
 import { TextEntry } from './textentry.js';
 import { LinkOpener } from './links.js';
+import { TableSurface } from './surface.js';
+import { setColourSymbols } from './sprites/colourmarks.js';
 
 const params = new URLSearchParams(location.search);
 // The address parameters for tests and trials. A value the page cannot use is refused with a
@@ -19,6 +21,7 @@ const ADDRESS = {
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
   timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
   scene: { rule: 'the name of a test scene, with test=1', instead: 'the game\'s first scene', read: (v) => (/^Test[A-Za-z]{1,40}$/.test(v) ? v : undefined) },
+  gl: { rule: '0 keeps to the plain canvas upscale, 1 uses WebGL2 where there is one', instead: 'WebGL2 where there is one', read: onOff },
 };
 // The value of an address parameter, or undefined when it is absent or refused.
 function addressParam(name) {
@@ -52,6 +55,7 @@ const hook = {
   engineMsPerFrame: [],
   frameIntervalMs: [],
   paintMsPerFrame: [],
+  postMsPerFrame: [],
   longFrames: 0,
   loadedAt: 0,
   firstTableAt: 0,
@@ -100,7 +104,15 @@ class Host {
     this.memory = null;
     this.store = new PreferenceStore();
     this.audio = new AudioEngine();
-    this.painter = new Painter(canvas);
+    // The table is painted into a surface of the screen's size over the upscaling factor, which
+    // the post-processing step grades and upscales onto the screen canvas.
+    this.surface = new TableSurface(canvas, { allowGl: addressParam('gl') !== false });
+    this.painter = new Painter(this.surface.canvas);
+    // Card faces and buttons are drawn again with (or without) their colour symbols.
+    this.surface.onColourSymbols = (on) => {
+      setColourSymbols(on);
+      this.painter = new Painter(this.surface.canvas);
+    };
     this.links = new LinkOpener();
     this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
     this.speed = addressParam('speed') ?? 1;
@@ -156,6 +168,13 @@ class Host {
         audio_source_volume: (src, vol, muted) => h.audio.setSourceVolume(src, vol, !!muted),
         audio_master_volume: (vol) => h.audio.setMasterVolume(vol),
         audio_clip_length: (cp, cl) => h.audio.clipLength(h.str(cp, cl)),
+        renderer_quality: (level) => h.surface.setQuality(level),
+        renderer_effect: (np, nl, on) => h.surface.setEffect(h.str(np, nl), !!on),
+        renderer_render_scale: (scale) => h.surface.setRenderScale(scale),
+        renderer_upscaler_preset: (preset) => h.surface.setPreset(preset),
+        renderer_sharpness: (sharpness) => h.surface.setSharpness(sharpness),
+        renderer_upscale_factor: (factor) => h.surface.setFactor(factor),
+        renderer_colour_symbols: (on) => h.surface.setColourSymbols(!!on),
         open_url: (ptr, len) => h.links.open(h.str(ptr, len)),
       },
     };
@@ -228,6 +247,7 @@ class Host {
       canvas.width = w;
       canvas.height = h;
     }
+    this.surface.displayResized();
     if (this.exports) this.exports.vex_resize(w, h, dpr);
   }
 
@@ -407,10 +427,19 @@ class Host {
       return s;
     };
     const t0 = paintTiming ? performance.now() : 0;
-    this.painter.paint(count, words, floats, strings, this.dpr);
+    const resized = this.surface.fit();
+    // The painter's pixel floor for labels is in screen pixels: the surface has fewer per CSS pixel.
+    this.painter.paint(count, words, floats, strings, this.dpr / this.surface.factor);
     if (paintTiming) {
       this.painter.ctx.getImageData(0, 0, 1, 1);
       keep(hook.paintMsPerFrame, performance.now() - t0);
+    }
+    const t1 = paintTiming ? performance.now() : 0;
+    const stats = this.painter.stats;
+    this.surface.present(resized || !stats || stats.area !== 0);
+    if (paintTiming) {
+      this.surface.finish();
+      keep(hook.postMsPerFrame, performance.now() - t1);
     }
     if (!hook.firstTableAt && count > 0) {
       const scene = this.sceneName();
@@ -470,6 +499,8 @@ async function boot() {
     expose('paintCheck', () => host.painter.check());
     expose('textEntry', () => host.text.state());
     expose('linkPanel', () => host.links.state());
+    // The painted surface, the screen, the factor and the post-processing passes in use.
+    expose('renderer', () => host.surface.info());
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
   Object.freeze(view);

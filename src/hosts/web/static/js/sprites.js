@@ -16,6 +16,7 @@ import { BAKED as FLAGS } from './sprites/flags.js';
 import { BAKED as SKINS } from './sprites/skins.js';
 import { BAKED as LOGO } from './sprites/logo.js';
 import { BAKED as COVERS } from './sprites/covers.js';
+import { BAKED as SETTINGS } from './sprites/settings.js';
 import { css, makeCanvas } from './sprites/shapes.js';
 
 const isWhite = (r, g, b) => r > 0.995 && g > 0.995 && b > 0.995;
@@ -66,7 +67,7 @@ export class SpritePainter {
     this.flatSpill = new Map(Object.entries(TABLE_SPILL).map(([name, [v, reach]]) => [name, [v, v, v, v, reach]]));
     // painted once per size and tint into a canvas: (ctx, w, h, tint, px, cardArt) => void
     this.baked = new Map();
-    for (const family of [TABLE, CARD_PARTS, SYMBOLS, PANELS, BUTTONS, ICONS, FLAGS, SKINS, LOGO, COVERS]) {
+    for (const family of [TABLE, CARD_PARTS, SYMBOLS, PANELS, BUTTONS, ICONS, FLAGS, SKINS, LOGO, COVERS, SETTINGS]) {
       for (const [name, fn] of Object.entries(family)) {
         if (this.baked.has(name)) console.warn(`The sprite "${name}" has two painters in the web host; the later one is used.`);
         this.baked.set(name, fn);

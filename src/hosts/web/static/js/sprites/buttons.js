@@ -2,6 +2,7 @@
 // tinted seat-count buttons) and the round icon buttons of the match (exit, settings).
 import { CARD_COLORS, COLOUR_INDEX } from './cards.js';
 import { disc, glossyPill, mix, shade } from './shapes.js';
+import { colourSymbols, drawColourMark } from './colourmarks.js';
 
 const roundIcon = (draw) => (ctx, w, h) => {
   const r = Math.min(w, h) / 2 * 0.86;
@@ -67,5 +68,6 @@ for (const [name, idx] of Object.entries(COLOUR_INDEX)) {
   BAKED['button-colour-' + name] = (ctx, w, h) => {
     const base = CARD_COLORS[idx];
     glossyPill(ctx, w * 0.94, h * 0.94, mix(base, '#ffffff', 0.25), mix(base, '#000000', 0.25), w * 0.24);
+    if (colourSymbols()) drawColourMark(ctx, idx, 0, 0, Math.min(w, h) * 0.22);
   };
 }

@@ -1,6 +1,7 @@
 // Procedural card art: faces of every card id, the card back, drawn with Canvas 2D into offscreen
 // canvases and kept in a cache keyed by card and size bucket, so a frame only blits images.
 import { disc, makeCanvas, roundRect, star } from './shapes.js';
+import { colourSymbols, drawColourMark, nearestColour } from './colourmarks.js';
 
 export const CARD_ASPECT = 0.68; // width / height of a card
 export const CARD_COLORS = ['#1f6fe0', '#1fa35a', '#e23a3c', '#f3b90a'];
@@ -180,7 +181,7 @@ function paintFace(ctx, W, H, value, colorIndex, tint) {
     }
   }
   ctx.restore();
-  if (value < 0) return;
+  if (value < 0) { paintColourMarks(ctx, W, H, colorIndex, tint); return; }
 
   // centre emblem: the rounded diamond of the number cards, with the symbol in white
   const cx = W / 2, cy = H / 2;
@@ -223,6 +224,17 @@ function paintFace(ctx, W, H, value, colorIndex, tint) {
     }
     ctx.restore();
   }
+  paintColourMarks(ctx, W, H, colorIndex, tint);
+}
+
+// The colour's shape in the two free corners (top right, bottom left) while colour symbols are
+// on; a wild card shows the shape of the colour named for it once its tint has settled.
+function paintColourMarks(ctx, W, H, colorIndex, tint) {
+  if (!colourSymbols()) return;
+  const c = colorIndex <= 3 ? colorIndex : tint ? nearestColour(tint, CARD_COLORS) : -1;
+  if (c < 0) return;
+  drawColourMark(ctx, c, W * 0.82, H * 0.135, W * 0.085);
+  drawColourMark(ctx, c, W * 0.18, H * 0.865, W * 0.085);
 }
 
 function paintBack(ctx, W, H) {
@@ -316,7 +328,7 @@ export class CardArt {
   get(key, h, tint = null, exactW = 0) {
     const H = exactW ? Math.max(1, Math.round(h)) : CardArt.bucket(h);
     const tintKey = tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8)).join('') : '';
-    const cacheKey = key + '@' + H + (exactW ? 'x' + exactW : '') + tintKey;
+    const cacheKey = key + '@' + H + (exactW ? 'x' + exactW : '') + tintKey + (colourSymbols() ? '+marks' : '');
     let img = this.cache.get(cacheKey);
     if (img) return img;
     const W = exactW || Math.round(H * CARD_ASPECT);

@@ -1,0 +1,352 @@
+// The post-processing step of the table: takes the painted surface (a canvas smaller than the
+// screen by the upscaling factor), runs the colour effects the quality level switches on, and
+// upscales the result to the screen with an edge-preserving filter of our own. WebGL2 where the
+// browser has it; otherwise a plain canvas upscale (with only the vignette, as a gradient).
+//
+// Passes, in order (only those switched on run):
+//   bloom-extract, bloom-blur-h, bloom-blur-v   at half the surface size
+//   grade: white balance, shadows-midtones-highlights, split toning, bloom, tone mapping, vignette
+//          (one shader built from the effects in use, at the surface size)
+//   upscale: to the screen, sharpened by the game's edge sharpness, clamped to the local range
+//          of the source so edges keep no halo
+
+// The game's effect names, in the order the grade applies them.
+export const EFFECTS = ['WhiteBalance', 'ShadowsMidtonesHighlights', 'SplitToning', 'Bloom', 'Tonemapping', 'Vignette', 'DepthOfField'];
+// The effects this step can run; depth of field is never switched on by the game.
+const SUPPORTED = new Set(EFFECTS.filter((e) => e !== 'DepthOfField'));
+
+const VERTEX = `#version 300 es
+in vec2 pos;
+out vec2 uv;
+void main() {
+  uv = pos * 0.5 + 0.5;
+  gl_Position = vec4(pos, 0.0, 1.0);
+}`;
+
+const HEADER = `#version 300 es
+precision mediump float;
+in vec2 uv;
+out vec4 outColor;
+`;
+
+// Bright parts, softly kneed, at half size.
+const EXTRACT = HEADER + `
+uniform sampler2D src;
+void main() {
+  vec3 c = texture(src, uv).rgb;
+  float l = max(c.r, max(c.g, c.b));
+  float k = smoothstep(0.78, 1.0, l);
+  outColor = vec4(c * k, 1.0);
+}`;
+
+// A 9-tap Gaussian along one axis.
+const BLUR = HEADER + `
+uniform sampler2D src;
+uniform vec2 stepUv;
+void main() {
+  vec3 c = texture(src, uv).rgb * 0.2270270270;
+  c += (texture(src, uv + stepUv * 1.3846153846).rgb + texture(src, uv - stepUv * 1.3846153846).rgb) * 0.3162162162;
+  c += (texture(src, uv + stepUv * 3.2307692308).rgb + texture(src, uv - stepUv * 3.2307692308).rgb) * 0.0702702703;
+  outColor = vec4(c, 1.0);
+}`;
+
+// The grade, one function per effect; the shader holds only those in use.
+const GRADE_PARTS = {
+  WhiteBalance: `
+vec3 whiteBalance(vec3 c) { return c * vec3(1.035, 1.0, 0.955); }`,
+  ShadowsMidtonesHighlights: `
+vec3 smh(vec3 c) {
+  float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
+  float s = 1.0 - smoothstep(0.0, 0.45, l);
+  float h = smoothstep(0.55, 1.0, l);
+  float m = 1.0 - s - h;
+  return c * (s * vec3(0.96, 0.98, 1.05) + m * vec3(1.0) + h * vec3(1.03, 1.01, 0.98));
+}`,
+  SplitToning: `
+vec3 splitToning(vec3 c) {
+  float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
+  vec3 tone = mix(vec3(0.42, 0.46, 0.62), vec3(0.62, 0.55, 0.42), smoothstep(0.2, 0.8, l));
+  vec3 soft = mix(2.0 * c * tone + c * c * (1.0 - 2.0 * tone),
+                  sqrt(c) * (2.0 * tone - 1.0) + 2.0 * c * (1.0 - tone), step(0.5, tone));
+  return mix(c, soft, 0.18);
+}`,
+  Bloom: `
+uniform sampler2D bloomTex;
+vec3 bloom(vec3 c) { return c + texture(bloomTex, uv).rgb * 0.35; }`,
+  Tonemapping: `
+vec3 tonemap(vec3 c) {
+  // identity below the shoulder, highlights rolled off towards 1
+  vec3 x = max(c - 0.8, 0.0);
+  return min(c, 0.8) + 0.2 * x / (x + 0.2);
+}`,
+  Vignette: `
+vec3 vignette(vec3 c) {
+  vec2 d = (uv - 0.5) * vec2(1.0, 1.15);
+  return c * (1.0 - 0.32 * smoothstep(0.35, 0.85, length(d) * 1.414));
+}`,
+};
+const GRADE_CALLS = {
+  WhiteBalance: 'c = whiteBalance(c);',
+  ShadowsMidtonesHighlights: 'c = smh(c);',
+  SplitToning: 'c = splitToning(c);',
+  Bloom: 'c = bloom(c);',
+  Tonemapping: 'c = tonemap(c);',
+  Vignette: 'c = vignette(c);',
+};
+
+function gradeSource(effects) {
+  return HEADER + 'uniform sampler2D src;\n' + effects.map((e) => GRADE_PARTS[e]).join('\n') + `
+void main() {
+  vec3 c = texture(src, uv).rgb;
+  ${effects.map((e) => GRADE_CALLS[e]).join('\n  ')}
+  outColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+}`;
+}
+
+// The four source texels around each screen pixel, blended bilinearly, then pushed away from
+// their mean by the edge sharpness (more where the neighbourhood is flat, less on strong edges)
+// and held inside their range: edges get steeper without a halo. Four plain fetches a pixel.
+const UPSCALE = HEADER + `
+uniform sampler2D src;
+uniform vec2 srcSize;
+uniform float sharpness;
+void main() {
+  vec2 p = uv * srcSize - 0.5;
+  vec2 f = fract(p);
+  ivec2 hiI = ivec2(srcSize) - 1;
+  ivec2 i0 = clamp(ivec2(floor(p)), ivec2(0), hiI);
+  ivec2 i1 = min(i0 + 1, hiI);
+  vec3 a = texelFetch(src, i0, 0).rgb;
+  vec3 b = texelFetch(src, ivec2(i1.x, i0.y), 0).rgb;
+  vec3 c = texelFetch(src, ivec2(i0.x, i1.y), 0).rgb;
+  vec3 d = texelFetch(src, i1, 0).rgb;
+  vec3 lin = mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+  vec3 lo = min(min(a, b), min(c, d));
+  vec3 hi = max(max(a, b), max(c, d));
+  vec3 amp = sqrt(clamp(min(lo, 1.0 - hi) / max(hi, 1e-4), 0.0, 1.0));
+  vec3 sharp = lin + (lin - (a + b + c + d) * 0.25) * amp * sharpness * 2.0;
+  outColor = vec4(clamp(sharp, lo, hi), 1.0);
+}`;
+
+function compile(gl, type, source) {
+  const s = gl.createShader(type);
+  gl.shaderSource(s, source);
+  gl.compileShader(s);
+  if (!gl.getShaderParameter(s, gl.COMPILE_STATUS)) {
+    const log = gl.getShaderInfoLog(s);
+    gl.deleteShader(s);
+    throw new Error(`a picture shader did not compile: ${log}`);
+  }
+  return s;
+}
+
+class GlPost {
+  // watch: follow the loss and return of the context (the screen's step, not a trial one).
+  constructor(canvas, gl, { watch = true } = {}) {
+    this.canvas = canvas;
+    this.gl = gl;
+    this.lost = false;
+    this.init();
+    if (!watch) return;
+    // A phone may take the GPU away (memory, a background tab): the picture stays as it was
+    // until the browser gives the context back, and everything is made again then.
+    canvas.addEventListener('webglcontextlost', (ev) => {
+      ev.preventDefault();
+      this.lost = true;
+      console.warn('The graphics context was lost; the table shows again as soon as the browser restores it.');
+    });
+    canvas.addEventListener('webglcontextrestored', () => {
+      this.init();
+      this.lost = false;
+      console.warn('The graphics context is back.');
+    });
+  }
+
+  init() {
+    const gl = this.gl;
+    this.programs = new Map();
+    this.targets = new Map();
+    this.vertex = compile(gl, gl.VERTEX_SHADER, VERTEX);
+    this.quad = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, this.quad);
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+    this.source = this.texture();
+    gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, true);
+  }
+
+  texture() {
+    const gl = this.gl;
+    const t = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, t);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+    return t;
+  }
+
+  program(key, fragment) {
+    let p = this.programs.get(key);
+    if (p) return p;
+    const gl = this.gl;
+    const prog = gl.createProgram();
+    gl.attachShader(prog, this.vertex);
+    gl.attachShader(prog, compile(gl, gl.FRAGMENT_SHADER, fragment));
+    gl.bindAttribLocation(prog, 0, 'pos');
+    gl.linkProgram(prog);
+    if (!gl.getProgramParameter(prog, gl.LINK_STATUS)) throw new Error(`a picture shader did not link: ${gl.getProgramInfoLog(prog)}`);
+    p = { prog, uniforms: new Map() };
+    this.programs.set(key, p);
+    return p;
+  }
+
+  uniform(p, name) {
+    let u = p.uniforms.get(name);
+    if (u === undefined) { u = this.gl.getUniformLocation(p.prog, name); p.uniforms.set(name, u); }
+    return u;
+  }
+
+  // A render target of this name and size (texture and framebuffer), made again when it changes size.
+  target(name, w, h) {
+    const gl = this.gl;
+    let t = this.targets.get(name);
+    if (t && t.w === w && t.h === h) return t;
+    if (t) { gl.deleteFramebuffer(t.fb); gl.deleteTexture(t.tex); }
+    const tex = this.texture();
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, w, h, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    const fb = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.FRAMEBUFFER, fb);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, tex, 0);
+    t = { tex, fb, w, h };
+    this.targets.set(name, t);
+    return t;
+  }
+
+  draw(p, target, w, h, inputs) {
+    const gl = this.gl;
+    gl.bindFramebuffer(gl.FRAMEBUFFER, target ? target.fb : null);
+    gl.viewport(0, 0, w, h);
+    gl.useProgram(p.prog);
+    inputs.forEach(([name, tex], i) => {
+      gl.activeTexture(gl.TEXTURE0 + i);
+      gl.bindTexture(gl.TEXTURE_2D, tex);
+      gl.uniform1i(this.uniform(p, name), i);
+    });
+    gl.bindBuffer(gl.ARRAY_BUFFER, this.quad);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+  }
+
+  // Runs the passes; returns their names.
+  render(surface, effects, sharpness) {
+    if (this.lost) return [];
+    const gl = this.gl;
+    const sw = surface.width, sh = surface.height;
+    const dw = this.canvas.width, dh = this.canvas.height;
+    const passes = [];
+    gl.activeTexture(gl.TEXTURE0);
+    gl.bindTexture(gl.TEXTURE_2D, this.source);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, surface);
+    let bloom = null;
+    if (effects.includes('Bloom')) {
+      const bw = Math.max(1, sw >> 1), bh = Math.max(1, sh >> 1);
+      const a = this.target('bloomA', bw, bh), b = this.target('bloomB', bw, bh);
+      this.draw(this.program('extract', EXTRACT), a, bw, bh, [['src', this.source]]);
+      const blur = this.program('blur', BLUR);
+      gl.useProgram(blur.prog);
+      gl.uniform2f(this.uniform(blur, 'stepUv'), 1 / bw, 0);
+      this.draw(blur, b, bw, bh, [['src', a.tex]]);
+      gl.useProgram(blur.prog);
+      gl.uniform2f(this.uniform(blur, 'stepUv'), 0, 1 / bh);
+      this.draw(blur, a, bw, bh, [['src', b.tex]]);
+      bloom = a.tex;
+      passes.push('bloom-extract', 'bloom-blur-h', 'bloom-blur-v');
+    }
+    const graded = this.target('graded', sw, sh);
+    const grade = this.program('grade:' + effects.join(','), gradeSource(effects));
+    const inputs = [['src', this.source]];
+    if (bloom) inputs.push(['bloomTex', bloom]);
+    this.draw(grade, graded, sw, sh, inputs);
+    passes.push('grade');
+    const up = this.program('upscale', UPSCALE);
+    gl.useProgram(up.prog);
+    gl.uniform2f(this.uniform(up, 'srcSize'), sw, sh);
+    gl.uniform1f(this.uniform(up, 'sharpness'), sharpness);
+    // the graded target is already upright: draw it without a second flip
+    this.draw(up, null, dw, dh, [['src', graded.tex]]);
+    passes.push('upscale');
+    return passes;
+  }
+
+  // Waits until the GPU has done the frame (for timing only).
+  finish() {
+    if (this.lost) return;
+    const px = new Uint8Array(4);
+    this.gl.readPixels(0, 0, 1, 1, this.gl.RGBA, this.gl.UNSIGNED_BYTE, px);
+  }
+}
+
+class CanvasPost {
+  constructor(canvas) {
+    this.canvas = canvas;
+    this.ctx = canvas.getContext('2d', { alpha: false });
+  }
+
+  render(surface, effects) {
+    const { ctx, canvas } = this;
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'high';
+    ctx.drawImage(surface, 0, 0, surface.width, surface.height, 0, 0, canvas.width, canvas.height);
+    const passes = ['upscale'];
+    if (effects.includes('Vignette')) {
+      const g = ctx.createRadialGradient(canvas.width / 2, canvas.height / 2, Math.min(canvas.width, canvas.height) * 0.3,
+        canvas.width / 2, canvas.height / 2, Math.hypot(canvas.width, canvas.height) / 2);
+      g.addColorStop(0, 'rgba(0,0,0,0)');
+      g.addColorStop(1, 'rgba(0,0,0,0.32)');
+      ctx.fillStyle = g;
+      ctx.fillRect(0, 0, canvas.width, canvas.height);
+      passes.push('vignette');
+    }
+    return passes;
+  }
+
+  finish() { this.ctx.getImageData(0, 0, 1, 1); }
+}
+
+// Whether the WebGL2 step starts and all its shaders build, tried on a canvas of its own: a
+// screen canvas that has given out a WebGL context can no longer fall back to Canvas 2D.
+function glWorks() {
+  try {
+    const probe = document.createElement('canvas');
+    probe.width = probe.height = 4;
+    const gl = probe.getContext('webgl2');
+    if (!gl) return 'This browser has no WebGL2';
+    const p = new GlPost(probe, gl, { watch: false });
+    p.program('extract', EXTRACT);
+    p.program('blur', BLUR);
+    p.program('upscale', UPSCALE);
+    p.program('grade:all', gradeSource(EFFECTS.filter((e) => SUPPORTED.has(e))));
+    const lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return '';
+  } catch (err) {
+    return `The picture effects could not start (${err && err.message ? err.message : err})`;
+  }
+}
+
+// The step for a screen canvas: WebGL2 when it works, else the canvas form (said once).
+export function makePost(canvas, { allowGl = true } = {}) {
+  if (allowGl) {
+    const problem = glWorks();
+    const gl = problem ? null : canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false });
+    if (gl) return { backend: 'webgl2', post: new GlPost(canvas, gl) };
+    console.warn(`${problem || 'WebGL2 did not start'}: the table is upscaled plainly, without colour effects.`);
+  }
+  return { backend: 'canvas', post: new CanvasPost(canvas) };
+}
+
+// The effects of a switch table that this step runs, in its own order.
+export function effectsInUse(switches) {
+  return EFFECTS.filter((e) => SUPPORTED.has(e) && switches[e]);
+}

@@ -1,0 +1,100 @@
+// The surface the table is painted into and the game's graphics options. The painter paints a
+// canvas of the screen's size divided by the upscaling factor; after each paint the
+// post-processing step (postfx.js) grades it and upscales it onto the screen canvas.
+import { effectsInUse, makePost } from './postfx.js';
+
+// The factors the surface takes: none below 1 (a larger surface than the screen buys nothing),
+// none above 3 (the lowest render scale).
+const MIN_FACTOR = 1, MAX_FACTOR = 3;
+
+export class TableSurface {
+  // display: the screen canvas; allowGl false keeps to the canvas form (tests, trials).
+  constructor(display, { allowGl = true } = {}) {
+    this.display = display;
+    this.canvas = document.createElement('canvas');
+    this.canvas.width = this.canvas.height = 1;
+    const made = makePost(display, { allowGl });
+    this.backend = made.backend;
+    this.post = made.post;
+    // What the game last set (WebRendererSettings); the surface follows the factor.
+    this.options = { quality: 0, renderScale: 1, preset: 0, sharpness: 0, factor: 1, effects: {}, colourSymbols: false };
+    this.factor = 1;
+    this.passes = [];
+    this.dirty = true;
+    this.warned = new Set();
+    this.onColourSymbols = null;
+  }
+
+  // ---- the game's options ----
+  setQuality(level) { this.options.quality = level; }
+  setEffect(name, on) {
+    if (this.options.effects[name] === on) return;
+    this.options.effects[name] = on;
+    this.dirty = true;
+  }
+  setRenderScale(scale) { this.options.renderScale = scale; }
+  setPreset(preset) { this.options.preset = preset; }
+  setSharpness(s) {
+    const v = Number.isFinite(s) ? Math.max(0, Math.min(1, s)) : 0;
+    if (v !== this.options.sharpness) { this.options.sharpness = v; this.dirty = true; }
+  }
+  setFactor(f) {
+    this.options.factor = f;
+    let use = f;
+    if (!Number.isFinite(f) || f < MIN_FACTOR || f > MAX_FACTOR) {
+      use = Number.isFinite(f) ? Math.max(MIN_FACTOR, Math.min(MAX_FACTOR, f)) : MIN_FACTOR;
+      const key = String(f);
+      if (!this.warned.has(key)) {
+        this.warned.add(key);
+        console.warn(`The game asked for an upscaling factor of ${f}; the table is painted at factor ${use} instead.`);
+      }
+    }
+    this.factor = use;
+  }
+  setColourSymbols(on) {
+    if (this.options.colourSymbols === on) return;
+    this.options.colourSymbols = on;
+    if (this.onColourSymbols) this.onColourSymbols(on);
+  }
+
+  // Gives the surface the size that goes with the screen and the factor. Returns true when it
+  // changed (the painter then paints it whole, as it does after any change of size).
+  fit() {
+    const w = Math.max(1, Math.round(this.display.width / this.factor));
+    const h = Math.max(1, Math.round(this.display.height / this.factor));
+    if (this.canvas.width === w && this.canvas.height === h) return false;
+    this.canvas.width = w;
+    this.canvas.height = h;
+    this.dirty = true;
+    return true;
+  }
+
+  // After the painter: grade and upscale onto the screen, unless nothing changed since the last
+  // time (the screen keeps its picture).
+  present(painted) {
+    if (!painted && !this.dirty) return;
+    const passes = this.post.render(this.canvas, effectsInUse(this.options.effects), this.options.sharpness);
+    // none ran (the graphics context is away): show it all once it is back
+    if (!passes.length) return;
+    this.passes = passes;
+    this.dirty = false;
+  }
+
+  // The screen has a new size: everything is shown again.
+  displayResized() { this.dirty = true; }
+
+  finish() { this.post.finish(); }
+
+  // What the test hooks read back.
+  info() {
+    return {
+      backend: this.backend,
+      display: { w: this.display.width, h: this.display.height },
+      surface: { w: this.canvas.width, h: this.canvas.height },
+      factor: this.factor,
+      options: { ...this.options, effects: { ...this.options.effects } },
+      effects: effectsInUse(this.options.effects),
+      passes: this.passes.slice(),
+    };
+  }
+}
