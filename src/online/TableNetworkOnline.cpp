@@ -134,8 +134,7 @@ void TableNetworkOnline::ReceiveDeal(const net::RpcEvent& call) {
         LogWarning("TableNetworkOnline: " + Who(call.sender) + ", not the master client, sent a deal; ignored");
         return;
     }
-    if (gm && gm->statusGame != GameManager::StatusGame::Nothing &&
-        gm->statusGame != GameManager::StatusGame::SearchingForPlayer) {
+    if (gm && (gm->statusGame == GameManager::StatusGame::Playing || gm->statusGame == GameManager::StatusGame::End)) {
         LogWarning("TableNetworkOnline: a deal arrived after the match began; ignored");
         return;
     }
