@@ -781,6 +781,11 @@ void GameplayManager::ButtonKeep() {
     if (GameObject* area = HandAreaOf(s))
         if (auto* row = area->GetComponent<SortListAnimation>()) row->Execute();
     if (IsOnline()) {
+        // The turn passes when the master's "NextTurn" arrives: until then the pile and the hand
+        // are shut, or a tap would send a move for whichever seat holds the turn by then.
+        onceTimeDrawCard = false;
+        isReadyClickCard = false;
+        HighlightDrawCard(0);
         if (network) network->CallMasterClient_NextTurn_RPC(1);
     } else {
         NextTurn(1);

@@ -14,8 +14,12 @@ namespace vex {
 // AdvanceFrame once before each frame of its engine.
 class FrameDelayTransport : public net::Transport {
 public:
-    FrameDelayTransport(std::unique_ptr<net::Transport> inner, std::uint64_t seed, int maxDelayFrames)
-        : inner_(std::move(inner)), rng_(seed), maxDelay_(maxDelayFrames < 0 ? 0 : maxDelayFrames) {}
+    FrameDelayTransport(std::unique_ptr<net::Transport> inner, std::uint64_t seed, int minDelayFrames,
+                        int maxDelayFrames)
+        : inner_(std::move(inner)),
+          rng_(seed),
+          minDelay_(minDelayFrames < 0 ? 0 : minDelayFrames),
+          maxDelay_(maxDelayFrames < minDelay_ ? minDelay_ : maxDelayFrames) {}
 
     void Open() override { inner_->Open(); }
     void Send(std::string_view bytes) override { out_.push_back({Due(lastOut_), std::string(bytes)}); }
@@ -43,7 +47,7 @@ public:
 
 private:
     std::uint64_t Due(std::uint64_t& last) {
-        std::uint64_t due = frame_ + std::uniform_int_distribution<int>(0, maxDelay_)(rng_);
+        std::uint64_t due = frame_ + std::uniform_int_distribution<int>(minDelay_, maxDelay_)(rng_);
         if (due < last) due = last;  // a stream keeps its order
         last = due;
         return due;
@@ -58,7 +62,7 @@ private:
     };
     std::unique_ptr<net::Transport> inner_;
     std::mt19937_64 rng_;
-    int maxDelay_;
+    int minDelay_, maxDelay_;
     std::uint64_t frame_ = 0, lastOut_ = 0, lastIn_ = 0;
     std::deque<Out> out_;
     std::deque<In> in_;

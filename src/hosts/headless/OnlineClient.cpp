@@ -80,6 +80,13 @@ bool OnlineClient::InRoom() {
     return session && session->client() && session->client()->InRoom();
 }
 
+bool OnlineClient::InMatch() {
+    host_->engine().MakeCurrent();
+    GameManager* gm = GameManager::Instance;
+    return gm && (gm->statusGame == GameManager::StatusGame::Start || gm->statusGame == GameManager::StatusGame::Playing ||
+                  gm->statusGame == GameManager::StatusGame::End);
+}
+
 bool OnlineClient::Seated() {
     host_->engine().MakeCurrent();
     RoomNetworkManager* room = RoomNetworkManager::Instance;

@@ -41,6 +41,8 @@ public:
     bool Ended();
     // In a room of the service.
     bool InRoom();
+    // The match has begun for this client (its status went past the search).
+    bool InMatch();
     // Seated: this client's own seat claim came back from the server.
     bool Seated();
     int Seat();
@@ -50,6 +52,7 @@ public:
     const TableHistory& history() const { return history_; }
     std::uint64_t frames() const { return frames_; }
     int presses() const { return driver_ ? driver_->presses() : 0; }
+    MatchDriver* driver() { return driver_.get(); }
     // Messages and bytes of this client's connection.
     std::uint64_t bytesSent(), bytesReceived(), messagesSent(), messagesReceived();
 

@@ -18,12 +18,13 @@ constexpr const char* kNames[4] = {"ALBA", "BRUNO", "CLEO", "DARIO"};
 OnlineMatchRunner::OnlineMatchRunner(Options options) : options_(std::move(options)) {
     server_ = std::make_unique<server::InProcessRoomServer>();
     server_->Core().SetLog([](std::string_view) {});
-    const int n = std::clamp(options_.seats, 2, 4);
+    const int seats = std::clamp(options_.seats, 2, 4);
+    const int n = std::max(seats, options_.clients);
     for (int i = 0; i < n; ++i) {
         OnlineClient::Options o;
         o.seed = options_.seed * 7919 + static_cast<std::uint64_t>(i) * 104729 + 1;
         o.name = kNames[i];
-        o.seats = n;
+        o.seats = seats;
         o.minPause = options_.minPause;
         o.maxPause = options_.maxPause;
         const std::uint64_t linkSeed = o.seed ^ 0x5DEECE66Dull;
@@ -31,7 +32,7 @@ OnlineMatchRunner::OnlineMatchRunner(Options options) : options_(std::move(optio
         const size_t slot = links_.size() - 1;
         clients_.push_back(std::make_unique<OnlineClient>(o, [this, slot, linkSeed]() {
             auto link = std::make_unique<FrameDelayTransport>(std::make_unique<net::InProcessTransport>(*server_),
-                                                              linkSeed, options_.maxDelayFrames);
+                                                              linkSeed, options_.minDelayFrames, options_.maxDelayFrames);
             links_[slot] = link.get();
             return std::unique_ptr<net::Transport>(std::move(link));
         }));
@@ -70,7 +71,7 @@ bool OnlineMatchRunner::Compare(int i, size_t from, Report& r) {
 
 OnlineMatchRunner::Report OnlineMatchRunner::Run() {
     Report r;
-    r.seats = static_cast<int>(clients_.size());
+    r.seats = std::clamp(options_.seats, 2, 4);
     r.seed = options_.seed;
     const size_t n = clients_.size();
     std::vector<double> next(n);
@@ -106,17 +107,23 @@ OnlineMatchRunner::Report OnlineMatchRunner::Run() {
             compared[i] = c.history().states().size();
         }
         if (options_.afterFrame) options_.afterFrame(*this);
+        for (size_t k = 0; k < n; ++k)
+            if (dropped_[k]) next[k] = kNotYet;  // a player who left runs no more frames
         if (waiting < n && c.InRoom() && i + 1 == waiting) {
             const size_t last = std::min(n, waiting + static_cast<size_t>(std::max(1, options_.together)));
             for (; waiting < last; ++waiting) next[waiting] = now_ + options_.joinGapSeconds;
         }
 
-        bool allEnded = true, allStarted = true;
+        // Done when every client in the match shows its end panel; one that stood by and found
+        // the room closed does not count.
+        bool allEnded = true, anyPlaying = false;
         for (size_t k = 0; k < n; ++k) {
-            allStarted = allStarted && started_[k];
-            allEnded = allEnded && (dropped_[k] || (started_[k] && clients_[k]->Ended()));
+            if (dropped_[k]) continue;
+            if (!started_[k] || !clients_[k]->InMatch()) continue;
+            anyPlaying = true;
+            allEnded = allEnded && clients_[k]->Ended();
         }
-        if (allStarted && allEnded) {
+        if (anyPlaying && allEnded) {
             r.ended = true;
             break;
         }

@@ -26,9 +26,10 @@ class OnlineMatchRunner {
 public:
     struct Options {
         int seats = 4;
+        int clients = 0;  // 0: one per seat; more stand by to take the place of one who left
         std::uint64_t seed = 1;
         bool frameJitter = false;
-        int maxDelayFrames = 4;  // each message waits 0..this many frames of its client
+        int minDelayFrames = 0, maxDelayFrames = 4;  // each message waits this many frames of its client
         // Client 0 opens its scene at once; each later one this long after the one before it is
         // in a room (two who search at once would each open a room of their own and wait there).
         // The first `together` clients after client 0 all start at the same moment.
