@@ -83,8 +83,8 @@ bool OnlineClient::InRoom() {
 bool OnlineClient::InMatch() {
     host_->engine().MakeCurrent();
     GameManager* gm = GameManager::Instance;
-    return gm && (gm->statusGame == GameManager::StatusGame::Start || gm->statusGame == GameManager::StatusGame::Playing ||
-                  gm->statusGame == GameManager::StatusGame::End);
+    return gm && (gm->statusGame == GameManager::StatusGame::Start ||
+                  gm->statusGame == GameManager::StatusGame::Playing || gm->statusGame == GameManager::StatusGame::End);
 }
 
 bool OnlineClient::Seated() {

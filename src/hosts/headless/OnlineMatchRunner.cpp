@@ -31,8 +31,9 @@ OnlineMatchRunner::OnlineMatchRunner(Options options) : options_(std::move(optio
         links_.push_back(nullptr);
         const size_t slot = links_.size() - 1;
         clients_.push_back(std::make_unique<OnlineClient>(o, [this, slot, linkSeed]() {
-            auto link = std::make_unique<FrameDelayTransport>(std::make_unique<net::InProcessTransport>(*server_),
-                                                              linkSeed, options_.minDelayFrames, options_.maxDelayFrames);
+            auto link =
+                std::make_unique<FrameDelayTransport>(std::make_unique<net::InProcessTransport>(*server_), linkSeed,
+                                                      options_.minDelayFrames, options_.maxDelayFrames);
             links_[slot] = link.get();
             return std::unique_ptr<net::Transport>(std::move(link));
         }));
