@@ -285,13 +285,12 @@ TEST(OnlineMatch, SimultaneousJoinersClaimingOneSeatEndOnDistinctSeats) {
 // its deal in place of the first, and the room, filled by a newcomer, plays to the end.
 TEST(OnlineMatch, WhenTheMasterLeavesEarlyTheNewMasterDealsAgain) {
     OnlineMatchRunner::Options o;
-    o.seats = 3;
-    o.clients = 4;
+    o.seats = 4;
+    o.clients = 5;
     o.seed = 4;
-    std::string firstDeal;
     o.afterFrame = [&](OnlineMatchRunner& run) {
-        if (run.dropped(0) || !run.started(1) || !run.client(1).Seated()) return;
-        firstDeal = TableHistory::StateOf(*run.client(1).table());
+        // Clients 1 and 2 hold the first deal when its maker goes.
+        if (run.dropped(0) || !run.started(2) || !run.client(2).Seated()) return;
         run.Drop(0);
     };
     OnlineMatchRunner runner(o);
@@ -299,8 +298,8 @@ TEST(OnlineMatch, WhenTheMasterLeavesEarlyTheNewMasterDealsAgain) {
     ExpectWholeMatch(r);
     EXPECT_TRUE(runner.client(1).host().LogContains("this client deals again"));
     std::set<int> seats;
-    for (int i = 1; i < 4; ++i) seats.insert(r.clients[i].seat);
-    EXPECT_EQ(seats, (std::set<int>{0, 1, 2}));
+    for (int i = 1; i < 5; ++i) seats.insert(r.clients[i].seat);
+    EXPECT_EQ(seats, (std::set<int>{0, 1, 2, 3}));
     ASSERT_FALSE(runner.client(1).table()->isNetworkError);
 }
 

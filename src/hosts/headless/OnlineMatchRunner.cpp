@@ -12,7 +12,7 @@
 namespace vex {
 
 namespace {
-constexpr const char* kNames[4] = {"ALBA", "BRUNO", "CLEO", "DARIO"};
+constexpr const char* kNames[] = {"ALBA", "BRUNO", "CLEO", "DARIO", "EMMA", "FELIX", "GIA", "HUGO"};
 }
 
 OnlineMatchRunner::OnlineMatchRunner(Options options) : options_(std::move(options)) {
@@ -23,7 +23,7 @@ OnlineMatchRunner::OnlineMatchRunner(Options options) : options_(std::move(optio
     for (int i = 0; i < n; ++i) {
         OnlineClient::Options o;
         o.seed = options_.seed * 7919 + static_cast<std::uint64_t>(i) * 104729 + 1;
-        o.name = kNames[i];
+        o.name = kNames[i % 8];
         o.seats = seats;
         o.minPause = options_.minPause;
         o.maxPause = options_.maxPause;
