@@ -48,8 +48,9 @@ TEST(Crowd, FourClientsPlayAMatchOverTheRealServerOnEqualTables) {
     Server server;
     Start(server);
     ASSERT_GT(server.port, 0);
-    const std::string command = std::string(VEX_CROWD_BINARY) + " --server ws://127.0.0.1:" +
-                                std::to_string(server.port) + "/ws --players 4 --seed 5 --speed 40 --timeout 150";
+    const std::string command = std::string(VEX_CROWD_BINARY) +
+                                " --server ws://127.0.0.1:" + std::to_string(server.port) +
+                                "/ws --players 4 --seed 5 --speed 40 --timeout 150";
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);

@@ -55,8 +55,9 @@ bool PlayMatch(const Crowd& crowd, int match) {
         o.seed = crowd.seed * 1000003 + static_cast<std::uint64_t>(match) * 7919 + static_cast<std::uint64_t>(i);
         o.name = names[i % 8];
         const std::string url = crowd.url;
-        clients.push_back(std::make_unique<OnlineClient>(
-            o, [url] { return std::unique_ptr<vex::net::Transport>(std::make_unique<vex::net::WebSocketTransport>(url)); }));
+        clients.push_back(std::make_unique<OnlineClient>(o, [url] {
+            return std::unique_ptr<vex::net::Transport>(std::make_unique<vex::net::WebSocketTransport>(url));
+        }));
     }
     const double frame = 1.0 / 60;
     const auto step = std::chrono::duration<double>(frame / crowd.speed);
