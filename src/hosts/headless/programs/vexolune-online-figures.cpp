@@ -1,7 +1,10 @@
 // vexolune-online-figures: plays online matches in one process (headless clients, one room core,
 // messages held a seeded number of frames) and prints what they cost: bytes and messages per
 // client and per match, the time from the scene's start to a seat, and matches per CPU second.
-//   vexolune-online-figures [--matches N] [--seats 2|3|4] [--seed S] [--frame-jitter] [--json]
+//   vexolune-online-figures [--matches N] [--seats 2|3|4] [--seed S] [--frame-jitter] [--max-delay-frames F]
+//                           [--json]
+// Without --max-delay-frames every message is there by its client's next frame (loopback); the
+// soak of the tests runs --frame-jitter --max-delay-frames 6.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -27,6 +30,7 @@ int main(int argc, char** argv) {
     int matches = 20, seats = 4;
     std::uint64_t seed = 1;
     bool jitter = false, json = false;
+    int maxDelay = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--matches" && i + 1 < argc) {
@@ -37,12 +41,14 @@ int main(int argc, char** argv) {
             seed = std::strtoull(argv[++i], nullptr, 10);
         } else if (a == "--frame-jitter") {
             jitter = true;
+        } else if (a == "--max-delay-frames" && i + 1 < argc) {
+            maxDelay = std::atoi(argv[++i]);
         } else if (a == "--json") {
             json = true;
         } else {
             std::fprintf(stderr,
                          "usage: vexolune-online-figures [--matches N] [--seats 2|3|4] [--seed S] [--frame-jitter] "
-                         "[--json]\n");
+                         "[--max-delay-frames F] [--json]\n");
             return 2;
         }
     }
@@ -59,7 +65,7 @@ int main(int argc, char** argv) {
         o.seats = seats;
         o.seed = seed + static_cast<std::uint64_t>(m);
         o.frameJitter = jitter;
-        o.maxDelayFrames = 0;  // loopback: a message is there by the next frame
+        o.maxDelayFrames = maxDelay;
         const vex::OnlineMatchRunner::Report r = vex::OnlineMatchRunner::Run(o);
         if (r.ended && r.tablesEqual && r.broken.empty()) ++good;
         serverIn += static_cast<double>(r.serverMessagesIn);
