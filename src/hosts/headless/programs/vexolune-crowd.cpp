@@ -90,7 +90,11 @@ bool PlayMatch(const Crowd& crowd, int match) {
             if (seatedAfter[static_cast<size_t>(i)] < 0 && c.Seated())
                 seatedAfter[static_cast<size_t>(i)] = wall() - startedAt[static_cast<size_t>(i)];
         }
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() > crowd.timeout) break;
+        if (wall() > crowd.timeout) {
+            std::fprintf(stderr, "vexolune-crowd: match %d did not end within %.0f s; its line says where it stood\n",
+                         match, crowd.timeout);
+            break;
+        }
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
         std::this_thread::sleep_until(next);
     }
