@@ -80,6 +80,17 @@ bool OnlineClient::InRoom() {
     return session && session->client() && session->client()->InRoom();
 }
 
+std::string OnlineClient::LostConnection() {
+    host_->engine().MakeCurrent();
+    OnlineSession* session = OnlineSession::Instance;
+    net::NetworkClient* client = session ? session->client() : nullptr;
+    if (!client) return "no network";
+    if (client->State() != net::ClientState::Disconnected ||
+        client->LastDisconnectCause() == net::DisconnectCause::None)
+        return {};
+    return net::CauseName(client->LastDisconnectCause());
+}
+
 bool OnlineClient::InMatch() {
     host_->engine().MakeCurrent();
     GameManager* gm = GameManager::Instance;

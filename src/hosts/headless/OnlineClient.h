@@ -41,6 +41,8 @@ public:
     bool Ended();
     // In a room of the service.
     bool InRoom();
+    // The connection went down (or never came up): the cause's name, else empty.
+    std::string LostConnection();
     // The match has begun for this client (its status went past the search).
     bool InMatch();
     // Seated: this client's own seat claim came back from the server.
