@@ -85,6 +85,21 @@ TEST(OnlineMatch, EverySeatCountPlaysToTheEndWithTheOwnHandAtTheBottom) {
     }
 }
 
+// Players who tap anything the table shows, at any moment (during the waits of the online calls,
+// after a keep, on the pile twice): no tap makes a client leave the others.
+TEST(OnlineMatch, EagerTappersNeverPartTheTables) {
+    for (std::uint64_t seed : {21, 22, 23}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        OnlineMatchRunner::Options o;
+        o.seed = seed;
+        o.frameJitter = true;
+        o.maxDelayFrames = 6;
+        o.taps = MatchDriver::Taps::Eager;
+        o.stuckAfterGameSeconds = 20000;  // eager players draw a lot: long matches
+        ExpectWholeMatch(OnlineMatchRunner::Run(o));
+    }
+}
+
 TEST(OnlineMatch, ALateJoinerHoldsTheMastersDealAndEverySeatBeforeIt) {
     OnlineMatchRunner::Options o;
     o.seed = 3;

@@ -44,6 +44,7 @@ void OnlineClient::Start() {
     driver_ = std::make_unique<MatchDriver>(*host_, options_.seed);
     driver_->minPause = options_.minPause;
     driver_->maxPause = options_.maxPause;
+    driver_->taps = options_.taps;
 }
 
 void OnlineClient::Frame(double realSeconds) {

@@ -26,6 +26,7 @@ public:
         std::string name = "PLAYER";
         int seats = 4;  // 4: the random mode; 2 or 3: a room of that size (the private mode's key)
         float minPause = 0.3f, maxPause = 1.5f;
+        MatchDriver::Taps taps = MatchDriver::Taps::Person;
     };
 
     OnlineClient(Options options, NetworkService::TransportFactory factory);
