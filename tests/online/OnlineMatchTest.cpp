@@ -318,6 +318,29 @@ TEST(OnlineMatch, WhenTheMasterLeavesEarlyTheNewMasterDealsAgain) {
     ASSERT_FALSE(runner.client(1).table()->isNetworkError);
 }
 
+// A player who leaves during play ends the match for the others, who are told so.
+TEST(OnlineMatch, APlayerWhoLeavesDuringPlayEndsTheMatchForTheOthers) {
+    OnlineMatchRunner::Options o;
+    o.seed = 8;
+    int turnsBefore = -1;
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        if (run.dropped(2) || !run.started(3)) return;
+        const int turns = static_cast<int>(run.client(2).history().states().size());
+        if (turns < 6) return;
+        turnsBefore = turns;
+        run.Drop(2);
+    };
+    OnlineMatchRunner runner(o);
+    const OnlineMatchRunner::Report r = runner.Run();
+    ASSERT_GE(turnsBefore, 6);
+    ExpectWholeMatch(r);
+    for (int i : {0, 1, 3}) {
+        GameplayManager* t = runner.client(i).table();
+        EXPECT_FALSE(t->isEndGameFullPlayer) << "client " << i;
+        EXPECT_EQ(t->endGameUI->GetChild(1)->GetComponent<Text>()->text, "There is a player disconnected!");
+    }
+}
+
 // A deal that does not hold the deck is refused before it is taken: the lists keep what they
 // held and the match ends as a network error.
 TEST(OnlineMatch, ADealThatDoesNotHoldTheDeckEndsTheMatchAsANetworkError) {
