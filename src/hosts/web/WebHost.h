@@ -8,8 +8,10 @@
 #include "hosts/web/WebAudioBackend.h"
 #include "hosts/web/WebLogSink.h"
 #include "hosts/web/WebPreferenceStore.h"
+#include "hosts/web/WebTransport.h"
 #include "hosts/web/WebUrlOpener.h"
 #include "platform/Engine.h"
+#include "platform/network/NetworkClient.h"
 
 namespace vex {
 
@@ -25,6 +27,15 @@ public:
     void Boot(int seats);
     void Frame(double realSeconds);
 
+    // The page's connection to the room service: the one client of this page, over the page's
+    // WebSocket. The host services it at the start of every frame, with the page's real clock.
+    net::NetworkClient& network() { return network_; }
+    WebTransport& transport() { return transport_; }
+
+    // The browser tests' views into the game (?test=1); off until the page asks.
+    void EnableTestHooks() { testHooks_ = true; }
+    bool testHooks() const { return testHooks_; }
+
     // The draw list of the last frame (built on request).
     uint32_t BuildDrawList();
     const DrawItem* drawItems() const { return items_; }
@@ -37,7 +48,10 @@ private:
     WebUrlOpener urls_;
     WebAdsSdk ads_{engine_};  // holds the engine only to post to it; declared first so it outlives it
     Engine engine_;
+    WebTransport transport_;
+    net::NetworkClient network_{transport_};  // after the transport: it closes it when it goes
     const DrawItem* items_ = nullptr;
+    bool testHooks_ = false;
 };
 
 // The page's one game, or null before vex_start.

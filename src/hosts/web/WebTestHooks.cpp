@@ -21,7 +21,6 @@ namespace vex {
 
 namespace {
 
-bool g_enabled = false;
 std::string g_clickables;
 
 void AppendJsonString(std::string& out, std::string_view s) {
@@ -140,8 +139,8 @@ const std::string& BuildClickables(Engine& engine) {
 
 VEX_EXPORT("vex_test_hooks_enable") void vex_test_hooks_enable() {
     vex::WebHost* host = vex::ActiveWebHost();
-    if (!host || vex::g_enabled) return;
-    vex::g_enabled = true;
+    if (!host || host->testHooks()) return;
+    host->EnableTestHooks();
     host->engine().MakeCurrent();
     vex::Log("Test hooks are on (the address asks for them).");
 }
@@ -149,7 +148,7 @@ VEX_EXPORT("vex_test_hooks_enable") void vex_test_hooks_enable() {
 // Builds the list for the last frame; returns its length in bytes (0 while the hooks are off).
 VEX_EXPORT("vex_clickables_build") uint32_t vex_clickables_build() {
     vex::WebHost* host = vex::ActiveWebHost();
-    if (!vex::g_enabled || !host) return 0;
+    if (!host || !host->testHooks()) return 0;
     return static_cast<uint32_t>(vex::BuildClickables(host->engine()).size());
 }
 

@@ -1,9 +1,10 @@
 // The web host: loads the game module, feeds it frames and pointer input, paints its draw list,
-// and implements the preference store, audio, URL opener and log for it.
+// and implements the preference store, audio, URL opener, log and the socket to the room server for it.
 import { WasiShim } from './wasi.js';
 import { Painter, ITEM_WORDS, F, checkDrawLayout } from './painter.js';
 import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
+import { SocketLink, pageSocketAddress, readSocketAddress } from './socket.js';
 
 const params = new URLSearchParams(location.search);
 // The address parameters for tests and trials. A value the page cannot use is refused with a
@@ -16,6 +17,7 @@ const ADDRESS = {
   speed: { rule: 'a number from 1 to 200', instead: 'speed 1', read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined) },
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
   timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
+  server: { rule: 'a ws:// or wss:// address of a room server', instead: `the page's own server ${pageSocketAddress(location)}`, read: readSocketAddress },
 };
 // The value of an address parameter, or undefined when it is absent or refused.
 function addressParam(name) {
@@ -98,6 +100,8 @@ class Host {
     this.store = new PreferenceStore();
     this.audio = new AudioEngine();
     this.painter = new Painter(canvas);
+    // The room server: the page's own, unless the address names another (?server=ws://host:port/ws).
+    this.socket = new SocketLink(addressParam('server') ?? pageSocketAddress(location));
     this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
     this.speed = addressParam('speed') ?? 1;
     hook.speed = this.speed;
@@ -152,6 +156,7 @@ class Host {
         audio_source_volume: (src, vol, muted) => h.audio.setSourceVolume(src, vol, !!muted),
         audio_master_volume: (vol) => h.audio.setMasterVolume(vol),
         audio_clip_length: (cp, cl) => h.audio.clipLength(h.str(cp, cl)),
+        ...h.socket.imports(),
         open_url(ptr, len) {
           const url = h.str(ptr, len);
           if (!/^https?:\/\//i.test(url)) {
@@ -198,6 +203,7 @@ class Host {
     this.wasi.attach(instance);
     this.exports = instance.exports;
     this.memory = instance.exports.memory;
+    this.socket.attach(this.exports, this.memory);
     progressBar.style.width = '100%';
     if (this.exports._initialize) this.exports._initialize();
     this.checkLayout();
@@ -314,9 +320,10 @@ class Host {
     window.addEventListener('pageshow', (ev) => { if (ev.persisted) location.reload(); });
   }
 
-  // Hands the module, at the start of a frame, what DOM events left for it since the last one.
+  // Hands the module, at the start of a frame, what DOM and socket events left for it since the last one.
   takeHostEvents(now) {
     const ex = this.exports;
+    this.socket.deliver();
     if (this.resumePending) {
       this.resumePending = false;
       ex.vex_resume();
@@ -432,6 +439,31 @@ class Host {
     const n = this.exports.vex_clickables_build();
     return JSON.parse(this.str(this.exports.vex_clickables(), n) || '[]');
   }
+
+  // The page's room-service client without a game scene: connect, meet by a key, send a call, and
+  // what the client saw (state, actor, players, events).
+  net(op, ...args) {
+    const ex = this.exports;
+    // Strings go into the module through its replay buffer, the one scratch space it lends the page.
+    const pass = (text) => {
+      const bytes = encoder.encode(text);
+      const ptr = ex.vex_replay_buffer(bytes.length);
+      new Uint8Array(this.memory.buffer, ptr, bytes.length).set(bytes);
+      return [ptr, bytes.length];
+    };
+    if (op === 'connect') return ex.vex_test_net_connect(...pass(args[0])) === 1;
+    if (op === 'meet') return ex.vex_test_net_meet(...pass(args[0]), args[1]);
+    if (op === 'disconnect') return ex.vex_test_net_disconnect();
+    if (op === 'rpc') {
+      // name and text side by side in the one buffer
+      const [name, text, target] = args;
+      const nameBytes = encoder.encode(name).length;
+      const [ptr, len] = pass(`${name} ${text}`);
+      return ex.vex_test_net_rpc(ptr, nameBytes, ptr + nameBytes + 1, len - nameBytes - 1, target) === 1;
+    }
+    const n = ex.vex_test_net_report();
+    return JSON.parse(this.str(ex.vex_test_net_report_text(), n) || 'null');
+  }
 }
 
 async function boot() {
@@ -448,8 +480,10 @@ async function boot() {
     expose('drawItems', () => host.drawItems());
     expose('clickables', () => host.clickables());
     expose('paintCheck', () => host.painter.check());
+    expose('net', (op, ...args) => host.net(op, ...args));
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
+  Object.defineProperty(view, 'network', { enumerable: true, get: () => ({ address: host.socket.address, ...host.socket.stats }) });
   Object.freeze(view);
   try {
     await host.load();
