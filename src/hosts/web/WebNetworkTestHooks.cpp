@@ -22,25 +22,30 @@ namespace {
 // one that lists the key, as matchmaking does.
 class NetworkProbe : public net::NetworkListener {
 public:
-    explicit NetworkProbe(net::NetworkClient& client) : client_(client) { client_.AddListener(this); }
-    ~NetworkProbe() override { client_.RemoveListener(this); }
+    explicit NetworkProbe(net::NetworkClient& client) : client_(&client) { client_->AddListener(this); }
+    ~NetworkProbe() override {
+        if (client_) client_->RemoveListener(this);
+    }
+    bool Watches(const net::NetworkClient& client) const { return client_ == &client; }
+    // The client went with its host (a second vex_start): nothing of it is touched any more.
+    void Forget() { client_ = nullptr; }
 
     void Meet(std::string key, int maxPlayers) {
         key_ = std::move(key);
         maxPlayers_ = maxPlayers;
-        client_.JoinRandomRoom(Props(), maxPlayers_);
+        client_->JoinRandomRoom(Props(), maxPlayers_);
     }
 
-    void OnConnectedToMaster() override { Add({{"e", "connected"}, {"region", client_.Region()}}); }
+    void OnConnectedToMaster() override { Add({{"e", "connected"}, {"region", client_->Region()}}); }
     void OnDisconnected(net::DisconnectCause cause) override {
         Add({{"e", "disconnected"}, {"cause", net::CauseName(cause)}});
     }
     void OnJoinedRoom() override {
-        Add({{"e", "joined"}, {"room", client_.CurrentRoom().name}, {"actor", client_.LocalActor()}});
+        Add({{"e", "joined"}, {"room", client_->CurrentRoom().name}, {"actor", client_->LocalActor()}});
     }
     void OnJoinRandomFailed(std::string_view code, std::string_view) override {
         Add({{"e", "joinRandomFailed"}, {"code", std::string(code)}});
-        client_.CreateRoom(net::RoomOptions{maxPlayers_, Props(), {key_}});
+        client_->CreateRoom(net::RoomOptions{maxPlayers_, Props(), {key_}});
     }
     void OnPlayerEnteredRoom(std::int32_t actor) override { Add({{"e", "playerJoined"}, {"actor", actor}}); }
     void OnPlayerLeftRoom(std::int32_t actor) override { Add({{"e", "playerLeft"}, {"actor", actor}}); }
@@ -62,10 +67,10 @@ public:
     // {"state":…,"actor":…,"master":…,"players":[…],"ping":…,"events":[…]}
     const std::string& Report() {
         net::Json players = net::Json::array();
-        for (std::int32_t a : client_.PlayerList()) players.push_back(a);
-        const net::Json report{{"state", client_.StateName()},     {"actor", client_.LocalActor()},
-                               {"master", client_.MasterClient()}, {"players", std::move(players)},
-                               {"ping", client_.Ping()},           {"events", events_}};
+        for (std::int32_t a : client_->PlayerList()) players.push_back(a);
+        const net::Json report{{"state", client_->StateName()},     {"actor", client_->LocalActor()},
+                               {"master", client_->MasterClient()}, {"players", std::move(players)},
+                               {"ping", client_->Ping()},           {"events", events_}};
         text_ = report.dump(-1, ' ', false, net::Json::error_handler_t::replace);
         return text_;
     }
@@ -75,7 +80,7 @@ private:
     net::NetProperties Props() const { return {{key_, net::NetValue(key_)}}; }
     void Add(net::Json event) { events_.push_back(std::move(event)); }
 
-    net::NetworkClient& client_;
+    net::NetworkClient* client_;
     std::string key_;
     int maxPlayers_ = 0;
     net::Json events_ = net::Json::array();
@@ -88,6 +93,10 @@ WebHost* HookedHost() {
     WebHost* host = ActiveWebHost();
     if (!host || !host->testHooks()) return nullptr;
     host->engine().MakeCurrent();
+    if (g_probe && !g_probe->Watches(host->network())) {
+        g_probe->Forget();
+        g_probe.reset();
+    }
     if (!g_probe) g_probe = std::make_unique<NetworkProbe>(host->network());
     return host;
 }
