@@ -120,6 +120,7 @@ test('a bad value of a test-only address parameter is refused with a line naming
     ['sw=2', /address parameter sw=2 is refused .*: offline play on instead/],
     ['server=http://127.0.0.1:1/ws', /address parameter server=http:\/\/127\.0\.0\.1:1\/ws is refused \(a ws:\/\/ or wss:\/\/ address of a room server\): the page's own server ws:\/\/127\.0\.0\.1:\d+\/ws instead/],
     ['server=nowhere', /address parameter server=nowhere is refused/],
+    ['mode=offline', /address parameter mode=offline is refused .*: the quick match instead/],
   ];
   for (const [query, line] of cases) {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });

@@ -20,7 +20,7 @@ WebHost::WebHost(uint32_t seed, int width, int height, float devicePixelRatio) {
     network_.SetLog([](std::string_view line) { Log("network: " + std::string(line)); });
 }
 
-void WebHost::Boot(int seats) { GameBoot::Start(engine_, seats); }
+void WebHost::Boot(int seats, GameBoot::Mode mode) { GameBoot::Start(engine_, seats, mode); }
 
 void WebHost::Frame(double realSeconds) {
     engine_.MakeCurrent();

@@ -12,6 +12,7 @@
 #include "hosts/web/WebUrlOpener.h"
 #include "platform/Engine.h"
 #include "platform/network/NetworkClient.h"
+#include "scenes/GameBoot.h"
 
 namespace vex {
 
@@ -23,8 +24,8 @@ public:
 
     Engine& engine() { return engine_; }
     // Opens the game's first scene and, from there, a quick match with the given seats (2 to 4;
-    // 0 keeps the menu's own choice).
-    void Boot(int seats);
+    // 0 keeps the menu's own choice), or a random online match.
+    void Boot(int seats, GameBoot::Mode mode);
     void Frame(double realSeconds);
 
     // The page's connection to the room service: the one client of this page, over the page's

@@ -17,6 +17,7 @@ const ADDRESS = {
   speed: { rule: 'a number from 1 to 200', instead: 'speed 1', read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined) },
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
   timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
+  mode: { rule: 'online plays a random online match', instead: 'the quick match', read: (v) => (v === 'online' ? v : undefined) },
   server: { rule: 'a ws:// or wss:// address of a room server', instead: `the page's own server ${pageSocketAddress(location)}`, read: readSocketAddress },
 };
 // The value of an address parameter, or undefined when it is absent or refused.
@@ -256,8 +257,9 @@ class Host {
     if (testHooks) this.exports.vex_test_hooks_enable();
 
     // The game opens its first scene and, until the menu leads into every mode, goes on into a
-    // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice).
-    this.exports.vex_boot(addressParam('seats') ?? 0);
+    // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice),
+    // or with ?mode=online into a random online match.
+    this.exports.vex_boot(addressParam('seats') ?? 0, addressParam('mode') === 'online' ? 1 : 0);
     this.bindInput();
     this.running = true;
     this.last = performance.now();
