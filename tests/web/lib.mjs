@@ -165,3 +165,35 @@ export function startScriptedSocketServer(frames) {
     stop: () => new Promise((r) => { for (const s of sockets) s.destroy(); server.close(() => r()); }),
   })));
 }
+
+export function crowdBinary() {
+  const bin = findExecutable([process.env.VEX_CROWD, join(repo, 'build/native/vexolune-crowd'), join(repo, 'build/native/src/hosts/headless/vexolune-crowd')].filter(Boolean));
+  if (!bin) throw new Error('vexolune-crowd was not found (build/native/vexolune-crowd); build the native preset first.');
+  return bin;
+}
+
+// Starts vexolune-crowd: `players` native game clients of the server at `socket`. Resolves at once
+// to { matches: [parsed JSON lines], output(), done (a promise of the exit code), stop() }.
+export function startCrowd(socket, { players = 3, seed = 1, speed } = {}) {
+  const args = ['--server', socket, '--players', String(players), '--seed', String(seed)];
+  if (speed) args.push('--speed', String(speed));
+  const child = spawn(crowdBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '', pending = '';
+  const matches = [];
+  child.stdout.on('data', (d) => {
+    out += d.toString();
+    pending += d.toString();
+    let nl;
+    while ((nl = pending.indexOf('\n')) >= 0) {
+      const line = pending.slice(0, nl).trim();
+      pending = pending.slice(nl + 1);
+      if (line.startsWith('{')) { try { matches.push(JSON.parse(line)); } catch { /* not a match line */ } }
+    }
+  });
+  child.stderr.on('data', (d) => { out += d.toString(); });
+  const done = new Promise((r) => child.once('exit', (code, signal) => r(signal ? signal : code)));
+  return {
+    matches, output: () => out, done,
+    stop: () => { if (child.exitCode === null && !child.signalCode) child.kill('SIGTERM'); return done; },
+  };
+}

@@ -3,16 +3,21 @@
 // match played in the page: the engine's CPU time per frame, the time between frames and the paint
 // work per frame (the canvas flushed, so the pixels count too).
 //   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport dense,phone]
+// With --online, each screen plays a 4-seat match offline and then a random online match against
+// three vexolune-crowd clients through vexolune-server, and the online client's cost per frame is
+// set against the offline table's (and the page's bytes and messages on the socket are counted).
+//   node tests/web/measure.mjs --online [--speed 1] [--loads 0] [--viewport dense]
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { VIEWPORTS, launchBrowser, openGame, startServer, webRoot } from './lib.mjs';
+import { VIEWPORTS, launchBrowser, openGame, startCrowd, startServer, webRoot } from './lib.mjs';
 import { playMatch } from './player.mjs';
 
 const args = process.argv.slice(2);
 const opt = (name, dflt) => { const i = args.indexOf('--' + name); return i >= 0 ? args[i + 1] : dflt; };
-const seats = Number(opt('seats', 2));
+const online = args.includes('--online');
+const seats = online ? 4 : Number(opt('seats', 2));
 const speed = Number(opt('speed', 1));
 const loads = Number(opt('loads', 5));
 const viewports = opt('viewport', 'dense,phone').split(',');
@@ -86,22 +91,45 @@ try {
   console.log(`first own move after the first painted table (the player leads, ${openings.length} seeds): median ${(median(openings) / 1000).toFixed(2)} s, all ${openings.map((x) => (x / 1000).toFixed(2)).join(' ')} s`);
 
 
+  // One match on the screen, played by the page's own player; online, three crowd clients of the
+  // server fill the room (the page, served apart for its timer, names the server in its address).
+  async function measureMatch(viewport, mode) {
+    const query = mode === 'online'
+      ? `mode=online&speed=${speed}&timing=1&server=${encodeURIComponent(server.socket)}`
+      : `seats=${seats}&speed=${speed}&timing=1`;
+    const { context, page, errors } = await openGame(browser, timing.url, { viewport, query });
+    const crowd = mode === 'online' ? startCrowd(server.socket, { players: 3, seed: 11, speed }) : null;
+    try {
+      const isolated = await page.evaluate(() => window.crossOriginIsolated);
+      const result = await playMatch(page, { timeoutMs: 20 * 60 * 1000 });
+      const stats = await page.evaluate(() => ({ ms: window.vexolune.engineMsPerFrame, long: window.vexolune.longFrames,
+        intervals: window.vexolune.frameIntervalMs, paint: window.vexolune.paintMsPerFrame, network: window.vexolune.network }));
+      const engine = figures(stats.ms);
+      const worst = stats.ms.indexOf(engine.sorted[engine.sorted.length - 1]);
+      const timerStep = Math.min(...stats.ms.filter((x) => x > 0)) || 0;
+      console.log(`${screen(viewport)}: ${mode} match (page cross-origin isolated: ${isolated}, seed ${await page.evaluate(() => window.vexolune.seed)}): ${seats} seats at speed ${speed}, ${result.seconds.toFixed(0)} s, ${result.actions} clicks, ranking ${result.ranking.map((r) => `${r.name} ${r.points}`).join(', ')}`);
+      console.log(`  engine per frame over ${stats.ms.length} frames: ${engine.text} (frame ${worst}), frames over 16.7 ms: ${stats.long}; the page's timer ticks in steps of about ${timerStep.toFixed(3)} ms`);
+      const between = figures(stats.intervals);
+      console.log(`  between frames over ${stats.intervals.length} frames: ${between.text}, over 17.5 ms: ${stats.intervals.filter((x) => x > 17.5).length}`);
+      console.log(`  paint work per frame over ${stats.paint.length} frames: ${figures(stats.paint).text}`);
+      if (mode === 'online') {
+        const n = stats.network;
+        console.log(`  the page's socket: sent ${n.sentMessages} messages, ${n.sentBytes} bytes; received ${n.receivedMessages} messages, ${n.receivedBytes} bytes`);
+      }
+      if (errors.length) console.log(`  console errors:\n${errors.join('\n')}`);
+      return engine.sorted;
+    } finally {
+      await context.close();
+      if (crowd) await crowd.stop();
+    }
+  }
+
   for (const viewport of viewports) {
-    const { context, page, errors } = await openGame(browser, timing.url, { viewport, query: `seats=${seats}&speed=${speed}&timing=1` });
-    const isolated = await page.evaluate(() => window.crossOriginIsolated);
-    const result = await playMatch(page, { timeoutMs: 20 * 60 * 1000 });
-    const stats = await page.evaluate(() => ({ ms: window.vexolune.engineMsPerFrame, long: window.vexolune.longFrames,
-      intervals: window.vexolune.frameIntervalMs, paint: window.vexolune.paintMsPerFrame }));
-    const engine = figures(stats.ms);
-    const worst = stats.ms.indexOf(engine.sorted[engine.sorted.length - 1]);
-    const timerStep = Math.min(...stats.ms.filter((x) => x > 0)) || 0;
-    console.log(`${screen(viewport)}: match (page cross-origin isolated: ${isolated}, seed ${await page.evaluate(() => window.vexolune.seed)}): ${seats} seats at speed ${speed}, ${result.seconds.toFixed(0)} s, ${result.actions} clicks, ranking ${result.ranking.map((r) => `${r.name} ${r.points}`).join(', ')}`);
-    console.log(`  engine per frame over ${stats.ms.length} frames: ${engine.text} (frame ${worst}), frames over 16.7 ms: ${stats.long}; the page's timer ticks in steps of about ${timerStep.toFixed(3)} ms`);
-    const between = figures(stats.intervals);
-    console.log(`  between frames over ${stats.intervals.length} frames: ${between.text}, over 17.5 ms: ${stats.intervals.filter((x) => x > 17.5).length}`);
-    console.log(`  paint work per frame over ${stats.paint.length} frames: ${figures(stats.paint).text}`);
-    if (errors.length) console.log(`  console errors:\n${errors.join('\n')}`);
-    await context.close();
+    const offline = await measureMatch(viewport, 'offline');
+    if (!online) continue;
+    const table = await measureMatch(viewport, 'online');
+    const d = (p) => (pct(table, p) - pct(offline, p)).toFixed(3);
+    console.log(`${screen(viewport)}: the online client over the offline table per frame: median ${d(50) >= 0 ? '+' : ''}${d(50)} ms, p99 ${d(99) >= 0 ? '+' : ''}${d(99)} ms`);
   }
 } finally {
   timing.close();
