@@ -87,6 +87,10 @@ export function networkTests(test, env) {
         await lineIn(p.lines, /network: disconnected \(ServerClosed\): server shutting down/, `the ${who} page`);
         assert(unexpected(p.errors).length === 0, `the ${who} page: console errors:\n${p.errors.join('\n')}`);
       }
+      // A new connection of the same client, with the server gone, fails on its own account.
+      assert(await a.page.evaluate((v) => window.vexolune.net('connect', v), GAME_VERSION), 'the client did not connect again');
+      const again = await until(a.page, 'the second connection fails', (x) => x.events.filter((e) => e.e === 'disconnected').length === 2);
+      assert(again.events.filter((e) => e.e === 'disconnected')[1].cause === 'ConnectFailed', `the second connection: ${JSON.stringify(again.events.slice(-2))}`);
     } finally {
       for (const p of pages) await p.context.close();
       await own.stop();

@@ -1,8 +1,8 @@
 #pragma once
-// The browser's WebSocket under NetworkClient. The page owns the socket (js/socket.js); this side
-// holds what it handed over and lets NetworkClient poll it. The page queues whatever arrives
-// between frames and hands it over at the start of the next animation frame, so a message reaches
-// the game where input does, never from inside a socket event.
+// The browser's WebSocket under NetworkClient. The page owns the sockets (js/socket.js); each
+// transport holds what the page handed over for its own and lets NetworkClient poll it. The page
+// queues whatever arrives between frames and hands it over at the start of the next animation
+// frame, so a message reaches the game where input does, never from inside a socket event.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -22,33 +22,39 @@ public:
     static constexpr std::uint16_t kProtocolErrorCode = 1002;
     static constexpr std::uint16_t kTooBigCode = 1009;
 
+    WebTransport() = default;
     ~WebTransport() override { Close(); }
+    WebTransport(const WebTransport&) = delete;
+    WebTransport& operator=(const WebTransport&) = delete;
 
     void Open() override;
     void Send(std::string_view bytes) override;
     void Close() override;
     bool Poll(net::TransportEvent& out) override;
 
-    // ---- the page's side (through the exports); `socket` names the page's connection ----
-    void PageOpened(uint32_t socket);
-    // Room for the next message or close reason of `length` bytes, or null: the socket is not the
-    // current one, or the message is over the limit (then it is refused, logged and the
-    // connection reported closed; the page closes its socket).
-    char* PageBuffer(uint32_t socket, uint32_t length);
-    // The bytes written into the buffer are one message.
-    void PageMessage(uint32_t socket, uint32_t length);
-    // The socket closed (code 0: it broke or never opened); the buffer holds the reason.
-    void PageClosed(uint32_t socket, uint16_t code, uint32_t reasonLength);
+    // The transport whose open connection the page numbers `socket`, or null (closed, or stale).
+    static WebTransport* ForSocket(uint32_t socket);
 
-    bool IsOpen() const { return open_; }
-    uint32_t socket() const { return socket_; }
+    // ---- the page's side, for this transport's open socket (through the exports) ----
+    void PageOpened();
+    // Room for the next message or close reason of `length` bytes, or null when the message is
+    // over the limit (then it is refused, the connection reported closed and the page's socket
+    // closed).
+    char* PageBuffer(uint32_t length);
+    // The bytes written into the buffer are one message.
+    void PageMessage(uint32_t length);
+    // The socket closed (code 0: it broke or never opened); the buffer holds the reason.
+    void PageClosed(uint16_t code, uint32_t reasonLength);
+
+    bool IsOpen() const { return socket_ != 0; }
 
 private:
-    bool Current(uint32_t socket) const { return open_ && socket == socket_; }
     void Report(net::TransportEvent::Kind kind, std::string bytes = {}, uint16_t code = 0, std::string reason = {});
+    // Ends the connection from this side with a close event of its own.
+    void Refuse(uint16_t code, std::string reason);
+    void Forget();
 
-    uint32_t socket_ = 0;  // the page's connection of the last Open; earlier ones are stale
-    bool open_ = false;    // between Open and a close from either side
+    uint32_t socket_ = 0;  // the page's number of the open connection; 0 between connections
     std::string inbox_;    // the buffer the page writes into
     std::deque<net::TransportEvent> events_;
 };

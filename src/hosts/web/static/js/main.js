@@ -102,7 +102,7 @@ class Host {
     this.audio = new AudioEngine();
     this.painter = new Painter(canvas);
     // The room server: the page's own, unless the address names another (?server=ws://host:port/ws).
-    this.socket = new SocketLink(addressParam('server') ?? pageSocketAddress(location));
+    this.link = new SocketLink(addressParam('server') ?? pageSocketAddress(location));
     this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
     this.speed = addressParam('speed') ?? 1;
     hook.speed = this.speed;
@@ -157,7 +157,7 @@ class Host {
         audio_source_volume: (src, vol, muted) => h.audio.setSourceVolume(src, vol, !!muted),
         audio_master_volume: (vol) => h.audio.setMasterVolume(vol),
         audio_clip_length: (cp, cl) => h.audio.clipLength(h.str(cp, cl)),
-        ...h.socket.imports(),
+        ...h.link.imports(),
         open_url(ptr, len) {
           const url = h.str(ptr, len);
           if (!/^https?:\/\//i.test(url)) {
@@ -204,7 +204,7 @@ class Host {
     this.wasi.attach(instance);
     this.exports = instance.exports;
     this.memory = instance.exports.memory;
-    this.socket.attach(this.exports, this.memory);
+    this.link.attach(this.exports, this.memory);
     progressBar.style.width = '100%';
     if (this.exports._initialize) this.exports._initialize();
     this.checkLayout();
@@ -325,7 +325,7 @@ class Host {
   // Hands the module, at the start of a frame, what DOM and socket events left for it since the last one.
   takeHostEvents(now) {
     const ex = this.exports;
-    this.socket.deliver();
+    this.link.deliver();
     if (this.resumePending) {
       this.resumePending = false;
       ex.vex_resume();
@@ -485,7 +485,7 @@ async function boot() {
     expose('net', (op, ...args) => host.net(op, ...args));
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
-  Object.defineProperty(view, 'network', { enumerable: true, get: () => ({ address: host.socket.address, ...host.socket.stats }) });
+  Object.defineProperty(view, 'network', { enumerable: true, get: () => ({ address: host.link.address, ...host.link.stats }) });
   Object.freeze(view);
   try {
     await host.load();

@@ -1,7 +1,8 @@
-// The page's WebSocket to the room server, carrying the game module's binary messages. The module
-// opens, sends and closes through its imports; what the socket brings is queued here and handed
-// to the module at the start of the next animation frame (deliver), before the frame runs, as
-// input is: no game code runs inside a socket event.
+// The page's WebSockets to the room server, carrying the game module's binary messages. The module
+// opens, sends and closes through its imports, naming each connection by a number it never
+// reuses; what a socket brings is queued here and handed to the module at the start of the next
+// animation frame (deliver), before the frame runs, as input is: no game code runs inside a
+// socket event.
 
 // The room server of the page's own origin: ws:// or wss:// as the page came, same host and port.
 export function pageSocketAddress(loc) {
@@ -30,7 +31,7 @@ export class SocketLink {
     this.exports = null;
     this.memory = null;
     this.limit = 0;
-    this.socket = null; // { id, ws, opened }
+    this.sockets = new Map(); // number -> { id, ws, opened }
     this.queue = []; // events for the module, in the order they came
     this.encoder = new TextEncoder();
     // Figures for the measuring tool.
@@ -52,16 +53,15 @@ export class SocketLink {
   }
 
   open(id) {
-    this.close(this.socket && this.socket.id, 1000, 'client disconnect');
+    this.close(id, 1000, 'client disconnect');
     const s = { id, ws: null, opened: false };
-    this.socket = s;
     try {
       s.ws = new WebSocket(this.address);
     } catch (err) {
-      this.socket = null;
       this.queue.push({ id, kind: 'closed', code: BROKEN, reason: `network unreachable: the browser refused the address ${this.address} (${err.message})` });
       return;
     }
+    this.sockets.set(id, s);
     s.ws.binaryType = 'arraybuffer';
     s.ws.onopen = () => {
       s.opened = true;
@@ -80,8 +80,8 @@ export class SocketLink {
     // The error event says nothing a page may read; the close event that follows carries the cause.
     s.ws.onerror = () => {};
     s.ws.onclose = (ev) => {
-      if (this.socket !== s) return;
-      this.socket = null;
+      if (this.sockets.get(id) !== s) return;
+      this.sockets.delete(id);
       let code = ev.code, reason = ev.reason;
       if (NO_CLOSE_FRAME.has(code)) {
         code = BROKEN;
@@ -93,8 +93,8 @@ export class SocketLink {
   }
 
   send(id, ptr, len) {
-    const s = this.socket;
-    if (!s || s.id !== id || s.ws.readyState !== WebSocket.OPEN) return; // the module hears of the close in its turn
+    const s = this.sockets.get(id);
+    if (!s || s.ws.readyState !== WebSocket.OPEN) return; // the module hears of the close in its turn
     if (ptr + len > this.memory.buffer.byteLength) {
       this.warn(`A message of ${len} bytes to the server lies outside the game's memory and was not sent.`);
       return;
@@ -107,13 +107,12 @@ export class SocketLink {
 
   // Closed from the module's side: nothing more of this socket is handed over.
   close(id, code, reason) {
-    const s = this.socket;
-    if (!s || s.id !== id) return;
-    this.drop(s, code, reason);
+    const s = this.sockets.get(id);
+    if (s) this.drop(s, code, reason);
   }
 
   drop(s, code, reason) {
-    if (this.socket === s) this.socket = null;
+    if (this.sockets.get(s.id) === s) this.sockets.delete(s.id);
     s.ws.onopen = s.ws.onmessage = s.ws.onclose = null;
     try { s.ws.close(code, reason); } catch { /* already closing */ }
   }
