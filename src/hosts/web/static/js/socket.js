@@ -24,9 +24,8 @@ const NO_CLOSE_FRAME = new Set([1005, 1006, 1015]);
 const REASON_BYTES = 512;
 
 export class SocketLink {
-  constructor(address, { log = console.log, warn = console.warn } = {}) {
+  constructor(address, { warn = console.warn } = {}) {
     this.address = address;
-    this.log = log;
     this.warn = warn;
     this.exports = null;
     this.memory = null;
