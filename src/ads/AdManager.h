@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ComponentOf.h"
+#include "platform/EngineRef.h"
 #include "platform/Ref.h"
 
 namespace vex {
@@ -10,7 +11,7 @@ namespace vex {
 // rewarded advertisements themselves are not wired to the SDK yet, so nothing is shown.
 class AdManager : public ComponentOf<AdManager> {
 public:
-    static inline Ref<AdManager> Instance;
+    static inline EngineRef<AdManager> Instance;
 
     void Awake() override;
 

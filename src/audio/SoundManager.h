@@ -5,6 +5,7 @@
 #include "platform/AudioSource.h"
 #include "platform/ComponentOf.h"
 #include "platform/GameObject.h"
+#include "platform/EngineRef.h"
 #include "platform/Ref.h"
 
 namespace vex {
@@ -18,7 +19,7 @@ namespace vex {
 // not play when made: the manager mutes a copy first when it is muted, then starts it.
 class SoundManager : public ComponentOf<SoundManager> {
 public:
-    static inline Ref<SoundManager> Instance;
+    static inline EngineRef<SoundManager> Instance;
 
     // Sound object templates, one per game sound.
     Ref<GameObject> soundGunHit, soundJump, soundCoin, soundWin, soundMerge, soundSpawn, soundImpact, soundWhoosh,

@@ -12,6 +12,7 @@
 #include "platform/Event.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
+#include "platform/EngineRef.h"
 #include "platform/Ref.h"
 #include "platform/Routine.h"
 #include "platform/Text.h"
@@ -61,7 +62,7 @@ public:
         bool horizontal = false;
     };
 
-    static inline Ref<GameplayManager> Instance;
+    static inline EngineRef<GameplayManager> Instance;
 
     // ---- scene content and state, in declaration order ----
     Ref<GameObject> canvas;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ComponentOf.h"
+#include "platform/EngineRef.h"
 #include "platform/Ref.h"
 
 namespace vex {
@@ -14,7 +15,7 @@ namespace vex {
 // later scene's copy removes itself, but the first-run guard is checked by every copy.
 class DatabaseCountry : public ComponentOf<DatabaseCountry> {
 public:
-    static inline Ref<DatabaseCountry> Instance;
+    static inline EngineRef<DatabaseCountry> Instance;
 
     // Parallel lists: entry i of each describes country i. Icons are sprite names.
     std::vector<std::string> listNameCountry;

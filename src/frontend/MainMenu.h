@@ -6,6 +6,7 @@
 #include "platform/Button.h"
 #include "platform/ComponentOf.h"
 #include "platform/Image.h"
+#include "platform/EngineRef.h"
 #include "platform/Ref.h"
 #include "platform/Routine.h"
 #include "platform/Text.h"
@@ -17,7 +18,7 @@ namespace vex {
 // unit of energy and fades into the match. The other modes and panels come later.
 class MainMenu : public ComponentOf<MainMenu> {
 public:
-    static inline Ref<MainMenu> Instance;
+    static inline EngineRef<MainMenu> Instance;
 
     Ref<Text> eloText, namePlayerText, ticketText, trophyText;
     std::vector<Ref<Button>> listButtonNumberOfPlayers;  // 2, 3 and 4 seats

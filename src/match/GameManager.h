@@ -5,6 +5,7 @@
 #include "platform/ComponentOf.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
+#include "platform/EngineRef.h"
 #include "platform/Ref.h"
 #include "platform/Routine.h"
 #include "platform/Text.h"
@@ -22,7 +23,7 @@ public:
     enum class StatusGame { Nothing = 0, SearchingForPlayer = 1, Start = 2, Playing = 3, End = 4 };
     enum class StatusNetwork { Offline = 0, Online = 1 };
 
-    static inline Ref<GameManager> Instance;
+    static inline EngineRef<GameManager> Instance;
 
     // Scene settings and objects (set by the scene builder).
     StatusNetwork statusNetwork = StatusNetwork::Offline;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/EngineRef.h"
 #include "platform/Object.h"
 #include "platform/Ref.h"
 #include "platform/Routine.h"
@@ -91,6 +92,10 @@ public:
     // otherwise this becomes the instance (and, if `persistent`, survives scene loads).
     template <class T>
     bool ClaimSingleInstance(Ref<T>& instance, bool persistent);
+    template <class T>
+    bool ClaimSingleInstance(EngineRef<T>& instance, bool persistent) {
+        return ClaimSingleInstance(instance.Current(), persistent);
+    }
 
     // Supplied by ComponentOf<T>.
     virtual std::unique_ptr<Component> Clone() const = 0;

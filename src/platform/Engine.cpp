@@ -48,6 +48,7 @@ Engine::~Engine() {
 
 Engine* Engine::Current() { return g_current; }
 void Engine::MakeCurrent() { g_current = this; }
+Engine* CurrentEngineForRef() { return g_current; }
 
 void Engine::Write(LogLevel level, std::string_view line) { log_->Write(level, line); }
 

@@ -1,0 +1,79 @@
+#include "online/ConnectAndJoinRandomRoom.h"
+
+#include "keys/StoredKeys.h"
+#include "online/OnlineSession.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+
+namespace vex {
+
+std::string ConnectAndJoinRandomRoom::MatchmakingKey(int typeGame, int sizeRoomValue) {
+    return "VexoluneTypeGame" + std::to_string(typeGame) + "SizeRoom" + std::to_string(sizeRoomValue);
+}
+
+std::string ConnectAndJoinRandomRoom::GameVersion() const {
+    return std::to_string(Version) + "." + std::to_string(engine().activeSceneIndex());
+}
+
+void ConnectAndJoinRandomRoom::Start() {
+    const int type = Preferences::GetInt(StoredKeys::TypeGame);
+    const int size = Preferences::GetInt(StoredKeys::SizeRoom);
+    Preferences::SetString(StoredKeys::ModeGame2, MatchmakingKey(type, size));
+    sizeRoom = size;
+    if (OnlineSession* session = OnlineSession::Instance) session->Subscribe(this);
+}
+
+void ConnectAndJoinRandomRoom::Update() {
+    OnlineSession* session = OnlineSession::Instance;
+    net::NetworkClient* client = session ? session->client() : nullptr;
+    if (!client || !ConnectInUpdate || !AutoConnect || client->IsConnected()) return;
+    Log("ConnectAndJoinRandomRoom: connecting to the room service");
+    ConnectInUpdate = false;
+    client->Connect(GameVersion());
+}
+
+void ConnectAndJoinRandomRoom::JoinRandom() {
+    OnlineSession* session = OnlineSession::Instance;
+    net::NetworkClient* client = session ? session->client() : nullptr;
+    if (!client) return;
+    const std::string key = Preferences::GetString(StoredKeys::ModeGame2);
+    client->JoinRandomRoom({{key, key}}, static_cast<std::uint8_t>(sizeRoom));
+}
+
+void ConnectAndJoinRandomRoom::OnConnectedToMaster() {
+    OnlineSession* session = OnlineSession::Instance;
+    Log("ConnectAndJoinRandomRoom: connected to the room service in region \"" +
+        (session && session->client() ? session->client()->Region() : std::string()) + "\"");
+    JoinRandom();
+}
+
+void ConnectAndJoinRandomRoom::OnJoinRandomFailed(std::string_view code, std::string_view message) {
+    Log("ConnectAndJoinRandomRoom: no open room fits (" + std::string(message) + "); opening one");
+    OnlineSession* session = OnlineSession::Instance;
+    net::NetworkClient* client = session ? session->client() : nullptr;
+    if (!client) return;
+    const std::string key = Preferences::GetString(StoredKeys::ModeGame2);
+    net::RoomOptions options;
+    options.maxPlayers = static_cast<std::uint8_t>(sizeRoom);
+    options.customProperties = {{key, key}};
+    options.lobbyProperties = {key};
+    client->CreateRoom(options);
+}
+
+void ConnectAndJoinRandomRoom::OnCreateRoomFailed(std::string_view code, std::string_view message) {
+    LogWarning("ConnectAndJoinRandomRoom: the room could not be opened (" + std::string(code) +
+               "): " + std::string(message));
+}
+
+void ConnectAndJoinRandomRoom::OnDisconnected(net::DisconnectCause cause) {
+    Log("OnDisconnected(" + std::string(net::CauseName(cause)) + ")");
+}
+
+void ConnectAndJoinRandomRoom::OnJoinedRoom() {
+    OnlineSession* session = OnlineSession::Instance;
+    Log("ConnectAndJoinRandomRoom: joined a room in region \"" +
+        (session && session->client() ? session->client()->Region() : std::string()) + "\"");
+}
+
+}  // namespace vex

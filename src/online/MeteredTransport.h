@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "platform/network/Transport.h"
+
+namespace vex {
+
+// Counts the messages and bytes that pass a transport, both ways, for the figures of a match.
+class MeteredTransport : public net::Transport {
+public:
+    struct Counts {
+        std::uint64_t messagesSent = 0, bytesSent = 0, messagesReceived = 0, bytesReceived = 0;
+    };
+
+    explicit MeteredTransport(std::unique_ptr<net::Transport> inner) : inner_(std::move(inner)) {}
+
+    void Open() override { inner_->Open(); }
+    void Send(std::string_view bytes) override {
+        ++counts_.messagesSent;
+        counts_.bytesSent += bytes.size();
+        inner_->Send(bytes);
+    }
+    void Close() override { inner_->Close(); }
+    bool Poll(net::TransportEvent& out) override {
+        if (!inner_->Poll(out)) return false;
+        if (out.kind == net::TransportEvent::Kind::Message) {
+            ++counts_.messagesReceived;
+            counts_.bytesReceived += out.bytes.size();
+        }
+        return true;
+    }
+
+    const Counts& counts() const { return counts_; }
+
+private:
+    std::unique_ptr<net::Transport> inner_;
+    Counts counts_;
+};
+
+}  // namespace vex

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+
+namespace vex {
+
+// The remote calls of an online match, as sent, and the views they travel on. The table controller
+// and the match-flow controller are scene objects, so their views are scene views (the same on
+// every client); each roster object has a view of its owner's.
+struct RemoteCalls {
+    static constexpr std::int32_t kTableView = 1;
+    static constexpr std::int32_t kMatchView = 2;
+
+    static constexpr const char* PlayACard = "PlayACard";
+    static constexpr const char* CallMasterClient_PlayACard = "CallMasterClient_PlayACard";
+    static constexpr const char* ExecuteDrawCard = "ExecuteDrawCard";
+    static constexpr const char* CallMasterClient_NextTurn = "CallMasterClient_NextTurn";
+    static constexpr const char* NextTurn = "NextTurn";
+    static constexpr const char* ChooseColor = "ChooseColor";
+    static constexpr const char* SyncDataBeforePlayGameForMasterClient = "SyncDataBeforePlayGameForMasterClient";
+    static constexpr const char* Setup = "Setup";
+    static constexpr const char* SetEndGameNetworkError = "SetEndGameNetworkError";
+    static constexpr const char* SetEndGame = "SetEndGame";
+
+    // The template name of the roster object given to network creation.
+    static constexpr const char* kRosterTemplate = "InformationOnline";
+};
+
+}  // namespace vex

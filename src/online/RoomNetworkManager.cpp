@@ -1,0 +1,225 @@
+#include "online/RoomNetworkManager.h"
+
+#include <algorithm>
+#include <string>
+
+#include "cards/GameplayManager.h"
+#include "keys/StoredKeys.h"
+#include "match/GameManager.h"
+#include "online/InformationOnline.h"
+#include "online/OnlineSession.h"
+#include "online/RemoteCalls.h"
+#include "online/TableNetworkOnline.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+
+namespace vex {
+
+namespace {
+
+net::NetworkClient* Client() {
+    OnlineSession* session = OnlineSession::Instance;
+    return session ? session->client() : nullptr;
+}
+
+bool BeforePlay() {
+    GameManager* gm = GameManager::Instance;
+    return !gm || gm->statusGame == GameManager::StatusGame::Nothing ||
+           gm->statusGame == GameManager::StatusGame::SearchingForPlayer;
+}
+
+}  // namespace
+
+void RoomNetworkManager::Awake() {
+    Instance = this;
+    if (OnlineSession* session = OnlineSession::Instance) session->Subscribe(this);
+}
+
+void RoomNetworkManager::OnDestroy() {
+    if (Instance.get() == this) Instance = nullptr;
+}
+
+void RoomNetworkManager::Update() {
+    GameManager* gm = GameManager::Instance;
+    if (!gm || !gm->isOnline() || gm->statusGame != GameManager::StatusGame::SearchingForPlayer) return;
+    time += Time::deltaTime();
+    if (time > kCountRefresh)
+        if (net::NetworkClient* client = Client()) countPlayer = static_cast<int>(client->PlayerList().size());
+}
+
+void RoomNetworkManager::OnJoinedRoom() {
+    StopRoutine(&cHandleObJoinedRoom);
+    cHandleObJoinedRoom = StartRoutine(HandleObJoinedRoom());
+}
+
+Routine RoomNetworkManager::HandleObJoinedRoom() {
+    net::NetworkClient* client = Client();
+    if (!client) co_return;
+    if (client->IsMasterClient())
+        if (TableNetworkOnline* table = TableNetworkOnline::Instance) table->SetupBeforePlayGameOnlineForMasterClient();
+    co_await WaitSeconds(kSeatChoiceWait);
+    client = Client();
+    if (!client || !client->InRoom()) co_return;
+    const std::int32_t view = client->Instantiate(RemoteCalls::kRosterTemplate);
+    if (view == 0) {
+        LogError("RoomNetworkManager: the room service refused our roster object: this client takes no seat");
+        co_return;
+    }
+    InformationOnline* own = MakeRoster(view, client->LocalActor());
+    if (!own) co_return;
+    goHandle = own->gameObject();
+    informationOnlineHandle = own;
+    ClaimSeat(client->PlayerList().size() == 1 ? 0 : ChooseSeat());
+}
+
+InformationOnline* RoomNetworkManager::MakeRoster(std::int32_t view, std::int32_t owner) {
+    GameObject* copy = informationOnline ? Instantiate(informationOnline.get()) : nullptr;
+    InformationOnline* roster = copy ? copy->GetComponent<InformationOnline>() : nullptr;
+    if (!roster) {
+        LogError("RoomNetworkManager: the scene has no roster object template: player " + std::to_string(owner) +
+                 " has no seat here");
+        if (copy) Destroy(copy);
+        return nullptr;
+    }
+    roster->view = view;
+    roster->owner = owner;
+    return roster;
+}
+
+std::vector<InformationOnline*> RoomNetworkManager::Roster() const {
+    std::vector<InformationOnline*> out;
+    for (InformationOnline* r : engine().FindObjectsOfType<InformationOnline>())
+        if (!r->destroyRequested() && r->view != 0) out.push_back(r);
+    return out;
+}
+
+int RoomNetworkManager::ChooseSeat() {
+    listIdActive.clear();
+    informationOnlines = Roster();
+    for (InformationOnline* r : informationOnlines) {
+        info = r;
+        if (r != informationOnlineHandle.get() && r->idPlayer != -1) listIdActive.push_back(r->idPlayer);
+    }
+    info = nullptr;
+    int seat = 0;
+    while (std::find(listIdActive.begin(), listIdActive.end(), seat) != listIdActive.end()) ++seat;
+    return seat;
+}
+
+void RoomNetworkManager::ClaimSeat(int seat) {
+    InformationOnline* own = informationOnlineHandle;
+    GameplayManager* table = GameplayManager::Instance;
+    if (!own || !table) return;
+    claimedSeat_ = seat;
+    own->Setup_RPC(seat, Preferences::GetString(StoredKeys::NamePlayer), Preferences::GetInt(StoredKeys::Elo), -1);
+    table->idMainPlayer = seat;
+    table->ApplySeatLayout(seat);
+    ShowSeatMarker(seat);
+}
+
+void RoomNetworkManager::ShowSeatMarker(int seat) {
+    GameplayManager* table = GameplayManager::Instance;
+    if (!table) return;
+    if (shownMarker_) shownMarker_->SetActive(false);
+    GameObject* group = (table->maxPlayer == 2   ? table->listNamePlayerOnline2PlayersUI
+                         : table->maxPlayer == 3 ? table->listNamePlayerOnline3PlayersUI
+                                                 : table->listNamePlayerOnline4PlayersUI)
+                            .get();
+    GameObject* marker = group && seat >= 0 && seat < group->childCount() ? group->GetChild(seat) : nullptr;
+    if (!marker) return;
+    marker->SetActive(true);
+    shownMarker_ = marker;
+    if (GameObject* label = marker->FindChild("Name"))
+        if (Text* t = label->GetComponent<Text>()) t->text = Preferences::GetString(StoredKeys::NamePlayer);
+    // The marker stands where the seat's hand is on this screen: the place of that screen position
+    // among the four-seat markers.
+    GameObject* places = table->listNamePlayerOnline4PlayersUI;
+    const int pos = table->PosOf(seat);
+    if (places && pos >= 0 && pos < places->childCount())
+        marker->transform().SetAnchoredPosition(places->GetChild(pos)->transform().anchoredPosition());
+}
+
+std::int32_t RoomNetworkManager::OwnerOfSeat(int seat) const {
+    std::int32_t owner = 0;
+    for (InformationOnline* r : Roster())
+        if (r->idPlayer == seat && (owner == 0 || r->owner < owner)) owner = r->owner;
+    return owner;
+}
+
+int RoomNetworkManager::SeatOfActor(std::int32_t actor) const {
+    for (int seat = 0; seat < 4; ++seat)
+        if (actor != 0 && OwnerOfSeat(seat) == actor) return seat;
+    return -1;
+}
+
+void RoomNetworkManager::ResolveSeatClaims() {
+    net::NetworkClient* client = Client();
+    InformationOnline* own = informationOnlineHandle;
+    if (!client || !own || claimedSeat_ < 0) return;
+    // Our own claim may not have come back yet: look at the other claims only.
+    std::int32_t holder = 0;
+    for (InformationOnline* r : Roster())
+        if (r != own && r->idPlayer == claimedSeat_ && (holder == 0 || r->owner < holder)) holder = r->owner;
+    if (holder == 0 || holder > client->LocalActor()) return;
+    if (!BeforePlay()) {
+        LogError("RoomNetworkManager: player " + std::to_string(holder) + " holds our seat " +
+                 std::to_string(claimedSeat_) + " after the match began; the seat stays");
+        return;
+    }
+    // Both claims went out within the same wait: the lower actor keeps the seat.
+    const int seat = ChooseSeat();
+    Log("RoomNetworkManager: player " + std::to_string(holder) + " claimed seat " + std::to_string(claimedSeat_) +
+        " first; this client takes seat " + std::to_string(seat));
+    ClaimSeat(seat);
+}
+
+void RoomNetworkManager::OnInstantiate(std::int32_t view, std::string_view templateName, std::int32_t owner) {
+    if (templateName != RemoteCalls::kRosterTemplate) {
+        LogWarning("RoomNetworkManager: player " + std::to_string(owner) +
+                   " made an object of the unknown template \"" + std::string(templateName) + "\"; ignored");
+        return;
+    }
+    MakeRoster(view, owner);
+}
+
+void RoomNetworkManager::OnObjectDestroyed(std::int32_t view) {
+    for (InformationOnline* r : Roster())
+        if (r->view == view) Destroy(r->gameObject());
+}
+
+void RoomNetworkManager::OnMasterClientSwitched(std::int32_t newMaster) {
+    net::NetworkClient* client = Client();
+    if (!client || !client->IsMasterClient() || !BeforePlay()) return;
+    // The deal left with the old master (the server drops its buffered calls): this client deals
+    // afresh, and the others replace what they took.
+    Log("RoomNetworkManager: the master client left before the room was full; this client deals again");
+    if (TableNetworkOnline* table = TableNetworkOnline::Instance) table->SetupBeforePlayGameOnlineForMasterClient();
+}
+
+void RoomNetworkManager::OnRpc(const net::RpcEvent& call) {
+    if (call.name != RemoteCalls::Setup || call.view <= net::kSceneViewMax) return;
+    InformationOnline* roster = nullptr;
+    for (InformationOnline* r : Roster())
+        if (r->view == call.view) roster = r;
+    if (!roster) {
+        LogWarning("RoomNetworkManager: \"Setup\" for view " + std::to_string(call.view) +
+                   ", which holds no roster object; ignored");
+        return;
+    }
+    const auto& a = call.args;
+    if (a.size() != 4 || !std::holds_alternative<std::int32_t>(a[0]) || !std::holds_alternative<std::string>(a[1]) ||
+        !std::holds_alternative<std::int32_t>(a[2]) || !std::holds_alternative<std::int32_t>(a[3])) {
+        LogWarning("RoomNetworkManager: player " + std::to_string(call.sender) +
+                   " sent \"Setup\" without a seat, name, rating and place; ignored");
+        return;
+    }
+    if (!roster->Setup(call.sender, std::get<std::int32_t>(a[0]), std::get<std::string>(a[1]),
+                       std::get<std::int32_t>(a[2]), std::get<std::int32_t>(a[3])))
+        return;
+    ResolveSeatClaims();
+}
+
+}  // namespace vex

@@ -1,0 +1,53 @@
+#include "scenes/GameplayOnlineScene.h"
+
+#include "match/GameManager.h"
+#include "online/ConnectAndJoinRandomRoom.h"
+#include "online/InformationOnline.h"
+#include "online/MatchNetworkOnline.h"
+#include "online/OnlineSession.h"
+#include "online/RemoteCalls.h"
+#include "online/RoomNetworkManager.h"
+#include "online/ShowFPS.h"
+#include "online/ShowPing.h"
+#include "online/ShowStatusNetwork.h"
+#include "online/TableNetworkOnline.h"
+#include "platform/Engine.h"
+#include "platform/Text.h"
+#include "scenes/MatchFlowLayout.h"
+#include "scenes/SceneBuilder.h"
+#include "scenes/SceneControllers.h"
+#include "scenes/TableLayout.h"
+
+namespace vex {
+
+void GameplayOnlineScene::Build(Engine& e) {
+    // The connection first: the service's callbacks then come before every other step of a frame.
+    e.CreateObject("Network")->AddComponent<OnlineSession>();
+    SceneControllers::Build(e);
+    TableLayout::Options options;
+    options.isBot = false;
+    TableLayout::Objects table = TableLayout::Build(e, options);
+    GameManager* gm = MatchFlowLayout::Build(e, true, table.endGameUI);
+    // The connection state and then the search are shown from the start.
+    if (gm->statusNetworkText) gm->statusNetworkText->gameObject()->parent()->SetActive(true);
+    if (gm->timeSearchingText) gm->timeSearchingText->gameObject()->parent()->SetActive(true);
+
+    GameObject* room = e.CreateObject("RoomNetworkManager");
+    auto* roster = room->AddComponent<RoomNetworkManager>();
+    GameObject* templ = e.CreateTemplate(RemoteCalls::kRosterTemplate, room);
+    templ->AddComponent<InformationOnline>();
+    roster->informationOnline = templ;
+    room->AddComponent<ConnectAndJoinRandomRoom>();
+    room->AddComponent<TableNetworkOnline>();
+    room->AddComponent<MatchNetworkOnline>();
+    room->AddComponent<ShowStatusNetwork>();
+
+    const SceneBuilder make(e);
+    GameObject* labels = make.Rect("NetworkStatus", nullptr, {0, 0}, {Engine::kStageWidth, Engine::kStageHeight});
+    Text* ping = make.Label("Ping", labels, {-200, 870}, {260, 60}, "PING: 0", 30);
+    ping->gameObject()->AddComponent<ShowPing>();
+    Text* fps = make.Label("FPS", labels, {200, 870}, {260, 60}, "FPS: 0", 30);
+    fps->gameObject()->AddComponent<ShowFPS>()->fpsText = fps;
+}
+
+}  // namespace vex
