@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "online/NetworkService.h"
 #include "platform/Log.h"
 #include "scenes/GameBoot.h"
 
@@ -18,6 +19,8 @@ WebHost::WebHost(uint32_t seed, int width, int height, float devicePixelRatio) {
     engine_.random().Seed(seed);
     engine_.Resize(width, height, devicePixelRatio);
     network_.SetLog([](std::string_view line) { Log("network: " + std::string(line)); });
+    // Each online scene opens its own connection: a socket of the page to the room server.
+    NetworkService::Install(engine_, [] { return std::make_unique<WebTransport>(); });
 }
 
 void WebHost::Boot(int seats, GameBoot::Mode mode) { GameBoot::Start(engine_, seats, mode); }
