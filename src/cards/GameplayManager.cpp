@@ -534,6 +534,11 @@ const std::vector<TableRules::Face>& GameplayManager::FacesOfSeat(int seat) {
 void GameplayManager::FindPlayableCards(int seat) {
     CollectCards(cards, true);
     listCardCanPlay.clear();
+    // Online every client must find the same cards: a flag left over from this client's own
+    // taps (its raised cards) would count here and not on the others.
+    if (IsOnline())
+        for (Card* c : cards)
+            if (c->idPlayer == seat) c->isCanPlay = false;
     for (int i : TableRules::PlayableCards(FacesOfSeat(seat), TopFace(), idColorChoose))
         seatCards_[i]->isCanPlay = true;
     // A flag set earlier counts as well: the rule only ever sets it.
@@ -776,6 +781,11 @@ void GameplayManager::ButtonKeep() {
     if (GameObject* area = HandAreaOf(s))
         if (auto* row = area->GetComponent<SortListAnimation>()) row->Execute();
     if (IsOnline()) {
+        // The turn passes when the master's "NextTurn" arrives: until then the pile and the hand
+        // are shut, or a tap would send a move for whichever seat holds the turn by then.
+        onceTimeDrawCard = false;
+        isReadyClickCard = false;
+        HighlightDrawCard(0);
         if (network) network->CallMasterClient_NextTurn_RPC(1);
     } else {
         NextTurn(1);

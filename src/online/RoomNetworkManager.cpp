@@ -28,7 +28,8 @@ net::NetworkClient* Client() {
 bool BeforePlay() {
     GameManager* gm = GameManager::Instance;
     return !gm || gm->statusGame == GameManager::StatusGame::Nothing ||
-           gm->statusGame == GameManager::StatusGame::SearchingForPlayer;
+           gm->statusGame == GameManager::StatusGame::SearchingForPlayer ||
+           gm->statusGame == GameManager::StatusGame::Start;
 }
 
 }  // namespace

@@ -134,8 +134,7 @@ void TableNetworkOnline::ReceiveDeal(const net::RpcEvent& call) {
         LogWarning("TableNetworkOnline: " + Who(call.sender) + ", not the master client, sent a deal; ignored");
         return;
     }
-    if (gm && gm->statusGame != GameManager::StatusGame::Nothing &&
-        gm->statusGame != GameManager::StatusGame::SearchingForPlayer) {
+    if (gm && (gm->statusGame == GameManager::StatusGame::Playing || gm->statusGame == GameManager::StatusGame::End)) {
         LogWarning("TableNetworkOnline: a deal arrived after the match began; ignored");
         return;
     }
@@ -147,6 +146,15 @@ void TableNetworkOnline::ReceiveDeal(const net::RpcEvent& call) {
         return;
     }
     const bool own = call.sender == client->LocalActor();
+    TableRules::Deal deal;
+    deal.counter = IntAt(a, 0);
+    deal.pile = std::get<net::StringArray>(a[1]);
+    for (int seat = 0; seat < 4; ++seat) deal.hands[seat] = std::get<net::StringArray>(a[seat + 2]);
+    if (std::string wrong = TableRules::CheckDeal(deal, table->maxPlayer, table->numberOfCardStartGame);
+        !wrong.empty()) {
+        EndAsNetworkError("the deal from the master client is refused (" + wrong + ")", false);
+        return;
+    }
     // A second deal (the first master left) replaces the first one.
     if (dealTaken_ && !own) {
         table->listIdWattingCard.clear();
@@ -247,7 +255,9 @@ void TableNetworkOnline::ProcessQueue() {
         }
         const net::RpcEvent call = std::move(head.call);
         queue_.pop_front();
+        if (r == Outcome::Applied) ++callsApplied;
         if (r == Outcome::Ignored) {
+            ++callsIgnored;
             LogWarning("TableNetworkOnline: \"" + call.name + "\" from " + Who(call.sender) + " ignored: " + why);
         } else if (r == Outcome::Failed) {
             EndAsNetworkError("\"" + call.name + "\" from " + Who(call.sender) + " cannot be taken: " + why, true);
@@ -384,6 +394,7 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryKeep(const net::RpcEvent& cal
             why = "a kept card passes the turn by one seat, not " + std::to_string(turns);
             return Outcome::Failed;
         }
+        ++keepsReplaced;
         NextTurn_RPC(turns);
         return Outcome::Applied;
     }
@@ -399,6 +410,7 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryKeep(const net::RpcEvent& cal
     finalCounter_ = TurnSerial(t);
     finalWild_ = false;
     keepCounter_ = TurnSerial(t);
+    ++keepsRelayed;
     NextTurn_RPC(turns);
     return Outcome::Applied;
 }
@@ -411,6 +423,7 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryNextTurn(const net::RpcEvent&
         why = "the turn passes by one seat after a kept card, not " + std::to_string(turns);
         return Outcome::Failed;
     }
+    ++nextTurnsApplied;
     t.NextTurn(turns);
     return Outcome::Applied;
 }

@@ -62,8 +62,11 @@ public:
 
     void OnRpc(const net::RpcEvent& call) override;
 
-    // Calls taken but not yet applied (for tests).
+    // Calls taken but not yet applied, and what became of the others (for tests and figures).
     size_t pendingCalls() const { return queue_.size(); }
+    int callsApplied = 0, callsIgnored = 0;
+    int nextTurnsApplied = 0;
+    int keepsRelayed = 0, keepsReplaced = 0;  // master: keeps of distinct turns, and later ones that replaced one
 
 private:
     enum class Outcome { Applied, Ignored, Wait, Failed };

@@ -37,8 +37,10 @@ const Text* LabelAt(GameObject* g, std::initializer_list<int> path) {
     return g ? g->GetComponent<Text>() : nullptr;
 }
 
+}  // namespace
+
 // The ranking as the end panel shows it: row i holds place i + 1.
-bool ReadRanking(GameplayManager& table, MatchRunner::Report& r, std::string& why) {
+bool MatchRunner::ReadRanking(GameplayManager& table, Report& r, std::string& why) {
     GameObject* panel = table.endGameUI;
     GameObject* rows = panel && panel->childCount() > 2 ? panel->GetChild(2) : nullptr;
     if (!rows) {
@@ -75,7 +77,7 @@ bool ReadRanking(GameplayManager& table, MatchRunner::Report& r, std::string& wh
     return true;
 }
 
-}  // namespace
+bool MatchRunner::EndPanelShown(const GameplayManager& table) { return FullyShown(table.endGameUI); }
 
 double MatchRunner::JitteredFrameSeconds(std::mt19937_64& rng) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);

@@ -1,0 +1,121 @@
+#include "hosts/headless/OnlineClient.h"
+
+#include "cards/GameplayManager.h"
+#include "hosts/headless/MatchRunner.h"
+#include "keys/StoredKeys.h"
+#include "match/GameManager.h"
+#include "online/InformationOnline.h"
+#include "online/OnlineSession.h"
+#include "online/RoomNetworkManager.h"
+#include "platform/Engine.h"
+#include "scenes/GameScenes.h"
+
+namespace vex {
+
+OnlineClient::OnlineClient(Options options, NetworkService::TransportFactory factory)
+    : options_(std::move(options)), checks_(options_.seed), factory_(std::move(factory)) {
+    HeadlessHost::Options host;
+    host.seed = options_.seed;
+    host_ = std::make_unique<HeadlessHost>(host);
+}
+
+OnlineClient::~OnlineClient() {
+    // The scene's connection goes with the engine; make it the current one while it goes.
+    host_->engine().MakeCurrent();
+    driver_.reset();
+    host_.reset();
+}
+
+void OnlineClient::Start() {
+    Engine& e = host_->engine();
+    e.MakeCurrent();
+    PreferenceStore& prefs = e.preferences();
+    if (options_.seats == 4) {
+        prefs.SetInt(StoredKeys::TypeGame, StoredKeys::OnlineRandom);
+    } else {
+        prefs.SetInt(StoredKeys::TypeGame, StoredKeys::OnlinePrivate);
+        prefs.SetInt(StoredKeys::MaxPlayer, options_.seats);
+    }
+    prefs.SetString(StoredKeys::NamePlayer, options_.name);
+    prefs.SetInt(StoredKeys::Elo, 1000);
+    NetworkService::Install(e, factory_);
+    GameScenes::Register(e);
+    e.LoadSceneNow("GameplayOnline");
+    driver_ = std::make_unique<MatchDriver>(*host_, options_.seed);
+    driver_->minPause = options_.minPause;
+    driver_->maxPause = options_.maxPause;
+}
+
+void OnlineClient::Frame(double realSeconds) {
+    host_->RunFrame(realSeconds);
+    ++frames_;
+    const auto& lines = host_->log().lines();
+    for (; logSeen_ < lines.size(); ++logSeen_)
+        if (lines[logSeen_].level == LogLevel::Error && errors_.size() < 5)
+            errors_.push_back("error logged: seed " + std::to_string(options_.seed) + ", frame " +
+                              std::to_string(frames_) + ": " + lines[logSeen_].text);
+    GameplayManager* t = table();
+    GameManager* gm = GameManager::Instance;
+    if (!t || !gm) return;
+    if (gm->statusGame == GameManager::StatusGame::Playing || gm->statusGame == GameManager::StatusGame::End) {
+        checks_.Check(*t, frames_);
+        history_.Observe(*t);
+    }
+    if (!Ended()) driver_->AfterFrame();
+}
+
+GameplayManager* OnlineClient::table() {
+    host_->engine().MakeCurrent();
+    return GameplayManager::Instance;
+}
+
+bool OnlineClient::Ended() {
+    GameplayManager* t = table();
+    return t && MatchRunner::EndPanelShown(*t);
+}
+
+bool OnlineClient::InRoom() {
+    host_->engine().MakeCurrent();
+    OnlineSession* session = OnlineSession::Instance;
+    return session && session->client() && session->client()->InRoom();
+}
+
+bool OnlineClient::InMatch() {
+    host_->engine().MakeCurrent();
+    GameManager* gm = GameManager::Instance;
+    return gm && (gm->statusGame == GameManager::StatusGame::Start ||
+                  gm->statusGame == GameManager::StatusGame::Playing || gm->statusGame == GameManager::StatusGame::End);
+}
+
+bool OnlineClient::Seated() {
+    host_->engine().MakeCurrent();
+    RoomNetworkManager* room = RoomNetworkManager::Instance;
+    InformationOnline* own = room ? room->informationOnlineHandle.get() : nullptr;
+    return own && own->idPlayer >= 0;
+}
+
+int OnlineClient::Seat() {
+    GameplayManager* t = table();
+    return Seated() && t ? t->idMainPlayer : -1;
+}
+
+std::vector<std::string> OnlineClient::Broken() const {
+    std::vector<std::string> all = checks_.broken();
+    all.insert(all.end(), errors_.begin(), errors_.end());
+    return all;
+}
+
+namespace {
+MeteredTransport::Counts CountsOf(HeadlessHost& host) {
+    host.engine().MakeCurrent();
+    OnlineSession* session = OnlineSession::Instance;
+    return session ? session->counts() : MeteredTransport::Counts{};
+}
+}  // namespace
+
+std::uint64_t OnlineClient::bytesSent() { return CountsOf(*host_).bytesSent; }
+std::uint64_t OnlineClient::bytesReceived() { return CountsOf(*host_).bytesReceived; }
+std::uint64_t OnlineClient::messagesSent() { return CountsOf(*host_).messagesSent; }
+std::uint64_t OnlineClient::messagesReceived() { return CountsOf(*host_).messagesReceived; }
+
+}  // namespace vex

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/HeadlessHost.h"
+#include "hosts/headless/MatchDriver.h"
+#include "hosts/headless/TableChecks.h"
+#include "hosts/headless/TableHistory.h"
+#include "online/NetworkService.h"
+
+namespace vex {
+
+class GameplayManager;
+class FrameDelayTransport;
+
+// One game client of an online match on the headless host: its own engine with the
+// "GameplayOnline" scene, a transport from the given factory, and a MatchDriver that plays its
+// seat by pressing what the scene shows. After every frame it checks its table and takes the
+// table's state when a turn begins.
+class OnlineClient {
+public:
+    struct Options {
+        std::uint64_t seed = 1;
+        std::string name = "PLAYER";
+        int seats = 4;  // 4: the random mode; 2 or 3: a room of that size (the private mode's key)
+        float minPause = 0.3f, maxPause = 1.5f;
+    };
+
+    OnlineClient(Options options, NetworkService::TransportFactory factory);
+    ~OnlineClient();
+
+    // Stores the mode and the player, registers the scenes and loads "GameplayOnline".
+    void Start();
+    // One frame of this client's engine, then its driver and its checks.
+    void Frame(double realSeconds);
+
+    HeadlessHost& host() { return *host_; }
+    GameplayManager* table();
+    bool Ended();
+    // In a room of the service.
+    bool InRoom();
+    // The match has begun for this client (its status went past the search).
+    bool InMatch();
+    // Seated: this client's own seat claim came back from the server.
+    bool Seated();
+    int Seat();
+    double GameSeconds() { return host_->engine().clock().timeSinceLevelLoad(); }
+    // Every broken table check and every error the game logged.
+    std::vector<std::string> Broken() const;
+    const TableHistory& history() const { return history_; }
+    std::uint64_t frames() const { return frames_; }
+    int presses() const { return driver_ ? driver_->presses() : 0; }
+    MatchDriver* driver() { return driver_.get(); }
+    // Messages and bytes of this client's connection.
+    std::uint64_t bytesSent(), bytesReceived(), messagesSent(), messagesReceived();
+
+private:
+    Options options_;
+    std::unique_ptr<HeadlessHost> host_;
+    std::unique_ptr<MatchDriver> driver_;
+    TableChecks checks_;
+    TableHistory history_;
+    NetworkService::TransportFactory factory_;
+    std::vector<std::string> errors_;
+    size_t logSeen_ = 0;
+    std::uint64_t frames_ = 0;
+};
+
+}  // namespace vex

@@ -1,0 +1,77 @@
+// The labels of the online scene and the matchmaking request, on one headless client.
+#include <gtest/gtest.h>
+
+#include "hosts/headless/HeadlessHost.h"
+#include "keys/StoredKeys.h"
+#include "match/GameManager.h"
+#include "online/ConnectAndJoinRandomRoom.h"
+#include "online/MatchNetworkOnline.h"
+#include "online/NetworkService.h"
+#include "online/ShowStatusNetwork.h"
+#include "platform/Text.h"
+#include "platform/network/InProcessTransport.h"
+#include "scenes/GameScenes.h"
+#include "server/core/InProcessRoomServer.h"
+
+namespace vex {
+namespace {
+
+struct OnlineScene {
+    HeadlessHost host;
+    explicit OnlineScene(NetworkService::TransportFactory factory = nullptr) {
+        host.preferences().SetInt(StoredKeys::TypeGame, StoredKeys::OnlineRandom);
+        if (factory) NetworkService::Install(host.engine(), std::move(factory));
+        GameScenes::Register(host.engine());
+        host.LoadScene("GameplayOnline");
+    }
+    std::string Label(const char* path) { return host.Find(path)->GetComponent<Text>()->text; }
+};
+
+TEST(OnlineStatus, TheConnectionLabelSplitsTheStateIntoWordsWithMovingDots) {
+    EXPECT_EQ(ShowStatusNetwork::SpaceWords("ConnectingToMasterServer"), " Connecting To Master Server");
+    OnlineScene scene;  // a host without a network: the state stays Disconnected
+    struct Case {
+        double at;
+        const char* text;
+    };
+    for (const Case c : {Case{0.5, " Disconnected ."}, Case{1.0, " Disconnected . . ."}, Case{1.4, " Disconnected"}}) {
+        scene.host.RunUntil([&] { return scene.host.engine().clock().timeSinceLevelLoad() >= c.at - 1e-6; });
+        EXPECT_EQ(scene.Label("GameUI/StatusNetwork/Text"), c.text) << "at " << c.at << " s";
+    }
+    EXPECT_TRUE(scene.host.LogContains("this host provides no network"));
+    EXPECT_EQ(GameManager::Instance->statusGame, GameManager::StatusGame::Nothing);
+}
+
+TEST(OnlineStatus, TheFrameRateSettlesAtSixtyAndPingIsShown) {
+    OnlineScene scene;
+    scene.host.RunSeconds(5);
+    EXPECT_EQ(scene.Label("NetworkStatus/FPS"), "FPS: 60");
+    EXPECT_EQ(scene.Label("NetworkStatus/Ping"), "PING: 0");
+}
+
+TEST(OnlineStatus, TheClientAsksForARoomOfItsModeAndSearchesInIt) {
+    server::InProcessRoomServer server;
+    server.Core().SetLog([](std::string_view) {});
+    OnlineScene scene([&] { return std::make_unique<net::InProcessTransport>(server); });
+    const int index = [&] {
+        for (int i = 0; i < scene.host.engine().sceneCount(); ++i)
+            if (scene.host.engine().SceneNameAt(i) == "GameplayOnline") return i;
+        return -1;
+    }();
+    for (int f = 0; f < 120; ++f) {
+        server.Advance(scene.host.engine().clock().unscaledTime());
+        scene.host.RunFrame();
+    }
+    auto* matchmaking = scene.host.FindObjectOfType<ConnectAndJoinRandomRoom>();
+    EXPECT_EQ(matchmaking->GameVersion(), "1." + std::to_string(index));
+    EXPECT_EQ(scene.host.preferences().GetString(StoredKeys::ModeGame2), "VexoluneTypeGame2SizeRoom4");
+    EXPECT_EQ(matchmaking->sizeRoom, 4);
+    EXPECT_EQ(GameManager::Instance->statusGame, GameManager::StatusGame::SearchingForPlayer);
+    const std::string search = scene.Label("GameUI/StatusNetwork/Text");
+    EXPECT_EQ(search.rfind("SEARCHING FOR PLAYER [1/4]", 0), 0u) << search;
+    EXPECT_EQ(MatchNetworkOnline::SearchClock(67.9f), "01:07");
+    EXPECT_EQ(server.Core().Stats().rooms, 1u);
+}
+
+}  // namespace
+}  // namespace vex
