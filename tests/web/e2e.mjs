@@ -5,6 +5,7 @@ import net from 'node:net';
 import { join } from 'node:path';
 import { labelProblems, launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
 import { networkTests } from './e2e-network.mjs';
+import { onlineTests } from './e2e-online.mjs';
 import { playMatch } from './player.mjs';
 
 const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
@@ -658,6 +659,7 @@ async function clickButton(page, pathPattern) {
 }
 
 networkTests(test, () => ({ browser, server }));
+onlineTests(test, () => ({ browser, server }));
 
 async function main() {
   let passed = 0, failed = 0;
