@@ -42,7 +42,10 @@ export function onlineTests(test, env) {
       assert(code === 0, `vexolune-crowd ended with ${code}:\n${crowd.output().slice(-2000)}`);
       assert(crowd.matches.length === 1, `vexolune-crowd printed ${crowd.matches.length} match lines:\n${crowd.output().slice(-2000)}`);
       const line = crowd.matches[0];
-      assert(line.allTablesEqual === true, `the crowd's tables differ: ${JSON.stringify(line).slice(0, 2000)}`);
+      assert(line.ended === true && line.equal === true, `the crowd's tables differ: ${JSON.stringify(line).slice(0, 2000)}`);
+      // the page's end panel and the crowd's agree on every place
+      const theirs = line.ranking.map((x) => ({ place: x.place, name: x.name, points: x.points }));
+      assert(rankingText(theirs) === rankingText(result.ranking), `the page ranks ${rankingText(result.ranking)}, the crowd ${rankingText(theirs)}`);
       assert(page.errors.length === 0, `console errors:\n${page.errors.join('\n')}`);
     } finally {
       if (page) await page.context.close();
