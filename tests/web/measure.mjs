@@ -68,7 +68,7 @@ try {
     firsts.push(await page.evaluate(() => window.vexolune.firstTableAt));
     await context.close();
   }
-  console.log(`first painted table after navigation (${screen(viewports[0])}, fresh context, no cache, ${loads} loads): median ${median(firsts).toFixed(0)} ms, all ${firsts.map((x) => x.toFixed(0)).join(' ')} ms`);
+  if (loads > 0) console.log(`first painted table after navigation (${screen(viewports[0])}, fresh context, no cache, ${loads} loads): median ${median(firsts).toFixed(0)} ms, all ${firsts.map((x) => x.toFixed(0)).join(' ')} ms`);
 
   // The opening as the player feels it: from the first painted table to the first moment a card
   // of the local hand takes a tap, over seeds where the local player leads (at speed 1).
@@ -88,7 +88,7 @@ try {
     if (move !== null) openings.push(move);
     await context.close();
   }
-  console.log(`first own move after the first painted table (the player leads, ${openings.length} seeds): median ${(median(openings) / 1000).toFixed(2)} s, all ${openings.map((x) => (x / 1000).toFixed(2)).join(' ')} s`);
+  if (loads > 0) console.log(`first own move after the first painted table (the player leads, ${openings.length} seeds): median ${(median(openings) / 1000).toFixed(2)} s, all ${openings.map((x) => (x / 1000).toFixed(2)).join(' ')} s`);
 
 
   // One match on the screen, played by the page's own player; online, three crowd clients of the
