@@ -1,6 +1,6 @@
 // The online soak: many whole matches in one process with jittered frames and delayed messages,
-// every table check and the turn-by-turn comparison held. Time-boxed: the sanitizer build runs a
-// quarter of the matches.
+// every table check and the turn-by-turn comparison held. Time-boxed: about 20 s natively; the
+// sanitizer build (some 40 times slower) runs a tenth of the matches.
 #include <gtest/gtest.h>
 
 #include "hosts/headless/OnlineMatchRunner.h"
@@ -9,7 +9,7 @@ namespace vex {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kMatches = 25;
+constexpr int kMatches = 10;
 #else
 constexpr int kMatches = 100;
 #endif

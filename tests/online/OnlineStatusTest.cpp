@@ -73,5 +73,31 @@ TEST(OnlineStatus, TheClientAsksForARoomOfItsModeAndSearchesInIt) {
     EXPECT_EQ(server.Core().Stats().rooms, 1u);
 }
 
+// Leaving closes the scene's connection; playing again opens a new one and searches again.
+TEST(OnlineStatus, LeavingClosesTheConnectionAndPlayingAgainSearchesAgain) {
+    server::InProcessRoomServer server;
+    server.Core().SetLog([](std::string_view) {});
+    OnlineScene scene([&] { return std::make_unique<net::InProcessTransport>(server); });
+    auto run = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            server.Advance(scene.host.engine().clock().unscaledTime());
+            scene.host.RunFrame();
+        }
+    };
+    run(60);
+    ASSERT_EQ(server.Core().Stats().connections, 1u);
+    GameManager::Instance->RestartOrNextLevelGame();
+    run(60);
+    EXPECT_EQ(scene.host.engine().activeSceneName(), "GameplayOnline");
+    EXPECT_EQ(server.Core().Stats().connections, 1u);  // the old one closed, the new one open
+    EXPECT_EQ(server.Core().Stats().rooms, 1u);
+    EXPECT_EQ(GameManager::Instance->statusGame, GameManager::StatusGame::SearchingForPlayer);
+    GameManager::Instance->ExitGame();
+    run(30);
+    EXPECT_EQ(scene.host.engine().activeSceneName(), "MainMenu");
+    EXPECT_EQ(server.Core().Stats().connections, 0u);
+    EXPECT_EQ(server.Core().Stats().rooms, 0u);
+}
+
 }  // namespace
 }  // namespace vex

@@ -9,6 +9,8 @@
 // join one after another, each once the one before it is in a room, so that they meet in one
 // room (or in the room of someone already searching, a browser player for example).
 // Exit 0 when every match ended with all tables equal.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,12 @@ int Usage(const char* why) {
     return 2;
 }
 
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
 struct Crowd {
     std::string url;
     int players = 4;
@@ -62,18 +70,31 @@ bool PlayMatch(const Crowd& crowd, int match) {
     const double frame = 1.0 / 60;
     const auto step = std::chrono::duration<double>(frame / crowd.speed);
     const auto began = std::chrono::steady_clock::now();
+    const double cpu0 = CpuSeconds();
     auto next = began;
     int started = 0;
+    std::vector<double> startedAt(static_cast<size_t>(crowd.players), 0),
+        seatedAfter(static_cast<size_t>(crowd.players), -1);
+    auto wall = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
     bool ended = false;
     while (!ended) {
-        if (started < crowd.players && (started == 0 || clients[static_cast<size_t>(started - 1)]->InRoom()))
+        if (started < crowd.players && (started == 0 || clients[static_cast<size_t>(started - 1)]->InRoom())) {
+            startedAt[static_cast<size_t>(started)] = wall();
             clients[static_cast<size_t>(started++)]->Start();
+        }
         ended = started == crowd.players;
         for (int i = 0; i < started; ++i) {
-            clients[static_cast<size_t>(i)]->Frame(frame);
-            ended = ended && clients[static_cast<size_t>(i)]->Ended();
+            OnlineClient& c = *clients[static_cast<size_t>(i)];
+            c.Frame(frame);
+            ended = ended && c.Ended();
+            if (seatedAfter[static_cast<size_t>(i)] < 0 && c.Seated())
+                seatedAfter[static_cast<size_t>(i)] = wall() - startedAt[static_cast<size_t>(i)];
         }
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() > crowd.timeout) break;
+        if (wall() > crowd.timeout) {
+            std::fprintf(stderr, "vexolune-crowd: match %d did not end within %.0f s; its line says where it stood\n",
+                         match, crowd.timeout);
+            break;
+        }
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
         std::this_thread::sleep_until(next);
     }
@@ -81,7 +102,16 @@ bool PlayMatch(const Crowd& crowd, int match) {
     nlohmann::json line;
     line["match"] = match;
     line["ended"] = ended;
-    line["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    line["seconds"] = wall();
+    line["cpuSeconds"] = CpuSeconds() - cpu0;
+    line["secondsToSeated"] = seatedAfter;
+    nlohmann::json bytes = nlohmann::json::array();
+    for (auto& c : clients)
+        bytes.push_back({{"sent", c->bytesSent()},
+                         {"received", c->bytesReceived()},
+                         {"messagesSent", c->messagesSent()},
+                         {"messagesReceived", c->messagesReceived()}});
+    line["traffic"] = bytes;
     bool equal = ended;
     const auto& reference = clients[0]->history().states();
     nlohmann::json seats = nlohmann::json::array(), tables = nlohmann::json::array(), broken = nlohmann::json::array();

@@ -1,0 +1,118 @@
+// vexolune-online-figures: plays online matches in one process (headless clients, one room core,
+// messages held a seeded number of frames) and prints what they cost: bytes and messages per
+// client and per match, the time from the scene's start to a seat, and matches per CPU second.
+//   vexolune-online-figures [--matches N] [--seats 2|3|4] [--seed S] [--frame-jitter] [--max-delay-frames F]
+//                           [--json]
+// Without --max-delay-frames every message is there by its client's next frame (loopback); the
+// soak of the tests runs --frame-jitter --max-delay-frames 6.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "hosts/headless/OnlineMatchRunner.h"
+
+namespace {
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int matches = 20, seats = 4;
+    std::uint64_t seed = 1;
+    bool jitter = false, json = false;
+    int maxDelay = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--matches" && i + 1 < argc) {
+            matches = std::atoi(argv[++i]);
+        } else if (a == "--seats" && i + 1 < argc) {
+            seats = std::atoi(argv[++i]);
+        } else if (a == "--seed" && i + 1 < argc) {
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (a == "--frame-jitter") {
+            jitter = true;
+        } else if (a == "--max-delay-frames" && i + 1 < argc) {
+            maxDelay = std::atoi(argv[++i]);
+        } else if (a == "--json") {
+            json = true;
+        } else {
+            std::fprintf(stderr,
+                         "usage: vexolune-online-figures [--matches N] [--seats 2|3|4] [--seed S] [--frame-jitter] "
+                         "[--max-delay-frames F] [--json]\n");
+            return 2;
+        }
+    }
+    if (matches < 1 || seats < 2 || seats > 4) {
+        std::fprintf(stderr, "vexolune-online-figures: --matches must be at least 1 and --seats 2, 3 or 4\n");
+        return 2;
+    }
+    double sent = 0, received = 0, messagesSent = 0, messagesReceived = 0, serverIn = 0, serverOut = 0;
+    double seated = 0, seatedMax = 0, turns = 0, gameSeconds = 0;
+    int good = 0, clients = 0;
+    const double cpu0 = CpuSeconds();
+    for (int m = 0; m < matches; ++m) {
+        vex::OnlineMatchRunner::Options o;
+        o.seats = seats;
+        o.seed = seed + static_cast<std::uint64_t>(m);
+        o.frameJitter = jitter;
+        o.maxDelayFrames = maxDelay;
+        const vex::OnlineMatchRunner::Report r = vex::OnlineMatchRunner::Run(o);
+        if (r.ended && r.tablesEqual && r.broken.empty()) ++good;
+        serverIn += static_cast<double>(r.serverMessagesIn);
+        serverOut += static_cast<double>(r.serverMessagesOut);
+        turns += r.turns;
+        gameSeconds += r.seconds;
+        for (const auto& c : r.clients) {
+            sent += static_cast<double>(c.bytesSent);
+            received += static_cast<double>(c.bytesReceived);
+            messagesSent += static_cast<double>(c.messagesSent);
+            messagesReceived += static_cast<double>(c.messagesReceived);
+            seated += c.seatedAfter;
+            seatedMax = std::max(seatedMax, c.seatedAfter);
+            ++clients;
+        }
+    }
+    const double cpu = CpuSeconds() - cpu0;
+    nlohmann::json out = {
+        {"matches", matches},
+        {"seats", seats},
+        {"good", good},
+        {"turnsPerMatch", turns / matches},
+        {"gameSecondsPerMatch", gameSeconds / matches},
+        {"bytesSentPerClient", sent / clients},
+        {"bytesReceivedPerClient", received / clients},
+        {"messagesSentPerClient", messagesSent / clients},
+        {"messagesReceivedPerClient", messagesReceived / clients},
+        {"serverMessagesInPerMatch", serverIn / matches},
+        {"serverDeliveriesPerMatch", serverOut / matches},
+        {"secondsToSeatedMean", seated / clients},
+        {"secondsToSeatedMax", seatedMax},
+        {"cpuSecondsPerMatch", cpu / matches},
+        {"cpuSecondsPerClientMatch", cpu / clients},
+        {"matchesPerCpuSecond", matches / cpu},
+    };
+    if (json) {
+        std::printf("%s\n", out.dump().c_str());
+    } else {
+        std::printf("%d online matches of %d seats in process (%d ended on equal tables)\n", matches, seats, good);
+        std::printf("  per client and match: %.0f bytes sent, %.0f received; %.0f messages sent, %.0f received\n",
+                    sent / clients, received / clients, messagesSent / clients, messagesReceived / clients);
+        std::printf("  per match: %.0f messages to the server, %.0f deliveries from it, %.1f turns, %.0f game s\n",
+                    serverIn / matches, serverOut / matches, turns / matches, gameSeconds / matches);
+        std::printf("  scene start to seated: %.2f s on average, %.2f s at most (game time, loopback)\n",
+                    seated / clients, seatedMax);
+        std::printf("  CPU: %.3f s per match (%.3f s per client, the room core included); %.1f matches per CPU s\n",
+                    cpu / matches, cpu / clients, matches / cpu);
+    }
+    return good == matches ? 0 : 1;
+}
