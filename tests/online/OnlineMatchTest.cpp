@@ -85,6 +85,21 @@ TEST(OnlineMatch, EverySeatCountPlaysToTheEndWithTheOwnHandAtTheBottom) {
     }
 }
 
+// Players who tap anything the table shows, at any moment (during the waits of the online calls,
+// after a keep, on the pile twice): no tap makes a client leave the others.
+TEST(OnlineMatch, EagerTappersNeverPartTheTables) {
+    for (std::uint64_t seed : {21, 22, 23}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        OnlineMatchRunner::Options o;
+        o.seed = seed;
+        o.frameJitter = true;
+        o.maxDelayFrames = 6;
+        o.taps = MatchDriver::Taps::Eager;
+        o.stuckAfterGameSeconds = 20000;  // eager players draw a lot: long matches
+        ExpectWholeMatch(OnlineMatchRunner::Run(o));
+    }
+}
+
 TEST(OnlineMatch, ALateJoinerHoldsTheMastersDealAndEverySeatBeforeIt) {
     OnlineMatchRunner::Options o;
     o.seed = 3;
@@ -301,6 +316,29 @@ TEST(OnlineMatch, WhenTheMasterLeavesEarlyTheNewMasterDealsAgain) {
     for (int i = 1; i < 5; ++i) seats.insert(r.clients[i].seat);
     EXPECT_EQ(seats, (std::set<int>{0, 1, 2, 3}));
     ASSERT_FALSE(runner.client(1).table()->isNetworkError);
+}
+
+// A player who leaves during play ends the match for the others, who are told so.
+TEST(OnlineMatch, APlayerWhoLeavesDuringPlayEndsTheMatchForTheOthers) {
+    OnlineMatchRunner::Options o;
+    o.seed = 8;
+    int turnsBefore = -1;
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        if (run.dropped(2) || !run.started(3)) return;
+        const int turns = static_cast<int>(run.client(2).history().states().size());
+        if (turns < 6) return;
+        turnsBefore = turns;
+        run.Drop(2);
+    };
+    OnlineMatchRunner runner(o);
+    const OnlineMatchRunner::Report r = runner.Run();
+    ASSERT_GE(turnsBefore, 6);
+    ExpectWholeMatch(r);
+    for (int i : {0, 1, 3}) {
+        GameplayManager* t = runner.client(i).table();
+        EXPECT_FALSE(t->isEndGameFullPlayer) << "client " << i;
+        EXPECT_EQ(t->endGameUI->GetChild(1)->GetComponent<Text>()->text, "There is a player disconnected!");
+    }
 }
 
 // A deal that does not hold the deck is refused before it is taken: the lists keep what they

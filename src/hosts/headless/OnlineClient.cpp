@@ -44,6 +44,7 @@ void OnlineClient::Start() {
     driver_ = std::make_unique<MatchDriver>(*host_, options_.seed);
     driver_->minPause = options_.minPause;
     driver_->maxPause = options_.maxPause;
+    driver_->taps = options_.taps;
 }
 
 void OnlineClient::Frame(double realSeconds) {
@@ -78,6 +79,17 @@ bool OnlineClient::InRoom() {
     host_->engine().MakeCurrent();
     OnlineSession* session = OnlineSession::Instance;
     return session && session->client() && session->client()->InRoom();
+}
+
+std::string OnlineClient::LostConnection() {
+    host_->engine().MakeCurrent();
+    OnlineSession* session = OnlineSession::Instance;
+    net::NetworkClient* client = session ? session->client() : nullptr;
+    if (!client) return "no network";
+    if (client->State() != net::ClientState::Disconnected ||
+        client->LastDisconnectCause() == net::DisconnectCause::None)
+        return {};
+    return net::CauseName(client->LastDisconnectCause());
 }
 
 bool OnlineClient::InMatch() {

@@ -26,6 +26,7 @@ public:
         std::string name = "PLAYER";
         int seats = 4;  // 4: the random mode; 2 or 3: a room of that size (the private mode's key)
         float minPause = 0.3f, maxPause = 1.5f;
+        MatchDriver::Taps taps = MatchDriver::Taps::Person;
     };
 
     OnlineClient(Options options, NetworkService::TransportFactory factory);
@@ -41,6 +42,8 @@ public:
     bool Ended();
     // In a room of the service.
     bool InRoom();
+    // The connection went down (or never came up): the cause's name, else empty.
+    std::string LostConnection();
     // The match has begun for this client (its status went past the search).
     bool InMatch();
     // Seated: this client's own seat claim came back from the server.

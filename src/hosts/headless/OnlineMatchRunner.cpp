@@ -27,6 +27,7 @@ OnlineMatchRunner::OnlineMatchRunner(Options options) : options_(std::move(optio
         o.seats = seats;
         o.minPause = options_.minPause;
         o.maxPause = options_.maxPause;
+        o.taps = options_.taps;
         const std::uint64_t linkSeed = o.seed ^ 0x5DEECE66Dull;
         links_.push_back(nullptr);
         const size_t slot = links_.size() - 1;

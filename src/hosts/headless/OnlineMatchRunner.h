@@ -37,6 +37,7 @@ public:
         int together = 1;
         double stuckAfterGameSeconds = 1800;
         float minPause = 0.3f, maxPause = 1.5f;
+        MatchDriver::Taps taps = MatchDriver::Taps::Person;
         // Called after every frame of every client: tests step in here (leave a room, send a call).
         std::function<void(OnlineMatchRunner&)> afterFrame;
     };

@@ -54,8 +54,9 @@ struct Crowd {
     double timeout = 900;
 };
 
-// One match of the crowd: true when every client ended it on the same table.
-bool PlayMatch(const Crowd& crowd, int match) {
+// One match of the crowd: true when every client ended it on the same table. `lost`: a client's
+// connection went down, and no later match would fare better.
+bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
     std::vector<std::unique_ptr<OnlineClient>> clients;
     const char* names[] = {"ALBA", "BRUNO", "CLEO", "DARIO", "EMMA", "FELIX", "GIA", "HUGO"};
     for (int i = 0; i < crowd.players; ++i) {
@@ -76,8 +77,8 @@ bool PlayMatch(const Crowd& crowd, int match) {
     std::vector<double> startedAt(static_cast<size_t>(crowd.players), 0),
         seatedAfter(static_cast<size_t>(crowd.players), -1);
     auto wall = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
-    bool ended = false;
-    while (!ended) {
+    bool ended = false, lostAny = false;
+    while (!ended && !lostAny) {
         if (started < crowd.players && (started == 0 || clients[static_cast<size_t>(started - 1)]->InRoom())) {
             startedAt[static_cast<size_t>(started)] = wall();
             clients[static_cast<size_t>(started++)]->Start();
@@ -87,6 +88,11 @@ bool PlayMatch(const Crowd& crowd, int match) {
             OnlineClient& c = *clients[static_cast<size_t>(i)];
             c.Frame(frame);
             ended = ended && c.Ended();
+            if (const std::string lost = c.LostConnection(); !lost.empty() && !c.Ended()) {
+                std::fprintf(stderr, "vexolune-crowd: client %d lost its connection to %s (%s)\n", i, crowd.url.c_str(),
+                             lost.c_str());
+                lostAny = true;
+            }
             if (seatedAfter[static_cast<size_t>(i)] < 0 && c.Seated())
                 seatedAfter[static_cast<size_t>(i)] = wall() - startedAt[static_cast<size_t>(i)];
         }
@@ -100,6 +106,7 @@ bool PlayMatch(const Crowd& crowd, int match) {
     }
 
     nlohmann::json line;
+    lost = lostAny;
     line["match"] = match;
     line["ended"] = ended;
     line["seconds"] = wall();
@@ -178,6 +185,7 @@ int main(int argc, char** argv) {
     if (!(crowd.speed > 0) || crowd.speed > 1000) return Usage("--speed must be above 0 and at most 1000");
     if (crowd.matches < 1) return Usage("--matches must be at least 1");
     bool all = true;
-    for (int m = 0; m < crowd.matches; ++m) all = PlayMatch(crowd, m) && all;
+    bool lost = false;
+    for (int m = 0; m < crowd.matches && !lost; ++m) all = PlayMatch(crowd, m, lost) && all;
     return all ? 0 : 1;
 }
