@@ -19,7 +19,7 @@ bool GameBoot::MatchUnderWay(Engine& engine) {
     return gm && gm->statusGame == GameManager::StatusGame::Playing;
 }
 
-void GameBoot::Start(Engine& engine, int seats) {
+void GameBoot::Start(Engine& engine, int seats, Mode mode) {
     engine.MakeCurrent();
     if (seats != 0 && (seats < 2 || seats > 4)) {
         LogWarning("A match has 2, 3 or 4 seats, not " + std::to_string(seats) +
@@ -32,34 +32,41 @@ void GameBoot::Start(Engine& engine, int seats) {
     }
     engine.LoadSceneNow(engine.SceneNameAt(0));
     Engine* e = &engine;
-    engine.Post([e, seats] { AwaitMenu(*e, seats, 0); });
+    engine.Post([e, seats, mode] { AwaitMenu(*e, seats, mode, 0); });
 }
 
-void GameBoot::AwaitMenu(Engine& engine, int seats, int framesWaited) {
+void GameBoot::AwaitMenu(Engine& engine, int seats, Mode mode, int framesWaited) {
     Engine* e = &engine;
     if (!MainMenu::Instance) {
         // The first scene (the logo) leads into the menu by itself after a few seconds.
         if (framesWaited >= kMenuWaitFrames) {
-            LogWarning("The main menu did not open within a minute of the start: no quick match is started.");
+            LogWarning("The main menu did not open within a minute of the start: no match is started.");
             return;
         }
-        engine.Post([e, seats, framesWaited] { AwaitMenu(*e, seats, framesWaited + 1); });
+        engine.Post([e, seats, mode, framesWaited] { AwaitMenu(*e, seats, mode, framesWaited + 1); });
         return;
     }
     // The menu starts in the frame after its load, so its controls are pressed at the start of the next.
-    engine.Post([e, seats] { StartQuickMatch(*e, seats); });
+    engine.Post([e, seats, mode] { StartMatch(*e, seats, mode); });
 }
 
-void GameBoot::StartQuickMatch(Engine& engine, int seats) {
+void GameBoot::StartMatch(Engine& engine, int seats, Mode mode) {
     MainMenu* menu = MainMenu::Instance.get();
+    const char* what = mode == Mode::OnlineRandom ? "random online match" : "quick match";
     if (!menu) {
-        LogWarning("The first scene has no main menu: no quick match is started.");
+        LogWarning(std::string("The first scene has no main menu: no ") + what + " is started.");
         return;
     }
-    if (seats) menu->ButtonSetNumberOfPlayers(seats - 2);
     const bool canPlay = Preferences::GetInt(StoredKeys::Energy) > 0;
-    if (!canPlay) Log("No energy is left for a quick match: the menu stays.");
-    menu->ButtonClickPlay();
+    if (!canPlay) Log(std::string("No energy is left for a ") + what + ": the menu stays.");
+    if (mode == Mode::OnlineRandom) {
+        if (seats) Log("A random online room has four seats: the seat count asked for does not apply.");
+        menu->ButtonClickModeGame(StoredKeys::OnlineRandom);
+        menu->ButtonEnterToGameplay();
+    } else {
+        if (seats) menu->ButtonSetNumberOfPlayers(seats - 2);
+        menu->ButtonClickPlay();
+    }
     // The menu now fades into the match by itself: its controls take no press meanwhile (a tap
     // on QUICK MATCH would spend a second energy and start the fade again).
     if (GameObject* canvas = canPlay ? engine.Find("Canvas") : nullptr)

@@ -4,6 +4,8 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
 import { labelProblems, launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
+import { networkTests } from './e2e-network.mjs';
+import { onlineTests } from './e2e-online.mjs';
 import { playMatch } from './player.mjs';
 
 const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
@@ -119,6 +121,9 @@ test('a bad value of a test-only address parameter is refused with a line naming
     ['speed=0', /address parameter speed=0 is refused .*: speed 1 instead/],
     ['speed=fast', /address parameter speed=fast is refused/],
     ['sw=2', /address parameter sw=2 is refused .*: offline play on instead/],
+    ['server=http://127.0.0.1:1/ws', /address parameter server=http:\/\/127\.0\.0\.1:1\/ws is refused \(a ws:\/\/ or wss:\/\/ address of a room server\): the page's own server ws:\/\/127\.0\.0\.1:\d+\/ws instead/],
+    ['server=nowhere', /address parameter server=nowhere is refused/],
+    ['mode=offline', /address parameter mode=offline is refused .*: the quick match instead/],
   ];
   for (const [query, line] of cases) {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
@@ -232,6 +237,7 @@ test('the test hooks stay off unless the address asks for them', async () => {
   ex.vex_boot(2);
   for (let i = 0; i < 400; i++) ex.vex_frame(1 / 60); // the logo, then the menu (a store that keeps nothing has no energy)
   assert(ex.vex_clickables_build() === 0, 'the module lists buttons before the hooks are turned on');
+  assert(ex.vex_test_net_connect(0, 0) === 0 && ex.vex_test_net_report() === 0, 'the network hooks answer before the hooks are turned on');
   ex.vex_test_hooks_enable();
   const n = ex.vex_clickables_build();
   const list = JSON.parse(new TextDecoder().decode(new Uint8Array(ex.memory.buffer, ex.vex_clickables(), n)));
@@ -242,8 +248,8 @@ test('the test hooks stay off unless the address asks for them', async () => {
     const page = await context.newPage();
     await page.goto(server.url + query);
     await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
-    const shown = await page.evaluate(() => ['drawItems', 'clickables', 'sceneName'].filter((k) => k in window.vexolune));
-    assert(shown.length === (on ? 3 : 0), `"${query}": the page offers ${JSON.stringify(shown)}`);
+    const shown = await page.evaluate(() => ['drawItems', 'clickables', 'sceneName', 'net'].filter((k) => k in window.vexolune));
+    assert(shown.length === (on ? 4 : 0), `"${query}": the page offers ${JSON.stringify(shown)}`);
     await context.close();
   }
 });
@@ -1092,6 +1098,8 @@ test('without WebGL2 the surface keeps its factor, a plain upscale shows it and 
   assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
   await context.close();
 });
+networkTests(test, () => ({ browser, server }));
+onlineTests(test, () => ({ browser, server }));
 
 async function main() {
   let passed = 0, failed = 0;

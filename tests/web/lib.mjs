@@ -1,10 +1,12 @@
 // Shared pieces of the browser tests and the measurement tool: the real server on a loopback
 // port, headless Chromium from the system, and a player that clicks what a person would.
 import { spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import net from 'node:net';
 
 const require = createRequire(import.meta.url);
 export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -49,6 +51,9 @@ export function startServer(root = webRoot()) {
         const port = Number(m[1]);
         resolvePromise({
           url: `http://127.0.0.1:${port}/`, port, log: () => out,
+          socket: `ws://127.0.0.1:${port}/ws`,
+          // ends the server at once with the signal (SIGKILL: no close frames go out)
+          kill: (signal) => new Promise((r) => { if (child.exitCode !== null || child.signalCode) return r(); child.once('exit', r); child.kill(signal); }),
           stop: () => new Promise((r) => { if (child.exitCode !== null) return r(); child.once('exit', r); child.kill('SIGTERM'); setTimeout(() => child.kill('SIGKILL'), 3000); }),
         });
       }
@@ -124,4 +129,79 @@ export function screenshotDir() {
   const dir = join(repo, 'build', 'screenshots');
   mkdirSync(dir, { recursive: true });
   return dir;
+}
+
+// A WebSocket server on a free loopback port that answers every connection's handshake and then
+// sends the given frames, for what the real server never sends: [{ binary: Uint8Array } |
+// { text } | { close: [code, reason] } | { drop: true }]. Resolves to { address, stop() }.
+export function startScriptedSocketServer(frames) {
+  const frame = (opcode, payload) => {
+    const n = payload.length;
+    const head = n < 126 ? Buffer.from([0x80 | opcode, n])
+      : n < 65536 ? Buffer.from([0x80 | opcode, 126, n >> 8, n & 255])
+        : Buffer.concat([Buffer.from([0x80 | opcode, 127]), (() => { const b = Buffer.alloc(8); b.writeBigUInt64BE(BigInt(n)); return b; })()]);
+    return Buffer.concat([head, Buffer.from(payload)]);
+  };
+  const sockets = new Set();
+  const server = net.createServer((sock) => {
+    sockets.add(sock);
+    sock.on('close', () => sockets.delete(sock));
+    sock.on('error', () => {});
+    let head = '';
+    const onData = (d) => {
+      head += d.toString('latin1');
+      if (!head.includes('\r\n\r\n')) return;
+      sock.off('data', onData);
+      const key = /\r\nsec-websocket-key:\s*([^\r\n]+)/i.exec(head);
+      const accept = createHash('sha1').update(`${key ? key[1].trim() : ''}258EAFA5-E914-47DA-95CA-C5AB0DC85B11`).digest('base64');
+      sock.write(`HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ${accept}\r\n\r\n`);
+      for (const f of frames) {
+        if (f.binary) sock.write(frame(2, f.binary));
+        else if (f.text !== undefined) sock.write(frame(1, Buffer.from(f.text)));
+        else if (f.close) {
+          const body = Buffer.alloc(2 + Buffer.byteLength(f.close[1]));
+          body.writeUInt16BE(f.close[0]);
+          body.write(f.close[1], 2);
+          sock.end(frame(8, body));
+        } else if (f.drop) sock.destroy();
+      }
+    };
+    sock.on('data', onData);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    address: `ws://127.0.0.1:${server.address().port}/ws`,
+    stop: () => new Promise((r) => { for (const s of sockets) s.destroy(); server.close(() => r()); }),
+  })));
+}
+
+export function crowdBinary() {
+  const bin = findExecutable([process.env.VEX_CROWD, join(repo, 'build/native/vexolune-crowd'), join(repo, 'build/native/src/hosts/headless/vexolune-crowd')].filter(Boolean));
+  if (!bin) throw new Error('vexolune-crowd was not found (build/native/vexolune-crowd); build the native preset first.');
+  return bin;
+}
+
+// Starts vexolune-crowd: `players` native game clients of the server at `socket`. Resolves at once
+// to { matches: [parsed JSON lines], output(), done (a promise of the exit code), stop() }.
+export function startCrowd(socket, { players = 3, seed = 1, speed } = {}) {
+  const args = ['--server', socket, '--players', String(players), '--seed', String(seed)];
+  if (speed) args.push('--speed', String(speed));
+  const child = spawn(crowdBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '', pending = '';
+  const matches = [];
+  child.stdout.on('data', (d) => {
+    out += d.toString();
+    pending += d.toString();
+    let nl;
+    while ((nl = pending.indexOf('\n')) >= 0) {
+      const line = pending.slice(0, nl).trim();
+      pending = pending.slice(nl + 1);
+      if (line.startsWith('{')) { try { matches.push(JSON.parse(line)); } catch { /* not a match line */ } }
+    }
+  });
+  child.stderr.on('data', (d) => { out += d.toString(); });
+  const done = new Promise((r) => child.once('exit', (code, signal) => r(signal ? signal : code)));
+  return {
+    matches, output: () => out, done,
+    stop: () => { if (child.exitCode === null && !child.signalCode) child.kill('SIGTERM'); return done; },
+  };
 }

@@ -7,16 +7,21 @@
 // low at first). A table of the settings closes the run.
 //   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport dense,phone]
 //     [--quality low,medium,high] [--render-scale 0.5,1] [--seed 3]
+// With --online, each screen plays a 4-seat match offline and then a random online match against
+// three vexolune-crowd clients through vexolune-server, and the online client's cost per frame is
+// set against the offline table's (and the page's bytes and messages on the socket are counted).
+//   node tests/web/measure.mjs --online [--speed 1] [--loads 0] [--viewport dense]
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { VIEWPORTS, launchBrowser, openGame, startServer, webRoot } from './lib.mjs';
+import { VIEWPORTS, launchBrowser, openGame, startCrowd, startServer, webRoot } from './lib.mjs';
 import { playMatch } from './player.mjs';
 
 const args = process.argv.slice(2);
 const opt = (name, dflt) => { const i = args.indexOf('--' + name); return i >= 0 ? args[i + 1] : dflt; };
-const seats = Number(opt('seats', 2));
+const online = args.includes('--online');
+const seats = online ? 4 : Number(opt('seats', 2));
 const speed = Number(opt('speed', 1));
 const loads = Number(opt('loads', 5));
 const viewports = opt('viewport', 'dense,phone').split(',');
@@ -83,7 +88,7 @@ try {
     firsts.push(await page.evaluate(() => window.vexolune.firstTableAt));
     await context.close();
   }
-  console.log(`first painted table after navigation (${screen(viewports[0])}, fresh context, no cache, ${loads} loads): median ${median(firsts).toFixed(0)} ms, all ${firsts.map((x) => x.toFixed(0)).join(' ')} ms`);
+  if (loads > 0) console.log(`first painted table after navigation (${screen(viewports[0])}, fresh context, no cache, ${loads} loads): median ${median(firsts).toFixed(0)} ms, all ${firsts.map((x) => x.toFixed(0)).join(' ')} ms`);
 
   // The opening as the player feels it: from the first painted table to the first moment a card
   // of the local hand takes a tap, over seeds where the local player leads (at speed 1).
@@ -103,32 +108,56 @@ try {
     if (move !== null) openings.push(move);
     await context.close();
   }
-  console.log(`first own move after the first painted table (the player leads, ${openings.length} seeds): median ${(median(openings) / 1000).toFixed(2)} s, all ${openings.map((x) => (x / 1000).toFixed(2)).join(' ')} s`);
+  if (loads > 0) console.log(`first own move after the first painted table (the player leads, ${openings.length} seeds): median ${(median(openings) / 1000).toFixed(2)} s, all ${openings.map((x) => (x / 1000).toFixed(2)).join(' ')} s`);
 
+  // One match on the screen at one graphics setting, played by the page's own player; online,
+  // three crowd clients of the server fill the room (the page, served apart for its timer, names
+  // the server in its address).
+  async function measureMatch(viewport, mode, setting) {
+    const query = mode === 'online'
+      ? `mode=online&speed=${speed}&timing=1&server=${encodeURIComponent(server.socket)}`
+      : `seats=${seats}&speed=${speed}&timing=1${seed ? `&seed=${seed}` : ''}`;
+    const { context, page, errors } = await openGame(browser, timing.url, { viewport, prefs: setting.prefs, query });
+    const crowd = mode === 'online' ? startCrowd(server.socket, { players: 3, seed: 11, speed }) : null;
+    try {
+      const isolated = await page.evaluate(() => window.crossOriginIsolated);
+      const result = await playMatch(page, { timeoutMs: 20 * 60 * 1000 });
+      const stats = await page.evaluate(() => ({ ms: window.vexolune.engineMsPerFrame, long: window.vexolune.longFrames,
+        intervals: window.vexolune.frameIntervalMs, paint: window.vexolune.paintMsPerFrame, post: window.vexolune.postMsPerFrame,
+        renderer: window.vexolune.renderer(), network: window.vexolune.network }));
+      const engine = figures(stats.ms);
+      const worst = stats.ms.indexOf(engine.sorted[engine.sorted.length - 1]);
+      const timerStep = Math.min(...stats.ms.filter((x) => x > 0)) || 0;
+      console.log(`${screen(viewport)}: ${mode} match (page cross-origin isolated: ${isolated}, seed ${await page.evaluate(() => window.vexolune.seed)}): ${seats} seats at speed ${speed}, ${result.seconds.toFixed(0)} s, ${result.actions} clicks, ranking ${result.ranking.map((r) => `${r.name} ${r.points}`).join(', ')}`);
+      console.log(`  engine per frame over ${stats.ms.length} frames: ${engine.text} (frame ${worst}), frames over 16.7 ms: ${stats.long}; the page's timer ticks in steps of about ${timerStep.toFixed(3)} ms`);
+      const between = figures(stats.intervals);
+      console.log(`  between frames over ${stats.intervals.length} frames: ${between.text}, over 17.5 ms: ${stats.intervals.filter((x) => x > 17.5).length}`);
+      console.log(`  paint work per frame over ${stats.paint.length} frames: ${figures(stats.paint).text}`);
+      const r = stats.renderer;
+      console.log(`  graphics ${setting.name}: factor ${r.factor.toFixed(2)}, surface ${r.surface.w}x${r.surface.h} for ${r.display.w}x${r.display.h}, ${r.backend}, passes ${r.passes.join(' ')}`);
+      console.log(`  post-processing per frame over ${stats.post.length} frames: ${figures(stats.post).text}`);
+      if (mode === 'online') {
+        const n = stats.network;
+        console.log(`  the page's socket: sent ${n.sentMessages} messages, ${n.sentBytes} bytes; received ${n.receivedMessages} messages, ${n.receivedBytes} bytes`);
+      } else {
+        const both = stats.paint.map((x, i) => x + (stats.post[i] || 0));
+        table.push({ screen: screen(viewport), setting: setting.name, factor: r.factor, surface: `${r.surface.w}x${r.surface.h}`, passes: r.passes.length,
+          paint: median(stats.paint), post: median(stats.post), total: median(both), p99: pct([...both].sort((a, b) => a - b), 99) });
+      }
+      if (errors.length) console.log(`  console errors:\n${errors.join('\n')}`);
+      return engine.sorted;
+    } finally {
+      await context.close();
+      if (crowd) await crowd.stop();
+    }
+  }
 
   for (const viewport of viewports) for (const setting of settings) {
-    const { context, page, errors } = await openGame(browser, timing.url, { viewport, prefs: setting.prefs, query: `seats=${seats}&speed=${speed}&timing=1${seed ? `&seed=${seed}` : ''}` });
-    const isolated = await page.evaluate(() => window.crossOriginIsolated);
-    const result = await playMatch(page, { timeoutMs: 20 * 60 * 1000 });
-    const stats = await page.evaluate(() => ({ ms: window.vexolune.engineMsPerFrame, long: window.vexolune.longFrames,
-      intervals: window.vexolune.frameIntervalMs, paint: window.vexolune.paintMsPerFrame, post: window.vexolune.postMsPerFrame,
-      renderer: window.vexolune.renderer() }));
-    const engine = figures(stats.ms);
-    const worst = stats.ms.indexOf(engine.sorted[engine.sorted.length - 1]);
-    const timerStep = Math.min(...stats.ms.filter((x) => x > 0)) || 0;
-    console.log(`${screen(viewport)}: match (page cross-origin isolated: ${isolated}, seed ${await page.evaluate(() => window.vexolune.seed)}): ${seats} seats at speed ${speed}, ${result.seconds.toFixed(0)} s, ${result.actions} clicks, ranking ${result.ranking.map((r) => `${r.name} ${r.points}`).join(', ')}`);
-    console.log(`  engine per frame over ${stats.ms.length} frames: ${engine.text} (frame ${worst}), frames over 16.7 ms: ${stats.long}; the page's timer ticks in steps of about ${timerStep.toFixed(3)} ms`);
-    const between = figures(stats.intervals);
-    console.log(`  between frames over ${stats.intervals.length} frames: ${between.text}, over 17.5 ms: ${stats.intervals.filter((x) => x > 17.5).length}`);
-    console.log(`  paint work per frame over ${stats.paint.length} frames: ${figures(stats.paint).text}`);
-    const r = stats.renderer;
-    console.log(`  graphics ${setting.name}: factor ${r.factor.toFixed(2)}, surface ${r.surface.w}x${r.surface.h} for ${r.display.w}x${r.display.h}, ${r.backend}, passes ${r.passes.join(' ')}`);
-    console.log(`  post-processing per frame over ${stats.post.length} frames: ${figures(stats.post).text}`);
-    const both = stats.paint.map((x, i) => x + (stats.post[i] || 0));
-    table.push({ screen: screen(viewport), setting: setting.name, factor: r.factor, surface: `${r.surface.w}x${r.surface.h}`, passes: r.passes.length,
-      paint: median(stats.paint), post: median(stats.post), total: median(both), p99: pct([...both].sort((a, b) => a - b), 99) });
-    if (errors.length) console.log(`  console errors:\n${errors.join('\n')}`);
-    await context.close();
+    const offline = await measureMatch(viewport, 'offline', setting);
+    if (!online) continue;
+    const onlineFrames = await measureMatch(viewport, 'online', setting);
+    const d = (p) => (pct(onlineFrames, p) - pct(offline, p)).toFixed(3);
+    console.log(`${screen(viewport)}: the online client over the offline table per frame: median ${d(50) >= 0 ? '+' : ''}${d(50)} ms, p99 ${d(99) >= 0 ? '+' : ''}${d(99)} ms`);
   }
   console.log('\n| screen | setting | factor | surface | passes | paint median ms | post median ms | paint+post median ms | paint+post p99 ms |');
   console.log('|---|---|---|---|---|---|---|---|---|');

@@ -9,7 +9,6 @@
 #include "platform/Log.h"
 #include "platform/PointerInput.h"
 #include "scenes/GameBoot.h"
-#include "scenes/OnlineBoot.h"
 
 #define VEX_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -25,15 +24,10 @@ VEX_EXPORT("vex_start") void vex_start(uint32_t seed, int32_t width, int32_t hei
 }
 
 // Opens the game's first scene; seats (2 to 4, 0 for the stored choice) is the page's request for
-// the quick match that follows until the menu leads everywhere.
-VEX_EXPORT("vex_boot") void vex_boot(int32_t seats) {
-    if (g_host) g_host->Boot(seats);
-}
-
-// Enters a random online match at once (for the page's tests until the menu leads there); the
-// scene connects through the transport the page installed.
-VEX_EXPORT("vex_boot_online") void vex_boot_online() {
-    if (g_host) vex::OnlineBoot::StartRandomMatch(g_host->engine());
+// the quick match that follows until the menu leads everywhere; online 1 asks for a random online
+// match instead.
+VEX_EXPORT("vex_boot") void vex_boot(int32_t seats, int32_t online) {
+    if (g_host) g_host->Boot(seats, online == 1 ? vex::GameBoot::Mode::OnlineRandom : vex::GameBoot::Mode::QuickMatch);
 }
 
 VEX_EXPORT("vex_frame") void vex_frame(double realSeconds) {

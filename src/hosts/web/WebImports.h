@@ -41,6 +41,12 @@ VEX_HOST_IMPORT("renderer_upscale_factor") void vex_host_renderer_upscale_factor
 VEX_HOST_IMPORT("renderer_colour_symbols") void vex_host_renderer_colour_symbols(int32_t on);
 
 VEX_HOST_IMPORT("open_url") void vex_host_open_url(const char* url, uint32_t length);
+
+// The page's WebSocket to the room server (js/socket.js). `socket` numbers the connection: the page
+// tags what it hands back with it, so that nothing of a closed one is taken for the next.
+VEX_HOST_IMPORT("ws_open") void vex_host_ws_open(uint32_t socket);
+VEX_HOST_IMPORT("ws_send") void vex_host_ws_send(uint32_t socket, const char* bytes, uint32_t length);
+VEX_HOST_IMPORT("ws_close") void vex_host_ws_close(uint32_t socket);
 }
 
 #undef VEX_HOST_IMPORT

@@ -22,7 +22,6 @@ namespace vex {
 
 namespace {
 
-bool g_enabled = false;
 std::string g_clickables;
 
 void AppendJsonString(std::string& out, std::string_view s) {
@@ -141,8 +140,8 @@ const std::string& BuildClickables(Engine& engine) {
 
 VEX_EXPORT("vex_test_hooks_enable") void vex_test_hooks_enable() {
     vex::WebHost* host = vex::ActiveWebHost();
-    if (!host || vex::g_enabled) return;
-    vex::g_enabled = true;
+    if (!host || host->testHooks()) return;
+    host->EnableTestHooks();
     host->engine().MakeCurrent();
     vex::WebTestScenes::Register(host->engine());
     vex::Log("Test hooks are on (the address asks for them).");
@@ -168,7 +167,7 @@ VEX_EXPORT("vex_test_scene_index") int32_t vex_test_scene_index(const char* name
 // Builds the list for the last frame; returns its length in bytes (0 while the hooks are off).
 VEX_EXPORT("vex_clickables_build") uint32_t vex_clickables_build() {
     vex::WebHost* host = vex::ActiveWebHost();
-    if (!vex::g_enabled || !host) return 0;
+    if (!host || !host->testHooks()) return 0;
     return static_cast<uint32_t>(vex::BuildClickables(host->engine()).size());
 }
 

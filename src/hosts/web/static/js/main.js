@@ -1,5 +1,5 @@
 // The web host: loads the game module, feeds it frames and pointer input, paints its draw list,
-// and implements the preference store, audio, URL opener and log for it.
+// and implements the preference store, audio, URL opener, log and the socket to the room server for it.
 import { WasiShim } from './wasi.js';
 import { Painter, ITEM_WORDS, F, checkDrawLayout } from './painter.js';
 import { PreferenceStore } from './store.js';
@@ -8,6 +8,7 @@ import { TextEntry } from './textentry.js';
 import { LinkOpener } from './links.js';
 import { TableSurface } from './surface.js';
 import { setColourSymbols } from './sprites/colourmarks.js';
+import { SocketLink, pageSocketAddress, readSocketAddress } from './socket.js';
 
 const params = new URLSearchParams(location.search);
 // The address parameters for tests and trials. A value the page cannot use is refused with a
@@ -22,6 +23,8 @@ const ADDRESS = {
   timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
   scene: { rule: 'the name of a test scene, with test=1', instead: 'the game\'s first scene', read: (v) => (/^Test[A-Za-z]{1,40}$/.test(v) ? v : undefined) },
   gl: { rule: '0 keeps to the plain canvas upscale, 1 uses WebGL2 where there is one', instead: 'WebGL2 where there is one', read: onOff },
+  mode: { rule: 'online plays a random online match', instead: 'the quick match', read: (v) => (v === 'online' ? v : undefined) },
+  server: { rule: 'a ws:// or wss:// address of a room server', instead: `the page's own server ${pageSocketAddress(location)}`, read: readSocketAddress },
 };
 // The value of an address parameter, or undefined when it is absent or refused.
 function addressParam(name) {
@@ -114,6 +117,8 @@ class Host {
       this.painter = new Painter(this.surface.canvas);
     };
     this.links = new LinkOpener();
+    // The room server: the page's own, unless the address names another (?server=ws://host:port/ws).
+    this.link = new SocketLink(addressParam('server') ?? pageSocketAddress(location));
     this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
     this.speed = addressParam('speed') ?? 1;
     hook.speed = this.speed;
@@ -168,6 +173,7 @@ class Host {
         audio_source_volume: (src, vol, muted) => h.audio.setSourceVolume(src, vol, !!muted),
         audio_master_volume: (vol) => h.audio.setMasterVolume(vol),
         audio_clip_length: (cp, cl) => h.audio.clipLength(h.str(cp, cl)),
+        ...h.link.imports(),
         renderer_quality: (level) => h.surface.setQuality(level),
         renderer_effect: (np, nl, on) => h.surface.setEffect(h.str(np, nl), !!on),
         renderer_render_scale: (scale) => h.surface.setRenderScale(scale),
@@ -213,6 +219,7 @@ class Host {
     this.wasi.attach(instance);
     this.exports = instance.exports;
     this.memory = instance.exports.memory;
+    this.link.attach(this.exports, this.memory);
     progressBar.style.width = '100%';
     if (this.exports._initialize) this.exports._initialize();
     this.checkLayout();
@@ -267,13 +274,14 @@ class Host {
     if (testHooks) this.exports.vex_test_hooks_enable();
 
     // The game opens its first scene and, until the menu leads into every mode, goes on into a
-    // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice).
+    // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice),
+    // or with ?mode=online into a random online match.
     // A browser test may open one of its own scenes instead (?test=1&scene=TestTextEntry).
     const testScene = addressParam('scene');
     if (testScene && !(testHooks && this.openTestScene(testScene))) {
       console.warn(`The address parameter scene=${testScene} is refused (the name of a test scene, with test=1): the game's first scene instead.`);
     }
-    if (!testScene || !this.testSceneOpen) this.exports.vex_boot(addressParam('seats') ?? 0);
+    if (!testScene || !this.testSceneOpen) this.exports.vex_boot(addressParam('seats') ?? 0, addressParam('mode') === 'online' ? 1 : 0);
     this.bindInput();
     this.running = true;
     this.last = performance.now();
@@ -353,9 +361,10 @@ class Host {
     window.addEventListener('pageshow', (ev) => { if (ev.persisted) location.reload(); });
   }
 
-  // Hands the module, at the start of a frame, what DOM events left for it since the last one.
+  // Hands the module, at the start of a frame, what DOM and socket events left for it since the last one.
   takeHostEvents(now) {
     const ex = this.exports;
+    this.link.deliver();
     if (this.resumePending) {
       this.resumePending = false;
       ex.vex_resume();
@@ -481,6 +490,31 @@ class Host {
     const n = this.exports.vex_clickables_build();
     return JSON.parse(this.str(this.exports.vex_clickables(), n) || '[]');
   }
+
+  // The page's room-service client without a game scene: connect, meet by a key, send a call, and
+  // what the client saw (state, actor, players, events).
+  net(op, ...args) {
+    const ex = this.exports;
+    // Strings go into the module through its replay buffer, the one scratch space it lends the page.
+    const pass = (text) => {
+      const bytes = encoder.encode(text);
+      const ptr = ex.vex_replay_buffer(bytes.length);
+      new Uint8Array(this.memory.buffer, ptr, bytes.length).set(bytes);
+      return [ptr, bytes.length];
+    };
+    if (op === 'connect') return ex.vex_test_net_connect(...pass(args[0])) === 1;
+    if (op === 'meet') return ex.vex_test_net_meet(...pass(args[0]), args[1]);
+    if (op === 'disconnect') return ex.vex_test_net_disconnect();
+    if (op === 'rpc') {
+      // name and text side by side in the one buffer
+      const [name, text, target] = args;
+      const nameBytes = encoder.encode(name).length;
+      const [ptr, len] = pass(`${name} ${text}`);
+      return ex.vex_test_net_rpc(ptr, nameBytes, ptr + nameBytes + 1, len - nameBytes - 1, target) === 1;
+    }
+    const n = ex.vex_test_net_report();
+    return JSON.parse(this.str(ex.vex_test_net_report_text(), n) || 'null');
+  }
 }
 
 async function boot() {
@@ -501,8 +535,10 @@ async function boot() {
     expose('linkPanel', () => host.links.state());
     // The painted surface, the screen, the factor and the post-processing passes in use.
     expose('renderer', () => host.surface.info());
+    expose('net', (op, ...args) => host.net(op, ...args));
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
+  Object.defineProperty(view, 'network', { enumerable: true, get: () => ({ address: host.link.address, ...host.link.stats }) });
   Object.freeze(view);
   try {
     await host.load();
