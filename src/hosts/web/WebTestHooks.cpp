@@ -150,7 +150,7 @@ VEX_EXPORT("vex_test_hooks_enable") void vex_test_hooks_enable() {
 // Opens the test scene of this build index (the page finds it by name); 0 when there is none.
 VEX_EXPORT("vex_test_open_scene") int32_t vex_test_open_scene(int32_t index) {
     vex::WebHost* host = vex::ActiveWebHost();
-    if (!vex::g_enabled || !host || index < 0 || index >= host->engine().sceneCount()) return 0;
+    if (!host || !host->testHooks() || index < 0 || index >= host->engine().sceneCount()) return 0;
     host->engine().LoadSceneNow(host->engine().SceneNameAt(index));
     return 1;
 }
@@ -158,7 +158,7 @@ VEX_EXPORT("vex_test_open_scene") int32_t vex_test_open_scene(int32_t index) {
 // The build index of the scene of this name (UTF-8 in the text buffer), -1 when there is none.
 VEX_EXPORT("vex_test_scene_index") int32_t vex_test_scene_index(const char* name, uint32_t length) {
     vex::WebHost* host = vex::ActiveWebHost();
-    if (!vex::g_enabled || !host) return -1;
+    if (!host || !host->testHooks()) return -1;
     for (int i = 0; i < host->engine().sceneCount(); ++i)
         if (host->engine().SceneNameAt(i) == std::string_view(name, length)) return i;
     return -1;
