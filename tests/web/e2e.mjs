@@ -337,7 +337,7 @@ test('a tapped input field gets the page\'s input over it; typed and pasted text
 // The art of the league and the skin chooser (TestArtSheet: every flag of the league store and
 // the 9 + 18 skins): each has a painter, and no two look alike, even as thumbnails.
 test('every league flag and every crane and box skin is painted, each unlike the others', async () => {
-  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'dense', query: 'scene=TestArtSheet' });
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'dense', query: 'scene=TestArtSheet&gl=0' });
   const warnings = [];
   page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
   await page.waitForFunction(() => window.vexolune.sceneName() === 'TestArtSheet', null, { timeout: 10000 });
