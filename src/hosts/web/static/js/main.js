@@ -11,7 +11,7 @@ const params = new URLSearchParams(location.search);
 const onOff = (v) => (v === '1' ? true : v === '0' ? false : undefined);
 const ADDRESS = {
   test: { rule: '1 turns the test views on, 0 leaves them off', instead: 'no test views', read: onOff },
-  seats: { rule: 'a match has 2, 3 or 4 seats', instead: 'the seat count chosen in the menu', read: (v) => (/^[234]$/.test(v) ? Number(v) : undefined) },
+  seats: { rule: 'a match has 2, 3 or 4 seats', instead: 'the menu, no quick match', read: (v) => (/^[234]$/.test(v) ? Number(v) : undefined) },
   seed: { rule: 'a whole number from 0 to 4294967295', instead: 'a random seed', read: (v) => (/^\d{1,10}$/.test(v) && Number(v) <= 0xffffffff ? Number(v) : undefined) },
   speed: { rule: 'a number from 1 to 200', instead: 'speed 1', read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined) },
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
@@ -249,8 +249,8 @@ class Host {
     this.exports.vex_start(seed, w, h, dpr);
     if (testHooks) this.exports.vex_test_hooks_enable();
 
-    // The game opens its first scene and, until the menu leads into every mode, goes on into a
-    // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice).
+    // The game opens its first scene, which leads into the menu. For tests and trials, ?seats=2|3|4
+    // goes on from the menu into a quick match of that many seats, through the menu's controls.
     this.exports.vex_boot(addressParam('seats') ?? 0);
     this.bindInput();
     this.running = true;
