@@ -74,20 +74,15 @@ GameObject* MenuPanels::League() {
         GameObject* row = make_.Rect("Round" + std::to_string(r), rows, {0, 460 - kRowHeight * r}, {1000, 212});
         for (int p = 0; p < 4; ++p) {
             GameObject* slot = make_.ImageRect("Slot" + std::to_string(p), row, {-290.0f + 235.0f * p, 26}, {124, 124},
-                                               "icon-my-logo");
-            Bold(make_.Label("Name", slot, {0, -100}, {234, 54}, "", 34));
+                                               "league-seat");
+            Bold(make_.Label("Name", slot, {0, -100}, {234, 54}, "", 32));
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
         GameObject* marker = make_.ImageRect("Marker", row, {-445, 0}, {96, 196}, "league-marker");
-        Bold(make_.Label("Number", marker, {0, 30}, {96, 80}, std::to_string(r + 1), 56));
-        make_.Label("Need", marker, {0, -48}, {96, 50}, r == 4 ? "1ST" : r >= 2 ? "TOP2" : "TOP3", 26);
-        GameObject* frame = make_.ImageRect("Current", row, {30, 0}, {980, 212}, "league-current");
-        frame->SetActive(false);
-        GameObject* now = make_.ImageRect("Now", row, {-445, 112}, {112, 40}, "league-now");
-        Bold(make_.Label("Text", now, {0, 0}, {112, 40}, "NOW", 26))->color = Color{0.1f, 0.1f, 0.15f, 1};
-        now->SetActive(false);
-        frame->SetSiblingIndex(5);
-        now->SetSiblingIndex(6);
+        Bold(make_.Label("Number", marker, {0, 0}, {96, 100}, std::to_string(r + 1), 64))->color =
+            Color{0.08f, 0.09f, 0.2f, 1};
+        make_.ImageRect("Current", row, {58, 0}, {924, 212}, "league-current")->SetActive(false);
+        make_.ImageRect("Pointer", row, {-510, 0}, {36, 72}, "league-pointer")->SetActive(false);
     }
     league->listRound = rows;
     Ref<MainMenu> menu = menu_;
@@ -106,6 +101,9 @@ GameObject* MenuPanels::NamePlayer() {
     make_.Label("Hint", panel, {0, 190}, {820, 60}, "OTHER PLAYERS SEE IT ONLINE", kSmallText)->color =
         Color{0.8f, 0.85f, 1, 1};
     GameObject* box = make_.ImageRect("InputField", panel, {0, 40}, {780, 170}, "input-field", true);
+    // A hint in the empty field shows where to type; it goes once the field holds text.
+    Text* placeholder = make_.Label("Placeholder", box, {0, 0}, {740, 150}, "TAP TO TYPE", 48);
+    placeholder->color = Color{0.45f, 0.48f, 0.6f, 1};
     Text* typed = make_.Label("Text", box, {0, 0}, {740, 150}, "", 64);
     typed->bold = true;
     typed->color = Color{0.1f, 0.12f, 0.2f, 1};
@@ -113,6 +111,10 @@ GameObject* MenuPanels::NamePlayer() {
     field->textComponent = typed;
     field->characterLimit = 24;  // room to see a too-long name refused; the rule is checked on OK
     creator->inputField = field;
+    Ref<GameObject> hint = placeholder->gameObject();
+    field->onValueChanged.AddListener([hint](const std::string& text) {
+        if (hint) hint->SetActive(text.empty());
+    });
     make_.Label("Rule", panel, {0, -90}, {820, 60}, "3 TO 12 CHARACTERS", kSmallText)->color =
         Color{1, 0.85f, 0.45f, 1};
     Ref<CreatorPlayername> c = creator;
@@ -189,10 +191,10 @@ GameObject* MenuPanels::Skins() {
     OnClick(close, [closer] {
         if (closer) closer->ClosePanel();
     });
-    Button* customise = make_.ImageButton("ButtonCustom", content, {0, -655}, {420, kMinTap}, "button", "CUSTOM", 48);
+    Button* customise = make_.ImageButton("ButtonCustom", content, {0, -590}, {420, kMinTap}, "button", "CUSTOM", 48);
     (void)customise;  // wired by Build, once the custom panel exists
-    SkinArea(content, "Crane", 300, "CRANE", true);
-    SkinArea(content, "Box", -260, "BOX", false);
+    SkinArea(content, "Crane", 320, "CRANE", true);
+    SkinArea(content, "Box", -200, "BOX", false);
     panel->SetActive(false);
     return panel;
 }

@@ -52,6 +52,7 @@ const hook = {
   longFrames: 0,
   loadedAt: 0,
   firstTableAt: 0,
+  firstMenuAt: 0,
   scene: '',
   speed: 1,
   moduleBytes: 0,
@@ -392,9 +393,10 @@ class Host {
       this.painter.ctx.getImageData(0, 0, 1, 1);
       keep(hook.paintMsPerFrame, performance.now() - t0);
     }
-    if (!hook.firstTableAt && count > 0) {
+    if ((!hook.firstTableAt || !hook.firstMenuAt) && count > 0) {
       const scene = this.sceneName();
-      if (scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
+      if (!hook.firstTableAt && scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
+      if (!hook.firstMenuAt && scene === 'MainMenu') hook.firstMenuAt = performance.now();
     }
     if (!hook.ready) {
       hook.ready = true;
@@ -427,6 +429,16 @@ class Host {
     return out;
   }
 
+  // Ends the edit of the focused input field with this text, as a phone's keyboard would; false
+  // when no field has the focus.
+  typeText(text) {
+    const bytes = new TextEncoder().encode(String(text));
+    const at = this.exports.vex_test_text_buffer(bytes.length);
+    if (!at && bytes.length) return false;
+    new Uint8Array(this.memory.buffer, at, bytes.length).set(bytes);
+    return this.exports.vex_test_submit_text(bytes.length) === 1;
+  }
+
   // Interactable, active buttons with their object paths, as JSON written by the module.
   clickables() {
     const n = this.exports.vex_clickables_build();
@@ -447,6 +459,7 @@ async function boot() {
     expose('sceneName', () => (host.exports ? host.sceneName() : ''));
     expose('drawItems', () => host.drawItems());
     expose('clickables', () => host.clickables());
+    expose('typeText', (text) => host.typeText(text));
     expose('paintCheck', () => host.painter.check());
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
