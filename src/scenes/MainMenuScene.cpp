@@ -87,7 +87,7 @@ void MainMenuScene::Build(Engine& e) {
     for (int i = 0; i < 4; ++i) {
         const Vector2 pos{i % 2 == 0 ? -258.0f : 258.0f, i < 2 ? 115.0f : -115.0f};
         Button* b = make.ImageButton("Mode" + std::to_string(i), modes, pos, {500, 210}, "menu-mode");
-        Bold(make.Label("Title", b->gameObject(), {0, 28}, {470, 80}, kModes[i].title, 56));
+        Bold(make.Label("Title", b->gameObject(), {0, 28}, {480, 80}, kModes[i].title, 52));
         make.Label("Detail", b->gameObject(), {0, -46}, {470, 50}, kModes[i].detail, 36)->color = kSoftText;
         OnClick(b, [menu, i] {
             if (menu) menu->ButtonClickModeGame(i);
