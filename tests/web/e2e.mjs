@@ -261,7 +261,9 @@ test('the menu fading into the first quick match takes no press, and with no ene
   const logs = [];
   page.on('console', (m) => logs.push(m.text()));
   await page.goto(server.url + '?test=1&seats=2');
-  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  // The logo leads into the menu after 6 s.
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu'
+    && window.vexolune.drawItems().some((i) => i.sprite === 'button-play'), null, { timeout: 20000 });
   const play = await page.evaluate(() => window.vexolune.drawItems().find((i) => i.sprite === 'button-play'));
   assert(play && await page.evaluate(() => window.vexolune.sceneName()) === 'MainMenu', 'the page did not open on the menu');
   const r = await page.evaluate(() => { const b = document.getElementById('stage').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
@@ -273,7 +275,7 @@ test('the menu fading into the first quick match takes no press, and with no ene
 
   await page.evaluate(() => localStorage.setItem('vexolune.Energy', 'i:0'));
   await page.reload();
-  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 20000 });
   await page.waitForTimeout(1500);
   assert(await page.evaluate(() => window.vexolune.sceneName()) === 'MainMenu', 'with no energy the page left the menu');
   assert(logs.some((l) => /No energy is left for a quick match/.test(l)), `no word of the missing energy: ${logs.join(' | ')}`);
@@ -343,8 +345,8 @@ test('the test hooks stay off unless the address asks for them', async () => {
   ex._initialize();
   ex.vex_start(7, 1080, 1920, 1);
   ex.vex_boot(2);
-  // the menu, under the name panel: a store that keeps nothing has no energy and no name
-  for (let i = 0; i < 10; i++) ex.vex_frame(1 / 60);
+  // the logo, then the menu under the name panel: a store that keeps nothing has no energy and no name
+  for (let i = 0; i < 400; i++) ex.vex_frame(1 / 60);
   assert(ex.vex_clickables_build() === 0, 'the module lists buttons before the hooks are turned on');
   ex.vex_test_hooks_enable();
   const n = ex.vex_clickables_build();
@@ -360,6 +362,189 @@ test('the test hooks stay off unless the address asks for them', async () => {
     assert(shown.length === (on ? 3 : 0), `"${query}": the page offers ${JSON.stringify(shown)}`);
     await context.close();
   }
+});
+
+// The first thing a player sees: the logo scene, white turning black and back with the emblem
+// fading in, then the menu just after 6 s (at the page's own speed).
+test('the page opens on the logo, which fades in and leads into the menu after 6 seconds', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'dense', query: 'seats=2' });
+  const seen = await page.evaluate(() => ({ scene: window.vexolune.sceneName(), sprites: window.vexolune.drawItems().map((i) => i.sprite) }));
+  assert(seen.scene === 'Logo' && seen.sprites.includes('logo-background'), `the first painted frame: ${JSON.stringify(seen)}`);
+  await page.waitForFunction(() => window.vexolune.drawItems().some((i) => i.sprite === 'logo' && i.alpha > 0.99), null, { timeout: 5000 });
+  const t0 = Date.now();
+  await page.screenshot({ path: join(screenshotDir(), 'logo-390x844.png') });
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 10000 });
+  // the logo is whole at 1.75 s of the scene; the menu follows at 6 s
+  const waited = (Date.now() - t0) / 1000;
+  assert(waited > 2.5 && waited < 5.5, `the menu came ${waited.toFixed(1)} s after the logo was whole`);
+  assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  await context.close();
+});
+
+// Stage rectangle of a draw item in CSS pixels of the page.
+async function cssRectOf(page, item) {
+  return page.evaluate((it) => {
+    const r = document.getElementById('stage').getBoundingClientRect();
+    const s = Math.min(r.width / 1080, r.height / 1920);
+    const ox = r.left + (r.width - 1080 * s) / 2, oy = r.top + (r.height - 1920 * s) / 2;
+    return { x: ox + (it.x - it.w / 2) * s, y: oy + (it.y - it.h / 2) * s, w: it.w * s, h: it.h * s };
+  }, item);
+}
+
+// The phone's text entry on the test scene's two fields (TestTextEntry: a name and a code field,
+// and an OK button that shows the name field's text as "[…]").
+test('a tapped input field gets the page\'s input over it; typed and pasted text reaches the field and OK finds it', async () => {
+  for (const viewport of ['phone', 'dense']) {
+    const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'scene=TestTextEntry' });
+    await page.waitForFunction(() => window.vexolune.sceneName() === 'TestTextEntry', null, { timeout: 10000 });
+    const fields = await page.evaluate(() => window.vexolune.drawItems().filter((i) => i.kind === 'image' && i.sprite === 'button').sort((a, b) => a.y - b.y));
+    assert(fields.length === 2, `${viewport}: ${fields.length} fields drawn`);
+    const [name, code] = await Promise.all(fields.map((f) => cssRectOf(page, f)));
+    const centre = (r) => [r.x + r.w / 2, r.y + r.h / 2];
+    const labelsNow = () => page.evaluate(() => window.vexolune.drawItems().filter((i) => i.kind === 'text').map((i) => i.text));
+    const waitLabel = (text) => page.waitForFunction((t) => window.vexolune.drawItems().some((i) => i.kind === 'text' && i.text === t), text, { timeout: 5000 })
+      .catch(async () => { throw new Error(`${viewport}: no label "${text}" (labels: ${JSON.stringify(await labelsNow())})`); });
+
+    await page.touchscreen.tap(...centre(name));
+    let st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(st.open && st.focused, `${viewport}: the tap opened no focused input: ${JSON.stringify(st)}`);
+    const off = Math.max(Math.abs(st.rect.x - name.x), Math.abs(st.rect.y - name.y), Math.abs(st.rect.w - name.w), Math.abs(st.rect.h - name.h));
+    assert(off < 1.5, `${viewport}: the input lies at ${JSON.stringify(st.rect)}, the field at ${JSON.stringify(name)}`);
+    if (viewport === 'phone') await page.screenshot({ path: join(screenshotDir(), 'text-entry-360x640.png') });
+    await page.keyboard.type('Zo');
+    await waitLabel('Zo'); // the canvas label follows the typing
+    await page.keyboard.insertText('ë Quinn'); // as a paste or the keyboard's suggestion arrives
+    await waitLabel('Zoë Quinn');
+    // A tap on OK ends the typing; the text is in the field when OK runs.
+    const ok = await page.evaluate(() => window.vexolune.clickables().find((c) => /Ok$/.test(c.path)));
+    const okRect = await cssRectOf(page, { x: ok.point[0], y: ok.point[1], w: 0, h: 0 });
+    await page.touchscreen.tap(okRect.x, okRect.y);
+    await waitLabel('[Zoë Quinn]');
+    st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(!st.open && !st.focused, `${viewport}: the input stayed after OK: ${JSON.stringify(st)}`);
+
+    // Again: the input opens with the field's text; the enter key ends the edit.
+    await page.touchscreen.tap(...centre(name));
+    st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(st.open && st.value === 'Zoë Quinn', `${viewport}: the input reopened with ${JSON.stringify(st)}`);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    await waitLabel('Zoë Quin');
+    assert(!(await page.evaluate(() => window.vexolune.textEntry().open)), `${viewport}: the enter key left the input open`);
+
+    // From one field straight to the other: the first keeps what was typed; the limit holds.
+    await page.touchscreen.tap(...centre(code));
+    await page.keyboard.insertText('AB12CD34EF56GH78');
+    await page.touchscreen.tap(...centre(name));
+    await waitLabel('AB12CD34EF56');
+    st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(st.open && st.value === 'Zoë Quin' && Math.abs(st.rect.y - name.y) < 1.5, `${viewport}: after the switch: ${JSON.stringify(st)}`);
+    assert(errors.length === 0, `${viewport}: console errors: ${errors.join(' | ')}`);
+    await context.close();
+  }
+});
+
+// The art of the league and the skin chooser (TestArtSheet: every flag of the league store and
+// the 9 + 18 skins): each has a painter, and no two look alike, even as thumbnails.
+test('every league flag and every crane and box skin is painted, each unlike the others', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'dense', query: 'scene=TestArtSheet' });
+  const warnings = [];
+  page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'TestArtSheet', null, { timeout: 10000 });
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(screenshotDir(), 'art-sheet-390x844.png') });
+  const result = await page.evaluate(() => {
+    const items = window.vexolune.drawItems().filter((i) => i.kind === 'image' && /^(flag|skin)\//.test(i.sprite));
+    const canvas = document.getElementById('stage');
+    const ctx = canvas.getContext('2d');
+    const s = Math.min(canvas.width / 1080, canvas.height / 1920);
+    const ox = (canvas.width - 1080 * s) / 2, oy = (canvas.height - 1920 * s) / 2;
+    // an 8 x 8 thumbnail of each sprite's square, as mean colours
+    const thumbs = items.map((it) => {
+      const x0 = Math.round(ox + (it.x - it.w / 2) * s), y0 = Math.round(oy + (it.y - it.h / 2) * s), n = Math.round(it.w * s);
+      const data = ctx.getImageData(x0, y0, n, n).data;
+      const t = new Array(8 * 8 * 3).fill(0), count = new Array(64).fill(0);
+      for (let y = 0; y < n; y++) for (let x = 0; x < n; x++) {
+        const cell = Math.floor((y * 8) / n) * 8 + Math.floor((x * 8) / n), i = (y * n + x) * 4;
+        for (let k = 0; k < 3; k++) t[cell * 3 + k] += data[i + k];
+        count[cell]++;
+      }
+      return { sprite: it.sprite, t: t.map((v, i) => v / count[Math.floor(i / 3)]) };
+    });
+    const alike = [];
+    for (let a = 0; a < thumbs.length; a++) for (let b = a + 1; b < thumbs.length; b++) {
+      const d = thumbs[a].t.reduce((sum, v, i) => sum + Math.abs(v - thumbs[b].t[i]), 0) / thumbs[a].t.length;
+      if (d < 12) alike.push(`${thumbs[a].sprite} ~ ${thumbs[b].sprite} (${d.toFixed(1)})`);
+    }
+    return { sprites: items.map((i) => i.sprite), alike };
+  });
+  const want = [...Array(9).keys()].map((i) => `skin/crane/${i}`).concat([...Array(18).keys()].map((i) => `skin/box/${i}`));
+  const missing = want.filter((n) => !result.sprites.includes(n));
+  const flags = result.sprites.filter((n) => n.startsWith('flag/'));
+  assert(missing.length === 0, `skins not on the sheet: ${missing.join(', ')}`);
+  assert(flags.length >= 15 && new Set(flags).size === flags.length, `flags on the sheet: ${flags.join(', ')}`);
+  assert(result.alike.length === 0, `sprites that look alike: ${result.alike.join('; ')}`);
+  const unpainted = warnings.filter((w) => /has no painter/.test(w));
+  assert(unpainted.length === 0, unpainted.join(' | '));
+  assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  await context.close();
+});
+
+// Store pages are app-store deep links, which a desktop browser cannot open: the page shows where
+// the link leads instead, and the game goes on (TestStorePanels: the more-games panel open, buttons
+// for the cross-promotion popup and the rating prompt).
+test('a store link shows its address where the browser cannot open it, and the game goes on', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'scene=TestStorePanels' });
+  const tap = async (pattern) => {
+    const find = (src) => window.vexolune.clickables().find((c) => new RegExp(src).test(c.path));
+    await page.waitForFunction(find, pattern.source, { timeout: 3000 }).catch(() => {});
+    const b = await page.evaluate(find, pattern.source);
+    assert(b, `no reachable button ${pattern}`);
+    const r = await cssRectOf(page, { x: b.point[0], y: b.point[1], w: 0, h: 0 });
+    await page.touchscreen.tap(r.x, r.y);
+  };
+  const link = () => page.evaluate(() => window.vexolune.linkPanel());
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'TestStorePanels', null, { timeout: 10000 });
+  await page.waitForTimeout(500);
+  const covers = await page.evaluate(() => window.vexolune.drawItems().filter((i) => /^cover\//.test(i.sprite)).map((i) => i.sprite));
+  assert(covers.join() === 'cover/0,cover/1,cover/2,cover/3,cover/4,cover/5,cover/6,cover/7', `the panel shows ${covers.join()}`);
+  await page.screenshot({ path: join(screenshotDir(), 'more-games-360x640.png') });
+  const cases = [
+    [/PanelMoreGame\/List\/Row1\/Game2$/, 'market://details?id=com.moonfoldgames.jellybakery'],
+    [/PanelMoreGame\/List\/Row0\/Game0$/, 'market://details?id=com.moonfoldgames.goldenknight'],
+  ];
+  for (const [button, address] of cases) {
+    await tap(button);
+    await page.waitForFunction(() => window.vexolune.linkPanel().shown, null, { timeout: 3000 });
+    const st = await link();
+    assert(st.address === address && !st.canOpen, `the panel for ${button}: ${JSON.stringify(st)}`);
+    if (address.endsWith('jellybakery')) await page.screenshot({ path: join(screenshotDir(), 'store-link-360x640.png') });
+    await page.click('.link-panel .link-close');
+    assert(!(await link()).shown, 'CLOSE left the address panel');
+  }
+  // The game goes on: its frames run and its buttons take presses.
+  const frames = await page.evaluate(() => window.vexolune.engineFrames);
+  await tap(/PanelMoreGame\/ButtonClose$/);
+  await page.waitForFunction(() => !window.vexolune.drawItems().some((i) => /^cover\//.test(i.sprite)), null, { timeout: 3000 });
+  assert(await page.evaluate((f) => window.vexolune.engineFrames > f, frames), 'the game stopped');
+  await tap(/ShowPopup$/);
+  await page.waitForFunction(() => window.vexolune.drawItems().some((i) => i.sprite === 'cover/42'), null, { timeout: 3000 });
+  await page.screenshot({ path: join(screenshotDir(), 'popup-ads-360x640.png') });
+  await tap(/PopupAds\/ButtonLinkToGooglePlay$/);
+  await page.waitForFunction(() => window.vexolune.linkPanel().shown, null, { timeout: 3000 });
+  assert((await link()).address === 'market://details?id=com.moonfoldgames.crystaltiles', `the popup's link: ${JSON.stringify(await link())}`);
+  await page.click('.link-panel .link-close');
+  await tap(/PopupAds\/ButtonClose$/);
+  await tap(/ShowRate$/);
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(screenshotDir(), 'rate-prompt-360x640.png') });
+  await tap(/PanelRateGame\/ButtonRate$/);
+  await page.waitForFunction(() => window.vexolune.linkPanel().shown, null, { timeout: 3000 });
+  assert((await link()).address === 'market://details?id=com.moonfoldgames.vexolune', `the rating's link: ${JSON.stringify(await link())}`);
+  const stored = await page.evaluate(() => localStorage.getItem('vexolune.RateGame'));
+  assert(stored === 's:OK', `"rate" stored ${stored}`);
+  assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  await context.close();
 });
 
 // The page reads draw records straight from the module's memory. Each case rewrites one entry of

@@ -4,6 +4,8 @@ import { WasiShim } from './wasi.js';
 import { Painter, ITEM_WORDS, F, checkDrawLayout } from './painter.js';
 import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
+import { TextEntry } from './textentry.js';
+import { LinkOpener } from './links.js';
 
 const params = new URLSearchParams(location.search);
 // The address parameters for tests and trials. A value the page cannot use is refused with a
@@ -16,6 +18,7 @@ const ADDRESS = {
   speed: { rule: 'a number from 1 to 200', instead: 'speed 1', read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined) },
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
   timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
+  scene: { rule: 'the name of a test scene, with test=1', instead: 'the game\'s first scene', read: (v) => (/^Test[A-Za-z]{1,40}$/.test(v) ? v : undefined) },
 };
 // The value of an address parameter, or undefined when it is absent or refused.
 function addressParam(name) {
@@ -99,6 +102,7 @@ class Host {
     this.store = new PreferenceStore();
     this.audio = new AudioEngine();
     this.painter = new Painter(canvas);
+    this.links = new LinkOpener();
     this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
     this.speed = addressParam('speed') ?? 1;
     hook.speed = this.speed;
@@ -153,15 +157,7 @@ class Host {
         audio_source_volume: (src, vol, muted) => h.audio.setSourceVolume(src, vol, !!muted),
         audio_master_volume: (vol) => h.audio.setMasterVolume(vol),
         audio_clip_length: (cp, cl) => h.audio.clipLength(h.str(cp, cl)),
-        open_url(ptr, len) {
-          const url = h.str(ptr, len);
-          if (!/^https?:\/\//i.test(url)) {
-            console.warn(`Refused to open "${url}": only web links are opened.`);
-            return;
-          }
-          const w = window.open(url, '_blank', 'noopener');
-          if (!w) console.warn(`The browser blocked opening ${url}.`);
-        },
+        open_url: (ptr, len) => h.links.open(h.str(ptr, len)),
       },
     };
   }
@@ -202,6 +198,7 @@ class Host {
     progressBar.style.width = '100%';
     if (this.exports._initialize) this.exports._initialize();
     this.checkLayout();
+    this.text = new TextEntry(this.exports, canvas, () => this.memory);
   }
 
   // The page reads draw records straight from the module's memory: a field that lies elsewhere
@@ -252,12 +249,27 @@ class Host {
 
     // The game opens its first scene, which leads into the menu. For tests and trials, ?seats=2|3|4
     // goes on from the menu into a quick match of that many seats, through the menu's controls.
-    this.exports.vex_boot(addressParam('seats') ?? 0);
+    // A browser test may open one of its own scenes instead (?test=1&scene=TestTextEntry).
+    const testScene = addressParam('scene');
+    if (testScene && !(testHooks && this.openTestScene(testScene))) {
+      console.warn(`The address parameter scene=${testScene} is refused (the name of a test scene, with test=1): the game's first scene instead.`);
+    }
+    if (!testScene || !this.testSceneOpen) this.exports.vex_boot(addressParam('seats') ?? 0);
     this.bindInput();
     this.running = true;
     this.last = performance.now();
     hook.loadedAt = this.last;
     requestAnimationFrame((t) => this.tick(t));
+  }
+
+  // Opens a scene of the browser tests by name; false when the module has none of that name.
+  openTestScene(name) {
+    const bytes = encoder.encode(name);
+    const ptr = this.exports.vex_text_buffer(bytes.length);
+    new Uint8Array(this.memory.buffer, ptr, bytes.length).set(bytes);
+    const index = this.exports.vex_test_scene_index(ptr, bytes.length);
+    this.testSceneOpen = index >= 0 && this.exports.vex_test_open_scene(index) === 1;
+    return this.testSceneOpen;
   }
 
   toScreen(ev) {
@@ -277,13 +289,19 @@ class Host {
       ev.preventDefault();
       gesture();
       try { canvas.setPointerCapture(ev.pointerId); } catch { /* synthetic pointers */ }
-      if (ev.isPrimary) queue(POINTER_DOWN, ev);
+      if (!ev.isPrimary) return;
+      const [x, y] = this.toScreen(ev);
+      this.text.pointerDown(x, y);
+      this.exports.vex_pointer(POINTER_DOWN, x, y);
     });
     canvas.addEventListener('pointermove', (ev) => {
       if (ev.isPrimary && ev.buttons !== 0) queue(POINTER_MOVE, ev);
     });
     const up = (ev) => { if (ev.isPrimary) queue(POINTER_UP, ev); };
-    canvas.addEventListener('pointerup', up);
+    canvas.addEventListener('pointerup', (ev) => {
+      up(ev);
+      if (ev.isPrimary) this.text.pointerUp(...this.toScreen(ev));
+    });
     canvas.addEventListener('pointercancel', up);
     canvas.addEventListener('contextmenu', (ev) => ev.preventDefault());
     window.addEventListener('keydown', gesture, { once: true });
@@ -296,6 +314,7 @@ class Host {
         // No frame runs while the page is hidden and a phone may discard it: the game hears of
         // the pause now, between frames, so it can keep what it must.
         this.resumePending = false;
+        this.text.commit();
         this.exports.vex_pause();
         this.audio.suspend();
       } else {
@@ -358,6 +377,7 @@ class Host {
       hook.engineFrames++;
       if (ms > 16.7) hook.longFrames++;
     }
+    this.text.frame();
     this.matchUnderWay = ex.vex_match_under_way ? ex.vex_match_under_way() === 1 : false;
     if (ex.vex_quit_requested()) {
       this.running = false;
@@ -461,6 +481,8 @@ async function boot() {
     expose('clickables', () => host.clickables());
     expose('typeText', (text) => host.typeText(text));
     expose('paintCheck', () => host.painter.check());
+    expose('textEntry', () => host.text.state());
+    expose('linkPanel', () => host.links.state());
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
   Object.freeze(view);
