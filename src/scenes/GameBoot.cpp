@@ -36,9 +36,10 @@ void GameBoot::WhenMenuStarted(Engine& engine, int seats) {
     Engine* e = &engine;
     engine.Post([e, seats] {
         const std::string& scene = e->activeSceneName();
-        // The menu starts in the first frame after its load; its controls are pressed after that.
-        if (scene == "MainMenu" && MainMenu::Instance && e->clock().timeSinceLevelLoad() > 0) {
-            StartQuickMatch(*e, seats);
+        // The menu starts in the frame after its load, after this call: its controls are
+        // pressed at the start of the next one.
+        if (scene == "MainMenu" && MainMenu::Instance) {
+            e->Post([e, seats] { StartQuickMatch(*e, seats); });
         } else if (scene == "MainMenu" || scene == e->SceneNameAt(0)) {
             WhenMenuStarted(*e, seats);
         } else {
@@ -49,6 +50,10 @@ void GameBoot::WhenMenuStarted(Engine& engine, int seats) {
 
 void GameBoot::StartQuickMatch(Engine& engine, int seats) {
     MainMenu* menu = MainMenu::Instance.get();
+    if (!menu) {
+        Log("The menu closed before its quick match was started: no quick match is started.");
+        return;
+    }
     menu->ButtonClickModeGame(StoredKeys::QuickMatch);
     menu->ButtonSetNumberOfPlayers(seats - 2);
     if (Preferences::GetInt(StoredKeys::Energy) <= 0) Log("No energy is left for a quick match: the menu stays.");

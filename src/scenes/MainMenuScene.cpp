@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frontend/AnimationUI.h"
 #include "frontend/MainMenu.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
@@ -132,7 +133,6 @@ void MainMenuScene::Build(Engine& e) {
     menu->moreGameButton = moreGames->gameObject();
     menu->contactAndroid = make.Label("Contact", canvas, {0, -880}, {900, 50}, "VEXOLUNE", 30)->gameObject();
     menu->contactIOS = make.Label("ContactIOS", canvas, {0, -880}, {900, 50}, "VEXOLUNE", 30)->gameObject();
-    menu->popupAds = make.Rect("PopupAds", canvas, {0, 0}, {0, 0});
 
     MenuPanels panels(e, make, menu, canvas);
     panels.Build();
@@ -140,6 +140,19 @@ void MainMenuScene::Build(Engine& e) {
     OnClick(skins, [menu, chooser] {
         if (menu && chooser) menu->ShowPanel(chooser.get());
     });
+
+    // Every menu button pulses when pressed.
+    auto* motion = controller->AddComponent<AnimationUI>();
+    motion->startButton = play->gameObject();
+    motion->levelModeButton = menu->listButtonModeGame[0]->gameObject();
+    motion->customButton = menu->listButtonModeGame[1]->gameObject();
+    motion->pvpButton = menu->listButtonModeGame[2]->gameObject();
+    motion->privateButton = menu->listButtonModeGame[3]->gameObject();
+    motion->settingButton = setting->gameObject();
+    motion->moreGameButton = moreGames->gameObject();
+    motion->numberOfPlayerButton1 = menu->listButtonNumberOfPlayers[0]->gameObject();
+    motion->numberOfPlayerButton2 = menu->listButtonNumberOfPlayers[1]->gameObject();
+    motion->numberOfPlayerButton3 = menu->listButtonNumberOfPlayers[2]->gameObject();
 
     menu->bgTranstation = make.SceneFade(canvas);
 }

@@ -14,6 +14,7 @@
 #include "platform/InputField.h"
 #include "platform/Text.h"
 #include "scenes/SceneBuilder.h"
+#include "scenes/StorePanels.h"
 
 namespace vex {
 
@@ -73,8 +74,8 @@ GameObject* MenuPanels::League() {
     for (int r = 0; r < league->maxRound; ++r) {
         GameObject* row = make_.Rect("Round" + std::to_string(r), rows, {0, 460 - kRowHeight * r}, {1000, 212});
         for (int p = 0; p < 4; ++p) {
-            GameObject* slot = make_.ImageRect("Slot" + std::to_string(p), row, {-290.0f + 235.0f * p, 26}, {124, 124},
-                                               "league-seat");
+            GameObject* slot =
+                make_.ImageRect("Slot" + std::to_string(p), row, {-290.0f + 235.0f * p, 26}, {124, 124}, "league-seat");
             Bold(make_.Label("Name", slot, {0, -100}, {234, 54}, "", 32));
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
@@ -251,19 +252,6 @@ GameObject* MenuPanels::Message(const std::string& name, const std::string& titl
     return panel;
 }
 
-GameObject* MenuPanels::RateGame() {
-    // The prompt's own choices come with the store links; until then it can only be put off.
-    const Vector2 window{940, 760};
-    GameObject* panel = Panel("PanelRateGame", window, "ENJOYING VEXOLUNE?");
-    make_.Label("Body", panel, {0, 40}, {840, 150}, "TELL US WHAT YOU THINK\nIN THE STORE.", 42);
-    Ref<UIPanel> closer = panel->GetComponent<UIPanel>();
-    Button* later = make_.ImageButton("ButtonLater", panel, {0, -220}, {480, 160}, "button-keep", "LATER", 56);
-    OnClick(later, [closer] {
-        if (closer) closer->ClosePanel();
-    });
-    return panel;
-}
-
 void MenuPanels::Build() {
     MainMenu* menu = menu_.get();
     menu->panelLeague = League();
@@ -282,7 +270,10 @@ void MenuPanels::Build() {
     menu->panelStopTheGame =
         Message("PanelStopTheGame", "LEAGUE OVER", "THAT ROUND NEEDED A BETTER PLACE.\nA NEW LEAGUE IS DRAWN.",
                 "icon-league-lost", "OK");
-    menu->panelRateGame = RateGame();
+    const StorePanels::Built store = StorePanels::Build(engine_, canvas_);
+    menu->panelRateGame = store.panelRateGame;
+    menu->panelMoreGame = store.panelMoreGame;
+    menu->popupAds = store.popupAds;
     // Drawn above the other panels: a new player meets it first. It is made shown; it decides
     // itself whether it stays.
     menu->panelNamePlayer = NamePlayer();

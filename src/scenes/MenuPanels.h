@@ -14,8 +14,8 @@ class SceneBuilder;
 class Text;
 
 // The panels of the "MainMenu" scene: league, player name, skins, custom value, energy, the
-// victory and stop panels and the rating prompt. Each lies over the whole stage on a dim that
-// catches presses, fades in and out, and closes through its UIPanel.
+// victory and stop panels, and the store pieces (rating prompt, more games, cross-promotion). Each lies over the whole
+// stage on a dim that catches presses, fades in and out, and closes through its UIPanel.
 class MenuPanels {
 public:
     MenuPanels(Engine& engine, const SceneBuilder& make, Ref<MainMenu> menu, GameObject* canvas)
@@ -41,7 +41,6 @@ private:
     GameObject* Energy();
     GameObject* Message(const std::string& name, const std::string& title, const std::string& body,
                         const std::string& icon, const std::string& button);
-    GameObject* RateGame();
     // One area of the skin chooser in the layout it expects.
     void SkinArea(GameObject* content, const std::string& name, float y, const std::string& heading, bool crane);
 

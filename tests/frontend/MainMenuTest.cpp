@@ -5,6 +5,7 @@
 #include "keys/StoredKeys.h"
 #include "platform/Image.h"
 #include "platform/InputField.h"
+#include "scenes/GameBoot.h"
 #include "scenes/GameScenes.h"
 
 using namespace vex;
@@ -262,4 +263,18 @@ TEST_F(Menu, PanelsCloseAfterHalfASecondAndRestoreTheTimeScale) {
     EXPECT_FALSE(Shown("Canvas/PanelNamePlayer"));
     EXPECT_EQ(host.engine().clock().timeScale(), 1);
     EXPECT_EQ(prefs.GetString(K::NamePlayer), "ROSA");  // a player with a name keeps it
+}
+
+// A host that asks for a quick match (the page's ?seats=) gets it through the logo and the menu's
+// own controls; asking for none leaves the player in the menu.
+TEST(Boot, ASeatCountPlaysAQuickMatchThroughTheMenuAndNoneStaysThere) {
+    for (int seats : {0, 2, 3}) {
+        HeadlessHost host;
+        GameScenes::Register(host.engine());
+        GameBoot::Start(host.engine(), seats);
+        host.RunGameSeconds(12);
+        EXPECT_EQ(host.engine().activeSceneName(), seats ? "GameplayOffline" : "MainMenu") << seats;
+        EXPECT_EQ(host.preferences().GetInt(K::Energy), seats ? 14 : 15) << seats;
+        if (seats) EXPECT_EQ(host.preferences().GetInt(K::MaxPlayer), seats);
+    }
 }

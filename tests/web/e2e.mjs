@@ -158,10 +158,12 @@ test('a new player names themself, plays a quick match of two and finds it all a
   await page.screenshot({ path: join(dir, 'name-panel-360x640.png') });
   const field = await spritePoint(page, 'input-field');
   assert(field, 'the name panel shows no name field');
-  await page.mouse.click(field[0], field[1]);
-  await page.waitForTimeout(200);
-  // Typed as the phone's keyboard would end the edit (the page's test hook).
-  assert(await page.evaluate(() => window.vexolune.typeText('ROSA')), 'a tap on the name field did not take the focus');
+  // Typed on the phone's keyboard: the tap opens the page's text entry over the field.
+  await page.touchscreen.tap(field[0], field[1]);
+  const entry = await page.evaluate(() => window.vexolune.textEntry());
+  assert(entry.open && entry.focused, `a tap on the name field opened no text entry: ${JSON.stringify(entry)}`);
+  await page.keyboard.type('ROSA');
+  await page.waitForFunction(() => window.vexolune.drawItems().some((i) => i.kind === 'text' && i.text === 'ROSA'), null, { timeout: 5000 });
   await clickButton(page, /PanelNamePlayer\/ButtonSubmit$/);
   await page.waitForFunction(() => !window.vexolune.clickables().some((c) => /PanelNamePlayer\//.test(c.path)), null, { timeout: 5000 });
   await page.waitForTimeout(300);
