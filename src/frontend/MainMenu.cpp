@@ -154,8 +154,6 @@ void MainMenu::ButtonEnterToGameplay() {
         if (SoundManager::Instance) SoundManager::Instance->PlayClickWrong();
         return;
     }
-    Preferences::SetInt(K::Energy, Preferences::GetInt(K::Energy) - 1);
-    if (ticketText) ticketText->text = std::to_string(Preferences::GetInt(K::Energy));
     std::string scene;
     if (Preferences::GetString(K::ModeGame) == "Offline")
         scene = "GameplayOffline";
@@ -163,11 +161,20 @@ void MainMenu::ButtonEnterToGameplay() {
         scene = "GameplayOnline";
     else if (Preferences::GetInt(K::TypeGame) == K::OnlinePrivate)
         scene = "GameplayOnlinePrivate";
-    if (!scene.empty() && !SceneRegistered(scene)) {
+    // A stored mode that leads nowhere would take the energy and stay in the menu.
+    if (scene.empty()) {
+        LogWarning("MainMenu: the stored mode (" + std::to_string(Preferences::GetInt(K::TypeGame)) + ", \"" +
+                   Preferences::GetString(K::ModeGame) + "\") leads into no match; no energy is spent.");
+        if (SoundManager::Instance) SoundManager::Instance->PlayClickWrong();
+        return;
+    }
+    if (!SceneRegistered(scene)) {
         Log("MainMenu: the scene \"" + scene + "\" is not in this build yet; \"GameplayOffline\" is shown instead.");
         scene = "GameplayOffline";
     }
-    if (!scene.empty()) TranstationEndScene(kFadeSeconds, scene);
+    Preferences::SetInt(K::Energy, Preferences::GetInt(K::Energy) - 1);
+    if (ticketText) ticketText->text = std::to_string(Preferences::GetInt(K::Energy));
+    TranstationEndScene(kFadeSeconds, scene);
     Click();
 }
 

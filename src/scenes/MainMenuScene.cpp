@@ -68,7 +68,7 @@ void MainMenuScene::Build(Engine& e) {
     // The player: tapping the name plate renames.
     Button* plate = make.ImageButton("ButtonNamePlayer", canvas, {-150, 830}, {700, 170}, "menu-plate");
     make.ImageRect("Logo", plate->gameObject(), {-265, 0}, {130, 130}, "icon-my-logo");
-    menu->namePlayerText = Bold(make.Label("NamePlayer", plate->gameObject(), {30, 18}, {420, 70}, "", 54));
+    menu->namePlayerText = Bold(make.Label("NamePlayer", plate->gameObject(), {40, 18}, {470, 70}, "", 46));
     make.Label("Edit", plate->gameObject(), {30, -42}, {420, 44}, "TAP TO RENAME", 30)->color = kSoftText;
     OnClick(plate, [menu] {
         if (menu) menu->ShowPanelNamePlayer();
@@ -131,8 +131,10 @@ void MainMenuScene::Build(Engine& e) {
         if (menu) menu->ShowPanelMoreGame();
     });
     menu->moreGameButton = moreGames->gameObject();
-    menu->contactAndroid = make.Label("Contact", canvas, {0, -880}, {900, 50}, "VEXOLUNE", 30)->gameObject();
-    menu->contactIOS = make.Label("ContactIOS", canvas, {0, -880}, {900, 50}, "VEXOLUNE", 30)->gameObject();
+    Text* contact = make.Label("Contact", canvas, {0, -880}, {900, 50}, "\xC2\xA9 VEXOLUNE", 30);
+    contact->color = kSoftText;
+    menu->contactAndroid = contact->gameObject();
+    menu->contactIOS = make.Label("ContactIOS", canvas, {0, -880}, {900, 50}, "\xC2\xA9 VEXOLUNE", 30)->gameObject();
 
     MenuPanels panels(e, make, menu, canvas);
     panels.Build();

@@ -278,3 +278,20 @@ TEST(Boot, ASeatCountPlaysAQuickMatchThroughTheMenuAndNoneStaysThere) {
         if (seats) EXPECT_EQ(host.preferences().GetInt(K::MaxPlayer), seats);
     }
 }
+
+// A stored mode that names no match scene (an online "ModeGame" with an offline "TypeGame", or a
+// "TypeGame" out of range) must not take the energy for nothing.
+TEST_F(Menu, AModeThatLeadsNowhereSpendsNoEnergy) {
+    OpenNamed();
+    for (int type : {7, static_cast<int>(K::QuickMatch)}) {
+        prefs.SetString(K::ModeGame, "Online");
+        prefs.SetInt(K::TypeGame, type);
+        host.audio().Clear();
+        MainMenu::Instance->ButtonEnterToGameplay();
+        EXPECT_EQ(prefs.GetInt(K::Energy), 15) << type;
+        EXPECT_EQ(host.audio().CountPlayed("clickWrong"), 1) << type;
+    }
+    host.RunGameSeconds(3);
+    EXPECT_EQ(host.engine().activeSceneName(), "MainMenu");
+    EXPECT_TRUE(host.LogContains("leads into no match; no energy is spent"));
+}

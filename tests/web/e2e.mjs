@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
-import { labelProblems, launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
+import { VIEWPORTS, labelProblems, launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
 import { playMatch } from './player.mjs';
 
 const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
@@ -228,6 +228,39 @@ test('screenshots of the menu, the league, the name panel and the skin chooser o
     assert(painted.length === 0, `${size}: console errors:\n${painted.join('\n')}`);
     await context.close();
   }
+});
+
+// Two tabs of the game share one store: energy spent in one is not given back by the other's
+// stale copy, and the other's menu shows the new value when it is shown again.
+test('two tabs share the store: a write in one reaches the other', async () => {
+  const context = await browser.newContext({ ...VIEWPORTS.phone, serviceWorkers: 'block' });
+  const open = async () => {
+    const page = await context.newPage();
+    await page.goto(server.url + '?test=1&speed=4');
+    await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+    return page;
+  };
+  const a = await open();
+  await clickButton(a, /PanelNamePlayer\/ButtonCancel$/);
+  await a.waitForTimeout(1500);
+  const b = await open();
+  await b.waitForTimeout(1500);
+  // Tab a spends one energy on a quick match.
+  await clickButton(a, /ModeGame\/Mode1$/);
+  await clickButton(a, /Canvas\/ButtonPlay$/);
+  await a.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  // Tab b, opened before, spends one too: from what a left, not from its own first copy.
+  await clickButton(b, /ModeGame\/Mode1$/);
+  await clickButton(b, /Canvas\/ButtonPlay$/);
+  await b.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  const energy = await b.evaluate(() => localStorage.getItem('vexolune.Energy'));
+  assert(energy === 'i:13', `two matches in two tabs left ${energy}, not i:13`);
+  await b.reload();
+  await b.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+  await b.waitForTimeout(800);
+  const shown = await texts(b);
+  assert(shown.includes('13'), `the menu shows ${shown.join(',')}`);
+  await context.close();
 });
 
 // Each test-only parameter of the address with a value the page cannot use says so in the console,
