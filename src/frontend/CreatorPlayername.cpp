@@ -44,6 +44,7 @@ void CreatorPlayername::OnSubmit() {
     const int length = Utf16Length(typed);
     if (length < kMinLength || length > kMaxLength) {
         if (SoundManager::Instance) SoundManager::Instance->PlayClickWrong();
+        if (ruleText) ruleText->color = kRefusedColor;
         return;
     }
     Preferences::SetString(K::FirstPlayername, std::string(K::kOK));

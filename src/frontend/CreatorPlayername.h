@@ -6,6 +6,7 @@
 #include "platform/ComponentOf.h"
 #include "platform/InputField.h"
 #include "platform/Ref.h"
+#include "platform/Text.h"
 
 namespace vex {
 
@@ -14,6 +15,10 @@ namespace vex {
 class CreatorPlayername : public ComponentOf<CreatorPlayername> {
 public:
     Ref<InputField> inputField;
+    // The panel's line that states the length rule; it turns red when a name is refused, for a
+    // player who does not hear the refusal.
+    Ref<Text> ruleText;
+    static constexpr Color kRefusedColor{1, 0.36f, 0.42f, 1};
 
     static constexpr int kMinLength = 3;
     static constexpr int kMaxLength = 12;

@@ -143,6 +143,9 @@ void MainMenuScene::Build(Engine& e) {
         if (menu && chooser) menu->ShowPanel(chooser.get());
     });
 
+    // A settings control that opens nothing would look broken: it shows once the scene has the panel.
+    setting->gameObject()->SetActive(static_cast<bool>(menu->panelSetting_Android));
+
     // Every menu button pulses when pressed.
     auto* motion = controller->AddComponent<AnimationUI>();
     motion->startButton = play->gameObject();

@@ -116,8 +116,8 @@ GameObject* MenuPanels::NamePlayer() {
     field->onValueChanged.AddListener([hint](const std::string& text) {
         if (hint) hint->SetActive(text.empty());
     });
-    make_.Label("Rule", panel, {0, -90}, {820, 60}, "3 TO 12 CHARACTERS", kSmallText)->color =
-        Color{1, 0.85f, 0.45f, 1};
+    creator->ruleText = make_.Label("Rule", panel, {0, -90}, {820, 60}, "3 TO 12 CHARACTERS", kSmallText);
+    creator->ruleText->color = Color{1, 0.85f, 0.45f, 1};
     Ref<CreatorPlayername> c = creator;
     Button* skip = make_.ImageButton("ButtonCancel", panel, {-215, -270}, {380, 160}, "button-keep", "SKIP", 56);
     OnClick(skip, [c] {

@@ -74,6 +74,10 @@ TEST_F(Profile, TheNameRuleCountsThreeToTwelveUtf16Units) {
         EXPECT_EQ(h.audio().CountPlayed("clickWrong"), c.accepted ? 0 : 1) << c.name;
         EXPECT_EQ(h.preferences().GetString(K::NamePlayer), c.accepted ? c.name : "") << c.name;
         EXPECT_EQ(h.preferences().GetString(K::FirstPlayername), c.accepted ? "OK" : "") << c.name;
+        EXPECT_EQ(
+            h.Find("Canvas/PanelNamePlayer/Rule")->GetComponent<Text>()->color == CreatorPlayername::kRefusedColor,
+            !c.accepted)
+            << c.name;
         h.RunGameSeconds(0.6);
         EXPECT_EQ(h.Find("Canvas/PanelNamePlayer")->activeInHierarchy(), !c.accepted) << c.name;
         if (c.accepted) EXPECT_EQ(h.Find("Canvas/ButtonNamePlayer/NamePlayer")->GetComponent<Text>()->text, c.name);

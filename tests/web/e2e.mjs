@@ -355,8 +355,11 @@ test('presses, resizes and returns to the page reach the game only at the start 
   const calls = (await page.evaluate(() => window.__calls)).slice(from);
   const used = new Set(calls.map(([name]) => name));
   for (const name of ['vex_pointer', 'vex_pause', 'vex_resize', 'vex_resume']) assert(used.has(name), `${name} was never called (${[...used].join(', ')})`);
-  // outside frames: the queueing pointer export, the pause (no frame runs while hidden) and the test hooks
-  const allowedOutside = ['vex_pointer', 'vex_pause', 'vex_clickables_build', 'vex_clickables', 'vex_scene_name', 'vex_scene_name_length'];
+  // outside frames: the queueing pointer export, the pause (no frame runs while hidden), the test
+  // hooks, and the text entry's look-ups and queue (a phone opens its keyboard only inside the
+  // touch event, so the page asks there whether the finger is on an input field)
+  const allowedOutside = ['vex_pointer', 'vex_pause', 'vex_clickables_build', 'vex_clickables', 'vex_scene_name', 'vex_scene_name_length',
+    'vex_input_field_at', 'vex_input_field_focused', 'vex_input_field_info', 'vex_input_field_json', 'vex_text_buffer', 'vex_text_input'];
   const stray = [...new Set(calls.filter(([, f]) => !f).map(([name]) => name))].filter((n) => !allowedOutside.includes(n));
   assert(stray.length === 0, `called from DOM events or between frames: ${stray.join(', ')}`);
   // inside a frame, a resize or a resume comes before the engine's frame
@@ -629,8 +632,9 @@ test('a draw record the page would read differently from the module stops the pa
 });
 
 test('the game keeps its settings in local storage, each with its kind, across reloads', async () => {
-  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=3' });
-  await page.waitForTimeout(300);
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=3&speed=8' });
+  // the logo, then the menu stores the seat count and mode of the quick match it goes into
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
   const first = await page.evaluate(() => ({ ...localStorage }));
   assert(first['vexolune.TypeGame'] === 'i:1' && first['vexolune.MaxPlayer'] === 'i:3', `seat count: ${JSON.stringify(first)}`);
   assert(first['vexolune.Sound'] === 's:OK' && first['vexolune.FirstSound'] === 's:OK', `first-run sound: ${JSON.stringify(first)}`);
