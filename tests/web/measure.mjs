@@ -58,13 +58,15 @@ const browser = await launchBrowser();
 const timing = await isolatedServer(root);
 try {
   // The first menu as a new player meets it: a fresh context (no store, no cache), no seats asked.
-  const menus = [];
+  const menus = [], starts = [];
   for (let i = 0; i < loads; i++) {
     const { context, page } = await openGame(browser, server.url, { viewport: viewports[0] });
     await page.waitForFunction(() => window.vexolune.firstMenuAt > 0, null, { timeout: 30000 });
     menus.push(await page.evaluate(() => window.vexolune.firstMenuAt));
+    starts.push(await page.evaluate(() => window.vexolune.loadedAt));
     await context.close();
   }
+  console.log(`game started (its first scene on screen) after navigation: median ${median(starts).toFixed(0)} ms, all ${starts.map((x) => x.toFixed(0)).join(' ')} ms`);
   console.log(`first painted menu after navigation (${screen(viewports[0])}, fresh context, no cache, ${loads} loads): median ${median(menus).toFixed(0)} ms, all ${menus.map((x) => x.toFixed(0)).join(' ')} ms`);
   match: {
   if (menuOnly) break match;
