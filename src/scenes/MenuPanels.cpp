@@ -67,7 +67,7 @@ GameObject* MenuPanels::League() {
     CloseButton(panel, window);
     auto* league = panel->AddComponent<LeaguePopup>();
     league->myLogo = "icon-my-logo";
-    make_.Label("Rule", panel, {0, 620}, {960, 60}, "5 ROUNDS - REACH THE PLACE SHOWN TO GO ON", kSmallText)->color =
+    make_.Label("Rule", panel, {0, 620}, {960, 60}, "REACH THE PLACE SHOWN TO GO ON", kSmallText)->color =
         Color{0.8f, 0.85f, 1, 1};
     GameObject* rows = make_.Rect("ListRound", panel, {0, -20}, {1000, 1150});
     constexpr float kRowHeight = 228;
@@ -243,7 +243,7 @@ GameObject* MenuPanels::Message(const std::string& name, const std::string& titl
     const Vector2 window{940, 900};
     GameObject* panel = Panel(name, window, title);
     make_.ImageRect("Icon", panel, {0, 140}, {240, 240}, icon);
-    make_.Label("Body", panel, {0, -90}, {840, 150}, body, 42);
+    make_.Label("Body", panel, {0, -100}, {840, 200}, body, 42);
     Ref<UIPanel> closer = panel->GetComponent<UIPanel>();
     Button* ok = make_.ImageButton("ButtonClose", panel, {0, -300}, {480, 160}, "button-play", button, 60);
     OnClick(ok, [closer] {
@@ -268,7 +268,7 @@ void MenuPanels::Build() {
     menu->panelVictory = Message("PanelVictory", "LEAGUE WON!", "FIVE ROUNDS PASSED.\nONE MORE TROPHY IS YOURS.",
                                  "icon-trophy", "GREAT");
     menu->panelStopTheGame =
-        Message("PanelStopTheGame", "LEAGUE OVER", "THAT ROUND NEEDED A BETTER PLACE.\nA NEW LEAGUE IS DRAWN.",
+        Message("PanelStopTheGame", "LEAGUE OVER", "YOU MISSED THE PLACE\nTHAT ROUND NEEDED.\nA NEW LEAGUE IS DRAWN.",
                 "icon-league-lost", "OK");
     const StorePanels::Built store = StorePanels::Build(engine_, canvas_);
     menu->panelRateGame = store.panelRateGame;

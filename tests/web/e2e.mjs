@@ -198,6 +198,11 @@ test('a new player names themself, plays a quick match of two and finds it all a
   await context.close();
 });
 
+async function noLabelProblems(page, what) {
+  const problems = await labelProblems(page);
+  assert(problems.length === 0, `${what}: ${problems.join('; ')}`);
+}
+
 // The menu and its panels as a phone shows them, with every control large enough for a finger.
 test('screenshots of the menu, the league, the name panel and the skin chooser on two phones', async () => {
   const dir = screenshotDir();
@@ -211,12 +216,14 @@ test('screenshots of the menu, the league, the name panel and the skin chooser o
     const name = (await texts(page)).find((t) => /^PLAYER#\d{1,5}$/.test(t));
     assert(name, `${size}: skipping the name gives no PLAYER# name`);
     await page.screenshot({ path: join(dir, `menu-${size}.png`) });
+    await noLabelProblems(page, `menu-${size}`);
     await clickButton(page, /Canvas\/ButtonPlay$/); // league mode at first
     await page.waitForTimeout(800);
     assert(await hasButton(page, /PanelLeague\/ButtonStart$/), `${size}: the league panel has no start control`);
     assert((await texts(page)).includes('YOU'), `${size}: the league panel shows no YOU`);
     assert((await smallTargets(page)).length === 0, `${size}: league buttons under 44 CSS px: ${await smallTargets(page)}`);
     await page.screenshot({ path: join(dir, `league-${size}.png`) });
+    await noLabelProblems(page, `league-${size}`);
     await clickButton(page, /PanelLeague\/ButtonClose$/);
     await page.waitForTimeout(800);
     await clickButton(page, /Canvas\/ButtonSkins$/);
@@ -224,6 +231,28 @@ test('screenshots of the menu, the league, the name panel and the skin chooser o
     assert((await texts(page)).includes('CRANE #1'), `${size}: the skin chooser shows no "CRANE #1"`);
     assert((await smallTargets(page)).length === 0, `${size}: skin buttons under 44 CSS px: ${await smallTargets(page)}`);
     await page.screenshot({ path: join(dir, `skins-${size}.png`) });
+    await noLabelProblems(page, `skins-${size}`);
+    if (viewport === 'phone') {
+      // The league drawn above, in its third round: two rounds passed, then that round lost.
+      const reopen = async () => {
+        await page.reload();
+        await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+        await page.waitForTimeout(1200);
+      };
+      await page.evaluate(() => localStorage.setItem('vexolune.CurRoundLeague', 'i:2'));
+      await reopen();
+      await clickButton(page, /Canvas\/ButtonPlay$/);
+      await page.waitForTimeout(800);
+      const rows = await texts(page);
+      assert(rows.filter((t) => t === 'YOU').length === 3 && rows.filter((t) => t === '2ND').length === 2, `${size}: round 3's rows read ${rows.join(',')}`);
+      await page.screenshot({ path: join(dir, `league-round3-${size}.png`) });
+    await noLabelProblems(page, `league-round3-${size}`);
+      await page.evaluate(() => { localStorage.setItem('vexolune.IsCompleteRound2', 's:OK'); localStorage.setItem('vexolune.IsWinRound2', 's:'); });
+      await reopen();
+      assert(await hasButton(page, /PanelStopTheGame\/ButtonClose$/), `${size}: a lost round shows no stop panel`);
+      await page.screenshot({ path: join(dir, `league-lost-${size}.png`) });
+    await noLabelProblems(page, `league-lost-${size}`);
+    }
     const painted = errors.filter((e) => !/has no painter/.test(e));
     assert(painted.length === 0, `${size}: console errors:\n${painted.join('\n')}`);
     await context.close();
