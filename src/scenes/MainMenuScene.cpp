@@ -69,7 +69,7 @@ void MainMenuScene::Build(Engine& e) {
     Button* plate = make.ImageButton("ButtonNamePlayer", canvas, {-150, 830}, {700, 170}, "menu-plate");
     make.ImageRect("Logo", plate->gameObject(), {-265, 0}, {130, 130}, "icon-my-logo");
     menu->namePlayerText = Bold(make.Label("NamePlayer", plate->gameObject(), {40, 18}, {470, 70}, "", 46));
-    make.Label("Edit", plate->gameObject(), {30, -42}, {420, 44}, "TAP TO RENAME", 30)->color = kSoftText;
+    make.Label("Edit", plate->gameObject(), {40, -42}, {470, 46}, "TAP TO RENAME", 32)->color = kSoftText;
     OnClick(plate, [menu] {
         if (menu) menu->ShowPanelNamePlayer();
     });

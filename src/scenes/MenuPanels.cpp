@@ -192,8 +192,8 @@ GameObject* MenuPanels::Skins() {
     OnClick(close, [closer] {
         if (closer) closer->ClosePanel();
     });
-    Button* customise = make_.ImageButton("ButtonCustom", content, {0, -590}, {420, kMinTap}, "button", "CUSTOM", 48);
-    (void)customise;  // wired by Build, once the custom panel exists
+    // Opens the custom panel, which Build makes after this one so that it lies on top.
+    customButton_ = make_.ImageButton("ButtonCustom", content, {0, -590}, {420, kMinTap}, "button", "CUSTOM", 48);
     SkinArea(content, "Crane", 320, "CRANE", true);
     SkinArea(content, "Box", -200, "BOX", false);
     panel->SetActive(false);
@@ -256,15 +256,12 @@ void MenuPanels::Build() {
     MainMenu* menu = menu_.get();
     menu->panelLeague = League();
     menu->panelEnergy = Energy();
-    GameObject* skins = Skins();
-    GameObject* custom = Custom();
-    custom_ = custom;
+    Skins();
+    Ref<GameObject> custom = Custom();
     Ref<MainMenu> m = menu_;
-    Ref<GameObject> customRef = custom;
-    if (GameObject* b = skins->Find("Content/ButtonCustom"))
-        OnClick(b->GetComponent<Button>(), [m, customRef] {
-            if (m && customRef) m->ShowPanel(customRef.get());
-        });
+    OnClick(customButton_, [m, custom] {
+        if (m && custom) m->ShowPanel(custom.get());
+    });
     menu->panelVictory = Message("PanelVictory", "LEAGUE WON!", "FIVE ROUNDS PASSED.\nONE MORE TROPHY IS YOURS.",
                                  "icon-trophy", "GREAT");
     menu->panelStopTheGame =

@@ -7,6 +7,7 @@
 
 namespace vex {
 
+class Button;
 class Engine;
 class GameObject;
 class MainMenu;
@@ -49,7 +50,7 @@ private:
     Ref<MainMenu> menu_;
     GameObject* canvas_;
     GameObject* skins_ = nullptr;
-    GameObject* custom_ = nullptr;
+    Button* customButton_ = nullptr;
 };
 
 }  // namespace vex
