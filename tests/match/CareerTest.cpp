@@ -3,8 +3,12 @@
 #include <functional>
 
 #include "hosts/headless/CareerRunner.h"
+#include "hosts/headless/HeadlessHost.h"
+#include "keys/StoredKeys.h"
+#include "scenes/GameScenes.h"
 
 using namespace vex;
+using K = StoredKeys;
 
 namespace {
 
@@ -45,4 +49,60 @@ TEST(Career, ALeagueLostInItsSecondRoundStopsThereWithoutATrophy) {
     EXPECT_EQ(r.rounds[1].place, 4);  // third place still passes round 1
     EXPECT_EQ(r.trophies, 0);
     EXPECT_EQ(r.energy, 15 - 2);
+}
+
+namespace {
+
+// A named player in the menu, faded in, on the league mode of a fresh installation.
+struct LeagueMatch : ::testing::Test {
+    HeadlessHost host;
+    PreferenceStore& prefs = host.preferences();
+
+    void SetUp() override {
+        prefs.SetString(K::FirstPlayername, "OK");
+        prefs.SetString(K::NamePlayer, "ROSA");
+        GameScenes::Register(host.engine());
+        host.LoadScene("MainMenu");
+        host.RunGameSeconds(2.1);
+    }
+    void EnterRound() {
+        ASSERT_TRUE(host.Press("Canvas/ButtonPlay"));
+        host.RunGameSeconds(0.4);
+        ASSERT_TRUE(host.Press("Canvas/PanelLeague/ButtonStart"));
+        ASSERT_TRUE(host.RunUntil([&] { return host.engine().activeSceneName() == "GameplayOffline"; }, 600));
+    }
+    void BackToMenu() {
+        ASSERT_TRUE(host.RunUntil([&] { return host.engine().activeSceneName() == "MainMenu"; }, 600));
+        host.RunGameSeconds(2.1);
+    }
+    bool Shown(const char* path) { return host.Find(path)->activeInHierarchy(); }
+};
+
+}  // namespace
+
+// Left during "READY!": the energy comes back. Left while playing: it does not. Either way the
+// round is not played, the league stays on it, and the menu shows no panel.
+TEST_F(LeagueMatch, ALeagueMatchLeftEarlyLeavesTheRoundToPlay) {
+    EnterRound();
+    EXPECT_EQ(prefs.GetInt(K::Energy), 14);
+    host.RunGameSeconds(0.5);
+    ASSERT_TRUE(host.Press("GameUI/ButtonExitGame"));
+    host.RunFrame();
+    BackToMenu();
+    EXPECT_EQ(prefs.GetInt(K::Energy), 15);
+
+    EnterRound();
+    host.RunGameSeconds(2.5);  // past "START!": the match is under way
+    ASSERT_TRUE(host.Press("GameUI/ButtonExitGame"));
+    host.RunFrame();
+    ASSERT_TRUE(host.Press("GameUI/PanelLeave/ButtonLeave"));
+    host.RunFrame();
+    BackToMenu();
+    EXPECT_EQ(prefs.GetInt(K::Energy), 14);
+
+    EXPECT_EQ(prefs.GetInt(K::CurRoundLeague), 0);
+    EXPECT_EQ(prefs.GetString(K::IsCompleteRound(0)), "");
+    EXPECT_FALSE(Shown("Canvas/PanelVictory"));
+    EXPECT_FALSE(Shown("Canvas/PanelStopTheGame"));
+    EXPECT_EQ(prefs.GetString(K::IsCreateNewLeague), "");  // the league drawn on entering stays
 }
