@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frontend/MoreGamesPager.h"
 #include "frontend/PopupAds.h"
 #include "frontend/RateGamePrompt.h"
 #include "frontend/SortPopupMoreGame.h"
@@ -76,19 +77,34 @@ GameObject* BuildRatePrompt(const SceneBuilder& make, GameObject* canvas) {
 
 GameObject* BuildMoreGames(const SceneBuilder& make, GameObject* canvas) {
     GameObject* panel = Panel(make, canvas, "PanelMoreGame");
-    make.ImageRect("Window", panel, {0, 0}, {960, 1500}, "panel-window", true);
-    make.Label("Title", panel, {0, 640}, {700, 100}, "MORE GAMES", 64)->bold = true;
-    CloseButton(make, panel, {400, 660});
+    make.ImageRect("Window", panel, {0, 0}, {960, 1640}, "panel-window", true);
+    make.Label("Title", panel, {0, 715}, {700, 100}, "MORE GAMES", 64)->bold = true;
+    CloseButton(make, panel, {400, 735});
     // The entries are made in the first row, in game order; SortPopupMoreGame hands them out
     // two to a row.
     const int rows = (StorePanels::kMoreGamesShown + 1) / 2;
-    GameObject* list = make.Rect("List", panel, {0, -40}, {900, 1200});
+    GameObject* list = make.Rect("List", panel, {0, 10}, {900, 1200});
     for (int r = 0; r < rows; ++r) make.Rect("Row" + std::to_string(r), list, {0, 450.0f - 300.0f * r}, {900, 280});
-    for (int game = 0; game < StorePanels::kMoreGamesShown; ++game) {
-        Button* entry =
-            make.ImageButton("Game" + std::to_string(game), list->GetChild(0), {0, 0}, {400, 270}, Cover(game));
-        entry->onClick.AddListener([game] { StoreLinks::LinkToGooglePlay(game); });
+    auto* pager = panel->AddComponent<MoreGamesPager>();
+    pager->gameCount = StoreSettings::kMoreGamesCount;
+    Ref<MoreGamesPager> pagerRef = pager;
+    for (int i = 0; i < StorePanels::kMoreGamesShown; ++i) {
+        Button* entry = make.ImageButton("Game" + std::to_string(i), list->GetChild(0), {0, 0}, {400, 270}, Cover(i));
+        entry->onClick.AddListener([pagerRef, i] {
+            if (pagerRef) StoreLinks::LinkToGooglePlay(pagerRef->GameAt(i));
+        });
+        pager->entries.push_back(entry->gameObject());
     }
+    // The pages of the table: arrows either side of "1 / 9".
+    pager->pageText = make.Label("Page", panel, {0, -705}, {300, 90}, "", 52);
+    Button* previous = make.ImageButton("ButtonPreviousPage", panel, {-250, -705}, {140, 140}, "button-round", "<", 64);
+    previous->onClick.AddListener([pagerRef] {
+        if (pagerRef) pagerRef->ButtonPreviousPage();
+    });
+    Button* next = make.ImageButton("ButtonNextPage", panel, {250, -705}, {140, 140}, "button-round", ">", 64);
+    next->onClick.AddListener([pagerRef] {
+        if (pagerRef) pagerRef->ButtonNextPage();
+    });
     auto* sort = list->AddComponent<SortPopupMoreGame>();
     sort->entrySpacing = 430;
     panel->SetActive(false);

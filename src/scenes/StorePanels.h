@@ -7,7 +7,8 @@ class GameObject;
 
 // The main menu's store pieces, built under the menu's canvas, each hidden until shown:
 // the rating prompt "PanelRateGame" (its controls call RateGamePrompt), the more-games panel
-// "PanelMoreGame" (its entries open the games' store pages, StoreLinks::LinkToGooglePlay) and the
+// "PanelMoreGame" (pages of the more-games table; each entry opens its game's store page,
+// StoreLinks::LinkToGooglePlay) and the
 // cross-promotion popup "PopupAds". MainMenu keeps them as panelRateGame, panelMoreGame and popupAds.
 class StorePanels {
 public:
@@ -18,7 +19,7 @@ public:
     };
     static Built Build(Engine& engine, GameObject* canvas);
 
-    // Games listed on the more-games panel (a page of the 72; the first ones of the table).
+    // Games on a page of the more-games panel (its arrows page through all 72).
     static constexpr int kMoreGamesShown = 8;
 };
 

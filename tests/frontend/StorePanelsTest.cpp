@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/MoreGamesPager.h"
 #include "frontend/PopupAds.h"
 #include "frontend/RateGamePrompt.h"
 #include "frontend/SortPopupMoreGame.h"
@@ -13,6 +14,7 @@
 #include "hosts/headless/HeadlessHost.h"
 #include "keys/StoredKeys.h"
 #include "platform/Image.h"
+#include "platform/Text.h"
 #include "scenes/SceneControllers.h"
 #include "scenes/StorePanels.h"
 
@@ -98,10 +100,8 @@ TEST_F(Store, StoreLinksOutsideTheTableOpenNothingAndOnlyTheMenusOnePlaysItsClic
         int id;
         std::string opened;  // empty: nothing
     };
-    const Case cases[] = {{-1, ""},
-                          {72, ""},
-                          {0, kFirstGame},
-                          {71, "market://details?id=" + std::string(StoreSettings::kMoreGames[71])}};
+    const Case cases[] = {
+        {-1, ""}, {72, ""}, {0, kFirstGame}, {71, "market://details?id=" + std::string(StoreSettings::kMoreGames[71])}};
     for (const Case& c : cases) {
         const size_t opened = host.urls().opened().size();
         int before = clicks();
@@ -158,11 +158,40 @@ TEST_F(Store, TheMoreGamesPanelListsItsGamesTwoToARowAndEachOpensItsPage) {
         ASSERT_EQ(row->childCount(), 2) << r;
         EXPECT_EQ(row->GetChild(0)->name(), "Game" + std::to_string(2 * r));
         EXPECT_EQ(row->GetChild(1)->name(), "Game" + std::to_string(2 * r + 1));
-        EXPECT_LT(row->GetChild(0)->transform().anchoredPosition().x, row->GetChild(1)->transform().anchoredPosition().x);
+        EXPECT_LT(row->GetChild(0)->transform().anchoredPosition().x,
+                  row->GetChild(1)->transform().anchoredPosition().x);
     }
     ASSERT_TRUE(host.Press("Canvas/PanelMoreGame/List/Row1/Game3"));
     host.RunFrame();
     EXPECT_EQ(host.urls().opened().back(), "market://details?id=" + std::string(StoreSettings::kMoreGames[3]));
+
+    // The arrows page through the whole table, wrapping at both ends.
+    auto page = [&] { return host.Find("Canvas/PanelMoreGame/Page")->GetComponent<Text>()->text; };
+    auto cover = [&](const char* entry) {
+        return host.Find(std::string("Canvas/PanelMoreGame/List/") + entry)->GetComponent<Image>()->sprite;
+    };
+    EXPECT_EQ(page(), "1 / 9");
+    struct Step {
+        const char* arrow;
+        const char* page;
+        const char* firstCover;
+        int thirdEntryGame;
+    };
+    const Step steps[] = {{"ButtonNextPage", "2 / 9", "cover/8", 10},
+                          {"ButtonPreviousPage", "1 / 9", "cover/0", 2},
+                          {"ButtonPreviousPage", "9 / 9", "cover/64", 66},
+                          {"ButtonNextPage", "1 / 9", "cover/0", 2}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(host.Press(std::string("Canvas/PanelMoreGame/") + s.arrow)) << s.page;
+        host.RunFrame();
+        EXPECT_EQ(page(), s.page);
+        EXPECT_EQ(cover("Row0/Game0"), s.firstCover) << s.page;
+        ASSERT_TRUE(host.Press("Canvas/PanelMoreGame/List/Row1/Game2"));
+        host.RunFrame();
+        EXPECT_EQ(host.urls().opened().back(),
+                  "market://details?id=" + std::string(StoreSettings::kMoreGames[s.thirdEntryGame]))
+            << s.page;
+    }
 }
 
 TEST(SortPopupMoreGame, FiveEntriesInThreeRowsEndAsTwoTwoAndOneInTheOrderFound) {
@@ -192,4 +221,28 @@ TEST(SortPopupMoreGame, FiveEntriesInThreeRowsEndAsTwoTwoAndOneInTheOrderFound) 
     EXPECT_EQ(only->childCount(), 2);
     EXPECT_EQ(tight->childCount(), 2);
     EXPECT_TRUE(host.LogContains("The more-games panel has 1 rows for 3 entries"));
+}
+
+TEST(MoreGamesPager, ALastPageShowsOnlyTheGamesLeftAndHidesTheRest) {
+    HeadlessHost host;
+    GameObject* panel = host.engine().CreateObject("Panel");
+    auto* pager = panel->AddComponent<MoreGamesPager>();
+    pager->gameCount = 19;
+    for (int i = 0; i < 8; ++i) {
+        GameObject* entry = host.engine().CreateObject("Game" + std::to_string(i), panel);
+        entry->AddComponent<Image>();
+        pager->entries.push_back(entry);
+    }
+    host.RunFrame();
+    EXPECT_EQ(pager->PageCount(), 3);
+    pager->ButtonPreviousPage();
+    EXPECT_EQ(pager->page, 2);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(pager->GameAt(i), i < 3 ? 16 + i : -1) << i;
+        EXPECT_EQ(pager->entries[i]->activeSelf(), i < 3) << i;
+    }
+    EXPECT_EQ(pager->entries[2]->GetComponent<Image>()->sprite, "cover/18");
+    pager->ButtonNextPage();
+    EXPECT_EQ(pager->GameAt(7), 7);
+    EXPECT_TRUE(pager->entries[7]->activeSelf());
 }

@@ -671,7 +671,7 @@ test('the game keeps its settings in local storage, each with its kind, across r
   // a value the player changed survives the next start: the first-run guards are read back
   await page.evaluate(() => localStorage.setItem('vexolune.MusicSlider', 'f:0.25'));
   await page.reload();
-  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() !== 'Logo', null, { timeout: 20000 });
   await page.waitForTimeout(300);
   const again = await page.evaluate(() => localStorage.getItem('vexolune.MusicSlider'));
   assert(again === 'f:0.25', `"MusicSlider" after a reload: ${again}`);
