@@ -106,7 +106,9 @@ void LeaguePopup::ShowRounds(DatabaseCountry& db) {
                     if (label) label->text = "YOU";
                 }
             } else if (idCountry >= 0 && idCountry < db.CountryCount()) {
-                if (label) label->text = db.listNameCountry[static_cast<size_t>(idCountry)];
+                // The lists are parallel in the scene; a shorter name list leaves the label as it is.
+                if (label && idCountry < static_cast<int>(db.listNameCountry.size()))
+                    label->text = db.listNameCountry[static_cast<size_t>(idCountry)];
                 icon->sprite = db.listIconCountry[static_cast<size_t>(idCountry)];
                 if (i < curRound) {
                     icon->color = kSlotPassed;
