@@ -252,6 +252,13 @@ test('screenshots of the menu, the league, the name panel and the skin chooser o
       assert(await hasButton(page, /PanelStopTheGame\/ButtonClose$/), `${size}: a lost round shows no stop panel`);
       await page.screenshot({ path: join(dir, `league-lost-${size}.png`) });
     await noLabelProblems(page, `league-lost-${size}`);
+      // The fifth round passed: the victory panel and one more trophy.
+      await page.evaluate(() => { localStorage.setItem('vexolune.CurRoundLeague', 'i:4'); localStorage.setItem('vexolune.IsCompleteRound4', 's:OK'); localStorage.setItem('vexolune.IsWinRound4', 's:OK'); });
+      await reopen();
+      assert(await hasButton(page, /PanelVictory\/ButtonClose$/), `${size}: a won league shows no victory panel`);
+      assert(await page.evaluate(() => localStorage.getItem('vexolune.Trophy')) === 'i:1', `${size}: a won league added no trophy`);
+      await page.screenshot({ path: join(dir, `league-won-${size}.png`) });
+      await noLabelProblems(page, `league-won-${size}`);
     }
     const painted = errors.filter((e) => !/has no painter/.test(e));
     assert(painted.length === 0, `${size}: console errors:\n${painted.join('\n')}`);
