@@ -96,15 +96,12 @@ bool Career::NameThePlayer() {
         Broken("a new installation shows no name panel");
         return false;
     }
-    GameObject* field = host_.Find("Canvas/PanelNamePlayer/InputField");
-    const Vector2 at = host_.ScreenPointOf(field);
-    host_.Tap(at.x, at.y);
-    Frame();
-    if (!host_.engine().focusedInputField()) {
-        Broken("a tap on the name field does not focus it");
+    // Typed the way the page's text entry hands it over: a tap on the field, then the text.
+    if (!host_.Type("Canvas/PanelNamePlayer/InputField", CareerRunner::kPlayerName)) {
+        Broken("the name field takes no typing");
         return false;
     }
-    host_.engine().SubmitText(CareerRunner::kPlayerName);
+    Frame();
     if (!Press("Canvas/PanelNamePlayer/ButtonSubmit")) return false;
     RunGameSeconds(0.6);
     if (host_.preferences().GetString(K::NamePlayer) != CareerRunner::kPlayerName)
