@@ -23,9 +23,8 @@ VEX_EXPORT("vex_start") void vex_start(uint32_t seed, int32_t width, int32_t hei
     vex::RegisterWebScenes(g_host->engine());
 }
 
-// Opens the game's first scene; seats (2 to 4, 0 for the stored choice) is the page's request for
-// the quick match that follows until the menu leads everywhere; online 1 asks for a random online
-// match instead.
+// Opens the game's first scene; seats 2 to 4 asks for a quick match through the menu (tests and
+// trials), 0 for none; online 1 asks for a random online match instead.
 VEX_EXPORT("vex_boot") void vex_boot(int32_t seats, int32_t online) {
     if (g_host) g_host->Boot(seats, online == 1 ? vex::GameBoot::Mode::OnlineRandom : vex::GameBoot::Mode::QuickMatch);
 }

@@ -16,7 +16,7 @@ const params = new URLSearchParams(location.search);
 const onOff = (v) => (v === '1' ? true : v === '0' ? false : undefined);
 const ADDRESS = {
   test: { rule: '1 turns the test views on, 0 leaves them off', instead: 'no test views', read: onOff },
-  seats: { rule: 'a match has 2, 3 or 4 seats', instead: 'the seat count chosen in the menu', read: (v) => (/^[234]$/.test(v) ? Number(v) : undefined) },
+  seats: { rule: 'a match has 2, 3 or 4 seats', instead: 'the menu, no quick match', read: (v) => (/^[234]$/.test(v) ? Number(v) : undefined) },
   seed: { rule: 'a whole number from 0 to 4294967295', instead: 'a random seed', read: (v) => (/^\d{1,10}$/.test(v) && Number(v) <= 0xffffffff ? Number(v) : undefined) },
   speed: { rule: 'a number from 1 to 200', instead: 'speed 1', read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined) },
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
@@ -62,6 +62,7 @@ const hook = {
   longFrames: 0,
   loadedAt: 0,
   firstTableAt: 0,
+  firstMenuAt: 0,
   scene: '',
   speed: 1,
   moduleBytes: 0,
@@ -273,9 +274,9 @@ class Host {
     this.exports.vex_start(seed, w, h, dpr);
     if (testHooks) this.exports.vex_test_hooks_enable();
 
-    // The game opens its first scene and, until the menu leads into every mode, goes on into a
-    // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice),
-    // or with ?mode=online into a random online match.
+    // The game opens its first scene, which leads into the menu. For tests and trials, ?seats=2|3|4
+    // goes on from the menu into a quick match of that many seats, and ?mode=online into a random
+    // online match, through the menu's controls.
     // A browser test may open one of its own scenes instead (?test=1&scene=TestTextEntry).
     const testScene = addressParam('scene');
     if (testScene && !(testHooks && this.openTestScene(testScene))) {
@@ -450,9 +451,10 @@ class Host {
       this.surface.finish();
       keep(hook.postMsPerFrame, performance.now() - t1);
     }
-    if (!hook.firstTableAt && count > 0) {
+    if ((!hook.firstTableAt || !hook.firstMenuAt) && count > 0) {
       const scene = this.sceneName();
-      if (scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
+      if (!hook.firstTableAt && scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
+      if (!hook.firstMenuAt && scene === 'MainMenu') hook.firstMenuAt = performance.now();
     }
     if (!hook.ready) {
       hook.ready = true;
@@ -483,6 +485,16 @@ class Host {
       });
     }
     return out;
+  }
+
+  // Ends the edit of the focused input field with this text, as a phone's keyboard would; false
+  // when no field has the focus.
+  typeText(text) {
+    const bytes = new TextEncoder().encode(String(text));
+    const at = this.exports.vex_test_text_buffer(bytes.length);
+    if (!at && bytes.length) return false;
+    new Uint8Array(this.memory.buffer, at, bytes.length).set(bytes);
+    return this.exports.vex_test_submit_text(bytes.length) === 1;
   }
 
   // Interactable, active buttons with their object paths, as JSON written by the module.
@@ -530,6 +542,7 @@ async function boot() {
     expose('sceneName', () => (host.exports ? host.sceneName() : ''));
     expose('drawItems', () => host.drawItems());
     expose('clickables', () => host.clickables());
+    expose('typeText', (text) => host.typeText(text));
     expose('paintCheck', () => host.painter.check());
     expose('textEntry', () => host.text.state());
     expose('linkPanel', () => host.links.state());
