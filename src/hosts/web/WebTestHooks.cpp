@@ -182,7 +182,8 @@ std::string g_typed;
 
 // Room for text the test types (UTF-8, size bytes); the page writes it there, then submits.
 VEX_EXPORT("vex_test_text_buffer") uintptr_t vex_test_text_buffer(uint32_t size) {
-    if (!vex::g_enabled || size > 4096) return 0;
+    vex::WebHost* host = vex::ActiveWebHost();
+    if (!host || !host->testHooks() || size > 4096) return 0;
     g_typed.assign(size, '\0');
     return reinterpret_cast<uintptr_t>(g_typed.data());
 }
@@ -191,7 +192,7 @@ VEX_EXPORT("vex_test_text_buffer") uintptr_t vex_test_text_buffer(uint32_t size)
 // keyboard would; 0 when no field has the focus.
 VEX_EXPORT("vex_test_submit_text") int32_t vex_test_submit_text(uint32_t length) {
     vex::WebHost* host = vex::ActiveWebHost();
-    if (!vex::g_enabled || !host || length > g_typed.size()) return 0;
+    if (!host || !host->testHooks() || length > g_typed.size()) return 0;
     host->engine().MakeCurrent();
     if (!host->engine().focusedInputField()) return 0;
     host->engine().SubmitText(std::string_view(g_typed.data(), length));
