@@ -22,14 +22,22 @@ void MainMenu::Awake() { Instance = this; }
 void MainMenu::Start() {
     Time::SetTargetFrameRate(60);
     Time::SetTimeScale(1);
+    // Inactive in the scene: activating it once lets it register and hide itself again.
+    if (panelRewardNotice) panelRewardNotice->SetActive(true);
     K::RunFirstRun(K::FirstElo);
     if (namePlayerText) namePlayerText->text = Preferences::GetString(K::NamePlayer);
     if (eloText) eloText->text = std::to_string(Preferences::GetInt(K::Elo));
     if (ticketText) ticketText->text = std::to_string(Preferences::GetInt(K::Energy));
+    AdManager::menuTicketText = ticketText;
     UpdateMainMenuUI();
     if (trophyText) trophyText->text = std::to_string(Preferences::GetInt(K::Trophy));
     TranstationStartScene(2);
     if (AdManager::Instance) AdManager::Instance->RequestRewardAdNormal();
+}
+
+void MainMenu::WatchAdToGetEnergy() {
+    Preferences::SetInt(K::VideoAdRewarded, K::RewardEnergy);
+    if (AdManager::Instance) AdManager::Instance->ShowRewardAdNormal();
 }
 
 void MainMenu::ButtonClickModeGame(int type) {

@@ -5,6 +5,7 @@
 
 #include "platform/Button.h"
 #include "platform/ComponentOf.h"
+#include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Ref.h"
 #include "platform/Routine.h"
@@ -22,6 +23,8 @@ public:
     Ref<Text> eloText, namePlayerText, ticketText, trophyText;
     std::vector<Ref<Button>> listButtonNumberOfPlayers;  // 2, 3 and 4 seats
     Ref<Image> bgTranstation;
+    // The reward notice of a rewarded advertisement (inactive in the scene).
+    Ref<GameObject> panelRewardNotice;
 
     static constexpr Color kSeatHighlight{1, 0.25490198f, 0.3372549f, 1};
     static constexpr Color kSeatNormal{0.25882354f, 0.25882354f, 0.25882354f, 1};
@@ -33,6 +36,8 @@ public:
     void ButtonSetNumberOfPlayers(int type);
     void ButtonClickPlay();
     void ButtonEnterToGameplay();
+    // Watch a rewarded advertisement for 3 energy (granted when it closes).
+    void WatchAdToGetEnergy();
     void UpdateMainMenuUI();
     void TranstationStartScene(float time);
     void TranstationEndScene(float time, std::string nameScene);

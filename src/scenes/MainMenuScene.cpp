@@ -6,6 +6,7 @@
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
+#include "scenes/RewardedAdControls.h"
 #include "scenes/SceneBuilder.h"
 #include "scenes/SceneControllers.h"
 #include "settings/Setting.h"
@@ -50,6 +51,7 @@ void MainMenuScene::Build(Engine& e) {
         if (menu) menu->ButtonClickPlay();
     });
 
+    menu->panelRewardNotice = RewardedAdControls::BuildRewardNotice(make, canvas);
     menu->bgTranstation = make.SceneFade(canvas);
 }
 
