@@ -56,10 +56,14 @@ void AdManager::RequestRewardAdNormal() {
         sdk.Destroy(rewardedAd);
         rewardedAd = 0;
     }
+    // A load under way will do: a second one would leave the first advertisement unreleased.
+    if (loading_) return;
     Log("Loading the rewarded ad.");
+    loading_ = true;
     Ref<AdManager> self(this);
     sdk.LoadRewarded(m_RewardAdIdNormal, [self](AdsSdk::AdId ad, const std::string& error) {
         if (!self) return;
+        self->loading_ = false;
         if (ad == 0 || !error.empty()) {
             Log("Rewarded ad failed to load an ad with error : " + error);
             return;

@@ -49,7 +49,8 @@ public:
 
 private:
     void RegisterEvents(AdsSdk::AdId ad);
-    bool alive_ = false;  // false for a second copy that removed itself
+    bool alive_ = false;    // false for a second copy that removed itself
+    bool loading_ = false;  // a load was asked for and has not answered yet
 };
 
 }  // namespace vex

@@ -160,6 +160,17 @@ TEST(Ads, EveryStepOfAShowingGoesToTheLog) {
     EXPECT_EQ(g.energy(), 13);  // a showing that never opened grants nothing
 }
 
+TEST(Ads, ARequestWhileOneIsLoadingAsksForNoSecond) {
+    Game g;
+    HeadlessHost& host = g.host;
+    g.Open("MainMenu");
+    host.RunFrame();  // the menu asked; the answer comes between frames
+    AdManager::Instance->RequestRewardAdNormal();
+    host.RunGameSeconds(0.5);
+    EXPECT_EQ(host.ads().loadCount(), 1);
+    EXPECT_TRUE(g.ready());
+}
+
 TEST(Ads, FromAMatchNothingIsGrantedAndNothingMoreIsLoaded) {
     Game g;
     HeadlessHost& host = g.host;

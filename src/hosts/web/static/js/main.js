@@ -1,9 +1,10 @@
 // The web host: loads the game module, feeds it frames and pointer input, paints its draw list,
-// and implements the preference store, audio, URL opener and log for it.
+// and implements the preference store, audio, URL opener, rewarded advertisements and log for it.
 import { WasiShim } from './wasi.js';
 import { Painter, ITEM_WORDS, F, checkDrawLayout } from './painter.js';
 import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
+import { HouseAds } from './ads.js';
 
 const params = new URLSearchParams(location.search);
 // The address parameters for tests and trials. A value the page cannot use is refused with a
@@ -98,6 +99,11 @@ class Host {
     this.store = new PreferenceStore();
     this.audio = new AudioEngine();
     this.painter = new Painter(canvas);
+    // Answers and events of the advertising client go to the module, which only queues them.
+    this.ads = new HouseAds({
+      onLoaded: (request, ad, text) => this.adsReport((n) => this.exports.vex_ads_loaded(request, ad, n), text),
+      onEvent: (ad, kind, value, text) => this.adsReport((n) => this.exports.vex_ads_event(ad, kind, value, n), text),
+    });
     this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
     this.speed = addressParam('speed') ?? 1;
     hook.speed = this.speed;
@@ -110,6 +116,15 @@ class Host {
     this.resumePending = false;
     // Read after each frame: whether leaving the page now would lose a match.
     this.matchUnderWay = false;
+  }
+
+  // Hands a report with its text to the module: the text goes into the room the module gives.
+  adsReport(report, text) {
+    if (!this.exports) return;
+    const bytes = encoder.encode(text || '').subarray(0, 4096);
+    const ptr = this.exports.vex_ads_text(bytes.length);
+    new Uint8Array(this.memory.buffer, ptr, bytes.length).set(bytes);
+    report(bytes.length);
   }
 
   str(ptr, len) {
@@ -152,6 +167,12 @@ class Host {
         audio_source_volume: (src, vol, muted) => h.audio.setSourceVolume(src, vol, !!muted),
         audio_master_volume: (vol) => h.audio.setMasterVolume(vol),
         audio_clip_length: (cp, cl) => h.audio.clipLength(h.str(cp, cl)),
+        ads_init: () => h.ads.init(),
+        ads_load: (request, up, ul) => { h.ads.load(request, h.str(up, ul)); },
+        ads_can_show: (ad) => (h.ads.canShow(ad) ? 1 : 0),
+        // Shown after this frame, so that the events reach the game between frames.
+        ads_show: (ad) => { setTimeout(() => h.ads.show(ad), 0); },
+        ads_destroy: (ad) => h.ads.destroy(ad),
         open_url(ptr, len) {
           const url = h.str(ptr, len);
           if (!/^https?:\/\//i.test(url)) {
@@ -450,6 +471,7 @@ async function boot() {
     expose('paintCheck', () => host.painter.check());
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
+  Object.defineProperty(view, 'ads', { enumerable: true, get: () => ({ ...host.ads.stats, events: { ...host.ads.stats.events }, showing: !!host.ads.showing }) });
   Object.freeze(view);
   try {
     await host.load();
