@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
-import { labelProblems, launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
+import { labelProblems, launchBrowser, openGame, screenshotDir, startServer, VIEWPORTS, webRoot } from './lib.mjs';
 import { playMatch } from './player.mjs';
 
 const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
@@ -651,6 +651,101 @@ async function clickButton(page, pathPattern) {
   }
   throw new Error(`no reachable button matches ${pathPattern}`);
 }
+
+// ---- rewarded advertisements (the server's house network) ----
+
+const adScreen = (page) => page.evaluate(() => {
+  const el = document.querySelector('.ad-screen');
+  if (!el) return null;
+  const r = el.getBoundingClientRect();
+  const close = el.querySelector('.ad-close').getBoundingClientRect();
+  return { w: r.width, h: r.height, count: el.querySelector('.ad-count').textContent, headline: el.querySelector('.ad-headline').textContent,
+    privacy: el.querySelector('.ad-privacy').textContent, close: [close.width, close.height], vw: innerWidth, vh: innerHeight };
+});
+const storeFlag = (page, key) => page.evaluate((k) => localStorage.getItem('vexolune.' + k), key);
+const offered = (page, pattern) => page.evaluate((src) => window.vexolune.clickables().some((c) => new RegExp(src).test(c.path)), pattern.source);
+
+// A whole showing from the end panel: the piece covers the screen with its countdown, close
+// control and privacy line, reports each event once, grants nothing in a match, and the control
+// stops taking presses once it was shown.
+for (const viewport of ['dense', 'phone']) {
+  test(`the end panel's continue control plays a rewarded advertisement full screen on the ${viewport}`, async () => {
+    const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'seats=2&speed=20&seed=7' });
+    await playMatch(page, { timeoutMs: 180000 });
+    await page.waitForFunction(() => localStorage.getItem('vexolune.RequestRewardAds') === 's:OK', null, { timeout: 10000 });
+    await page.waitForTimeout(300);
+    assert(await offered(page, /EndGame\/ButtonContinue$/), 'the continue control takes no press with an advertisement ready');
+    const energy = await storeFlag(page, 'Energy');
+    await clickButton(page, /EndGame\/ButtonContinue$/);
+    await page.waitForSelector('.ad-screen', { timeout: 5000 });
+    const ad = await adScreen(page);
+    assert(ad.w === ad.vw && ad.h === ad.vh, `the advertisement covers ${ad.w}x${ad.h} of ${ad.vw}x${ad.vh}`);
+    assert(/^Reward in \d s$/.test(ad.count), `no countdown: "${ad.count}"`);
+    assert(ad.close[0] >= 44 && ad.close[1] >= 44, `the close control is ${ad.close.join('x')} CSS pixels`);
+    assert(/No personal data leaves this page/.test(ad.privacy), `privacy line: "${ad.privacy}"`);
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: join(screenshotDir(), `ad-${viewport}.png`) });
+    await page.waitForFunction(() => document.querySelector('.ad-count').textContent === 'Reward earned', null, { timeout: 15000 });
+    await page.click('.ad-close');
+    await page.waitForTimeout(1500);
+    const stats = await page.evaluate(() => window.vexolune.ads);
+    const once = ['opened', 'impression', 'paid', 'reward', 'closed'];
+    assert(once.every((k) => stats.events[k] === 1) && !stats.events.failed, `events: ${JSON.stringify(stats.events)}`);
+    assert(!stats.showing && !(await adScreen(page)), 'the advertisement is still up');
+    assert(!(await offered(page, /EndGame\/ButtonContinue$/)), 'the continue control still takes presses after the showing');
+    assert(await storeFlag(page, 'Energy') === energy, 'an advertisement from a match granted energy');
+    assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+    await context.close();
+  });
+}
+
+// No advertisement to be had: the server unreachable, the page offline, or advertising off. The
+// flag stays empty, the reason is told in plain words, and nothing errors.
+test('without advertisements the controls stay off and nothing errors', async () => {
+  const off = await startServer(webRoot(), ['--ads', 'off']);
+  const ready = (page) => page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  try {
+    const cases = [
+      ['the server unreachable', 'block', async (context, page) => {
+        await context.route('**/ads/**', (r) => r.abort());
+        await page.goto(server.url + '?test=1');
+      }, /could not be reached/],
+      // the page itself comes from its offline copy
+      ['the page offline', 'allow', async (context, page) => {
+        await page.goto(server.url + '?test=1');
+        await page.evaluate(async () => {
+          await navigator.serviceWorker.ready;
+          if (!navigator.serviceWorker.controller) await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
+        });
+        await context.setOffline(true);
+        await page.reload();
+      }, /offline/],
+      ['--ads off', 'block', async (context, page) => { await page.goto(off.url + '?test=1'); }, /serves none/],
+    ];
+    for (const [what, serviceWorkers, open, reason] of cases) {
+      const context = await browser.newContext({ ...VIEWPORTS.phone, serviceWorkers });
+      // no energy: the page stays on the menu, which asks for an advertisement at its start
+      await context.addInitScript(() => { localStorage.setItem('vexolune.FirstElo', 's:OK'); localStorage.setItem('vexolune.Energy', 'i:0'); });
+      const page = await context.newPage();
+      const errors = [];
+      // The browser's own line for a request that found no server is no error of the page's.
+      page.on('console', (m) => { if (m.type() === 'error' && !/^Failed to load resource/.test(m.text())) errors.push(m.text()); });
+      page.on('pageerror', (e) => errors.push(String(e)));
+      await open(context, page);
+      await ready(page);
+      await page.waitForFunction(() => window.vexolune.ads.failed >= 1, null, { timeout: 15000 }).catch(() => {});
+      await page.waitForTimeout(800);
+      const stats = await page.evaluate(() => window.vexolune.ads);
+      assert(stats.failed >= 1 && stats.filled === 0 && reason.test(stats.lastError), `${what}: ${JSON.stringify(stats)}`);
+      assert(await storeFlag(page, 'RequestRewardAds') === 's:', `${what}: the ready flag reads ${await storeFlag(page, 'RequestRewardAds')}`);
+      assert(!(await offered(page, /ButtonWatchAd|ButtonContinue|ButtonAd/)), `${what}: a control offers an advertisement`);
+      assert(errors.length === 0, `${what}: console errors: ${errors.join(' | ')}`);
+      await context.close();
+    }
+  } finally {
+    await off.stop();
+  }
+});
 
 async function main() {
   let passed = 0, failed = 0;
