@@ -14,7 +14,7 @@ void CheckButtonAd::Awake() {
 
 void CheckButtonAd::Switch(bool on) {
     buttonManager->interactable = on;
-    // The redrawn look: a control that cannot be pressed is greyed.
+    // The redrawn look: a control that cannot be pressed is faded.
     if (Image* img = buttonManager->GetComponent<Image>()) img->color = on ? Color::white() : kOffTint;
     buttonManager->Refresh();
 }

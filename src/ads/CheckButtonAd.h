@@ -30,7 +30,7 @@ public:
     void Awake() override;
     void Update() override;
 
-    static constexpr Color kOffTint{0.55f, 0.55f, 0.55f, 1};
+    static constexpr Color kOffTint{1, 1, 1, 0.5f};
 
 private:
     void Switch(bool on);

@@ -693,6 +693,7 @@ for (const viewport of ['dense', 'phone']) {
     assert(once.every((k) => stats.events[k] === 1) && !stats.events.failed, `events: ${JSON.stringify(stats.events)}`);
     assert(!stats.showing && !(await adScreen(page)), 'the advertisement is still up');
     assert(!(await offered(page, /EndGame\/ButtonContinue$/)), 'the continue control still takes presses after the showing');
+    await page.screenshot({ path: join(screenshotDir(), `end-after-ad-${viewport}.png`) });
     assert(await storeFlag(page, 'Energy') === energy, 'an advertisement from a match granted energy');
     assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
     await context.close();

@@ -40,10 +40,12 @@ export function readAnswer(body) {
 
 export class HouseAds {
   // onLoaded(request, adId, text): adId 0 with an error text, or the advertisement with its
-  // response text. onEvent(adId, kind, value, text).
-  constructor({ onLoaded, onEvent, root = document.body, timeoutMs = TIMEOUT_MS }) {
+  // response text. onEvent(adId, kind, value, text). onShowing(true|false) as a piece comes up and
+  // goes.
+  constructor({ onLoaded, onEvent, onShowing = () => {}, root = document.body, timeoutMs = TIMEOUT_MS }) {
     this.onLoaded = onLoaded;
     this.onEvent = onEvent;
+    this.onShowing = onShowing;
     this.root = root;
     this.timeoutMs = timeoutMs;
     this.ads = new Map();
@@ -122,6 +124,7 @@ export class HouseAds {
     show.el = this.build(a.ad);
     show.left = a.ad.seconds;
     this.root.appendChild(show.el);
+    this.onShowing(true);
     const count = show.el.querySelector('.ad-count');
     const close = show.el.querySelector('.ad-close');
     const tick = () => {
@@ -154,6 +157,7 @@ export class HouseAds {
     window.removeEventListener('keydown', show.onKey);
     show.el.remove();
     this.showing = null;
+    this.onShowing(false);
     this.emit(show, EVENT.closed);
   }
 

@@ -103,6 +103,8 @@ class Host {
     this.ads = new HouseAds({
       onLoaded: (request, ad, text) => this.adsReport((n) => this.exports.vex_ads_loaded(request, ad, n), text),
       onEvent: (ad, kind, value, text) => this.adsReport((n) => this.exports.vex_ads_event(ad, kind, value, n), text),
+      // The game is silent while an advertisement is up.
+      onShowing: (on) => (on ? this.audio.suspend() : !document.hidden && this.audio.resume()),
     });
     this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
     this.speed = addressParam('speed') ?? 1;
@@ -320,7 +322,7 @@ class Host {
         this.audio.suspend();
       } else {
         this.resumePending = true;
-        this.audio.resume();
+        if (!this.ads.showing) this.audio.resume();
       }
     });
     // A reload or a closed tab would lose the match under way: the browser asks first.
