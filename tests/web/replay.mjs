@@ -43,6 +43,7 @@ async function replayInPage({ text, textAt }) {
     pref_set_int: none, pref_set_float: none, pref_set_string: none, pref_has: none, pref_delete: none,
     pref_delete_all: none, audio_play: none, audio_one_shot: none, audio_stop: none, audio_source_volume: none,
     audio_master_volume: none, audio_clip_length: none, open_url: none,
+    ads_init: none, ads_load: none, ads_can_show: none, ads_show: none, ads_destroy: none,
   };
   const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.imports(module), vex_host });
   wasi.attach(instance);
