@@ -19,11 +19,10 @@ constexpr int kRewardEnergy = 3;
 }  // namespace
 
 void AdManager::Awake() {
-    const bool first = !Instance;
     if (!ClaimSingleInstance(Instance, true)) return;
     alive_ = true;
     // The first controller of a run: an advertisement id of an earlier run means nothing here.
-    if (first) rewardedAd = 0;
+    rewardedAd = 0;
     Preferences::SetString(StoredKeys::RequestRewardAds, "");
 }
 
@@ -37,7 +36,10 @@ void AdManager::Update() {
     time += Time::deltaTime();
     if (time >= 0.1f) {
         const bool ready = rewardedAd != 0 && engine().ads().CanShow(rewardedAd);
-        Preferences::SetString(StoredKeys::RequestRewardAds, ready ? "OK" : "");
+        const char* flag = ready ? "OK" : "";
+        // Written only when it changes: the store commits every write.
+        if (Preferences::GetString(StoredKeys::RequestRewardAds) != flag)
+            Preferences::SetString(StoredKeys::RequestRewardAds, flag);
         time = 0;
     }
 }
