@@ -16,9 +16,11 @@ class DatabaseCountry : public ComponentOf<DatabaseCountry> {
 public:
     static inline Ref<DatabaseCountry> Instance;
 
-    // Parallel lists: entry i of each describes country i. Icons are sprite names.
+    // Parallel lists: entry i of each describes country i. Icons are sprite names ("flag/ar");
+    // codes are the countries' two-letter codes ("ar"), for whatever names a country briefly.
     std::vector<std::string> listNameCountry;
     std::vector<std::string> listIconCountry;
+    std::vector<std::string> listCodeCountry;
 
     void Awake() override;
 

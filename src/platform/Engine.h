@@ -69,7 +69,7 @@ public:
     void PointerDown(float x, float y) { QueuePointer({PointerPhase::Down, x, y}); }
     void PointerMove(float x, float y) { QueuePointer({PointerPhase::Move, x, y}); }
     void PointerUp(float x, float y) { QueuePointer({PointerPhase::Up, x, y}); }
-    size_t queuedInputCount() const { return inputQueue_.size(); }
+    size_t queuedInputCount() const { return inputQueue_.size() + textQueue_.size(); }
     // The control a press at this screen point would go to now (null: nothing or blocked). A
     // query: it runs no game code.
     Component* HitTest(float x, float y);
@@ -105,7 +105,17 @@ public:
     std::string_view DrawString(uint32_t offset, uint32_t length);
     // The input field the player tapped last (null when none); the host collects text for it.
     InputField* focusedInputField() const;
-    // Ends editing of the focused field with this text.
+    // The input field a tap at this screen point would focus now (null: none, or not
+    // interactable). A query: it runs no game code, so a host may ask inside its touch event
+    // (a phone opens its keyboard only there).
+    InputField* InputFieldAt(float x, float y);
+    // Text the player typed into the field of this object, queued like pointer input: the next
+    // frame hands it out first, in the order it came among the pointer events (so a tap on a
+    // confirm button that ends the typing finds the text in place). submit ends the edit (SetText, onEndEdit,
+    // focus cleared); otherwise only the text changes (onValueChanged). Text for a field that is
+    // gone, hidden or not interactable by then is dropped, and the log says so.
+    void QueueText(uint32_t fieldObjectId, std::string text, bool submit);
+    // Ends editing of the focused field with this text, at the start of the next frame.
     void SubmitText(std::string_view text);
 
     // ---------------- services ----------------
@@ -248,6 +258,8 @@ private:
     void ApplySceneLoad();
     // EngineInput.cpp
     void HandleQueuedInput();
+    struct TextInput;
+    void HandText(const TextInput& in);
     bool PointerPressed(float x, float y);  // true: no game code ran, the hit still holds
     void PointerMoved(float x, float y);
     void PointerReleased(float x, float y, bool pressHitHolds);
@@ -309,6 +321,13 @@ private:
     uint64_t drawListFrame_ = UINT64_MAX;
 
     std::vector<PointerInput> inputQueue_, inputBatch_;
+    struct TextInput {
+        uint32_t fieldObjectId;
+        std::string text;
+        bool submit;
+        size_t beforePointer;  // handed out before the pointer event queued at this index
+    };
+    std::vector<TextInput> textQueue_, textBatch_;
     InputRecording* recording_ = nullptr;
     HitTester hitTester_;
     Ref<Component> pressed_;

@@ -42,13 +42,43 @@ void Engine::QueuePointer(PointerInput input) { inputQueue_.push_back(input); }
 
 void Engine::SetInputRecording(InputRecording* recording) { recording_ = recording; }
 
+void Engine::HandText(const TextInput& in) {
+    InputField* field = nullptr;
+    for (InputField* f : FindObjectsOfType<InputField>())
+        if (f->gameObject()->instanceId() == in.fieldObjectId && f->isActiveAndEnabled()) field = f;
+    if (!field || !field->interactable) {
+        Write(LogLevel::Warning, "Typed text (" + std::to_string(in.text.size()) +
+                                     " bytes) was dropped: its input field is gone, hidden or not taking input");
+        return;
+    }
+    if (in.submit) {
+        if (focused_.get() == field) focused_ = nullptr;
+        field->Submit(in.text);
+    } else {
+        field->SetText(in.text);
+    }
+}
+
 void Engine::HandleQueuedInput() {
-    if (inputQueue_.empty()) return;
+    if (inputQueue_.empty() && textQueue_.empty()) return;
     inputBatch_.clear();
     inputBatch_.swap(inputQueue_);  // what game code queues now waits for the next frame
-    bool lastDownHolds = false;     // the previous event was a press whose hit still holds
+    textBatch_.clear();
+    textBatch_.swap(textQueue_);
+    if (recording_ && !textBatch_.empty())
+        Write(LogLevel::Warning, "Input recording: typed text is not recorded, so a replay will not repeat it");
+    size_t nextText = 0;
+    bool lastDownHolds = false;  // the previous event was a press whose hit still holds
     PointerInput lastDown{};
-    for (const PointerInput& in : inputBatch_) {
+    for (size_t i = 0; i <= inputBatch_.size(); ++i) {
+        // Typed text goes in the order it came among the taps: text committed as a finger came
+        // down is in place for that press, and a tap that focused a field comes before its text.
+        for (; nextText < textBatch_.size() && textBatch_[nextText].beforePointer <= i; ++nextText) {
+            HandText(textBatch_[nextText]);
+            lastDownHolds = false;
+        }
+        if (i == inputBatch_.size()) break;
+        const PointerInput& in = inputBatch_[i];
         if (recording_) recording_->inputs.push_back({static_cast<uint32_t>(recording_->frameSeconds.size()), in});
         switch (in.phase) {
             case PointerPhase::Down:
@@ -68,6 +98,7 @@ void Engine::HandleQueuedInput() {
         }
     }
     inputBatch_.clear();
+    textBatch_.clear();
 }
 
 bool Engine::PointerPressed(float x, float y) {
@@ -112,12 +143,17 @@ InputField* Engine::focusedInputField() const {
     return f && f->isActiveAndEnabled() ? f : nullptr;
 }
 
+InputField* Engine::InputFieldAt(float x, float y) {
+    auto* field = dynamic_cast<InputField*>(HitTest(x, y));
+    return field && field->interactable ? field : nullptr;
+}
+
+void Engine::QueueText(uint32_t fieldObjectId, std::string text, bool submit) {
+    textQueue_.push_back({fieldObjectId, std::move(text), submit, inputQueue_.size()});
+}
+
 void Engine::SubmitText(std::string_view text) {
-    MakeCurrent();
-    InputField* f = focusedInputField();
-    focused_ = nullptr;
-    if (f) f->Submit(text);
-    EndHostCall();
+    if (InputField* f = focusedInputField()) QueueText(f->gameObject()->instanceId(), std::string(text), true);
 }
 
 }  // namespace vex

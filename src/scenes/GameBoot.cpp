@@ -5,7 +5,6 @@
 #include "frontend/MainMenu.h"
 #include "keys/StoredKeys.h"
 #include "match/GameManager.h"
-#include "platform/CanvasGroup.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -22,8 +21,7 @@ bool GameBoot::MatchUnderWay(Engine& engine) {
 void GameBoot::Start(Engine& engine, int seats) {
     engine.MakeCurrent();
     if (seats != 0 && (seats < 2 || seats > 4)) {
-        LogWarning("A match has 2, 3 or 4 seats, not " + std::to_string(seats) +
-                   ": the seat count chosen in the menu is kept.");
+        LogWarning("A match has 2, 3 or 4 seats, not " + std::to_string(seats) + ": no quick match is started.");
         seats = 0;
     }
     if (engine.sceneCount() == 0) {
@@ -31,25 +29,35 @@ void GameBoot::Start(Engine& engine, int seats) {
         return;
     }
     engine.LoadSceneNow(engine.SceneNameAt(0));
-    // The menu starts in the first frame, so its controls are pressed at the start of the second.
+    if (seats) WhenMenuStarted(engine, seats);
+}
+
+void GameBoot::WhenMenuStarted(Engine& engine, int seats) {
     Engine* e = &engine;
-    engine.Post([e, seats] { e->Post([e, seats] { StartQuickMatch(*e, seats); }); });
+    engine.Post([e, seats] {
+        const std::string& scene = e->activeSceneName();
+        // The menu starts in the frame after its load, after this call: its controls are
+        // pressed at the start of the next one.
+        if (scene == "MainMenu" && MainMenu::Instance) {
+            e->Post([e, seats] { StartQuickMatch(*e, seats); });
+        } else if (scene == "MainMenu" || scene == e->SceneNameAt(0)) {
+            WhenMenuStarted(*e, seats);
+        } else {
+            Log("The game left its first scene for \"" + scene + "\" before the menu: no quick match is started.");
+        }
+    });
 }
 
 void GameBoot::StartQuickMatch(Engine& engine, int seats) {
     MainMenu* menu = MainMenu::Instance.get();
     if (!menu) {
-        LogWarning("The first scene has no main menu: no quick match is started.");
+        Log("The menu closed before its quick match was started: no quick match is started.");
         return;
     }
-    if (seats) menu->ButtonSetNumberOfPlayers(seats - 2);
-    const bool canPlay = Preferences::GetInt(StoredKeys::Energy) > 0;
-    if (!canPlay) Log("No energy is left for a quick match: the menu stays.");
+    menu->ButtonClickModeGame(StoredKeys::QuickMatch);
+    menu->ButtonSetNumberOfPlayers(seats - 2);
+    if (Preferences::GetInt(StoredKeys::Energy) <= 0) Log("No energy is left for a quick match: the menu stays.");
     menu->ButtonClickPlay();
-    // The menu now fades into the match by itself: its controls take no press meanwhile (a tap
-    // on QUICK MATCH would spend a second energy and start the fade again).
-    if (GameObject* canvas = canPlay ? engine.Find("Canvas") : nullptr)
-        canvas->AddComponent<CanvasGroup>()->interactable = false;
 }
 
 }  // namespace vex

@@ -4,17 +4,20 @@ namespace vex {
 
 class Engine;
 
-// How a host starts the game: the first scene, and (until the menu leads into every mode) a quick
-// match with the seat count the host was given, through the menu's own controls. Hosts call this
-// instead of reaching into the menu themselves.
+// How a host starts the game: the first scene (the logo, which leads into the menu). For tests
+// and trials a host may ask for a quick match of 2 to 4 seats: once the menu is up, its own
+// controls choose the mode and the seats and press play, as a player would.
 class GameBoot {
 public:
-    // seats 2..4, or 0 for the menu's own choice; anything else is logged and treated as 0.
+    // seats 2..4 for a quick match through the menu, 0 for none; anything else is logged and
+    // treated as 0.
     static void Start(Engine& engine, int seats);
     // A match is under way: leaving now loses it (the host warns before the page goes away).
     static bool MatchUnderWay(Engine& engine);
 
 private:
+    // Waits, a frame at a time, for the menu to have started; then plays it.
+    static void WhenMenuStarted(Engine& engine, int seats);
     static void StartQuickMatch(Engine& engine, int seats);
 };
 

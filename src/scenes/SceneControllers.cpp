@@ -14,19 +14,15 @@ namespace {
 
 struct Country {
     const char* name;
-    const char* icon;
+    const char* code;  // two letters, lower case; the flag is the sprite "flag/" + code
 };
 
 // At least fifteen countries are needed to draw a league.
 constexpr Country kCountries[] = {
-    {"ARGENTINA", "flag-argentina"}, {"BRAZIL", "flag-brazil"},   {"CANADA", "flag-canada"},
-    {"CHILE", "flag-chile"},         {"EGYPT", "flag-egypt"},     {"FINLAND", "flag-finland"},
-    {"FRANCE", "flag-france"},       {"GERMANY", "flag-germany"}, {"GHANA", "flag-ghana"},
-    {"GREECE", "flag-greece"},       {"INDIA", "flag-india"},     {"ITALY", "flag-italy"},
-    {"JAPAN", "flag-japan"},         {"KENYA", "flag-kenya"},     {"MEXICO", "flag-mexico"},
-    {"NORWAY", "flag-norway"},       {"PERU", "flag-peru"},       {"POLAND", "flag-poland"},
-    {"PORTUGAL", "flag-portugal"},   {"SPAIN", "flag-spain"},     {"SWEDEN", "flag-sweden"},
-    {"THAILAND", "flag-thailand"},   {"TURKEY", "flag-turkey"},   {"VIETNAM", "flag-vietnam"},
+    {"ARGENTINA", "ar"}, {"BRAZIL", "br"},  {"CANADA", "ca"}, {"CHILE", "cl"},    {"EGYPT", "eg"},  {"FINLAND", "fi"},
+    {"FRANCE", "fr"},    {"GERMANY", "de"}, {"GHANA", "gh"},  {"GREECE", "gr"},   {"INDIA", "in"},  {"ITALY", "it"},
+    {"JAPAN", "jp"},     {"KENYA", "ke"},   {"MEXICO", "mx"}, {"NORWAY", "no"},   {"PERU", "pe"},   {"POLAND", "pl"},
+    {"PORTUGAL", "pt"},  {"SPAIN", "es"},   {"SWEDEN", "se"}, {"THAILAND", "th"}, {"TURKEY", "tr"}, {"VIETNAM", "vn"},
 };
 
 GameObject* SoundTemplate(Engine& e, GameObject* parent, const char* name, const char* clip) {
@@ -79,11 +75,18 @@ void BuildDatabaseCountry(Engine& e) {
     auto* db = root->AddComponent<DatabaseCountry>();
     for (const Country& c : kCountries) {
         db->listNameCountry.push_back(c.name);
-        db->listIconCountry.push_back(c.icon);
+        db->listIconCountry.push_back(std::string("flag/") + c.code);
+        db->listCodeCountry.push_back(c.code);
     }
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> SceneControllers::Countries() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Country& c : kCountries) out.emplace_back(c.name, std::string("flag/") + c.code);
+    return out;
+}
 
 void SceneControllers::Build(Engine& engine) {
     BuildSoundManager(engine);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace vex {
 
 class Engine;
@@ -10,6 +14,9 @@ class Engine;
 class SceneControllers {
 public:
     static void Build(Engine& engine);
+
+    // The league countries' names and flag sprites ("flag/ar" ...), as the league store gets them.
+    static std::vector<std::pair<std::string, std::string>> Countries();
 
     // Number of background tracks ("music1" ...).
     static constexpr int kTrackCount = 3;

@@ -30,6 +30,7 @@ struct Game {
         GameScenes::Register(host.engine());
         host.preferences().SetInt(K::Energy, 10);
         host.preferences().SetString(K::FirstElo, "OK");
+        host.preferences().SetString(K::FirstPlayername, "OK");
         host.LoadScene(scene);
     }
     int energy() { return host.preferences().GetInt(K::Energy); }
@@ -109,7 +110,7 @@ TEST(Ads, FromTheMenuAClosedAdvertisementGrantsThreeEnergyOneSecondLater) {
         host.RunUntil([&] { return g.energy() != 10; });
         EXPECT_NEAR(g.now() - closed, 1.0, 1.0 / 60 + 1e-6) << watchedToTheEnd;
         EXPECT_EQ(g.energy(), 13);
-        EXPECT_EQ(host.Find("Canvas/Energy")->GetComponent<Text>()->text, "13");
+        EXPECT_EQ(MainMenu::Instance->ticketText->text, "13");
         EXPECT_TRUE(g.noticeShown());
         EXPECT_EQ(host.Find("Canvas/PanelRewardAd/Text")->GetComponent<Text>()->text, "\"3 ENERGIES\"");
         EXPECT_EQ(host.ads().loadCount(), 2);
@@ -123,6 +124,24 @@ TEST(Ads, FromTheMenuAClosedAdvertisementGrantsThreeEnergyOneSecondLater) {
         host.ads().CloseShowing(true);
         host.RunGameSeconds(1.2);
         EXPECT_EQ(g.energy(), 16);
+    }
+}
+
+// The menu's own control, as a player reaches it: the energy panel's watch control takes a press
+// only with an advertisement ready, and a showing from it pays 3 energy with the notice.
+TEST(Ads, TheEnergyPanelsControlOffersTheAdvertisementOnlyWhenOneIsReady) {
+    for (bool fill : {true, false}) {
+        Game g;
+        HeadlessHost& host = g.host;
+        host.ads().fill = fill;
+        g.Open("MainMenu");
+        host.RunGameSeconds(2.5);  // the fade-in
+        ASSERT_TRUE(host.Press("Canvas/ButtonEnergy"));
+        host.RunGameSeconds(0.5);
+        EXPECT_EQ(host.Press("Canvas/PanelEnergy/ButtonWatchAd"), fill);
+        host.RunGameSeconds(1.5);
+        EXPECT_EQ(g.energy(), fill ? 13 : 10) << fill;
+        EXPECT_EQ(g.noticeShown(), fill) << fill;
     }
 }
 

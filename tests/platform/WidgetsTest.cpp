@@ -75,9 +75,87 @@ TEST(Widgets, InputFieldLimitsAndEndsEditThroughTheHost) {
     host.RunFrame();
     ASSERT_EQ(host.engine().focusedInputField(), field);
     host.engine().SubmitText("Zoë Quinn");
+    EXPECT_EQ(ended, "");  // typed text waits for the next frame, like a tap
+    host.RunFrame();
     EXPECT_EQ(ended, "Zoë Q");
     EXPECT_EQ(text->text, "Zoë Q");
     EXPECT_EQ(host.engine().focusedInputField(), nullptr);
+}
+
+// The phone's text entry: the page taps the field, then hands the typed text to that field.
+struct TypedField {
+    HeadlessHost host;
+    GameObject* g = nullptr;
+    InputField* field = nullptr;
+    Text* label = nullptr;
+    std::vector<std::string> changes, ends;
+    TypedField() {
+        g = host.engine().CreateObject("Panel");
+        g = host.engine().CreateObject("InputName", g);
+        g->transform().sizeDelta = {600, 120};
+        label = host.engine().CreateObject("Text", g)->AddComponent<Text>();
+        field = g->AddComponent<InputField>();
+        field->onValueChanged.AddListener([this](const std::string& s) { changes.push_back(s); });
+        field->onEndEdit.AddListener([this](const std::string& s) { ends.push_back(s); });
+    }
+};
+
+TEST(Widgets, TypedTextReachesItsFieldAtTheStartOfTheNextFrame) {
+    TypedField t;
+    ASSERT_TRUE(t.host.Type("Panel/InputName", "Zo", false));
+    EXPECT_TRUE(t.changes.empty());
+    t.host.RunFrame();
+    EXPECT_EQ(t.changes, std::vector<std::string>{"Zo"});
+    EXPECT_EQ(t.label->text, "Zo");
+    EXPECT_EQ(t.host.engine().focusedInputField(), t.field);
+    // Pasted text and the enter key: one change, one end of edit, focus gone.
+    t.host.engine().QueueText(t.g->instanceId(), "Zoë 🙂 Quinn", true);
+    t.host.RunFrame();
+    EXPECT_EQ(t.ends, std::vector<std::string>{"Zoë 🙂 Quinn"});
+    EXPECT_EQ(t.field->text(), "Zoë 🙂 Quinn");
+    EXPECT_EQ(t.host.engine().focusedInputField(), nullptr);
+}
+
+TEST(Widgets, TextTypedBeforeATapOnConfirmIsInPlaceWhenTheConfirmRuns) {
+    TypedField t;
+    GameObject* ok = t.host.engine().CreateObject("Ok");
+    ok->transform().localPosition = {0, -400, 0};
+    ok->transform().sizeDelta = {300, 120};
+    ok->AddComponent<Image>()->raycastTarget = true;
+    std::string seen = "(not pressed)";
+    ok->AddComponent<Button>()->onClick.AddListener([&] { seen = t.field->text(); });
+    ASSERT_TRUE(t.host.Type("Panel/InputName", "", false));
+    t.host.RunFrame();
+    // The page commits the text when the finger comes down on the canvas, before the press.
+    t.host.engine().QueueText(t.g->instanceId(), "Marta", true);
+    EXPECT_TRUE(t.host.Press("Ok"));
+    t.host.RunFrame();
+    EXPECT_EQ(seen, "Marta");
+}
+
+TEST(Widgets, TypedTextForAFieldThatCannotTakeItIsDroppedAndLogged) {
+    struct Case {
+        const char* what;
+        void (*spoil)(TypedField&);
+    };
+    const Case cases[] = {
+        {"hidden", [](TypedField& t) { t.g->parent()->SetActive(false); }},
+        {"not interactable", [](TypedField& t) { t.field->interactable = false; }},
+        {"destroyed", [](TypedField& t) { t.host.engine().Destroy(t.g); }},
+    };
+    for (const Case& c : cases) {
+        TypedField t;
+        uint32_t id = t.g->instanceId();
+        c.spoil(t);
+        t.host.engine().QueueText(id, "Lost", true);
+        t.host.RunFrame();
+        EXPECT_TRUE(t.ends.empty()) << c.what;
+        EXPECT_TRUE(t.host.LogContains("Typed text (4 bytes) was dropped")) << c.what;
+    }
+    TypedField covered;
+    covered.field->interactable = false;
+    EXPECT_FALSE(covered.host.Type("Panel/InputName", "x"));
+    EXPECT_FALSE(covered.host.Type("Panel/Nothing", "x"));
 }
 
 TEST(Widgets, AdsCallbacksArriveBetweenFrames) {

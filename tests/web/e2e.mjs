@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
-import { labelProblems, launchBrowser, openGame, screenshotDir, startServer, VIEWPORTS, webRoot } from './lib.mjs';
+import { VIEWPORTS, labelProblems, launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
 import { playMatch } from './player.mjs';
 
 const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
@@ -75,16 +75,17 @@ test('the page says so plainly where WebAssembly is missing', async () => {
   await context.close();
 });
 
-// The page only asks for seats: the game opens its first scene (the menu), whose own buttons store
-// the seat count and mode, spend one energy and lead into the quick match.
-test('the page opens the menu and the game starts the quick match with the seats of the address', async () => {
+// The page opens the game's first scene and then the menu. Only a seat count in the address
+// (tests and trials) goes on from the menu into a quick match, through the menu's own buttons,
+// which store the seat count and mode and spend one energy.
+test('the page opens the menu, and a seat count in the address plays a quick match through it', async () => {
   const cases = [
     ['seats=3', 3, null],
     ['seats=2', 2, null],
-    ['', 4, null], // the menu's first-run choice
-    ['seats=9', 4, /address parameter seats=9 is refused \(a match has 2, 3 or 4 seats\): the seat count chosen in the menu instead/],
-    ['seats=1', 4, /address parameter seats=1 is refused/],
-    ['seats=two', 4, /address parameter seats=two is refused/],
+    ['', 0, null], // the menu stays
+    ['seats=9', 0, /address parameter seats=9 is refused \(a match has 2, 3 or 4 seats\): the menu, no quick match instead/],
+    ['seats=1', 0, /address parameter seats=1 is refused/],
+    ['seats=two', 0, /address parameter seats=two is refused/],
   ];
   for (const [query, seats, warning] of cases) {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
@@ -93,18 +94,209 @@ test('the page opens the menu and the game starts the quick match with the seats
     page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'error') warnings.push(m.text()); });
     await page.goto(server.url + '?test=1&speed=8' + (query ? '&' + query : ''));
     await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
-    await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline'
-      && window.vexolune.drawItems().some((i) => i.sprite === 'icon-my-logo'), null, { timeout: 20000 });
-    const state = await page.evaluate(() => ({ store: { ...localStorage }, seatIcons: window.vexolune.drawItems().filter((i) => /^icon-(my-logo|seat-\d)$/.test(i.sprite)).length }));
     const what = query || '(no seats)';
-    assert(state.store['vexolune.MaxPlayer'] === `i:${seats}` && state.store['vexolune.TypeGame'] === 'i:1', `${what}: stored ${JSON.stringify(state.store)}`);
-    assert(state.store['vexolune.Energy'] === 'i:14', `${what}: the menu's play did not spend one energy (${state.store['vexolune.Energy']})`);
-    assert(state.seatIcons === seats, `${what}: ${state.seatIcons} seats on the table, expected ${seats}`);
+    if (seats) {
+      await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline'
+        && window.vexolune.drawItems().some((i) => i.sprite === 'icon-my-logo'), null, { timeout: 20000 });
+      const state = await page.evaluate(() => ({ store: { ...localStorage }, seatIcons: window.vexolune.drawItems().filter((i) => /^icon-(my-logo|seat-\d)$/.test(i.sprite)).length }));
+      assert(state.store['vexolune.MaxPlayer'] === `i:${seats}` && state.store['vexolune.TypeGame'] === 'i:1', `${what}: stored ${JSON.stringify(state.store)}`);
+      assert(state.store['vexolune.Energy'] === 'i:14', `${what}: the menu's play did not spend one energy (${state.store['vexolune.Energy']})`);
+      assert(state.seatIcons === seats, `${what}: ${state.seatIcons} seats on the table, expected ${seats}`);
+    } else {
+      await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 20000 });
+      await page.waitForTimeout(1000);
+      const state = await page.evaluate(() => ({ scene: window.vexolune.sceneName(), energy: localStorage.getItem('vexolune.Energy') }));
+      assert(state.scene === 'MainMenu' && state.energy === 'i:15', `${what}: the page left the menu (${JSON.stringify(state)})`);
+    }
     const unexpected = warnings.filter((w) => !/Service Worker/.test(w) && !(warning && warning.test(w)));
     assert(!warning || warnings.some((w) => warning.test(w)), `${what}: no warning ${warning} (${warnings.join(' | ')})`);
     assert(unexpected.length === 0, `${what}: console: ${unexpected.join(' | ')}`);
     await context.close();
   }
+});
+
+// Stage point of the first drawn item with this sprite, in page pixels.
+async function spritePoint(page, sprite) {
+  return page.evaluate((name) => {
+    const it = window.vexolune.drawItems().find((i) => i.sprite === name && i.alpha > 0.5);
+    if (!it) return null;
+    const r = document.getElementById('stage').getBoundingClientRect();
+    const s = Math.min(r.width / 1080, r.height / 1920);
+    return [r.left + (r.width - 1080 * s) / 2 + it.x * s, r.top + (r.height - 1920 * s) / 2 + it.y * s];
+  }, sprite);
+}
+const texts = (page) => page.evaluate(() => window.vexolune.drawItems().filter((i) => i.kind === 'text' && i.alpha > 0.5).map((i) => i.text));
+const hasButton = (page, re) => page.evaluate((src) => window.vexolune.clickables().some((c) => new RegExp(src).test(c.path)), re.source);
+// Every button that takes a press is at least 44 CSS pixels wide and high.
+async function smallTargets(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('stage').getBoundingClientRect();
+    const s = Math.min(r.width / 1080, r.height / 1920);
+    return window.vexolune.clickables().filter((c) => {
+      const w = Math.hypot(c.quad[0], c.quad[1]) * s, h = Math.hypot(c.quad[2], c.quad[3]) * s;
+      return w < 44 || h < 44;
+    }).map((c) => c.path);
+  });
+}
+
+// A new player meets the logo and the name panel, names themself, plays a quick match of two
+// seats to its end and comes back to the menu one energy poorer; a reload keeps it all.
+test('a new player names themself, plays a quick match of two and finds it all again after a reload', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'speed=4' });
+  const dir = screenshotDir();
+  const scenes = [];
+  while (!scenes.includes('MainMenu')) {
+    const scene = await page.evaluate(() => window.vexolune.sceneName());
+    if (scene && scene !== scenes[scenes.length - 1]) {
+      scenes.push(scene);
+      if (scene !== 'MainMenu') await page.screenshot({ path: join(dir, 'logo-360x640.png') });
+    }
+    await page.waitForTimeout(50);
+  }
+  await page.waitForTimeout(800);
+  assert(await hasButton(page, /PanelNamePlayer\/ButtonSubmit$/), 'a new player is not asked for a name');
+  await page.screenshot({ path: join(dir, 'name-panel-360x640.png') });
+  const field = await spritePoint(page, 'input-field');
+  assert(field, 'the name panel shows no name field');
+  // Typed on the phone's keyboard: the tap opens the page's text entry over the field.
+  await page.touchscreen.tap(field[0], field[1]);
+  const entry = await page.evaluate(() => window.vexolune.textEntry());
+  assert(entry.open && entry.focused, `a tap on the name field opened no text entry: ${JSON.stringify(entry)}`);
+  await page.keyboard.type('ROSA');
+  await page.waitForFunction(() => window.vexolune.drawItems().some((i) => i.kind === 'text' && i.text === 'ROSA'), null, { timeout: 5000 });
+  await clickButton(page, /PanelNamePlayer\/ButtonSubmit$/);
+  await page.waitForFunction(() => !window.vexolune.clickables().some((c) => /PanelNamePlayer\//.test(c.path)), null, { timeout: 5000 });
+  await page.waitForTimeout(300);
+  assert((await texts(page)).includes('ROSA'), 'the menu does not show the name');
+  assert((await smallTargets(page)).length === 0, `menu buttons under 44 CSS px: ${await smallTargets(page)}`);
+  const problems = await labelProblems(page);
+  assert(problems.length === 0, `menu labels: ${problems.join('; ')}`);
+
+  await clickButton(page, /ModeGame\/Mode1$/);
+  await clickButton(page, /NumberOfPlayers\/Button2$/);
+  await page.waitForTimeout(200);
+  await clickButton(page, /Canvas\/ButtonPlay$/);
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  const result = await playMatch(page, { timeoutMs: 240000 });
+  assert(result.ranking.length === 2, `the end panel ranks ${result.ranking.length} seats`);
+  await clickButton(page, /\/ButtonExit$/);
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 20000 });
+  await page.waitForTimeout(1000);
+  const back = { shown: await texts(page), energy: await page.evaluate(() => localStorage.getItem('vexolune.Energy')) };
+  assert(back.energy === 'i:14' && back.shown.includes('14'), `back in the menu the energy is ${back.energy} (${back.shown.join(',')})`);
+  assert(back.shown.includes('ROSA'), 'back in the menu the name is gone');
+
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+  await page.waitForTimeout(1000);
+  const again = await texts(page);
+  assert(again.includes('ROSA') && again.includes('14'), `after a reload the menu shows ${again.join(',')}`);
+  assert(!(await hasButton(page, /PanelNamePlayer\//)), 'after a reload the name panel asks again');
+  const chosen = await page.evaluate(() => window.vexolune.clickables().filter((c) => c.sprite === 'menu-mode-selected').map((c) => c.path));
+  assert(chosen.length === 1 && /Mode1$/.test(chosen[0]), `after a reload the chosen mode is ${chosen}`);
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
+async function noLabelProblems(page, what) {
+  const problems = await labelProblems(page);
+  assert(problems.length === 0, `${what}: ${problems.join('; ')}`);
+}
+
+// The menu and its panels as a phone shows them, with every control large enough for a finger.
+test('screenshots of the menu, the league, the name panel and the skin chooser on two phones', async () => {
+  const dir = screenshotDir();
+  for (const [viewport, size] of [['phone', '360x640'], ['dense', '390x844']]) {
+    const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'speed=4' });
+    await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+    await page.waitForTimeout(800);
+    await page.screenshot({ path: join(dir, `name-panel-${size}.png`) });
+    await clickButton(page, /PanelNamePlayer\/ButtonCancel$/);
+    await page.waitForTimeout(1200);
+    const name = (await texts(page)).find((t) => /^PLAYER#\d{1,5}$/.test(t));
+    assert(name, `${size}: skipping the name gives no PLAYER# name`);
+    await page.screenshot({ path: join(dir, `menu-${size}.png`) });
+    await noLabelProblems(page, `menu-${size}`);
+    await clickButton(page, /Canvas\/ButtonPlay$/); // league mode at first
+    await page.waitForTimeout(800);
+    assert(await hasButton(page, /PanelLeague\/ButtonStart$/), `${size}: the league panel has no start control`);
+    assert((await texts(page)).includes('YOU'), `${size}: the league panel shows no YOU`);
+    assert((await smallTargets(page)).length === 0, `${size}: league buttons under 44 CSS px: ${await smallTargets(page)}`);
+    await page.screenshot({ path: join(dir, `league-${size}.png`) });
+    await noLabelProblems(page, `league-${size}`);
+    await clickButton(page, /PanelLeague\/ButtonClose$/);
+    await page.waitForTimeout(800);
+    await clickButton(page, /Canvas\/ButtonSkins$/);
+    await page.waitForTimeout(800);
+    assert((await texts(page)).includes('CRANE #1'), `${size}: the skin chooser shows no "CRANE #1"`);
+    assert((await smallTargets(page)).length === 0, `${size}: skin buttons under 44 CSS px: ${await smallTargets(page)}`);
+    await page.screenshot({ path: join(dir, `skins-${size}.png`) });
+    await noLabelProblems(page, `skins-${size}`);
+    if (viewport === 'phone') {
+      // The league drawn above, in its third round: two rounds passed, then that round lost.
+      const reopen = async () => {
+        await page.reload();
+        await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+        await page.waitForTimeout(1200);
+      };
+      await page.evaluate(() => localStorage.setItem('vexolune.CurRoundLeague', 'i:2'));
+      await reopen();
+      await clickButton(page, /Canvas\/ButtonPlay$/);
+      await page.waitForTimeout(800);
+      const rows = await texts(page);
+      assert(rows.filter((t) => t === 'YOU').length === 3 && rows.filter((t) => t === '2ND').length === 2, `${size}: round 3's rows read ${rows.join(',')}`);
+      await page.screenshot({ path: join(dir, `league-round3-${size}.png`) });
+    await noLabelProblems(page, `league-round3-${size}`);
+      await page.evaluate(() => { localStorage.setItem('vexolune.IsCompleteRound2', 's:OK'); localStorage.setItem('vexolune.IsWinRound2', 's:'); });
+      await reopen();
+      assert(await hasButton(page, /PanelStopTheGame\/ButtonClose$/), `${size}: a lost round shows no stop panel`);
+      await page.screenshot({ path: join(dir, `league-lost-${size}.png`) });
+    await noLabelProblems(page, `league-lost-${size}`);
+      // The fifth round passed: the victory panel and one more trophy.
+      await page.evaluate(() => { localStorage.setItem('vexolune.CurRoundLeague', 'i:4'); localStorage.setItem('vexolune.IsCompleteRound4', 's:OK'); localStorage.setItem('vexolune.IsWinRound4', 's:OK'); });
+      await reopen();
+      assert(await hasButton(page, /PanelVictory\/ButtonClose$/), `${size}: a won league shows no victory panel`);
+      assert(await page.evaluate(() => localStorage.getItem('vexolune.Trophy')) === 'i:1', `${size}: a won league added no trophy`);
+      await page.screenshot({ path: join(dir, `league-won-${size}.png`) });
+      await noLabelProblems(page, `league-won-${size}`);
+    }
+    const painted = errors.filter((e) => !/has no painter/.test(e));
+    assert(painted.length === 0, `${size}: console errors:\n${painted.join('\n')}`);
+    await context.close();
+  }
+});
+
+// Two tabs of the game share one store: energy spent in one is not given back by the other's
+// stale copy, and the other's menu shows the new value when it is shown again.
+test('two tabs share the store: a write in one reaches the other', async () => {
+  const context = await browser.newContext({ ...VIEWPORTS.phone, serviceWorkers: 'block' });
+  const open = async () => {
+    const page = await context.newPage();
+    await page.goto(server.url + '?test=1&speed=4');
+    await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+    return page;
+  };
+  const a = await open();
+  await clickButton(a, /PanelNamePlayer\/ButtonCancel$/);
+  await a.waitForTimeout(1500);
+  const b = await open();
+  await b.waitForTimeout(1500);
+  // Tab a spends one energy on a quick match.
+  await clickButton(a, /ModeGame\/Mode1$/);
+  await clickButton(a, /Canvas\/ButtonPlay$/);
+  await a.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  // Tab b, opened before, spends one too: from what a left, not from its own first copy.
+  await clickButton(b, /ModeGame\/Mode1$/);
+  await clickButton(b, /Canvas\/ButtonPlay$/);
+  await b.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  const energy = await b.evaluate(() => localStorage.getItem('vexolune.Energy'));
+  assert(energy === 'i:13', `two matches in two tabs left ${energy}, not i:13`);
+  await b.reload();
+  await b.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+  await b.waitForTimeout(800);
+  const shown = await texts(b);
+  assert(shown.includes('13'), `the menu shows ${shown.join(',')}`);
+  await context.close();
 });
 
 // Each test-only parameter of the address with a value the page cannot use says so in the console,
@@ -140,7 +332,9 @@ test('the menu fading into the first quick match takes no press, and with no ene
   const logs = [];
   page.on('console', (m) => logs.push(m.text()));
   await page.goto(server.url + '?test=1&seats=2');
-  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  // The logo leads into the menu after 6 s.
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu'
+    && window.vexolune.drawItems().some((i) => i.sprite === 'button-play'), null, { timeout: 20000 });
   const play = await page.evaluate(() => window.vexolune.drawItems().find((i) => i.sprite === 'button-play'));
   assert(play && await page.evaluate(() => window.vexolune.sceneName()) === 'MainMenu', 'the page did not open on the menu');
   const r = await page.evaluate(() => { const b = document.getElementById('stage').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
@@ -152,7 +346,7 @@ test('the menu fading into the first quick match takes no press, and with no ene
 
   await page.evaluate(() => localStorage.setItem('vexolune.Energy', 'i:0'));
   await page.reload();
-  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 20000 });
   await page.waitForTimeout(1500);
   assert(await page.evaluate(() => window.vexolune.sceneName()) === 'MainMenu', 'with no energy the page left the menu');
   assert(logs.some((l) => /No energy is left for a quick match/.test(l)), `no word of the missing energy: ${logs.join(' | ')}`);
@@ -197,8 +391,11 @@ test('presses, resizes and returns to the page reach the game only at the start 
   const calls = (await page.evaluate(() => window.__calls)).slice(from);
   const used = new Set(calls.map(([name]) => name));
   for (const name of ['vex_pointer', 'vex_pause', 'vex_resize', 'vex_resume']) assert(used.has(name), `${name} was never called (${[...used].join(', ')})`);
-  // outside frames: the queueing pointer export, the pause (no frame runs while hidden) and the test hooks
-  const allowedOutside = ['vex_pointer', 'vex_pause', 'vex_clickables_build', 'vex_clickables', 'vex_scene_name', 'vex_scene_name_length'];
+  // outside frames: the queueing pointer export, the pause (no frame runs while hidden), the test
+  // hooks, and the text entry's look-ups and queue (a phone opens its keyboard only inside the
+  // touch event, so the page asks there whether the finger is on an input field)
+  const allowedOutside = ['vex_pointer', 'vex_pause', 'vex_clickables_build', 'vex_clickables', 'vex_scene_name', 'vex_scene_name_length',
+    'vex_input_field_at', 'vex_input_field_focused', 'vex_input_field_info', 'vex_input_field_json', 'vex_text_buffer', 'vex_text_input'];
   const stray = [...new Set(calls.filter(([, f]) => !f).map(([name]) => name))].filter((n) => !allowedOutside.includes(n));
   assert(stray.length === 0, `called from DOM events or between frames: ${stray.join(', ')}`);
   // inside a frame, a resize or a resume comes before the engine's frame
@@ -222,12 +419,13 @@ test('the test hooks stay off unless the address asks for them', async () => {
   ex._initialize();
   ex.vex_start(7, 1080, 1920, 1);
   ex.vex_boot(2);
-  for (let i = 0; i < 10; i++) ex.vex_frame(1 / 60); // the menu (a store that keeps nothing has no energy)
+  // the logo, then the menu under the name panel: a store that keeps nothing has no energy and no name
+  for (let i = 0; i < 400; i++) ex.vex_frame(1 / 60);
   assert(ex.vex_clickables_build() === 0, 'the module lists buttons before the hooks are turned on');
   ex.vex_test_hooks_enable();
   const n = ex.vex_clickables_build();
   const list = JSON.parse(new TextDecoder().decode(new Uint8Array(ex.memory.buffer, ex.vex_clickables(), n)));
-  assert(list.some((c) => /ButtonPlay$/.test(c.path)), `the hooks on list no play button: ${JSON.stringify(list).slice(0, 300)}`);
+  assert(list.some((c) => /PanelNamePlayer\/ButtonSubmit$/.test(c.path)), `the hooks on list no button of the name panel: ${JSON.stringify(list).slice(0, 300)}`);
 
   for (const [query, on] of [['', false], ['?test=1', true], ['?test=0', false]]) {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
@@ -238,6 +436,189 @@ test('the test hooks stay off unless the address asks for them', async () => {
     assert(shown.length === (on ? 3 : 0), `"${query}": the page offers ${JSON.stringify(shown)}`);
     await context.close();
   }
+});
+
+// The first thing a player sees: the logo scene, white turning black and back with the emblem
+// fading in, then the menu just after 6 s (at the page's own speed).
+test('the page opens on the logo, which fades in and leads into the menu after 6 seconds', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'dense', query: 'seats=2' });
+  const seen = await page.evaluate(() => ({ scene: window.vexolune.sceneName(), sprites: window.vexolune.drawItems().map((i) => i.sprite) }));
+  assert(seen.scene === 'Logo' && seen.sprites.includes('logo-background'), `the first painted frame: ${JSON.stringify(seen)}`);
+  await page.waitForFunction(() => window.vexolune.drawItems().some((i) => i.sprite === 'logo' && i.alpha > 0.99), null, { timeout: 5000 });
+  const t0 = Date.now();
+  await page.screenshot({ path: join(screenshotDir(), 'logo-390x844.png') });
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 10000 });
+  // the logo is whole at 1.75 s of the scene; the menu follows at 6 s
+  const waited = (Date.now() - t0) / 1000;
+  assert(waited > 2.5 && waited < 5.5, `the menu came ${waited.toFixed(1)} s after the logo was whole`);
+  assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  await context.close();
+});
+
+// Stage rectangle of a draw item in CSS pixels of the page.
+async function cssRectOf(page, item) {
+  return page.evaluate((it) => {
+    const r = document.getElementById('stage').getBoundingClientRect();
+    const s = Math.min(r.width / 1080, r.height / 1920);
+    const ox = r.left + (r.width - 1080 * s) / 2, oy = r.top + (r.height - 1920 * s) / 2;
+    return { x: ox + (it.x - it.w / 2) * s, y: oy + (it.y - it.h / 2) * s, w: it.w * s, h: it.h * s };
+  }, item);
+}
+
+// The phone's text entry on the test scene's two fields (TestTextEntry: a name and a code field,
+// and an OK button that shows the name field's text as "[…]").
+test('a tapped input field gets the page\'s input over it; typed and pasted text reaches the field and OK finds it', async () => {
+  for (const viewport of ['phone', 'dense']) {
+    const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'scene=TestTextEntry' });
+    await page.waitForFunction(() => window.vexolune.sceneName() === 'TestTextEntry', null, { timeout: 10000 });
+    const fields = await page.evaluate(() => window.vexolune.drawItems().filter((i) => i.kind === 'image' && i.sprite === 'button').sort((a, b) => a.y - b.y));
+    assert(fields.length === 2, `${viewport}: ${fields.length} fields drawn`);
+    const [name, code] = await Promise.all(fields.map((f) => cssRectOf(page, f)));
+    const centre = (r) => [r.x + r.w / 2, r.y + r.h / 2];
+    const labelsNow = () => page.evaluate(() => window.vexolune.drawItems().filter((i) => i.kind === 'text').map((i) => i.text));
+    const waitLabel = (text) => page.waitForFunction((t) => window.vexolune.drawItems().some((i) => i.kind === 'text' && i.text === t), text, { timeout: 5000 })
+      .catch(async () => { throw new Error(`${viewport}: no label "${text}" (labels: ${JSON.stringify(await labelsNow())})`); });
+
+    await page.touchscreen.tap(...centre(name));
+    let st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(st.open && st.focused, `${viewport}: the tap opened no focused input: ${JSON.stringify(st)}`);
+    const off = Math.max(Math.abs(st.rect.x - name.x), Math.abs(st.rect.y - name.y), Math.abs(st.rect.w - name.w), Math.abs(st.rect.h - name.h));
+    assert(off < 1.5, `${viewport}: the input lies at ${JSON.stringify(st.rect)}, the field at ${JSON.stringify(name)}`);
+    if (viewport === 'phone') await page.screenshot({ path: join(screenshotDir(), 'text-entry-360x640.png') });
+    await page.keyboard.type('Zo');
+    await waitLabel('Zo'); // the canvas label follows the typing
+    await page.keyboard.insertText('ë Quinn'); // as a paste or the keyboard's suggestion arrives
+    await waitLabel('Zoë Quinn');
+    // A tap on OK ends the typing; the text is in the field when OK runs.
+    const ok = await page.evaluate(() => window.vexolune.clickables().find((c) => /Ok$/.test(c.path)));
+    const okRect = await cssRectOf(page, { x: ok.point[0], y: ok.point[1], w: 0, h: 0 });
+    await page.touchscreen.tap(okRect.x, okRect.y);
+    await waitLabel('[Zoë Quinn]');
+    st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(!st.open && !st.focused, `${viewport}: the input stayed after OK: ${JSON.stringify(st)}`);
+
+    // Again: the input opens with the field's text; the enter key ends the edit.
+    await page.touchscreen.tap(...centre(name));
+    st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(st.open && st.value === 'Zoë Quinn', `${viewport}: the input reopened with ${JSON.stringify(st)}`);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    await waitLabel('Zoë Quin');
+    assert(!(await page.evaluate(() => window.vexolune.textEntry().open)), `${viewport}: the enter key left the input open`);
+
+    // From one field straight to the other: the first keeps what was typed; the limit holds.
+    await page.touchscreen.tap(...centre(code));
+    await page.keyboard.insertText('AB12CD34EF56GH78');
+    await page.touchscreen.tap(...centre(name));
+    await waitLabel('AB12CD34EF56');
+    st = await page.evaluate(() => window.vexolune.textEntry());
+    assert(st.open && st.value === 'Zoë Quin' && Math.abs(st.rect.y - name.y) < 1.5, `${viewport}: after the switch: ${JSON.stringify(st)}`);
+    assert(errors.length === 0, `${viewport}: console errors: ${errors.join(' | ')}`);
+    await context.close();
+  }
+});
+
+// The art of the league and the skin chooser (TestArtSheet: every flag of the league store and
+// the 9 + 18 skins): each has a painter, and no two look alike, even as thumbnails.
+test('every league flag and every crane and box skin is painted, each unlike the others', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'dense', query: 'scene=TestArtSheet' });
+  const warnings = [];
+  page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'TestArtSheet', null, { timeout: 10000 });
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(screenshotDir(), 'art-sheet-390x844.png') });
+  const result = await page.evaluate(() => {
+    const items = window.vexolune.drawItems().filter((i) => i.kind === 'image' && /^(flag|skin)\//.test(i.sprite));
+    const canvas = document.getElementById('stage');
+    const ctx = canvas.getContext('2d');
+    const s = Math.min(canvas.width / 1080, canvas.height / 1920);
+    const ox = (canvas.width - 1080 * s) / 2, oy = (canvas.height - 1920 * s) / 2;
+    // an 8 x 8 thumbnail of each sprite's square, as mean colours
+    const thumbs = items.map((it) => {
+      const x0 = Math.round(ox + (it.x - it.w / 2) * s), y0 = Math.round(oy + (it.y - it.h / 2) * s), n = Math.round(it.w * s);
+      const data = ctx.getImageData(x0, y0, n, n).data;
+      const t = new Array(8 * 8 * 3).fill(0), count = new Array(64).fill(0);
+      for (let y = 0; y < n; y++) for (let x = 0; x < n; x++) {
+        const cell = Math.floor((y * 8) / n) * 8 + Math.floor((x * 8) / n), i = (y * n + x) * 4;
+        for (let k = 0; k < 3; k++) t[cell * 3 + k] += data[i + k];
+        count[cell]++;
+      }
+      return { sprite: it.sprite, t: t.map((v, i) => v / count[Math.floor(i / 3)]) };
+    });
+    const alike = [];
+    for (let a = 0; a < thumbs.length; a++) for (let b = a + 1; b < thumbs.length; b++) {
+      const d = thumbs[a].t.reduce((sum, v, i) => sum + Math.abs(v - thumbs[b].t[i]), 0) / thumbs[a].t.length;
+      if (d < 12) alike.push(`${thumbs[a].sprite} ~ ${thumbs[b].sprite} (${d.toFixed(1)})`);
+    }
+    return { sprites: items.map((i) => i.sprite), alike };
+  });
+  const want = [...Array(9).keys()].map((i) => `skin/crane/${i}`).concat([...Array(18).keys()].map((i) => `skin/box/${i}`));
+  const missing = want.filter((n) => !result.sprites.includes(n));
+  const flags = result.sprites.filter((n) => n.startsWith('flag/'));
+  assert(missing.length === 0, `skins not on the sheet: ${missing.join(', ')}`);
+  assert(flags.length >= 15 && new Set(flags).size === flags.length, `flags on the sheet: ${flags.join(', ')}`);
+  assert(result.alike.length === 0, `sprites that look alike: ${result.alike.join('; ')}`);
+  const unpainted = warnings.filter((w) => /has no painter/.test(w));
+  assert(unpainted.length === 0, unpainted.join(' | '));
+  assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  await context.close();
+});
+
+// Store pages are app-store deep links, which a desktop browser cannot open: the page shows where
+// the link leads instead, and the game goes on (TestStorePanels: the more-games panel open, buttons
+// for the cross-promotion popup and the rating prompt).
+test('a store link shows its address where the browser cannot open it, and the game goes on', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'scene=TestStorePanels' });
+  const tap = async (pattern) => {
+    const find = (src) => window.vexolune.clickables().find((c) => new RegExp(src).test(c.path));
+    await page.waitForFunction(find, pattern.source, { timeout: 3000 }).catch(() => {});
+    const b = await page.evaluate(find, pattern.source);
+    assert(b, `no reachable button ${pattern}`);
+    const r = await cssRectOf(page, { x: b.point[0], y: b.point[1], w: 0, h: 0 });
+    await page.touchscreen.tap(r.x, r.y);
+  };
+  const link = () => page.evaluate(() => window.vexolune.linkPanel());
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'TestStorePanels', null, { timeout: 10000 });
+  await page.waitForTimeout(500);
+  const covers = await page.evaluate(() => window.vexolune.drawItems().filter((i) => /^cover\//.test(i.sprite)).map((i) => i.sprite));
+  assert(covers.join() === 'cover/0,cover/1,cover/2,cover/3,cover/4,cover/5,cover/6,cover/7', `the panel shows ${covers.join()}`);
+  await page.screenshot({ path: join(screenshotDir(), 'more-games-360x640.png') });
+  const cases = [
+    [/PanelMoreGame\/List\/Row1\/Game2$/, 'market://details?id=com.moonfoldgames.jellybakery'],
+    [/PanelMoreGame\/List\/Row0\/Game0$/, 'market://details?id=com.moonfoldgames.goldenknight'],
+  ];
+  for (const [button, address] of cases) {
+    await tap(button);
+    await page.waitForFunction(() => window.vexolune.linkPanel().shown, null, { timeout: 3000 });
+    const st = await link();
+    assert(st.address === address && !st.canOpen, `the panel for ${button}: ${JSON.stringify(st)}`);
+    if (address.endsWith('jellybakery')) await page.screenshot({ path: join(screenshotDir(), 'store-link-360x640.png') });
+    await page.click('.link-panel .link-close');
+    assert(!(await link()).shown, 'CLOSE left the address panel');
+  }
+  // The game goes on: its frames run and its buttons take presses.
+  const frames = await page.evaluate(() => window.vexolune.engineFrames);
+  await tap(/PanelMoreGame\/ButtonClose$/);
+  await page.waitForFunction(() => !window.vexolune.drawItems().some((i) => /^cover\//.test(i.sprite)), null, { timeout: 3000 });
+  assert(await page.evaluate((f) => window.vexolune.engineFrames > f, frames), 'the game stopped');
+  await tap(/ShowPopup$/);
+  await page.waitForFunction(() => window.vexolune.drawItems().some((i) => i.sprite === 'cover/42'), null, { timeout: 3000 });
+  await page.screenshot({ path: join(screenshotDir(), 'popup-ads-360x640.png') });
+  await tap(/PopupAds\/ButtonLinkToGooglePlay$/);
+  await page.waitForFunction(() => window.vexolune.linkPanel().shown, null, { timeout: 3000 });
+  assert((await link()).address === 'market://details?id=com.moonfoldgames.crystaltiles', `the popup's link: ${JSON.stringify(await link())}`);
+  await page.click('.link-panel .link-close');
+  await tap(/PopupAds\/ButtonClose$/);
+  await tap(/ShowRate$/);
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(screenshotDir(), 'rate-prompt-360x640.png') });
+  await tap(/PanelRateGame\/ButtonRate$/);
+  await page.waitForFunction(() => window.vexolune.linkPanel().shown, null, { timeout: 3000 });
+  assert((await link()).address === 'market://details?id=com.moonfoldgames.vexolune', `the rating's link: ${JSON.stringify(await link())}`);
+  const stored = await page.evaluate(() => localStorage.getItem('vexolune.RateGame'));
+  assert(stored === 's:OK', `"rate" stored ${stored}`);
+  assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  await context.close();
 });
 
 // The page reads draw records straight from the module's memory. Each case rewrites one entry of
@@ -287,8 +668,9 @@ test('a draw record the page would read differently from the module stops the pa
 });
 
 test('the game keeps its settings in local storage, each with its kind, across reloads', async () => {
-  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=3' });
-  await page.waitForTimeout(300);
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=3&speed=8' });
+  // the logo, then the menu stores the seat count and mode of the quick match it goes into
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
   const first = await page.evaluate(() => ({ ...localStorage }));
   assert(first['vexolune.TypeGame'] === 'i:1' && first['vexolune.MaxPlayer'] === 'i:3', `seat count: ${JSON.stringify(first)}`);
   assert(first['vexolune.Sound'] === 's:OK' && first['vexolune.FirstSound'] === 's:OK', `first-run sound: ${JSON.stringify(first)}`);
@@ -296,7 +678,7 @@ test('the game keeps its settings in local storage, each with its kind, across r
   // a value the player changed survives the next start: the first-run guards are read back
   await page.evaluate(() => localStorage.setItem('vexolune.MusicSlider', 'f:0.25'));
   await page.reload();
-  await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() !== 'Logo', null, { timeout: 20000 });
   await page.waitForTimeout(300);
   const again = await page.evaluate(() => localStorage.getItem('vexolune.MusicSlider'));
   assert(again === 'f:0.25', `"MusicSlider" after a reload: ${again}`);

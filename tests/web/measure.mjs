@@ -1,8 +1,8 @@
 // Prints the figures of the web client: module size (raw and gzip), time from navigation to the
-// first painted table, the first own move after it, and for each screen asked for, over a whole
+// first painted menu (the logo before it, when there is one) and to the first painted table, the first own move after it, and for each screen asked for, over a whole
 // match played in the page: the engine's CPU time per frame, the time between frames and the paint
 // work per frame (the canvas flushed, so the pixels count too).
-//   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport dense,phone]
+//   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport dense,phone] [--menu-only]
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize } from 'node:path';
@@ -16,6 +16,7 @@ const seats = Number(opt('seats', 2));
 const speed = Number(opt('speed', 1));
 const loads = Number(opt('loads', 5));
 const viewports = opt('viewport', 'dense,phone').split(',');
+const menuOnly = args.includes('--menu-only');
 for (const v of viewports) if (!VIEWPORTS[v]) throw new Error(`unknown viewport "${v}" (${Object.keys(VIEWPORTS).join(', ')})`);
 
 const pct = (sorted, p) => sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] : NaN;
@@ -56,6 +57,20 @@ const server = await startServer(root);
 const browser = await launchBrowser();
 const timing = await isolatedServer(root);
 try {
+  // The first menu as a new player meets it: a fresh context (no store, no cache), no seats asked.
+  const menus = [], starts = [];
+  for (let i = 0; i < loads; i++) {
+    const { context, page } = await openGame(browser, server.url, { viewport: viewports[0] });
+    await page.waitForFunction(() => window.vexolune.firstMenuAt > 0, null, { timeout: 30000 });
+    menus.push(await page.evaluate(() => window.vexolune.firstMenuAt));
+    starts.push(await page.evaluate(() => window.vexolune.loadedAt));
+    await context.close();
+  }
+  console.log(`game started (its first scene on screen) after navigation: median ${median(starts).toFixed(0)} ms, all ${starts.map((x) => x.toFixed(0)).join(' ')} ms`);
+  console.log(`first painted menu after navigation (${screen(viewports[0])}, fresh context, no cache, ${loads} loads): median ${median(menus).toFixed(0)} ms, all ${menus.map((x) => x.toFixed(0)).join(' ')} ms`);
+  match: {
+  if (menuOnly) break match;
+
   const firsts = [];
   for (let i = 0; i < loads; i++) {
     const { context, page } = await openGame(browser, server.url, { viewport: viewports[0], query: `seats=${seats}` });
@@ -102,6 +117,7 @@ try {
     console.log(`  paint work per frame over ${stats.paint.length} frames: ${figures(stats.paint).text}`);
     if (errors.length) console.log(`  console errors:\n${errors.join('\n')}`);
     await context.close();
+  }
   }
 } finally {
   timing.close();

@@ -1,6 +1,7 @@
 #include "hosts/headless/HeadlessHost.h"
 
 #include "platform/Button.h"
+#include "platform/InputField.h"
 #include "platform/native/SqlitePreferenceStore.h"
 
 namespace vex {
@@ -111,6 +112,20 @@ bool HeadlessHost::Press(GameObject* g) {
     bool onTop = engine_->HitTest(p.x, p.y) == button;
     Tap(p.x, p.y);
     return onTop;
+}
+
+bool HeadlessHost::Type(std::string_view path, std::string_view text, bool submit) {
+    GameObject* g = Find(path);
+    auto* field = g ? g->GetComponent<InputField>() : nullptr;
+    if (!field) {
+        log_.Write(LogLevel::Warning, "HeadlessHost::Type: no input field at " + std::string(path));
+        return false;
+    }
+    Vector2 p = ScreenPointOf(g);
+    if (engine_->InputFieldAt(p.x, p.y) != field) return false;
+    Tap(p.x, p.y);
+    engine_->QueueText(g->instanceId(), std::string(text), submit);
+    return true;
 }
 
 bool HeadlessHost::Click(std::string_view path) {

@@ -78,6 +78,11 @@ public:
     bool Press(GameObject* object);
     // Calls the button directly if it is interactable, whether covered or not.
     bool Click(std::string_view path);
+    // Types into the input field of this object the way the web page does: queues a tap on its
+    // centre (which focuses it) and the text (submit: the player then ends the edit, as with
+    // the keyboard's enter key or by tapping elsewhere); the next frame hands out the tap, then
+    // the text. False if the field is missing, inactive, not interactable or covered.
+    bool Type(std::string_view path, std::string_view text, bool submit = true);
     // Screen point (device pixels) of an object's centre.
     Vector2 ScreenPointOf(const GameObject* object);
     // Queues a down and an up at this screen point for the next frame.

@@ -23,8 +23,8 @@ VEX_EXPORT("vex_start") void vex_start(uint32_t seed, int32_t width, int32_t hei
     vex::RegisterWebScenes(g_host->engine());
 }
 
-// Opens the game's first scene; seats (2 to 4, 0 for the stored choice) is the page's request for
-// the quick match that follows until the menu leads everywhere.
+// Opens the game's first scene; seats 2 to 4 asks for a quick match through the menu (tests and
+// trials), 0 for none.
 VEX_EXPORT("vex_boot") void vex_boot(int32_t seats) {
     if (g_host) g_host->Boot(seats);
 }

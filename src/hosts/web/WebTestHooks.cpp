@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/web/WebHost.h"
+#include "hosts/web/WebTestScenes.h"
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
 #include "platform/GameObject.h"
@@ -143,7 +144,25 @@ VEX_EXPORT("vex_test_hooks_enable") void vex_test_hooks_enable() {
     if (!host || vex::g_enabled) return;
     vex::g_enabled = true;
     host->engine().MakeCurrent();
+    vex::WebTestScenes::Register(host->engine());
     vex::Log("Test hooks are on (the address asks for them).");
+}
+
+// Opens the test scene of this build index (the page finds it by name); 0 when there is none.
+VEX_EXPORT("vex_test_open_scene") int32_t vex_test_open_scene(int32_t index) {
+    vex::WebHost* host = vex::ActiveWebHost();
+    if (!vex::g_enabled || !host || index < 0 || index >= host->engine().sceneCount()) return 0;
+    host->engine().LoadSceneNow(host->engine().SceneNameAt(index));
+    return 1;
+}
+
+// The build index of the scene of this name (UTF-8 in the text buffer), -1 when there is none.
+VEX_EXPORT("vex_test_scene_index") int32_t vex_test_scene_index(const char* name, uint32_t length) {
+    vex::WebHost* host = vex::ActiveWebHost();
+    if (!vex::g_enabled || !host) return -1;
+    for (int i = 0; i < host->engine().sceneCount(); ++i)
+        if (host->engine().SceneNameAt(i) == std::string_view(name, length)) return i;
+    return -1;
 }
 
 // Builds the list for the last frame; returns its length in bytes (0 while the hooks are off).
@@ -156,4 +175,26 @@ VEX_EXPORT("vex_clickables_build") uint32_t vex_clickables_build() {
 // The list built last.
 VEX_EXPORT("vex_clickables") uintptr_t vex_clickables() {
     return reinterpret_cast<uintptr_t>(vex::g_clickables.data());
+}
+
+namespace {
+std::string g_typed;
+}
+
+// Room for text the test types (UTF-8, size bytes); the page writes it there, then submits.
+VEX_EXPORT("vex_test_text_buffer") uintptr_t vex_test_text_buffer(uint32_t size) {
+    if (!vex::g_enabled || size > 4096) return 0;
+    g_typed.assign(size, '\0');
+    return reinterpret_cast<uintptr_t>(g_typed.data());
+}
+
+// Ends the edit of the focused input field with the text written into the buffer, as the phone's
+// keyboard would; 0 when no field has the focus.
+VEX_EXPORT("vex_test_submit_text") int32_t vex_test_submit_text(uint32_t length) {
+    vex::WebHost* host = vex::ActiveWebHost();
+    if (!vex::g_enabled || !host || length > g_typed.size()) return 0;
+    host->engine().MakeCurrent();
+    if (!host->engine().focusedInputField()) return 0;
+    host->engine().SubmitText(std::string_view(g_typed.data(), length));
+    return 1;
 }

@@ -3,7 +3,8 @@
 
 namespace vex {
 
-// Opens links in a new browser tab.
+// Hands links to the page (js/links.js): web links open in a new tab; a store page, which a
+// browser cannot open, shows its address.
 class WebUrlOpener : public UrlOpener {
 public:
     void Open(std::string_view url) override;

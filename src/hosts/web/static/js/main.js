@@ -5,6 +5,8 @@ import { Painter, ITEM_WORDS, F, checkDrawLayout } from './painter.js';
 import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
 import { HouseAds } from './ads.js';
+import { TextEntry } from './textentry.js';
+import { LinkOpener } from './links.js';
 
 const params = new URLSearchParams(location.search);
 // The address parameters for tests and trials. A value the page cannot use is refused with a
@@ -12,11 +14,12 @@ const params = new URLSearchParams(location.search);
 const onOff = (v) => (v === '1' ? true : v === '0' ? false : undefined);
 const ADDRESS = {
   test: { rule: '1 turns the test views on, 0 leaves them off', instead: 'no test views', read: onOff },
-  seats: { rule: 'a match has 2, 3 or 4 seats', instead: 'the seat count chosen in the menu', read: (v) => (/^[234]$/.test(v) ? Number(v) : undefined) },
+  seats: { rule: 'a match has 2, 3 or 4 seats', instead: 'the menu, no quick match', read: (v) => (/^[234]$/.test(v) ? Number(v) : undefined) },
   seed: { rule: 'a whole number from 0 to 4294967295', instead: 'a random seed', read: (v) => (/^\d{1,10}$/.test(v) && Number(v) <= 0xffffffff ? Number(v) : undefined) },
   speed: { rule: 'a number from 1 to 200', instead: 'speed 1', read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined) },
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
   timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
+  scene: { rule: 'the name of a test scene, with test=1', instead: 'the game\'s first scene', read: (v) => (/^Test[A-Za-z]{1,40}$/.test(v) ? v : undefined) },
 };
 // The value of an address parameter, or undefined when it is absent or refused.
 function addressParam(name) {
@@ -53,6 +56,7 @@ const hook = {
   longFrames: 0,
   loadedAt: 0,
   firstTableAt: 0,
+  firstMenuAt: 0,
   scene: '',
   speed: 1,
   moduleBytes: 0,
@@ -106,6 +110,7 @@ class Host {
       // The game is silent while an advertisement is up.
       onShowing: (on) => (on ? this.audio.suspend() : !document.hidden && this.audio.resume()),
     });
+    this.links = new LinkOpener();
     this.wasi = new WasiShim({ log: (l) => console.log(l), warn: (l) => console.warn(l) });
     this.speed = addressParam('speed') ?? 1;
     hook.speed = this.speed;
@@ -175,15 +180,7 @@ class Host {
         // Shown after this frame, so that the events reach the game between frames.
         ads_show: (ad) => { setTimeout(() => h.ads.show(ad), 0); },
         ads_destroy: (ad) => h.ads.destroy(ad),
-        open_url(ptr, len) {
-          const url = h.str(ptr, len);
-          if (!/^https?:\/\//i.test(url)) {
-            console.warn(`Refused to open "${url}": only web links are opened.`);
-            return;
-          }
-          const w = window.open(url, '_blank', 'noopener');
-          if (!w) console.warn(`The browser blocked opening ${url}.`);
-        },
+        open_url: (ptr, len) => h.links.open(h.str(ptr, len)),
       },
     };
   }
@@ -224,6 +221,7 @@ class Host {
     progressBar.style.width = '100%';
     if (this.exports._initialize) this.exports._initialize();
     this.checkLayout();
+    this.text = new TextEntry(this.exports, canvas, () => this.memory);
   }
 
   // The page reads draw records straight from the module's memory: a field that lies elsewhere
@@ -272,14 +270,29 @@ class Host {
     this.exports.vex_start(seed, w, h, dpr);
     if (testHooks) this.exports.vex_test_hooks_enable();
 
-    // The game opens its first scene and, until the menu leads into every mode, goes on into a
-    // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice).
-    this.exports.vex_boot(addressParam('seats') ?? 0);
+    // The game opens its first scene, which leads into the menu. For tests and trials, ?seats=2|3|4
+    // goes on from the menu into a quick match of that many seats, through the menu's controls.
+    // A browser test may open one of its own scenes instead (?test=1&scene=TestTextEntry).
+    const testScene = addressParam('scene');
+    if (testScene && !(testHooks && this.openTestScene(testScene))) {
+      console.warn(`The address parameter scene=${testScene} is refused (the name of a test scene, with test=1): the game's first scene instead.`);
+    }
+    if (!testScene || !this.testSceneOpen) this.exports.vex_boot(addressParam('seats') ?? 0);
     this.bindInput();
     this.running = true;
     this.last = performance.now();
     hook.loadedAt = this.last;
     requestAnimationFrame((t) => this.tick(t));
+  }
+
+  // Opens a scene of the browser tests by name; false when the module has none of that name.
+  openTestScene(name) {
+    const bytes = encoder.encode(name);
+    const ptr = this.exports.vex_text_buffer(bytes.length);
+    new Uint8Array(this.memory.buffer, ptr, bytes.length).set(bytes);
+    const index = this.exports.vex_test_scene_index(ptr, bytes.length);
+    this.testSceneOpen = index >= 0 && this.exports.vex_test_open_scene(index) === 1;
+    return this.testSceneOpen;
   }
 
   toScreen(ev) {
@@ -299,13 +312,19 @@ class Host {
       ev.preventDefault();
       gesture();
       try { canvas.setPointerCapture(ev.pointerId); } catch { /* synthetic pointers */ }
-      if (ev.isPrimary) queue(POINTER_DOWN, ev);
+      if (!ev.isPrimary) return;
+      const [x, y] = this.toScreen(ev);
+      this.text.pointerDown(x, y);
+      this.exports.vex_pointer(POINTER_DOWN, x, y);
     });
     canvas.addEventListener('pointermove', (ev) => {
       if (ev.isPrimary && ev.buttons !== 0) queue(POINTER_MOVE, ev);
     });
     const up = (ev) => { if (ev.isPrimary) queue(POINTER_UP, ev); };
-    canvas.addEventListener('pointerup', up);
+    canvas.addEventListener('pointerup', (ev) => {
+      up(ev);
+      if (ev.isPrimary) this.text.pointerUp(...this.toScreen(ev));
+    });
     canvas.addEventListener('pointercancel', up);
     canvas.addEventListener('contextmenu', (ev) => ev.preventDefault());
     window.addEventListener('keydown', gesture, { once: true });
@@ -318,6 +337,7 @@ class Host {
         // No frame runs while the page is hidden and a phone may discard it: the game hears of
         // the pause now, between frames, so it can keep what it must.
         this.resumePending = false;
+        this.text.commit();
         this.exports.vex_pause();
         this.audio.suspend();
       } else {
@@ -380,6 +400,7 @@ class Host {
       hook.engineFrames++;
       if (ms > 16.7) hook.longFrames++;
     }
+    this.text.frame();
     this.matchUnderWay = ex.vex_match_under_way ? ex.vex_match_under_way() === 1 : false;
     if (ex.vex_quit_requested()) {
       this.running = false;
@@ -415,9 +436,10 @@ class Host {
       this.painter.ctx.getImageData(0, 0, 1, 1);
       keep(hook.paintMsPerFrame, performance.now() - t0);
     }
-    if (!hook.firstTableAt && count > 0) {
+    if ((!hook.firstTableAt || !hook.firstMenuAt) && count > 0) {
       const scene = this.sceneName();
-      if (scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
+      if (!hook.firstTableAt && scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
+      if (!hook.firstMenuAt && scene === 'MainMenu') hook.firstMenuAt = performance.now();
     }
     if (!hook.ready) {
       hook.ready = true;
@@ -450,6 +472,16 @@ class Host {
     return out;
   }
 
+  // Ends the edit of the focused input field with this text, as a phone's keyboard would; false
+  // when no field has the focus.
+  typeText(text) {
+    const bytes = new TextEncoder().encode(String(text));
+    const at = this.exports.vex_test_text_buffer(bytes.length);
+    if (!at && bytes.length) return false;
+    new Uint8Array(this.memory.buffer, at, bytes.length).set(bytes);
+    return this.exports.vex_test_submit_text(bytes.length) === 1;
+  }
+
   // Interactable, active buttons with their object paths, as JSON written by the module.
   clickables() {
     const n = this.exports.vex_clickables_build();
@@ -470,7 +502,10 @@ async function boot() {
     expose('sceneName', () => (host.exports ? host.sceneName() : ''));
     expose('drawItems', () => host.drawItems());
     expose('clickables', () => host.clickables());
+    expose('typeText', (text) => host.typeText(text));
     expose('paintCheck', () => host.painter.check());
+    expose('textEntry', () => host.text.state());
+    expose('linkPanel', () => host.links.state());
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
   Object.defineProperty(view, 'ads', { enumerable: true, get: () => ({ ...host.ads.stats, events: { ...host.ads.stats.events }, showing: !!host.ads.showing }) });

@@ -1,5 +1,6 @@
 // The flag family: the league countries' flags in simple shapes, recognisable at icon size,
-// each clipped to a rounded square with a light edge.
+// each clipped to a rounded square with a light edge. Named "flag/" and the country's two-letter
+// code ("flag/ar"), as the league store's icon list names them.
 import { disc, roundRect, star } from './shapes.js';
 
 function stripes(ctx, w, h, colours, vertical) {
@@ -81,9 +82,15 @@ const FLAGS = {
   vietnam: (c, w, h) => { c.fillStyle = '#da251d'; c.fillRect(-w / 2, -h / 2, w, h); star(c, 0, h * 0.03, h * 0.3, 5, 0.38, '#ffff00'); },
 };
 
+const CODES = {
+  argentina: 'ar', brazil: 'br', canada: 'ca', chile: 'cl', egypt: 'eg', finland: 'fi', france: 'fr', germany: 'de',
+  ghana: 'gh', greece: 'gr', india: 'in', italy: 'it', japan: 'jp', kenya: 'ke', mexico: 'mx', norway: 'no', peru: 'pe',
+  poland: 'pl', portugal: 'pt', spain: 'es', sweden: 'se', thailand: 'th', turkey: 'tr', vietnam: 'vn',
+};
+
 export const BAKED = {};
 for (const [country, draw] of Object.entries(FLAGS)) {
-  BAKED['flag-' + country] = (ctx, w, h) => {
+  BAKED['flag/' + CODES[country]] = (ctx, w, h) => {
     const fw = Math.min(w, h), fh = fw;
     ctx.save();
     roundRect(ctx, -fw / 2, -fh / 2, fw, fh, fh * 0.12);
