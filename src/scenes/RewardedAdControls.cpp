@@ -19,12 +19,12 @@ void RewardedAdControls::Attach(const SceneBuilder& make, Button* button) {
     GameObject* g = button->gameObject();
     const Vector2 size = g->transform().sizeDelta;
     const float d = size.y * 0.26f;
-    GameObject* light = make.ImageRect("StatusRewardAd", g, {-size.x / 2 + d * 1.1f, 0}, {d, d}, "status-light");
+    GameObject* light = make.ImageRect("StatusRewardAd", g, {-size.x / 2 + d * 0.85f, 0}, {d, d}, "status-light");
     // The label makes room for the light.
     if (GameObject* label = g->FindChild("Text")) {
         Transform& t = label->transform();
-        t.SetAnchoredPosition({t.anchoredPosition().x + d * 0.8f, t.anchoredPosition().y});
-        t.sizeDelta.x -= d * 1.6f;
+        t.SetAnchoredPosition({t.anchoredPosition().x + d * 0.6f, t.anchoredPosition().y});
+        t.sizeDelta.x -= d * 1.2f;
     }
     auto* check = g->AddComponent<CheckButtonAd>();
     check->statusRewardAd = light->GetComponent<Image>();
