@@ -73,6 +73,7 @@ void MainMenu::Start() {
     K::RunFirstRun(K::FirstElo);
     SetActive(panelNamePlayer, !K::IsSet(Preferences::GetString(K::FirstPlayername)));
     ShowStoredLabels();
+    AdManager::menuTicketText = ticketText;
     UpdateMainMenuUI();
     EvaluateLeague();
     if (trophyText) trophyText->text = std::to_string(Preferences::GetInt(K::Trophy));

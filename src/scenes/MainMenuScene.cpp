@@ -8,6 +8,7 @@
 #include "platform/Image.h"
 #include "platform/Text.h"
 #include "scenes/MenuPanels.h"
+#include "scenes/RewardedAdControls.h"
 #include "scenes/SceneBuilder.h"
 #include "scenes/SceneControllers.h"
 #include "settings/Setting.h"
@@ -159,6 +160,8 @@ void MainMenuScene::Build(Engine& e) {
     motion->numberOfPlayerButton2 = menu->listButtonNumberOfPlayers[1]->gameObject();
     motion->numberOfPlayerButton3 = menu->listButtonNumberOfPlayers[2]->gameObject();
 
+    // Over every panel: it answers the energy panel's advertisement.
+    menu->panelRewardNotice = RewardedAdControls::BuildRewardNotice(make, canvas);
     menu->bgTranstation = make.SceneFade(canvas);
 }
 

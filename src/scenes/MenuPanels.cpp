@@ -13,6 +13,7 @@
 #include "platform/Image.h"
 #include "platform/InputField.h"
 #include "platform/Text.h"
+#include "scenes/RewardedAdControls.h"
 #include "scenes/SceneBuilder.h"
 #include "scenes/StorePanels.h"
 
@@ -230,11 +231,12 @@ GameObject* MenuPanels::Energy() {
     make_.ImageRect("Icon", panel, {0, 170}, {200, 200}, "icon-energy");
     make_.Label("Body", panel, {0, -50}, {820, 150}, "EVERY MATCH COSTS 1 ENERGY.\nWATCH A VIDEO FOR 3 MORE.", 42);
     Ref<MainMenu> menu = menu_;
-    Button* watch = make_.ImageButton("ButtonWatchAd", panel, {0, -300}, {600, 170}, "button-ad", "WATCH VIDEO +3", 54);
+    Button* watch = make_.ImageButton("ButtonWatchAd", panel, {0, -300}, {600, 170}, "button-ad", "WATCH VIDEO +3", 48);
     Bold(watch->gameObject()->GetComponentInChildren<Text>(true));
     OnClick(watch, [menu] {
         if (menu) menu->WatchAdToGetEnergy();
     });
+    RewardedAdControls::Attach(make_, watch);
     return panel;
 }
 

@@ -1272,6 +1272,99 @@ test('colour symbols give each colour its own shape, checked under simulated col
   await closeSettings(page);
   await page.waitForTimeout(600);
   await page.screenshot({ path: join(screenshotDir(), 'colour-symbols-table-390x844.png') });
+// ---- rewarded advertisements (the server's house network) ----
+
+const adScreen = (page) => page.evaluate(() => {
+  const el = document.querySelector('.ad-screen');
+  if (!el) return null;
+  const r = el.getBoundingClientRect();
+  const close = el.querySelector('.ad-close').getBoundingClientRect();
+  return { w: r.width, h: r.height, count: el.querySelector('.ad-count').textContent, headline: el.querySelector('.ad-headline').textContent,
+    privacy: el.querySelector('.ad-privacy').textContent, close: [close.width, close.height], vw: innerWidth, vh: innerHeight };
+});
+const storeFlag = (page, key) => page.evaluate((k) => localStorage.getItem('vexolune.' + k), key);
+const offered = (page, pattern) => page.evaluate((src) => window.vexolune.clickables().some((c) => new RegExp(src).test(c.path)), pattern.source);
+
+// A whole showing from the end panel: the piece covers the screen with its countdown, close
+// control and privacy line, reports each event once, grants nothing in a match, and the control
+// stops taking presses once it was shown.
+for (const viewport of ['dense', 'phone']) {
+  test(`the end panel's continue control plays a rewarded advertisement full screen on the ${viewport}`, async () => {
+    const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'seats=2&speed=20&seed=7' });
+    await playMatch(page, { timeoutMs: 180000 });
+    await page.waitForFunction(() => localStorage.getItem('vexolune.RequestRewardAds') === 's:OK', null, { timeout: 10000 });
+    await page.waitForTimeout(300);
+    assert(await offered(page, /EndGame\/ButtonContinue$/), 'the continue control takes no press with an advertisement ready');
+    const energy = await storeFlag(page, 'Energy');
+    await clickButton(page, /EndGame\/ButtonContinue$/);
+    await page.waitForSelector('.ad-screen', { timeout: 5000 });
+    const ad = await adScreen(page);
+    assert(ad.w === ad.vw && ad.h === ad.vh, `the advertisement covers ${ad.w}x${ad.h} of ${ad.vw}x${ad.vh}`);
+    assert(/^Reward in \d s$/.test(ad.count), `no countdown: "${ad.count}"`);
+    assert(ad.close[0] >= 44 && ad.close[1] >= 44, `the close control is ${ad.close.join('x')} CSS pixels`);
+    assert(/No personal data leaves this page/.test(ad.privacy), `privacy line: "${ad.privacy}"`);
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: join(screenshotDir(), `ad-${viewport}.png`) });
+    await page.waitForFunction(() => document.querySelector('.ad-count').textContent === 'Reward earned', null, { timeout: 15000 });
+    await page.click('.ad-close');
+    await page.waitForTimeout(1500);
+    const stats = await page.evaluate(() => window.vexolune.ads);
+    const once = ['opened', 'impression', 'paid', 'reward', 'closed'];
+    assert(once.every((k) => stats.events[k] === 1) && !stats.events.failed, `events: ${JSON.stringify(stats.events)}`);
+    assert(!stats.showing && !(await adScreen(page)), 'the advertisement is still up');
+    assert(!(await offered(page, /EndGame\/ButtonContinue$/)), 'the continue control still takes presses after the showing');
+    await page.screenshot({ path: join(screenshotDir(), `end-after-ad-${viewport}.png`) });
+    assert(await storeFlag(page, 'Energy') === energy, 'an advertisement from a match granted energy');
+    assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+    await context.close();
+  });
+}
+
+// The energy panel's control, as a player meets it: with an advertisement ready its light is green
+// and it takes a press; a whole showing raises the energy by 3, the menu shows it and the notice
+// reads "3 ENERGIES".
+test('a rewarded advertisement watched from the menu\'s energy panel gives 3 energy and says so', async () => {
+  const context = await browser.newContext({ ...VIEWPORTS.dense, serviceWorkers: 'block' });
+  await context.addInitScript(() => {
+    if (sessionStorage.getItem('primed')) return;
+    sessionStorage.setItem('primed', '1');
+    for (const [k, v] of [['FirstElo', 's:OK'], ['FirstPlayername', 's:OK'], ['NamePlayer', 's:ROSA'], ['Energy', 'i:5']]) localStorage.setItem('vexolune.' + k, v);
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(server.url + '?test=1&speed=4');
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+  await clickButton(page, /Canvas\/ButtonEnergy$/);
+  await page.waitForFunction(() => window.vexolune.clickables().some((c) => /PanelEnergy\/ButtonWatchAd$/.test(c.path)), null, { timeout: 10000 });
+  await page.waitForTimeout(600);
+  await page.screenshot({ path: join(screenshotDir(), 'menu-energy-panel-ad-ready.png') });
+  await clickButton(page, /PanelEnergy\/ButtonWatchAd$/);
+  await page.waitForSelector('.ad-screen', { timeout: 5000 });
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(screenshotDir(), 'ad-from-menu-dense.png') });
+  assert(await storeFlag(page, 'Energy') === 'i:5', 'energy was granted before the advertisement closed');
+  await page.waitForFunction(() => document.querySelector('.ad-count').textContent === 'Reward earned', null, { timeout: 15000 });
+  await page.click('.ad-close');
+  // one second of game time after the close (speed 4)
+  await page.waitForFunction(() => localStorage.getItem('vexolune.Energy') === 'i:8', null, { timeout: 5000 });
+  await page.waitForTimeout(500);
+  const shown = await texts(page);
+  assert(shown.includes('"3 ENERGIES"'), `the notice does not read "3 ENERGIES": ${shown.join(' | ')}`);
+  assert(shown.includes('8'), `the menu does not show the new energy: ${shown.join(' | ')}`);
+  const stats = await page.evaluate(() => window.vexolune.ads);
+  assert(['opened', 'impression', 'paid', 'reward', 'closed'].every((k) => stats.events[k] === 1), `events: ${JSON.stringify(stats.events)}`);
+  await page.screenshot({ path: join(screenshotDir(), 'menu-reward-notice-dense.png') });
+  const problems = await labelProblems(page);
+  assert(problems.length === 0, `labels: ${problems.join('; ')}`);
+  await clickButton(page, /PanelRewardAd\/ButtonOk$/);
+  await page.waitForFunction(() => !window.vexolune.clickables().some((c) => /PanelRewardAd\//.test(c.path)), null, { timeout: 5000 });
+  // a reload makes no second controller and keeps the energy
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+  await page.waitForTimeout(500);
+  assert(await storeFlag(page, 'Energy') === 'i:8', `after a reload the energy reads ${await storeFlag(page, 'Energy')}`);
   assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
   await context.close();
 });
@@ -1293,6 +1386,58 @@ test('without WebGL2 the surface keeps its factor, a plain upscale shows it and 
 });
 networkTests(test, () => ({ browser, server }));
 onlineTests(test, () => ({ browser, server }));
+// No advertisement to be had: the server unreachable, the page offline, or advertising off. The
+// flag stays empty, the reason is told in plain words, and nothing errors.
+test('without advertisements the controls stay off and nothing errors', async () => {
+  const off = await startServer(webRoot(), ['--ads', 'off']);
+  const ready = (page) => page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  try {
+    const cases = [
+      ['the server unreachable', 'block', async (context, page) => {
+        await context.route('**/ads/**', (r) => r.abort());
+        await page.goto(server.url + '?test=1&speed=4');
+      }, /could not be reached/],
+      // the page itself comes from its offline copy
+      ['the page offline', 'allow', async (context, page) => {
+        await page.goto(server.url + '?test=1&speed=4');
+        await page.evaluate(async () => {
+          await navigator.serviceWorker.ready;
+          if (!navigator.serviceWorker.controller) await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
+        });
+        await context.setOffline(true);
+        await page.reload();
+      }, /offline/],
+      ['--ads off', 'block', async (context, page) => { await page.goto(off.url + '?test=1&speed=4'); }, /serves none/],
+    ];
+    for (const [what, serviceWorkers, open, reason] of cases) {
+      const context = await browser.newContext({ ...VIEWPORTS.phone, serviceWorkers });
+      // a player with a name and no energy: the menu asks for an advertisement at its start
+      await context.addInitScript(() => {
+        for (const [k, v] of [['FirstElo', 's:OK'], ['FirstPlayername', 's:OK'], ['NamePlayer', 's:ROSA'], ['Energy', 'i:0']]) localStorage.setItem('vexolune.' + k, v);
+      });
+      const page = await context.newPage();
+      const errors = [];
+      // The browser's own line for a request that found no server is no error of the page's.
+      page.on('console', (m) => { if (m.type() === 'error' && !/^Failed to load resource/.test(m.text())) errors.push(m.text()); });
+      page.on('pageerror', (e) => errors.push(String(e)));
+      await open(context, page);
+      await ready(page);
+      await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 20000 });
+      await page.waitForFunction(() => window.vexolune.ads.failed >= 1, null, { timeout: 15000 }).catch(() => {});
+      await clickButton(page, /Canvas\/ButtonEnergy$/);
+      await page.waitForTimeout(800);
+      if (what === '--ads off') await page.screenshot({ path: join(screenshotDir(), 'menu-energy-panel-no-ad.png') });
+      const stats = await page.evaluate(() => window.vexolune.ads);
+      assert(stats.failed >= 1 && stats.filled === 0 && reason.test(stats.lastError), `${what}: ${JSON.stringify(stats)}`);
+      assert(await storeFlag(page, 'RequestRewardAds') === 's:', `${what}: the ready flag reads ${await storeFlag(page, 'RequestRewardAds')}`);
+      assert(!(await offered(page, /ButtonWatchAd|ButtonContinue|ButtonAd/)), `${what}: a control offers an advertisement`);
+      assert(errors.length === 0, `${what}: console errors: ${errors.join(' | ')}`);
+      await context.close();
+    }
+  } finally {
+    await off.stop();
+  }
+});
 
 async function main() {
   let passed = 0, failed = 0;

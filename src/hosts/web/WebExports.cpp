@@ -103,3 +103,29 @@ VEX_EXPORT("vex_scene_name_length") uint32_t vex_scene_name_length() {
 VEX_EXPORT("vex_match_under_way") int32_t vex_match_under_way() {
     return g_host && vex::GameBoot::MatchUnderWay(g_host->engine()) ? 1 : 0;
 }
+
+namespace {
+std::string g_adsText;
+}
+
+// Room for the text of the next advertising report (an error, a response, a currency); the page
+// writes it there and names its length in the report.
+VEX_EXPORT("vex_ads_text") uintptr_t vex_ads_text(uint32_t capacity) {
+    g_adsText.assign(capacity > 4096 ? 4096 : capacity, '\0');
+    return reinterpret_cast<uintptr_t>(g_adsText.data());
+}
+
+// A load answered: ad 0 with the error text, or the advertisement with its response text. Only
+// queued: the game hears of it at the start of the next frame.
+VEX_EXPORT("vex_ads_loaded") void vex_ads_loaded(uint32_t request, uint32_t ad, uint32_t textLength) {
+    if (!g_host) return;
+    g_host->engine().MakeCurrent();
+    g_host->ads().Loaded(request, ad, g_adsText.substr(0, textLength));
+}
+
+// An event of a showing (WebAdsSdk::EventKind) with its number and text; queued like a load.
+VEX_EXPORT("vex_ads_event") void vex_ads_event(uint32_t ad, int32_t kind, double value, uint32_t textLength) {
+    if (!g_host) return;
+    g_host->engine().MakeCurrent();
+    g_host->ads().Event(ad, kind, value, g_adsText.substr(0, textLength));
+}

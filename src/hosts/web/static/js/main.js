@@ -1,9 +1,10 @@
 // The web host: loads the game module, feeds it frames and pointer input, paints its draw list,
-// and implements the preference store, audio, URL opener, log and the socket to the room server for it.
+// and implements the preference store, audio, URL opener, rewarded advertisements, log and the socket to the room server for it.
 import { WasiShim } from './wasi.js';
 import { Painter, ITEM_WORDS, F, checkDrawLayout } from './painter.js';
 import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
+import { HouseAds } from './ads.js';
 import { TextEntry } from './textentry.js';
 import { LinkOpener } from './links.js';
 import { TableSurface } from './surface.js';
@@ -117,6 +118,13 @@ class Host {
       setColourSymbols(on);
       this.painter = new Painter(this.surface.canvas);
     };
+    // Answers and events of the advertising client go to the module, which only queues them.
+    this.ads = new HouseAds({
+      onLoaded: (request, ad, text) => this.adsReport((n) => this.exports.vex_ads_loaded(request, ad, n), text),
+      onEvent: (ad, kind, value, text) => this.adsReport((n) => this.exports.vex_ads_event(ad, kind, value, n), text),
+      // The game is silent while an advertisement is up.
+      onShowing: (on) => (on ? this.audio.suspend() : !document.hidden && this.audio.resume()),
+    });
     this.links = new LinkOpener();
     // The room server: the page's own, unless the address names another (?server=ws://host:port/ws).
     this.link = new SocketLink(addressParam('server') ?? pageSocketAddress(location));
@@ -132,6 +140,15 @@ class Host {
     this.resumePending = false;
     // Read after each frame: whether leaving the page now would lose a match.
     this.matchUnderWay = false;
+  }
+
+  // Hands a report with its text to the module: the text goes into the room the module gives.
+  adsReport(report, text) {
+    if (!this.exports) return;
+    const bytes = encoder.encode(text || '').subarray(0, 4096);
+    const ptr = this.exports.vex_ads_text(bytes.length);
+    new Uint8Array(this.memory.buffer, ptr, bytes.length).set(bytes);
+    report(bytes.length);
   }
 
   str(ptr, len) {
@@ -182,6 +199,12 @@ class Host {
         renderer_sharpness: (sharpness) => h.surface.setSharpness(sharpness),
         renderer_upscale_factor: (factor) => h.surface.setFactor(factor),
         renderer_colour_symbols: (on) => h.surface.setColourSymbols(!!on),
+        ads_init: () => h.ads.init(),
+        ads_load: (request, up, ul) => { h.ads.load(request, h.str(up, ul)); },
+        ads_can_show: (ad) => (h.ads.canShow(ad) ? 1 : 0),
+        // Shown after this frame, so that the events reach the game between frames.
+        ads_show: (ad) => { setTimeout(() => h.ads.show(ad), 0); },
+        ads_destroy: (ad) => h.ads.destroy(ad),
         open_url: (ptr, len) => h.links.open(h.str(ptr, len)),
       },
     };
@@ -347,7 +370,7 @@ class Host {
         this.audio.suspend();
       } else {
         this.resumePending = true;
-        this.audio.resume();
+        if (!this.ads.showing) this.audio.resume();
       }
     });
     // A reload or a closed tab would lose the match under way: the browser asks first.
@@ -552,6 +575,7 @@ async function boot() {
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
   Object.defineProperty(view, 'network', { enumerable: true, get: () => ({ address: host.link.address, ...host.link.stats }) });
+  Object.defineProperty(view, 'ads', { enumerable: true, get: () => ({ ...host.ads.stats, events: { ...host.ads.stats.events }, showing: !!host.ads.showing }) });
   Object.freeze(view);
   try {
     await host.load();
