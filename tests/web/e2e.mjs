@@ -1272,6 +1272,28 @@ test('colour symbols give each colour its own shape, checked under simulated col
   await closeSettings(page);
   await page.waitForTimeout(600);
   await page.screenshot({ path: join(screenshotDir(), 'colour-symbols-table-390x844.png') });
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
+// Without WebGL2 the table is still painted at its factor and upscaled on a plain canvas.
+test('without WebGL2 the surface keeps its factor, a plain upscale shows it and the panel fits the small phone', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=2&seed=5&gl=0' });
+  const r = await rendererUntil(page, (x) => x.backend === 'canvas' && x.surface.w === Math.round(x.display.w / 1.9) && x.passes.length > 0, 'the canvas form at low quality');
+  assert(r.passes.join(',') === 'upscale,vignette', `passes ${r.passes}`);
+  // the panel on the small phone: every label fits
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  await page.waitForTimeout(1500); // the scene's fade from black
+  await openSettings(page);
+  const labels = await labelProblems(page);
+  assert(labels.length === 0, `settings panel at 360x640: ${labels.join('; ')}`);
+  await page.screenshot({ path: join(screenshotDir(), 'settings-panel-360x640.png') });
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+networkTests(test, () => ({ browser, server }));
+onlineTests(test, () => ({ browser, server }));
+
 // ---- rewarded advertisements (the server's house network) ----
 
 const adScreen = (page) => page.evaluate(() => {
@@ -1369,23 +1391,6 @@ test('a rewarded advertisement watched from the menu\'s energy panel gives 3 ene
   await context.close();
 });
 
-// Without WebGL2 the table is still painted at its factor and upscaled on a plain canvas.
-test('without WebGL2 the surface keeps its factor, a plain upscale shows it and the panel fits the small phone', async () => {
-  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=2&seed=5&gl=0' });
-  const r = await rendererUntil(page, (x) => x.backend === 'canvas' && x.surface.w === Math.round(x.display.w / 1.9) && x.passes.length > 0, 'the canvas form at low quality');
-  assert(r.passes.join(',') === 'upscale,vignette', `passes ${r.passes}`);
-  // the panel on the small phone: every label fits
-  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
-  await page.waitForTimeout(1500); // the scene's fade from black
-  await openSettings(page);
-  const labels = await labelProblems(page);
-  assert(labels.length === 0, `settings panel at 360x640: ${labels.join('; ')}`);
-  await page.screenshot({ path: join(screenshotDir(), 'settings-panel-360x640.png') });
-  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
-  await context.close();
-});
-networkTests(test, () => ({ browser, server }));
-onlineTests(test, () => ({ browser, server }));
 // No advertisement to be had: the server unreachable, the page offline, or advertising off. The
 // flag stays empty, the reason is told in plain words, and nothing errors.
 test('without advertisements the controls stay off and nothing errors', async () => {
