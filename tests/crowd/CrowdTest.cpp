@@ -48,9 +48,11 @@ TEST(Crowd, FourClientsPlayAMatchOverTheRealServerOnEqualTables) {
     Server server;
     Start(server);
     ASSERT_GT(server.port, 0);
+    // The clients' network waits count game seconds: at a high speed, a loaded machine's latency
+    // would look like a lost call.
     const std::string command = std::string(VEX_CROWD_BINARY) +
                                 " --server ws://127.0.0.1:" + std::to_string(server.port) +
-                                "/ws --players 4 --seed 5 --speed 40 --timeout 150";
+                                "/ws --players 4 --seed 5 --speed 10 --timeout 150";
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);

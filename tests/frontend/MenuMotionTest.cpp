@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "frontend/AnimationUI.h"
 #include "frontend/AutoDestroy.h"
@@ -90,7 +92,9 @@ TEST(MenuMotion, EachPulseOperationMovesItsOwnButtonOnly) {
                                               &AnimationUI::moreGameButton,        &AnimationUI::bombButton,
                                               &AnimationUI::magicButton,           &AnimationUI::numberOfPlayerButton1,
                                               &AnimationUI::numberOfPlayerButton2, &AnimationUI::numberOfPlayerButton3};
-    void (AnimationUI::*ops[])() = {
+    // std::function, not a plain array of member-function pointers: the sanitizer build misreads
+    // the index into such an array.
+    const std::vector<std::function<void(AnimationUI*)>> ops = {
         &AnimationUI::AnimationStartButton,           &AnimationUI::AnimationLevelModeButton,
         &AnimationUI::AnimationCustomButton,          &AnimationUI::AnimationPVPButton,
         &AnimationUI::AnimationPrivateButton,         &AnimationUI::AnimationSettingButton,
@@ -106,7 +110,7 @@ TEST(MenuMotion, EachPulseOperationMovesItsOwnButtonOnly) {
     ui->bombButton = nullptr;  // a button the scene does not set is left alone
     host.RunFrame();
     for (int i = 0; i < 12; ++i) {
-        (ui->*ops[i])();
+        ops[i](ui);
         host.RunGameSeconds(0.08);
         for (int j = 0; j < 12; ++j) {
             const float rest = 1 + j * 0.1f;
