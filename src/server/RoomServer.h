@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/ClusterLobby.h"
 #include "server/FrontSettings.h"
 #include "server/StaticFileServer.h"
 #include "server/core/RoomCore.h"
@@ -53,6 +54,10 @@ public:
     bool Listen(std::string& error);
     std::uint16_t Port() const { return boundPort_; }
     const StaticFileServer& Files() const { return files_; }
+
+    // Joins a cluster's lobby in Redis (after Listen, before Run). Without it the server stands alone.
+    void JoinCluster(ClusterLobby::Settings settings);
+    const ClusterLobby* Lobby() const { return lobby_.get(); }
 
     // Runs until Stop() or, when enabled, SIGINT/SIGTERM; then closes every connection.
     void Run(bool handleSignals);
@@ -131,6 +136,7 @@ private:
     boost::asio::signal_set signals_;
     StaticFileServer files_;
     std::unique_ptr<RoomCore> core_;
+    std::unique_ptr<ClusterLobby> lobby_;  // after core_: it goes first
     std::uint16_t boundPort_ = 0;
 
     // Connection ids: slot index in the low half, a generation in the high half, so a late event for
