@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/native/WebSocketTransport.h"
+#include "platform/network/NetworkClient.h"
 #include "platform/network/Protocol.h"
 #include "server/tools/RedisProcess.h"
 #include "support/ServerProcess.h"
@@ -274,6 +276,66 @@ TEST(Cluster, RedisGoneAndBack) {
     ASSERT_EQ(move["t"], msg::kMove) << move.dump();
     std::unique_ptr<TestClient> mover;
     EXPECT_EQ(PresentTicket(PortOf(move["url"]), move["ticket"], mover).value("room", ""), roomB);
+}
+
+// The game's client follows a move by itself: one connect and one join as far as the game can tell.
+TEST(Cluster, ClientFollowsAMove) {
+    struct Recorder : net::NetworkListener {
+        void OnConnectedToMaster() override { ++connected; }
+        void OnJoinRandomFailed(std::string_view, std::string_view) override { ++joinFailed; }
+        void OnJoinedRoom() override { ++joined; }
+        void OnRpc(const net::RpcEvent&) override { ++calls; }
+        void OnDisconnected(net::DisconnectCause) override { ++disconnected; }
+        int connected = 0, joinFailed = 0, joined = 0, calls = 0, disconnected = 0;
+    };
+    struct Peer {
+        explicit Peer(std::uint16_t port)
+            : transport("ws://127.0.0.1:" + std::to_string(port) + "/ws"), client(transport) {
+            client.AddListener(&rec);
+            client.SetLog([](std::string_view) {});
+        }
+        net::WebSocketTransport transport;
+        net::NetworkClient client;
+        Recorder rec;
+    };
+    const auto now = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const auto until = [&](std::vector<Peer*> peers, const std::function<bool()>& done) {
+        const double limit = now() + 5;
+        while (now() < limit) {
+            for (Peer* p : peers) p->client.Service(now());
+            if (done()) return true;
+            for (Peer* p : peers) p->transport.Wait(0.005);
+        }
+        return false;
+    };
+
+    Cluster cluster(2);
+    const net::NetProperties key = {{"mode", std::string("classic")}};
+    Peer host(cluster.Server(1).Port()), guest(cluster.Server(0).Port());
+    host.client.Connect("1.2");
+    ASSERT_TRUE(until({&host}, [&] { return host.client.IsConnected(); }));
+    net::RoomOptions options;
+    options.maxPlayers = 2;
+    options.customProperties = key;
+    options.lobbyProperties = {"mode"};
+    host.client.CreateRoom(options);
+    ASSERT_TRUE(until({&host}, [&] { return host.client.InRoom(); }));
+    ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 1; }));
+
+    guest.client.Connect("1.2");
+    ASSERT_TRUE(until({&host, &guest}, [&] { return guest.client.IsConnected(); }));
+    guest.client.JoinRandomRoom(key, 2);
+    ASSERT_TRUE(until({&host, &guest}, [&] { return guest.client.InRoom() && host.client.PlayerList().size() == 2; }));
+    EXPECT_EQ(guest.client.CurrentRoom().name, host.client.CurrentRoom().name);
+    EXPECT_EQ(guest.transport.Url(), "ws://127.0.0.1:" + std::to_string(cluster.Server(1).Port()) + "/ws");
+    EXPECT_EQ(guest.rec.connected, 1);
+    EXPECT_EQ(guest.rec.joined, 1);
+    EXPECT_EQ(guest.rec.joinFailed + guest.rec.disconnected, 0);
+
+    guest.client.Rpc(5, "PlayACard", net::RpcTarget::AllViaServer, {std::int32_t{3}});
+    EXPECT_TRUE(until({&host, &guest}, [&] { return host.rec.calls == 1 && guest.rec.calls == 1; }));
 }
 
 }  // namespace
