@@ -13,7 +13,9 @@ namespace vex::server {
 namespace {
 
 constexpr const char* kPrefix = "vex:";
-constexpr int kSearchDepth = 64;  // lobby entries one search looks at, stale ones cleared on the way
+constexpr int kSearchDepth = 64;
+// Searches waiting for Redis at most; beyond (Redis slow to answer), join-random stays on this server.
+constexpr std::size_t kMaxWaitingRequests = 4096;  // lobby entries one search looks at, stale ones cleared on the way
 
 // The oldest room of the request with a seat that nobody holds. A room of the asking server is
 // answered as such (no ticket); a seat elsewhere is held under the ticket until it is redeemed or lapses.
@@ -135,6 +137,7 @@ bool ClusterLobby::Search(ConnId conn, std::uint64_t search, const std::string& 
     if (!reachable_) return false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (requests_.size() >= kMaxWaitingRequests) return false;
         requests_.push_back({false, conn, search, key});
     }
     wake_.notify_one();
@@ -145,6 +148,7 @@ bool ClusterLobby::CheckTicket(ConnId conn, std::uint64_t search, const std::str
     if (!reachable_) return false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (requests_.size() >= kMaxWaitingRequests) return false;
         requests_.push_back({true, conn, search, ticket});
     }
     wake_.notify_one();
