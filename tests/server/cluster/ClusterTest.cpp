@@ -4,6 +4,7 @@
 #include <hiredis/hiredis.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -336,6 +337,36 @@ TEST(Cluster, ClientFollowsAMove) {
 
     guest.client.Rpc(5, "PlayACard", net::RpcTarget::AllViaServer, {std::int32_t{3}});
     EXPECT_TRUE(until({&host, &guest}, [&] { return host.rec.calls == 1 && guest.rec.calls == 1; }));
+}
+
+// The load tool's matchmaking run seats every player, on one server and across the cluster, and
+// fills the rooms it makes (the figures themselves are the tool's to print).
+TEST(Cluster, LoadToolSeatsEveryPlayerAcrossTheCluster) {
+    Cluster cluster(3);
+    std::string urls;
+    for (std::size_t i = 0; i < 3; ++i) {
+        urls += (i == 0 ? "" : ",") + std::string("ws://127.0.0.1:") + std::to_string(cluster.Server(i).Port()) + "/ws";
+    }
+    const std::string command = std::string(VEX_LOADTEST_BINARY) +
+                                " --server ws://127.0.0.1:" + std::to_string(cluster.Server(0).Port()) +
+                                "/ws --cluster " + urls + " --matchmaking 80 --workers 2 --searches 8 --json 2>&1";
+    std::vector<Json> runs;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, p) != nullptr) {
+            const Json j = Json::parse(line, nullptr, false);
+            if (j.is_object()) runs.push_back(j);
+        }
+        EXPECT_EQ(::pclose(p), 0);
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    for (const Json& run : runs) {
+        EXPECT_EQ(run["seated"], 80) << run.dump();
+        EXPECT_GE(run["rooms"].get<int>(), 20) << run.dump();
+        EXPECT_GE(run["filledRooms"].get<int>(), 16) << run.dump();  // a few may be left short while others fill
+    }
+    EXPECT_EQ(runs[0]["moved"], 0);
+    EXPECT_GT(runs[1]["moved"].get<int>(), 0);
 }
 
 }  // namespace
