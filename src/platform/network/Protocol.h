@@ -87,9 +87,11 @@ inline constexpr const char* kNotOwner = "notOwner";
 inline constexpr const char* kBadView = "badView";
 inline constexpr const char* kUnknownType = "unknownType";
 inline constexpr const char* kVersion = "version";
-inline constexpr const char* kNotReady = "notReady";    // a message before hello
-inline constexpr const char* kSearching = "searching";  // a join-random is still being answered
-inline constexpr const char* kBadTicket = "badTicket";  // unknown, used, expired or for another server
+inline constexpr const char* kNotReady = "notReady";  // a message before hello
+// A join-random is still being answered.
+inline constexpr const char* kSearching = "searching";
+// A move ticket that is unknown, used, expired or for another server.
+inline constexpr const char* kBadTicket = "badTicket";
 }  // namespace err
 
 }  // namespace vex::net

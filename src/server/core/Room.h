@@ -38,15 +38,16 @@ struct Room {
     std::vector<RoomMember> members;      // join order, which is ascending actor order
     std::int32_t master = 0;
     std::int32_t nextActor = 1;
-    std::vector<RoomObject> objects;     // creation order
-    std::vector<BufferedCall> buffer;    // server order
-    std::size_t bufferedBytes = 0;       // memory of the buffer: bytes plus kBufferedCallOverhead per call
-    bool indexed = false;                // listed among the joinable rooms
-    bool inLobby = false;                // listed in the shared lobby
-    std::vector<std::string> lobbyKeys;  // what the shared lobby lists it under (only with a lobby)
+    std::vector<RoomObject> objects;   // creation order
+    std::vector<BufferedCall> buffer;  // server order
+    std::size_t bufferedBytes = 0;     // memory of the buffer: bytes plus kBufferedCallOverhead per call
+    bool indexed = false;              // listed among the joinable rooms
     // What join-random compares, interned: the game version and the (lobby name, value) pairs, sorted.
     std::uint32_t versionId = 0;
     std::vector<std::uint32_t> matchPairs;
+    // Listed in a shared lobby of several servers, and under which requests (only with a lobby).
+    bool inLobby = false;
+    std::vector<std::string> lobbyKeys;
 
     bool Full() const { return members.size() >= static_cast<std::size_t>(maxPlayers); }
     bool Joinable() const { return open && !Full() && nextActor <= net::kMaxActor; }
