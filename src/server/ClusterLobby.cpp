@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -169,11 +170,12 @@ void ClusterLobby::Run() {
         lock.unlock();
 
         std::vector<std::vector<std::string>> commands;
+        const long long listedAt = dirty.empty() ? 0 : LobbyTimeMs();
         for (auto& [name, listing] : dirty) {
             const auto known = rooms_.find(name);
             if (listing) {
                 // A room keeps its first listing time: serial matching goes by it.
-                listing->listedAtMs = known != rooms_.end() ? known->second.listedAtMs : WallMs();
+                listing->listedAtMs = known != rooms_.end() ? known->second.listedAtMs : listedAt;
                 rooms_[name] = *listing;
                 Publish(name, *listing, commands);
             } else if (known != rooms_.end()) {
@@ -202,6 +204,19 @@ void ClusterLobby::Run() {
         commands.push_back({"DEL", kPrefix + std::string("server:") + serverId_});
         Pipeline(commands);
     }
+}
+
+// Redis's clock, so that the oldest room across machines does not hang on their clocks agreeing;
+// this machine's while Redis is away.
+long long ClusterLobby::LobbyTimeMs() {
+    if (redis_ != nullptr) {
+        Reply reply(static_cast<redisReply*>(redisCommand(redis_, "TIME")));
+        if (reply && reply->type == REDIS_REPLY_ARRAY && reply->elements == 2) {
+            return std::atoll(reply->element[0]->str) * 1000 + std::atoll(reply->element[1]->str) / 1000;
+        }
+        if (!reply) Drop("reading the time");
+    }
+    return WallMs();
 }
 
 bool ClusterLobby::Connect() {

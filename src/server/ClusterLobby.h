@@ -6,7 +6,7 @@
 // Keys (PREFIX is "vex:"; a room id is "<server id>/<room name>"):
 //   vex:server:<server id>  its public URL; expires after the lobby TTL without a heartbeat
 //   vex:room:<room id>      hash: server, url, free, max, version, listed; same expiry
-//   vex:lobby:<request>     sorted set of room ids by listing time (oldest first); same expiry
+//   vex:lobby:<request>     sorted set of room ids by listing time on the Redis clock (oldest first); same expiry
 //   vex:held:<room id>      sorted set of tickets by the time they lapse: seats held for movers
 //   vex:ticket:<ticket>     the room id a ticket holds a seat in; single use, expires after the ticket TTL
 #include <atomic>
@@ -79,6 +79,7 @@ private:
     void Unpublish(const std::string& name, const std::vector<std::string>& keys,
                    std::vector<std::vector<std::string>>& out) const;
     void Heartbeat();
+    long long LobbyTimeMs();
     void Answer(const Request& request);
     std::string RoomId(const std::string& name) const { return serverId_ + "/" + name; }
 
