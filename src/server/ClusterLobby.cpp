@@ -234,6 +234,19 @@ bool ClusterLobby::Connect() {
         return false;
     }
     redisSetTimeout(c, timeout);
+    if (!settings_.redisPassword.empty()) {
+        Reply reply(static_cast<redisReply*>(
+            redisCommand(c, "AUTH %b", settings_.redisPassword.data(), settings_.redisPassword.size())));
+        if (!reply || reply->type == REDIS_REPLY_ERROR) {
+            if (!saidDown_) {
+                log_("lobby: Redis at " + settings_.redisHost + ":" + std::to_string(settings_.redisPort) +
+                     " refused the password of --redis-password-file; join-random stays on this server");
+                saidDown_ = true;
+            }
+            redisFree(c);
+            return false;
+        }
+    }
     redis_ = c;
     reachable_ = true;
     log_(std::string("lobby: ") + (saidDown_ ? "Redis answers again at " : "joined the lobby at ") +

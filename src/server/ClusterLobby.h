@@ -33,6 +33,7 @@ public:
     struct Settings {
         std::string redisHost = "127.0.0.1";
         std::uint16_t redisPort = 6379;
+        std::string redisPassword;  // AUTH after connecting (empty: none); never logged
         std::string publicUrl;      // where clients reach this server: ws://host:port/ws
         double ttlSeconds = 10;     // a server silent this long drops out of the lobby with its rooms
         double ticketSeconds = 10;  // a move ticket's life, and so how long a seat stays held

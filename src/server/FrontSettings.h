@@ -50,6 +50,7 @@ struct FrontSettings {
     // server at (empty: ws://host:port/ws of the listening address), and how long a silent server's
     // rooms stay listed.
     std::string redis;
+    std::string redisPasswordFile;  // a file holding Redis's password, kept off the command line
     std::string publicUrl;
     double lobbyTtlSeconds = 10;
     double ticketSeconds = 10;

@@ -105,6 +105,12 @@ const std::vector<Flag>& Flags() {
              return true;
          },
          [](const ServerOptions& o) { return o.front.redis.empty() ? std::string("none") : o.front.redis; }},
+        {"redis-password-file", "file holding the password of that Redis (its first line)",
+         [](ServerOptions& o, const std::string& v) {
+             o.front.redisPasswordFile = v;
+             return !v.empty();
+         },
+         [](const ServerOptions&) { return std::string("none"); }},
         {"public-url", "ws:// or wss:// address other servers send movers to (cluster only)",
          [](ServerOptions& o, const std::string& v) {
              o.front.publicUrl = v;

@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -89,6 +90,15 @@ int main(int argc, char** argv) {
         const auto colon = options.front.redis.rfind(':');
         cluster.redisHost = options.front.redis.substr(0, colon);
         cluster.redisPort = static_cast<std::uint16_t>(std::stoul(options.front.redis.substr(colon + 1)));
+        if (!options.front.redisPasswordFile.empty()) {
+            std::ifstream file(options.front.redisPasswordFile);
+            if (!file || !std::getline(file, cluster.redisPassword) || cluster.redisPassword.empty()) {
+                std::fprintf(stderr, "vexolune-server: cannot read a password from --redis-password-file %s\n",
+                             options.front.redisPasswordFile.c_str());
+                return 2;
+            }
+            if (cluster.redisPassword.back() == '\r') cluster.redisPassword.pop_back();
+        }
         cluster.publicUrl = options.front.publicUrl;
         if (cluster.publicUrl.empty()) {
             if (options.front.host == "0.0.0.0" || options.front.host == "::") {

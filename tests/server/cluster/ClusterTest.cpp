@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/native/WebSocketTransport.h"
@@ -49,11 +50,12 @@ public:
         for (int i = 0; i < servers; ++i) AddServer();
     }
 
-    ServerProcess& AddServer() {
+    ServerProcess& AddServer(const std::vector<std::string>& extra = {}) {
         ServerProcess::Options options;
         options.args = {"--redis",          "127.0.0.1:" + std::to_string(redis_.Port()),
                         "--lobby-ttl",      std::to_string(kLobbyTtlSeconds),
                         "--ticket-seconds", "3"};
+        options.args.insert(options.args.end(), extra.begin(), extra.end());
         servers_.push_back(std::make_unique<ServerProcess>(options));
         const std::size_t want = servers_.size();
         EXPECT_TRUE(Eventually([&] { return Count("vex:server:*") >= static_cast<long long>(want); }))
@@ -70,6 +72,10 @@ public:
         timeval timeout{1, 0};
         redisContext* c = redisConnectWithTimeout("127.0.0.1", redis_.Port(), timeout);
         long long n = -1;
+        if (c != nullptr && c->err == 0 && !password.empty()) {
+            if (auto* auth = static_cast<redisReply*>(redisCommand(c, "AUTH %s", password.c_str())))
+                freeReplyObject(auth);
+        }
         if (c != nullptr && c->err == 0) {
             auto* reply = static_cast<redisReply*>(redisCommand(c, "KEYS %s", pattern.c_str()));
             if (reply != nullptr && reply->type == REDIS_REPLY_ARRAY) n = static_cast<long long>(reply->elements);
@@ -78,6 +84,18 @@ public:
         if (c != nullptr) redisFree(c);
         return n;
     }
+
+    // Makes Redis ask for a password from now on.
+    void RequirePassword(const std::string& secret) {
+        timeval timeout{1, 0};
+        redisContext* c = redisConnectWithTimeout("127.0.0.1", redis_.Port(), timeout);
+        ASSERT_TRUE(c != nullptr && c->err == 0);
+        if (auto* r = static_cast<redisReply*>(redisCommand(c, "CONFIG SET requirepass %s", secret.c_str())))
+            freeReplyObject(r);
+        redisFree(c);
+        password = secret;
+    }
+    std::string password;
 
 private:
     RedisProcess redis_;
@@ -277,6 +295,38 @@ TEST(Cluster, RedisGoneAndBack) {
     ASSERT_EQ(move["t"], msg::kMove) << move.dump();
     std::unique_ptr<TestClient> mover;
     EXPECT_EQ(PresentTicket(PortOf(move["url"]), move["ticket"], mover).value("room", ""), roomB);
+}
+
+// A Redis with a password: a server reads it from a file and joins; with a wrong one it says so in
+// plain words (never the password) and matches on its own.
+TEST(Cluster, RedisPasswordFromAFile) {
+    Cluster cluster(0);
+    cluster.RequirePassword("lobby-s3cret");
+    char dir[] = "/tmp/vex-cluster-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string good = std::string(dir) + "/good", bad = std::string(dir) + "/bad";
+    std::FILE* f = std::fopen(good.c_str(), "w");
+    std::fputs("lobby-s3cret\n", f);
+    std::fclose(f);
+    f = std::fopen(bad.c_str(), "w");
+    std::fputs("not-the-one\n", f);
+    std::fclose(f);
+
+    cluster.AddServer({"--redis-password-file", good});
+    ServerProcess::Options options;
+    options.args = {"--redis", "127.0.0.1:" + std::to_string(cluster.Redis().Port()), "--redis-password-file", bad};
+    ServerProcess refused(options);
+    EXPECT_TRUE(Eventually([&] { return refused.Log().find("refused the password") != std::string::npos; }))
+        << refused.Log();
+    EXPECT_EQ(refused.Log().find("not-the-one"), std::string::npos);
+    EXPECT_EQ(cluster.Count("vex:server:*"), 1);
+    auto host = Connected(refused.Port());
+    Create(*host, 2);
+    auto guest = Connected(refused.Port());
+    EXPECT_EQ(JoinRandom(*guest)["t"], msg::kJoined);
+    std::remove(good.c_str());
+    std::remove(bad.c_str());
+    ::rmdir(dir);
 }
 
 // The game's client follows a move by itself: one connect and one join as far as the game can tell.
