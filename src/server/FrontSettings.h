@@ -54,6 +54,14 @@ struct FrontSettings {
     // than trimFreeBytes unused.
     double trimSeconds = 5;
     std::size_t trimFreeBytes = 8 * 1024 * 1024;
+    // A cluster: the lobby's Redis (empty: this server stands alone), the address clients reach this
+    // server at (empty: ws://host:port/ws of the listening address), and how long a silent server's
+    // rooms stay listed.
+    std::string redis;
+    std::string redisPasswordFile;  // a file holding Redis's password, kept off the command line
+    std::string publicUrl;
+    double lobbyTtlSeconds = 10;
+    double ticketSeconds = 10;
 };
 
 }  // namespace vex::server

@@ -60,6 +60,8 @@ RoomServer::RoomServer(FrontSettings front, ServerSettings core)
       scratch_(kScratchBytes) {}
 
 RoomServer::~RoomServer() {
+    if (lobby_) core_->SetLobby(nullptr);
+    lobby_.reset();
     // Sockets first, while the core they report to still exists; then let the cancelled waits run.
     boost::system::error_code ec;
     acceptor_.close(ec);
@@ -113,6 +115,20 @@ bool RoomServer::Listen(std::string& error) {
     boundPort_ = acceptor_.local_endpoint(ec).port();
     if (spareFd_ < 0) spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     return true;
+}
+
+void RoomServer::JoinCluster(ClusterLobby::Settings settings) {
+    auto log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    lobby_ = std::make_unique<ClusterLobby>(
+        std::move(settings), [this](std::function<void()> call) { asio::post(io_, std::move(call)); },
+        [this](ConnId conn, std::uint64_t search, const LobbyAnswer& answer) {
+            core_->SearchDone(conn, search, answer, Now());
+        },
+        [this](ConnId conn, std::uint64_t search, const std::string& room) {
+            core_->TicketChecked(conn, search, room, Now());
+        },
+        log);
+    core_->SetLobby(lobby_.get());
 }
 
 void RoomServer::Run(bool handleSignals) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/ClusterLobby.h"
 #include "server/FrontSettings.h"
 #include "server/HouseAds.h"
 #include "server/StaticFileServer.h"
@@ -55,6 +56,10 @@ public:
     std::uint16_t Port() const { return boundPort_; }
     const StaticFileServer& Files() const { return files_; }
     const HouseAds& Ads() const { return ads_; }
+
+    // Joins a cluster's lobby in Redis (after Listen, before Run). Without it the server stands alone.
+    void JoinCluster(ClusterLobby::Settings settings);
+    const ClusterLobby* Lobby() const { return lobby_.get(); }
 
     // Runs until Stop() or, when enabled, SIGINT/SIGTERM; then closes every connection.
     void Run(bool handleSignals);
@@ -134,6 +139,7 @@ private:
     StaticFileServer files_;
     HouseAds ads_;
     std::unique_ptr<RoomCore> core_;
+    std::unique_ptr<ClusterLobby> lobby_;  // after core_: it goes first
     std::uint16_t boundPort_ = 0;
 
     // Connection ids: slot index in the low half, a generation in the high half, so a late event for

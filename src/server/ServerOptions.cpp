@@ -111,6 +111,40 @@ const std::vector<Flag>& Flags() {
              return !v.empty() && v.size() <= 32;
          },
          [](const ServerOptions& o) { return o.core.region; }},
+        {"redis", "HOST:PORT of the Redis that holds the cluster's lobby (none: this server stands alone)",
+         [](ServerOptions& o, const std::string& v) {
+             const auto colon = v.rfind(':');
+             unsigned long long n = 0;
+             if (colon == std::string::npos || colon == 0 || !ToUnsigned(v.substr(colon + 1), 65535, n) || n == 0)
+                 return false;
+             o.front.redis = v;
+             return true;
+         },
+         [](const ServerOptions& o) { return o.front.redis.empty() ? std::string("none") : o.front.redis; }},
+        {"redis-password-file", "file holding the password of that Redis (its first line)",
+         [](ServerOptions& o, const std::string& v) {
+             o.front.redisPasswordFile = v;
+             return !v.empty();
+         },
+         [](const ServerOptions&) { return std::string("none"); }},
+        {"public-url", "ws:// or wss:// address other servers send movers to (cluster only)",
+         [](ServerOptions& o, const std::string& v) {
+             o.front.publicUrl = v;
+             return (v.rfind("ws://", 0) == 0 && v.size() > 5) || (v.rfind("wss://", 0) == 0 && v.size() > 6);
+         },
+         [](const ServerOptions& o) {
+             return o.front.publicUrl.empty() ? std::string("ws://HOST:PORT/ws") : o.front.publicUrl;
+         }},
+        {"lobby-ttl", "seconds a silent server's rooms stay in the lobby",
+         [](ServerOptions& o, const std::string& v) {
+             return ToDouble(v, o.front.lobbyTtlSeconds) && o.front.lobbyTtlSeconds >= 1;
+         },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.lobbyTtlSeconds)); }},
+        {"ticket-seconds", "seconds a move ticket (and the seat it holds) lasts",
+         [](ServerOptions& o, const std::string& v) {
+             return ToDouble(v, o.front.ticketSeconds) && o.front.ticketSeconds >= 1;
+         },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.ticketSeconds)); }},
         {"tick-ms", "period of the room service timer in milliseconds",
          [](ServerOptions& o, const std::string& v) {
              unsigned long long n = 0;

@@ -42,7 +42,7 @@ async function replayInPage({ text, textAt }) {
     log: none, pref_get_int: (k, l, d) => d, pref_get_float: (k, l, d) => d, pref_get_string: () => -1,
     pref_set_int: none, pref_set_float: none, pref_set_string: none, pref_has: none, pref_delete: none,
     pref_delete_all: none, audio_play: none, audio_one_shot: none, audio_stop: none, audio_source_volume: none,
-    audio_master_volume: none, audio_clip_length: none, open_url: none, ws_open: none, ws_send: none, ws_close: none,
+    audio_master_volume: none, audio_clip_length: none, open_url: none, ws_open: none, ws_open_url: none, ws_send: none, ws_close: none,
     renderer_quality: none, renderer_effect: none, renderer_render_scale: none, renderer_upscaler_preset: none,
     renderer_sharpness: none, renderer_upscale_factor: none, renderer_colour_symbols: none,
     ads_init: none, ads_load: none, ads_can_show: none, ads_show: none, ads_destroy: none,

@@ -45,6 +45,8 @@ VEX_HOST_IMPORT("open_url") void vex_host_open_url(const char* url, uint32_t len
 // The page's WebSocket to the room server (js/socket.js). `socket` numbers the connection: the page
 // tags what it hands back with it, so that nothing of a closed one is taken for the next.
 VEX_HOST_IMPORT("ws_open") void vex_host_ws_open(uint32_t socket);
+// Opens a socket to another server (a move in a cluster); the page opens only ws:// and wss://.
+VEX_HOST_IMPORT("ws_open_url") void vex_host_ws_open_url(uint32_t socket, const char* url, uint32_t length);
 VEX_HOST_IMPORT("ws_send") void vex_host_ws_send(uint32_t socket, const char* bytes, uint32_t length);
 VEX_HOST_IMPORT("ws_close") void vex_host_ws_close(uint32_t socket);
 // The page's house-advertising client; answers come back through vex_ads_loaded and vex_ads_event.

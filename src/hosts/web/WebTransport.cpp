@@ -27,7 +27,22 @@ void WebTransport::Open() {
     events_.clear();
     socket_ = ++g_lastSocket;
     Sockets()[socket_] = this;
-    vex_host_ws_open(socket_);
+    if (url_.empty()) {
+        vex_host_ws_open(socket_);
+    } else {
+        vex_host_ws_open_url(socket_, url_.data(), static_cast<uint32_t>(url_.size()));
+    }
+}
+
+bool WebTransport::Retarget(std::string_view url) {
+    // A socket address only: no credentials, nothing a page could be led to other than a room server.
+    const bool scheme = url.rfind("ws://", 0) == 0 || url.rfind("wss://", 0) == 0;
+    if (!scheme || url.size() > 2048 || url.find('@') != std::string_view::npos) return false;
+    for (const char ch : url) {
+        if (static_cast<unsigned char>(ch) <= 0x20 || static_cast<unsigned char>(ch) >= 0x7f) return false;
+    }
+    url_.assign(url);
+    return true;
 }
 
 void WebTransport::Send(std::string_view bytes) {

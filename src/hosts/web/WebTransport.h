@@ -31,6 +31,8 @@ public:
     void Send(std::string_view bytes) override;
     void Close() override;
     bool Poll(net::TransportEvent& out) override;
+    // Later opens go to this server instead of the page's own (checked here and again by the page).
+    bool Retarget(std::string_view url) override;
 
     // The transport whose open connection the page numbers `socket`, or null (closed, or stale).
     static WebTransport* ForSocket(uint32_t socket);
@@ -54,6 +56,7 @@ private:
     void Refuse(uint16_t code, std::string reason);
     void Forget();
 
+    std::string url_;      // empty: the page's own server
     uint32_t socket_ = 0;  // the page's number of the open connection; 0 between connections
     std::string inbox_;    // the buffer the page writes into
     std::deque<net::TransportEvent> events_;

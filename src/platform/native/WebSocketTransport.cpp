@@ -191,6 +191,14 @@ void WebSocketTransport::Send(std::string_view bytes) {
 
 void WebSocketTransport::Close() { impl_->Stop(); }
 
+bool WebSocketTransport::Retarget(std::string_view url) {
+    WsAddress address = ParseUrl(std::string(url));
+    if (!address.ok) return false;
+    url_.assign(url);
+    impl_->url = std::move(address);
+    return true;
+}
+
 bool WebSocketTransport::Poll(TransportEvent& out) {
     if (impl_->events.empty()) {
         if (impl_->io.stopped()) impl_->io.restart();

@@ -21,6 +21,7 @@ public:
     void Send(std::string_view bytes) override;
     void Close() override;
     bool Poll(TransportEvent& out) override;
+    bool Retarget(std::string_view url) override;
 
     // Blocks up to `seconds` for socket work; true when an event is ready to poll.
     bool Wait(double seconds);

@@ -72,6 +72,7 @@ bool NetworkClient::Connect(std::string_view gameVersion) {
     lastCause_ = DisconnectCause::None;
     disconnectNotifyPending_ = false;
     opened_ = false;
+    moveTicket_.clear();
     connectClockPending_ = true;
     lastPingSent_ = -1e9;
     pingMs_ = 0;
@@ -177,12 +178,20 @@ void NetworkClient::HandleMessage(const Json& m) {
     } else if (t == msg::kPing) {
         SendMessage(Json{{"t", msg::kPong}});
     } else if (t == msg::kWelcome) {
+        if (state_ == ClientState::JoiningRoom && !moveTicket_.empty()) {
+            // The server we moved to: take the held seat; the game only sees its join-random go on.
+            SendMessage(Json{{"t", msg::kJoinTicket}, {"ticket", moveTicket_}});
+            moveTicket_.clear();
+            return;
+        }
         if (state_ != ClientState::ConnectingToMasterServer) return;
         region_ = Str(m, "region");
         state_ = ClientState::ConnectedToMasterServer;
         Notify([](NetworkListener& l) { l.OnConnectedToMaster(); });
     } else if (t == msg::kJoined) {
         OnJoined(m);
+    } else if (t == msg::kMove) {
+        OnMove(m);
     } else if (t == msg::kJoinRandomFailed || t == msg::kCreateFailed) {
         if (state_ == ClientState::JoiningRoom || state_ == ClientState::CreatingRoom)
             state_ = ClientState::ConnectedToMasterServer;
@@ -235,6 +244,26 @@ void NetworkClient::HandleMessage(const Json& m) {
             Notify([&](NetworkListener& l) { l.OnRoomOpenChanged(open); });
         }
     }
+}
+
+void NetworkClient::OnMove(const Json& m) {
+    if (state_ != ClientState::JoiningRoom) return;
+    const std::string url = Str(m, "url"), ticket = Str(m, "ticket");
+    const bool socketAddress = url.rfind("ws://", 0) == 0 || url.rfind("wss://", 0) == 0;
+    if (!socketAddress || ticket.empty() || !transport_.Retarget(url)) {
+        // Not followed: as if nothing fitted, so the game goes on as after any failed join-random.
+        state_ = ClientState::ConnectedToMasterServer;
+        const std::string text = "cannot follow a move to " + (url.empty() ? std::string("no address") : url);
+        Log(text);
+        Notify([&](NetworkListener& l) { l.OnJoinRandomFailed(err::kNoMatch, text); });
+        return;
+    }
+    Log("moving to " + url + " for a seat");
+    transport_.Close();
+    moveTicket_ = ticket;
+    opened_ = false;
+    lastHeard_ = now_;
+    transport_.Open();
 }
 
 void NetworkClient::OnJoined(const Json& m) {

@@ -92,6 +92,7 @@ private:
     void HandleEvent(TransportEvent& ev);
     void HandleMessage(const Json& m);
     void OnJoined(const Json& m);
+    void OnMove(const Json& m);
     void OnPlayerLeft(const Json& m);
     void OnStreamMessage(const Json& m);
     void SendMessage(const Json& m);
@@ -120,6 +121,7 @@ private:
     bool connectClockPending_ = false;
     bool opened_ = false;                   // the transport reported Opened
     bool disconnectNotifyPending_ = false;  // Disconnect() reports OnDisconnected at the next Service
+    std::string moveTicket_;                // a cluster moved us: presented once the new server welcomes us
     RoomInfo room_;
     std::int32_t localActor_ = 0;
     std::int32_t nextViewSerial_ = 1;

@@ -19,6 +19,7 @@ inline constexpr const char* kSetOpen = "setOpen";
 inline constexpr const char* kInstantiate = "instantiate";
 inline constexpr const char* kRpc = "rpc";
 inline constexpr const char* kStream = "stream";
+inline constexpr const char* kJoinTicket = "joinTicket";  // take the seat a move held
 // both ways
 inline constexpr const char* kPing = "ping";
 inline constexpr const char* kPong = "pong";
@@ -32,6 +33,7 @@ inline constexpr const char* kPlayerJoined = "playerJoined";
 inline constexpr const char* kPlayerLeft = "playerLeft";
 inline constexpr const char* kRoomUpdated = "roomUpdated";
 inline constexpr const char* kError = "error";
+inline constexpr const char* kMove = "move";  // the seat found is on another server: go there
 }  // namespace msg
 
 // Remote-call targets as sent in field "target" of an rpc message.
@@ -86,6 +88,10 @@ inline constexpr const char* kBadView = "badView";
 inline constexpr const char* kUnknownType = "unknownType";
 inline constexpr const char* kVersion = "version";
 inline constexpr const char* kNotReady = "notReady";  // a message before hello
+// A join-random is still being answered.
+inline constexpr const char* kSearching = "searching";
+// A move ticket that is unknown, used, expired or for another server.
+inline constexpr const char* kBadTicket = "badTicket";
 }  // namespace err
 
 }  // namespace vex::net

@@ -27,6 +27,12 @@ public:
     virtual void Close() = 0;
     // Takes the next event, if any.
     virtual bool Poll(TransportEvent& out) = 0;
+    // Points the next Open at another server (a cluster moved the player there). False when this
+    // transport has only one server (in-process) or the address is not one it can open.
+    virtual bool Retarget(std::string_view url) {
+        (void)url;
+        return false;
+    }
 };
 
 }  // namespace vex::net

@@ -45,6 +45,9 @@ struct Room {
     // What join-random compares, interned: the game version and the (lobby name, value) pairs, sorted.
     std::uint32_t versionId = 0;
     std::vector<std::uint32_t> matchPairs;
+    // Listed in a shared lobby of several servers, and under which requests (only with a lobby).
+    bool inLobby = false;
+    std::vector<std::string> lobbyKeys;
 
     bool Full() const { return members.size() >= static_cast<std::size_t>(maxPlayers); }
     bool Joinable() const { return open && !Full() && nextActor <= net::kMaxActor; }

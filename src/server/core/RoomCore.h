@@ -17,6 +17,7 @@
 #include <memory>
 #include <string_view>
 
+#include "server/core/LobbyHooks.h"
 #include "server/core/RoomSink.h"
 #include "server/core/ServerSettings.h"
 
@@ -49,6 +50,13 @@ public:
     // A WebSocket ping frame arrived: it is charged to the connection's rate like a message. True when
     // the front may answer it; a persistent ping flood is closed (4002) like any other.
     bool OnPingFrame(ConnId conn, double now);
+
+    // Joins a shared lobby (optional, before the first connection): open rooms are listed there, and
+    // join-random asks it first, oldest room first across the servers. The answers come back here.
+    void SetLobby(LobbyHooks* lobby);
+    void SearchDone(ConnId conn, std::uint64_t search, const LobbyAnswer& answer, double now);
+    // `room` is the room of this server the ticket holds a seat in; empty when the ticket was refused.
+    void TicketChecked(ConnId conn, std::uint64_t search, const std::string& room, double now);
 
     // Log lines carry connection ids, sizes and reasons, never message contents. Default: stderr.
     void SetLog(LogFn log);

@@ -111,6 +111,10 @@ std::string IndexKey(std::uint32_t version, int max, const std::uint32_t* pairs,
 
 }  // namespace
 
+bool RoomRegistry::PairKey(const std::string& name, const Json& value, std::string& out) {
+    return MatchKey(name, value, out);
+}
+
 RoomRegistry::RoomRegistry(ServerSettings settings, RoomSink& sink) : settings_(std::move(settings)), sink_(sink) {
     limits_.maxStringBytes = settings_.maxStringBytes;
     limits_.maxNameBytes = settings_.maxNameBytes;
@@ -248,7 +252,7 @@ void RoomRegistry::Refuse(ConnId id, Connection& c, std::string_view type, const
     }
     if (c.refusedInWindow > 20 || !answer) return;  // a flooding client learns nothing more from answers
     const char* reply = msg::kError;
-    if (type == msg::kJoinRandom) reply = msg::kJoinRandomFailed;
+    if (type == msg::kJoinRandom || type == msg::kJoinTicket) reply = msg::kJoinRandomFailed;
     if (type == msg::kCreate) reply = msg::kCreateFailed;
     Json e{{"t", reply}, {"code", code}, {"msg", std::string(text)}};
     if (reply == msg::kError && !type.empty()) e["re"] = std::string(type);
@@ -344,6 +348,8 @@ void RoomRegistry::Dispatch(ConnId id, Connection& c, std::string_view bytes) {
         OnSetOpen(id, c, m);
     } else if (type == msg::kLeave) {
         OnLeave(id, c);
+    } else if (type == msg::kJoinTicket) {
+        OnJoinTicket(id, c, m);
     } else if (type.empty()) {
         Refuse(id, c, type, err::kMalformed, "message without a type");
     } else {
@@ -384,6 +390,7 @@ void RoomRegistry::OnHello(ConnId id, Connection& c, Json& m) {
 
 void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
     if (c.room != nullptr) return Refuse(id, c, msg::kJoinRandom, err::kAlreadyInRoom, "already in a room");
+    if (c.search != 0) return Refuse(id, c, msg::kJoinRandom, err::kSearching, "a join-random is still being answered");
     std::int64_t max = 0;
     if (m.contains("max") && (!ProtocolCodec::ReadInt(m, "max", max) || max < 0 || max > 255)) {
         return Refuse(id, c, msg::kJoinRandom, err::kMalformed, "max must be an int from 0 (any) to 255");
@@ -396,13 +403,18 @@ void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
             return Refuse(id, c, msg::kJoinRandom, err::kLimit, why);
         expected = &*it;
     }
+    if (lobby_ != nullptr && SearchLobby(id, c, max, *expected)) return;
+    MatchLocally(id, c, max, *expected);
+}
+
+void RoomRegistry::MatchLocally(ConnId id, Connection& c, std::int64_t max, const Json& expected) {
     // One lookup: the rooms indexed under this version, size and set of pairs, oldest first. A value
     // no room lists, or more pairs than a room can list, matches nothing.
     const std::uint32_t version = Lookup("v" + c.gameVersion);
-    bool possible = version != 0 && expected->size() <= settings_.maxLobbyNames;
+    bool possible = version != 0 && expected.size() <= settings_.maxLobbyNames;
     std::vector<std::uint32_t> pairs;
     std::string key;
-    for (auto it = expected->begin(); possible && it != expected->end(); ++it) {
+    for (auto it = expected.begin(); possible && it != expected.end(); ++it) {
         const std::uint32_t pair = MatchKey(it.key(), it.value(), key) ? Lookup(key) : 0;
         possible = pair != 0;
         pairs.push_back(pair);
@@ -417,6 +429,7 @@ void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
 
 void RoomRegistry::OnCreate(ConnId id, Connection& c, Json& m) {
     if (c.room != nullptr) return Refuse(id, c, msg::kCreate, err::kAlreadyInRoom, "already in a room");
+    if (c.search != 0) return Refuse(id, c, msg::kCreate, err::kSearching, "a join-random is still being answered");
     std::int64_t max = 0;
     if (m.contains("max") && (!ProtocolCodec::ReadInt(m, "max", max) || max < 0 || max > 255)) {
         return Refuse(id, c, msg::kCreate, err::kMalformed, "max must be an int from 0 (server limit) to 255");
@@ -472,6 +485,7 @@ void RoomRegistry::OnCreate(ConnId id, Connection& c, Json& m) {
         room->matchPairs.push_back(pair);
     }
     std::sort(room->matchPairs.begin(), room->matchPairs.end());
+    if (lobby_ != nullptr) room->lobbyKeys = LobbyKeys(*room);
     Room& r = *room;
     rooms_.emplace(r.seq, std::move(room));
     JoinRoom(id, c, r);
@@ -588,6 +602,7 @@ void RoomRegistry::IndexKeys(const Room& room, std::vector<std::string>& keys) c
 }
 
 void RoomRegistry::UpdateIndex(Room& room) {
+    if (lobby_ != nullptr) ListInLobby(room);
     const bool want = room.Joinable() && !room.members.empty();
     if (want == room.indexed) return;
     std::vector<std::string> keys;

@@ -28,6 +28,10 @@ public:
     const ServerSettings& Settings() const { return settings_; }
     RoomCoreStats Stats() const;
 
+    void SetLobby(LobbyHooks* lobby) { lobby_ = lobby; }
+    void SearchDone(ConnId conn, std::uint64_t search, const LobbyAnswer& answer, double now);
+    void TicketChecked(ConnId conn, std::uint64_t search, const std::string& room, double now);
+
 private:
     enum class ConnState : std::uint8_t { AwaitHello, Ready, Closing };
     struct Connection {
@@ -41,6 +45,8 @@ private:
         double lastPingSent = 0;
         double windowStart = 0;
         std::string gameVersion;
+        std::uint64_t search = 0;  // the lobby search or ticket check under way, 0 when none
+        net::Json pending;         // the join-random it answers: max and props
     };
     using Json = net::Json;
 
@@ -55,6 +61,17 @@ private:
     void OnRpc(ConnId id, Connection& c, Json& m);
     void OnStream(ConnId id, Connection& c, Json& m);
     void OnPing(ConnId id, Json& m);
+    void OnJoinTicket(ConnId id, Connection& c, Json& m);
+    void MatchLocally(ConnId id, Connection& c, std::int64_t max, const Json& expected);
+
+    // The shared lobby (RoomRegistryLobby.cpp).
+    static bool PairKey(const std::string& name, const Json& value, std::string& out);
+    static std::string LobbyKey(const std::string& version, std::int64_t max, std::vector<std::string> pairs);
+    std::vector<std::string> LobbyKeys(const Room& room) const;
+    bool SearchLobby(ConnId id, Connection& c, std::int64_t max, const Json& expected);
+    void ListInLobby(Room& room);
+    Room* RoomNamed(const std::string& name);
+    bool Seats(const Room& room, const Connection& c) const;
 
     bool ViewExists(const Room& room, std::int64_t view) const;
     std::int32_t ViewOwner(const Room& room, std::int64_t view) const;  // 0 when there is no such view
@@ -81,6 +98,8 @@ private:
     net::CodecLimits limits_;
     RoomSink& sink_;
     RoomCore::LogFn log_;
+    LobbyHooks* lobby_ = nullptr;
+    std::uint64_t nextSearch_ = 1;
     std::unordered_map<ConnId, Connection> conns_;
     std::unordered_map<std::uint64_t, std::unique_ptr<Room>> rooms_;
     // Open, not full rooms by what join-random asks (version, size or any, a subset of the lobby pairs),

@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -83,6 +84,37 @@ int main(int argc, char** argv) {
         for (const std::string& address : LocalAddresses()) {
             std::printf("on the same network, open http://%s:%u/\n", address.c_str(), server.Port());
         }
+    }
+    if (!options.front.redis.empty()) {
+        vex::server::ClusterLobby::Settings cluster;
+        const auto colon = options.front.redis.rfind(':');
+        cluster.redisHost = options.front.redis.substr(0, colon);
+        cluster.redisPort = static_cast<std::uint16_t>(std::stoul(options.front.redis.substr(colon + 1)));
+        if (!options.front.redisPasswordFile.empty()) {
+            std::ifstream file(options.front.redisPasswordFile);
+            if (!file || !std::getline(file, cluster.redisPassword) || cluster.redisPassword.empty()) {
+                std::fprintf(stderr, "vexolune-server: cannot read a password from --redis-password-file %s\n",
+                             options.front.redisPasswordFile.c_str());
+                return 2;
+            }
+            if (cluster.redisPassword.back() == '\r') cluster.redisPassword.pop_back();
+        }
+        cluster.publicUrl = options.front.publicUrl;
+        if (cluster.publicUrl.empty()) {
+            if (options.front.host == "0.0.0.0" || options.front.host == "::") {
+                std::fprintf(stderr,
+                             "vexolune-server: --redis with --host %s needs --public-url (the address "
+                             "other machines reach this one at)\n",
+                             options.front.host.c_str());
+                return 2;
+            }
+            cluster.publicUrl = "ws://" + shown + ":" + std::to_string(server.Port()) + "/ws";
+        }
+        cluster.ttlSeconds = options.front.lobbyTtlSeconds;
+        cluster.ticketSeconds = options.front.ticketSeconds;
+        std::printf("cluster: lobby in Redis at %s, players move here at %s\n", options.front.redis.c_str(),
+                    cluster.publicUrl.c_str());
+        server.JoinCluster(std::move(cluster));
     }
     std::printf("web root: %s\n",
                 server.Files().Usable() ? server.Files().Root().c_str() : options.front.webRoot.c_str());

@@ -85,8 +85,8 @@ long long MaxClients(std::uint16_t port) {
 
 RedisProcess::~RedisProcess() { Stop(); }
 
-bool RedisProcess::Start(std::size_t maxClients, std::string& error) {
-    port_ = FreeLoopbackPort();
+bool RedisProcess::Start(std::size_t maxClients, std::string& error, std::uint16_t port) {
+    port_ = port != 0 ? port : FreeLoopbackPort();
     if (port_ == 0) {
         error = "no free loopback port for redis-server";
         return false;

@@ -21,6 +21,7 @@
 #include "LatencyHistogram.h"
 #include "LoadPlan.h"
 #include "LoadWorker.h"
+#include "MatchmakingRun.h"
 #include "ProcessProbe.h"
 #include "RedisProcess.h"
 #include "server/ResourceLimits.h"
@@ -50,6 +51,9 @@ struct Options {
     bool ramp = false;
     double rampP99Ms = 10;
     double rampFactor = 1.5;
+    int matchmaking = 0;               // players of the matchmaking run (0: none)
+    std::vector<std::string> cluster;  // its servers
+    int searches = 16;                 // searches under way per worker
 };
 
 struct Figures {
@@ -80,6 +84,10 @@ const char* kUsage =
     "  --json                print one JSON line\n"
     "  --ramp                capacity: start at --rooms and grow by --ramp-factor (default 1.5) per\n"
     "                        window until the p99 passes --ramp-p99-ms (default 10) or a step has errors\n"
+    "  --matchmaking N       matchmaking instead: N players join-random into rooms of four (creating one\n"
+    "                        when nothing fits), first all on the --server, then spread over --cluster\n"
+    "  --cluster URL,URL...  the cluster's servers (ws://127.0.0.1:PORT/ws each; default: --server alone)\n"
+    "  --searches K          players searching at once per worker (default 16)\n"
     "Only loopback addresses are accepted.\n"
     "Figures: deliveries are messages received by the clients inside the window; CPU is the server's\n"
     "user+system time from /proc/PID/stat over the window; memory per connection is the growth of the\n"
@@ -139,6 +147,33 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
             if (!ParseHostPort(rest.substr(0, slash), o.host, o.port)) {
                 error = "--server must name a loopback address (127.x.x.x or localhost) and a port";
                 return false;
+            }
+        } else if (arg == "--matchmaking") {
+            o.matchmaking = std::atoi(v.c_str());
+            if (o.matchmaking < 4 || o.matchmaking > 20000) {
+                error = "--matchmaking takes 4 to 20000 players";
+                return false;
+            }
+        } else if (arg == "--searches") {
+            o.searches = std::atoi(v.c_str());
+            if (o.searches < 1 || o.searches > 1000) {
+                error = "--searches takes 1 to 1000";
+                return false;
+            }
+        } else if (arg == "--cluster") {
+            std::size_t from = 0;
+            while (from <= v.size()) {
+                const std::size_t comma = std::min(v.find(',', from), v.size());
+                std::string url = v.substr(from, comma - from);
+                std::string host;
+                std::uint16_t port = 0;
+                const std::string rest = url.rfind("ws://", 0) == 0 ? url.substr(5) : std::string();
+                if (rest.empty() || !ParseHostPort(rest.substr(0, rest.find('/')), host, port)) {
+                    error = "--cluster takes loopback addresses ws://127.0.0.1:PORT/ws separated by commas";
+                    return false;
+                }
+                o.cluster.push_back(url);
+                from = comma + 1;
             }
         } else if (arg == "--rooms") {
             o.rooms = std::atoi(v.c_str());
@@ -506,6 +541,35 @@ int Ramp(Options o, pid_t serverPid) {
 
 }  // namespace
 
+void PrintMatchmaking(const char* label, const vex::server::MatchmakingRun::Figures& f, bool json) {
+    if (json) {
+        std::printf(
+            "{\"run\":\"%s\",\"servers\":%d,\"players\":%d,\"seated\":%d,\"failed\":%d,\"moved\":%d,"
+            "\"rooms\":%d,\"filledRooms\":%d,\"joinsPerSecond\":%.0f,\"p50Ms\":%.3f,\"p99Ms\":%.3f}\n",
+            label, f.servers, f.players, f.seated, f.failed, f.moved, f.rooms, f.filledRooms, f.joinsPerSecond, f.p50Ms,
+            f.p99Ms);
+        return;
+    }
+    std::printf("%s (%d server%s): %d of %d players seated in %.2f s = %.0f joins/s; %d moved to another server\n",
+                label, f.servers, f.servers == 1 ? "" : "s", f.seated, f.players, f.seconds, f.joinsPerSecond, f.moved);
+    std::printf("  rooms %d, of them filled to four %d (%.1f %%); join-random to seated p50 %.3f ms, p99 %.3f ms\n",
+                f.rooms, f.filledRooms, f.rooms > 0 ? 100.0 * f.filledRooms / f.rooms : 0.0, f.p50Ms, f.p99Ms);
+    for (const auto& e : f.firstErrors) std::printf("  error: %s\n", e.c_str());
+}
+
+// The same crowd of players against one server and then spread over the cluster.
+int Matchmaking(const Options& o) {
+    vex::server::ResourceLimits::RaiseOpenFiles(static_cast<std::size_t>(o.matchmaking) * 2 + 1024);
+    const std::string single = "ws://" + o.host + ":" + std::to_string(o.port) + o.path;
+    std::vector<std::string> cluster = o.cluster.empty() ? std::vector<std::string>{single} : o.cluster;
+    const auto one = vex::server::MatchmakingRun({single}, o.matchmaking, o.workers, o.searches).Run();
+    PrintMatchmaking("one server", one, o.json);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first run's rooms close
+    const auto all = vex::server::MatchmakingRun(cluster, o.matchmaking, o.workers, o.searches).Run();
+    PrintMatchmaking("cluster", all, o.json);
+    return one.failed + all.failed == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     Options o;
@@ -522,6 +586,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (o.matchmaking > 0) return Matchmaking(o);
     pid_t serverPid = o.serverPid > 0 ? o.serverPid : ProcessProbe::FindListener(o.port);
     if (serverPid <= 0)
         std::fprintf(stderr, "warning: server process not found; pass --server-pid for CPU and memory figures\n");

@@ -46,18 +46,32 @@ export class SocketLink {
   imports() {
     return {
       ws_open: (id) => this.open(id),
+      ws_open_url: (id, ptr, len) => this.openAt(id, ptr, len),
       ws_send: (id, ptr, len) => this.send(id, ptr, len),
       ws_close: (id) => this.close(id, 1000, 'client disconnect'),
     };
   }
 
-  open(id) {
+  // A move to another server of the cluster: only a ws:// or wss:// address without credentials.
+  openAt(id, ptr, len) {
+    const raw = ptr + len <= this.memory.buffer.byteLength
+      ? new TextDecoder().decode(new Uint8Array(this.memory.buffer, ptr, len)) : '';
+    const address = readSocketAddress(raw);
+    if (!address) {
+      this.close(id, 1000, 'client disconnect');
+      this.queue.push({ id, kind: 'closed', code: BROKEN, reason: `refused to move to ${raw || 'an unreadable address'}: not a ws:// or wss:// address` });
+      return;
+    }
+    this.open(id, address);
+  }
+
+  open(id, address = this.address) {
     this.close(id, 1000, 'client disconnect');
-    const s = { id, ws: null, opened: false };
+    const s = { id, ws: null, opened: false, address };
     try {
-      s.ws = new WebSocket(this.address);
+      s.ws = new WebSocket(address);
     } catch (err) {
-      this.queue.push({ id, kind: 'closed', code: BROKEN, reason: `network unreachable: the browser refused the address ${this.address} (${err.message})` });
+      this.queue.push({ id, kind: 'closed', code: BROKEN, reason: `network unreachable: the browser refused the address ${address} (${err.message})` });
       return;
     }
     this.sockets.set(id, s);
@@ -84,8 +98,8 @@ export class SocketLink {
       let code = ev.code, reason = ev.reason;
       if (NO_CLOSE_FRAME.has(code)) {
         code = BROKEN;
-        reason = s.opened ? `the connection to ${this.address} broke without a close (browser code ${ev.code})`
-          : `network unreachable: no connection to ${this.address}`;
+        reason = s.opened ? `the connection to ${address} broke without a close (browser code ${ev.code})`
+          : `network unreachable: no connection to ${address}`;
       }
       this.queue.push({ id, kind: 'closed', code, reason });
     };

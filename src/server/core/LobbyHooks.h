@@ -1,0 +1,50 @@
+#pragma once
+// What the room core tells a shared lobby (several servers, one list of open rooms) and asks of it.
+// The core calls these from inside its own calls; an implementation must not call back into the core
+// from there, and answers later through RoomCore::SearchDone and RoomCore::TicketChecked.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/core/RoomSink.h"
+
+namespace vex::server {
+
+// One open room as the lobby lists it.
+struct LobbyRoom {
+    std::string name;  // unique on this server
+    std::string gameVersion;
+    int maxPlayers = 0;
+    int freeSeats = 0;
+    bool open = true;
+    nlohmann::json listed = nlohmann::json::object();  // the lobby properties and their values
+    // Every join-random request this room answers, as text: see RoomCore's lobby keys.
+    std::vector<std::string> keys;
+};
+
+// The lobby's answer to a search: a room of this server, a seat held on another, or nothing.
+struct LobbyAnswer {
+    enum class Kind : std::uint8_t { Nothing, Local, Move };
+    Kind kind = Kind::Nothing;
+    std::string room;    // Local: the room's name
+    std::string url;     // Move: the server to move to
+    std::string ticket;  // Move: what the client presents there
+};
+
+class LobbyHooks {
+public:
+    virtual ~LobbyHooks() = default;
+    // The room is joinable (new, or its seats changed): list it or update its listing.
+    virtual void RoomListed(const LobbyRoom& room) = 0;
+    // The room closed, filled or was removed.
+    virtual void RoomUnlisted(const std::string& name) = 0;
+    // Find the oldest room for `key` across the servers. False when the lobby cannot answer now; the
+    // core then matches on this server alone.
+    virtual bool Search(ConnId conn, std::uint64_t search, const std::string& key) = 0;
+    // Redeem a ticket for a seat on this server. False when the lobby cannot answer now.
+    virtual bool CheckTicket(ConnId conn, std::uint64_t search, const std::string& ticket) = 0;
+};
+
+}  // namespace vex::server

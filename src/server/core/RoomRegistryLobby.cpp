@@ -1,0 +1,170 @@
+// The room core's side of a shared lobby: what it lists there, and join-random across the servers.
+#include <algorithm>
+#include <charconv>
+
+#include "server/core/RoomRegistry.h"
+
+namespace vex::server {
+
+using net::ProtocolCodec;
+namespace msg = net::msg;
+namespace err = net::err;
+
+namespace {
+constexpr char kSeparator = '\x1e';
+constexpr std::size_t kTicketChars = 32;
+
+bool IsTicket(std::string_view text) {
+    return text.size() == kTicketChars && std::all_of(text.begin(), text.end(), [](char ch) {
+               return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f');
+           });
+}
+}  // namespace
+
+// A join-random request as text, the same on every server: version, size (0: any) and the sorted
+// (name, value) pairs it asks for.
+std::string RoomRegistry::LobbyKey(const std::string& version, std::int64_t max, std::vector<std::string> pairs) {
+    std::sort(pairs.begin(), pairs.end());
+    std::string key = "v" + version + kSeparator + "m" + std::to_string(max);
+    for (const auto& pair : pairs) {
+        key.push_back(kSeparator);
+        key += pair;
+    }
+    return key;
+}
+
+// Every request the room answers: each subset of its listed pairs, at its size and at any size.
+std::vector<std::string> RoomRegistry::LobbyKeys(const Room& room) const {
+    std::vector<std::string> pairs;
+    std::string key;
+    for (const auto& name : room.lobbyNames) {
+        const auto value = room.properties.find(name);
+        if (value == room.properties.end() || !PairKey(name, *value, key)) continue;
+        if (std::find(pairs.begin(), pairs.end(), key) == pairs.end()) pairs.push_back(key);
+    }
+    std::vector<std::string> keys;
+    std::vector<std::string> subset;
+    for (std::size_t mask = 0; mask < (std::size_t{1} << pairs.size()); ++mask) {
+        subset.clear();
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if ((mask >> i) & 1) subset.push_back(pairs[i]);
+        }
+        keys.push_back(LobbyKey(room.gameVersion, room.maxPlayers, subset));
+        keys.push_back(LobbyKey(room.gameVersion, 0, subset));
+    }
+    return keys;
+}
+
+void RoomRegistry::ListInLobby(Room& room) {
+    if (room.Joinable() && !room.members.empty()) {
+        LobbyRoom listing;
+        listing.name = room.name;
+        listing.gameVersion = room.gameVersion;
+        listing.maxPlayers = room.maxPlayers;
+        listing.freeSeats = room.maxPlayers - static_cast<int>(room.members.size());
+        listing.open = room.open;
+        for (const auto& name : room.lobbyNames) {
+            const auto value = room.properties.find(name);
+            if (value != room.properties.end()) listing.listed[name] = *value;
+        }
+        listing.keys = room.lobbyKeys;
+        room.inLobby = true;
+        lobby_->RoomListed(listing);
+    } else if (room.inLobby) {
+        room.inLobby = false;
+        lobby_->RoomUnlisted(room.name);
+    }
+}
+
+Room* RoomRegistry::RoomNamed(const std::string& name) {
+    constexpr std::string_view kPrefix = "room-";
+    if (name.compare(0, kPrefix.size(), kPrefix) != 0) return nullptr;
+    std::uint64_t seq = 0;
+    const char* first = name.data() + kPrefix.size();
+    const char* last = name.data() + name.size();
+    const auto [end, ec] = std::from_chars(first, last, seq);
+    if (ec != std::errc() || end != last) return nullptr;
+    const auto it = rooms_.find(seq);
+    return it == rooms_.end() ? nullptr : it->second.get();
+}
+
+bool RoomRegistry::Seats(const Room& room, const Connection& c) const {
+    return room.Joinable() && !room.members.empty() && room.gameVersion == c.gameVersion;
+}
+
+bool RoomRegistry::SearchLobby(ConnId id, Connection& c, std::int64_t max, const Json& expected) {
+    std::vector<std::string> pairs;
+    std::string key;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (!PairKey(it.key(), it.value(), key)) return false;  // matches nothing anywhere
+        pairs.push_back(key);
+    }
+    if (pairs.size() > settings_.maxLobbyNames) return false;
+    c.search = nextSearch_++;
+    c.pending = Json{{"max", max}, {"props", expected}};
+    if (lobby_->Search(id, c.search, LobbyKey(c.gameVersion, max, std::move(pairs)))) return true;
+    c.search = 0;
+    c.pending = nullptr;
+    return false;
+}
+
+void RoomRegistry::SearchDone(ConnId id, std::uint64_t search, const LobbyAnswer& answer, double now) {
+    now_ = now;
+    const auto it = conns_.find(id);
+    if (it == conns_.end() || it->second.state == ConnState::Closing || it->second.search != search) return;
+    Connection& c = it->second;
+    c.search = 0;
+    const Json pending = std::move(c.pending);
+    c.pending = nullptr;
+    if (answer.kind == LobbyAnswer::Kind::Move) {
+        Deliver(id, Pack(Json{{"t", msg::kMove}, {"url", answer.url}, {"ticket", answer.ticket}}));
+    } else {
+        Room* room = answer.kind == LobbyAnswer::Kind::Local ? RoomNamed(answer.room) : nullptr;
+        if (room != nullptr && Seats(*room, c)) {
+            JoinRoom(id, c, *room);
+        } else {
+            // Nothing in the lobby, or the room filled meanwhile: this server's own rooms decide.
+            MatchLocally(id, c, pending.value("max", std::int64_t{0}), pending.value("props", Json::object()));
+        }
+    }
+    ProcessSlowReaders();
+}
+
+void RoomRegistry::OnJoinTicket(ConnId id, Connection& c, Json& m) {
+    if (c.room != nullptr) return Refuse(id, c, msg::kJoinTicket, err::kAlreadyInRoom, "already in a room");
+    if (c.search != 0) return Refuse(id, c, msg::kJoinTicket, err::kSearching, "a join-random is still being answered");
+    std::string_view ticket;
+    if (!ProtocolCodec::ReadString(m, "ticket", ticket) || !IsTicket(ticket)) {
+        return Refuse(id, c, msg::kJoinTicket, err::kBadTicket, "a ticket is 32 lowercase hex digits");
+    }
+    if (lobby_ == nullptr) {
+        return Refuse(id, c, msg::kJoinTicket, err::kBadTicket,
+                      "this server is not part of a cluster: no ticket is valid here");
+    }
+    c.search = nextSearch_++;
+    if (lobby_->CheckTicket(id, c.search, std::string(ticket))) return;
+    c.search = 0;
+    Deliver(id, Pack(Json{{"t", msg::kJoinRandomFailed},
+                          {"code", err::kNoMatch},
+                          {"msg", "the lobby is unreachable, so the ticket cannot be checked"}}));
+}
+
+void RoomRegistry::TicketChecked(ConnId id, std::uint64_t search, const std::string& roomName, double now) {
+    now_ = now;
+    const auto it = conns_.find(id);
+    if (it == conns_.end() || it->second.state == ConnState::Closing || it->second.search != search) return;
+    Connection& c = it->second;
+    c.search = 0;
+    if (roomName.empty()) {
+        Refuse(id, c, msg::kJoinTicket, err::kBadTicket, "ticket unknown, already used, expired or for another server");
+    } else if (Room* room = RoomNamed(roomName); room != nullptr && Seats(*room, c)) {
+        JoinRoom(id, c, *room);
+    } else {
+        Deliver(id, Pack(Json{{"t", msg::kJoinRandomFailed},
+                              {"code", err::kNoMatch},
+                              {"msg", "the room filled or closed before the move"}}));
+    }
+    ProcessSlowReaders();
+}
+
+}  // namespace vex::server
