@@ -18,6 +18,8 @@ struct RemoteCalls {
     static constexpr const char* ChooseColor = "ChooseColor";
     static constexpr const char* SyncDataBeforePlayGameForMasterClient = "SyncDataBeforePlayGameForMasterClient";
     static constexpr const char* Setup = "Setup";
+    static constexpr const char* RequestAllClient_IdTurnPlayerCheck = "RequestAllClient_IdTurnPlayerCheck";
+    static constexpr const char* SetIdTurnPlayerCheck = "SetIdTurnPlayerCheck";
     static constexpr const char* SetEndGameNetworkError = "SetEndGameNetworkError";
     static constexpr const char* SetEndGame = "SetEndGame";
 

@@ -11,6 +11,7 @@
 #include "online/ShowPing.h"
 #include "online/ShowStatusNetwork.h"
 #include "online/TableNetworkOnline.h"
+#include "online/TurnWatchdog.h"
 #include "platform/Engine.h"
 #include "platform/Text.h"
 #include "scenes/MatchFlowLayout.h"
@@ -39,6 +40,7 @@ void GameplayOnlineScene::Build(Engine& e) {
     roster->informationOnline = templ;
     room->AddComponent<ConnectAndJoinRandomRoom>();
     room->AddComponent<TableNetworkOnline>();
+    room->AddComponent<TurnWatchdog>();
     room->AddComponent<MatchNetworkOnline>();
     room->AddComponent<ShowStatusNetwork>();
 
