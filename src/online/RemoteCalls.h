@@ -9,6 +9,8 @@ namespace vex {
 struct RemoteCalls {
     static constexpr std::int32_t kTableView = 1;
     static constexpr std::int32_t kMatchView = 2;
+    // The table's spinning ring, whose angle the master client streams.
+    static constexpr std::int32_t kRingView = 3;
 
     static constexpr const char* PlayACard = "PlayACard";
     static constexpr const char* CallMasterClient_PlayACard = "CallMasterClient_PlayACard";

@@ -88,8 +88,11 @@ TEST(TurnWatchdog, TheFirstCheckPassesAndOneLateAnswerFailsOneCheck) {
         GameplayManager* t = self->client(i).table();
         if (a.name != RemoteCalls::SetIdTurnPlayerCheck || a.ints.size() != 2 || !t) return 0;
         if (t->SeatToPlay() != t->idMainPlayer || a.ints[0] == t->idMainPlayer) return 0;
+        // Hold the other seat's answer once this client's own answer to the question is in, so
+        // that the next check sees exactly one counter behind.
         const int stored = a.ints[0] == 0 ? t->idTurnPlayerCheck1 : t->idTurnPlayerCheck2;
-        if (stored == a.ints[1] || self->client(i).history().states().size() < 2) return 0;
+        const int own = t->idMainPlayer == 0 ? t->idTurnPlayerCheck1 : t->idTurnPlayerCheck2;
+        if (stored == a.ints[1] || own != t->idTurnPlayer || self->client(i).history().states().size() < 2) return 0;
         heldAt = i;
         failedBefore = TurnWatchdog::Instance->checksFailed;
         checksBefore = TurnWatchdog::Instance->checksMade;
