@@ -8,6 +8,7 @@
 #include "online/RemoteCalls.h"
 #include "online/RoomNetworkManager.h"
 #include "online/TableNetworkOnline.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
 
@@ -148,7 +149,17 @@ void TurnWatchdog::OnRpc(const net::RpcEvent& call) {
         }
         // A question from the player this table believes holds the turn: that player is alive.
         if (call.sender == room->OwnerOfSeat(table->SeatToPlay())) sinceProgress_ = 0;
-        if (room->SeatOfActor(client->LocalActor()) >= 0) RequestAllClient_IdTurnPlayerCheck();
+        if (room->SeatOfActor(client->LocalActor()) < 0) return;
+        const double now = engine().clock().time();
+        if (auto it = answeredAt_.find(call.sender);
+            it != answeredAt_.end() && now - it->second < kMinSecondsBetweenAnswers) {
+            if (floodLogged_++ == 0)
+                LogWarning("TurnWatchdog: " + who + " asks for the turn counter faster than every " +
+                           std::to_string(kMinSecondsBetweenAnswers) + " s; the extra questions are not answered");
+            return;
+        }
+        answeredAt_[call.sender] = now;
+        RequestAllClient_IdTurnPlayerCheck();
         return;
     }
     if (!TwoInts(call)) {

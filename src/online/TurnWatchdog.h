@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 
 #include "platform/ComponentOf.h"
 #include "platform/EngineRef.h"
@@ -28,6 +29,10 @@ public:
     // gone before this fires, and over twenty check intervals of a live turn player.
     static constexpr double kDefaultNoProgressSeconds = 45.0;
     double noProgressSeconds = kDefaultNoProgressSeconds;
+    // A player's questions answered at most this often: each question makes every client answer,
+    // so a flood of them would spend the others' message allowance at the room service. An honest
+    // turn player asks every 2 s.
+    static constexpr double kMinSecondsBetweenAnswers = 0.5;
 
     TurnWatchdog() = default;
     TurnWatchdog(const TurnWatchdog&) = delete;
@@ -53,6 +58,8 @@ private:
     void CheckTurn(GameplayManager& table);
     void WatchProgress(GameplayManager& table);
 
+    std::map<std::int32_t, double> answeredAt_;  // asker -> game time of the last answer
+    int floodLogged_ = 0;
     double sinceProgress_ = 0;
     int lastCounter_ = 0;
     bool watching_ = false;

@@ -2,6 +2,7 @@
 // chosen messages lost or held back on their way in to one client.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "cards/GameplayManager.h"
@@ -10,6 +11,7 @@
 #include "hosts/headless/OnlineMatchRunner.h"
 #include "keys/StoredKeys.h"
 #include "match/GameManager.h"
+#include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
 #include "online/TurnWatchdog.h"
 #include "platform/Engine.h"
@@ -227,6 +229,40 @@ TEST(TurnWatchdog, ASlowButLivePlayerIsNotEndedByTheTimeWithoutProgress) {
         EXPECT_FALSE(runner.client(i).table()->isNetworkError);
         EXPECT_GT(WatchdogOf(runner.client(i))->checksMade, 20);
     }
+}
+
+// A seated player who floods the others with questions gets one answer from each of them, not
+// one per question: the answers would spend the others' allowance at the room service.
+TEST(TurnWatchdog, AFloodOfQuestionsGetsOneAnswerFromEachClient) {
+    OnlineMatchRunner::Options o;
+    o.seats = 3;
+    o.seed = 2;
+    o.stuckAfterGameSeconds = 90;
+    double floodAt = -1;
+    std::map<std::int64_t, int> answers;  // seat -> answers that reached the asker right after the flood
+    OnlineMatchRunner* self = nullptr;
+    o.incomingFault = [&](int i, std::string_view bytes) {
+        if (i != 0 || floodAt < 0 || !self || self->now() > floodAt + 0.4) return 0;
+        const Arrival a = Read(bytes);
+        if (a.name == RemoteCalls::SetIdTurnPlayerCheck && a.ints.size() == 2) ++answers[a.ints[0]];
+        return 0;
+    };
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        if (floodAt >= 0 || !run.client(0).InMatch() || run.client(0).history().states().size() < 2) return;
+        run.client(0).table();  // client 0's engine
+        for (int k = 0; k < 10; ++k)
+            OnlineSession::Instance->client()->Rpc(RemoteCalls::kTableView,
+                                                   RemoteCalls::RequestAllClient_IdTurnPlayerCheck,
+                                                   net::RpcTarget::AllViaServer, {});
+        floodAt = run.now();
+    };
+    OnlineMatchRunner runner(o);
+    self = &runner;
+    runner.Run();
+    ASSERT_GE(floodAt, 0);
+    ASSERT_EQ(answers.size(), 3u);
+    for (const auto& [seat, n] : answers) EXPECT_LE(n, 2) << "seat " << seat;
+    EXPECT_TRUE(LoggedAnywhere(runner, "the extra questions are not answered"));
 }
 
 // Leaving an online match under way costs 15 rating points once, whether the page is hidden
