@@ -9,9 +9,12 @@
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/headless/OnlineClient.h"
 #include "hosts/headless/OnlineMatchRunner.h"
+#include "online/MasterClientSyncTransform.h"
 #include "online/NetworkRigidbody.h"
 #include "online/NetworkSmoothing.h"
 #include "online/NetworkView.h"
+#include "online/OnlineSession.h"
+#include "online/RemoteCalls.h"
 #include "platform/GameObject.h"
 #include "platform/Rigidbody.h"
 
@@ -147,6 +150,41 @@ TEST(NetworkSmoothing, TheTablesRingFollowsTheMasterClientsInAMatch) {
     ASSERT_GE(worst, 0);
     EXPECT_TRUE(copySpinOff);
     EXPECT_LT(worst, 4.0f);  // the streaming lag at 20 degrees a second
+}
+
+// "SyncPosition" places the object on every client when the master client sends it; one from
+// another player is ignored, and so is one that names another view.
+TEST(MasterClientSyncTransform, OnlyTheMasterClientPlacesTheObject) {
+    OnlineMatchRunner::Options o;
+    o.seats = 2;
+    o.seed = 9;
+    o.stuckAfterGameSeconds = 40;
+    int step = 0;
+    Vector3 masterRing, otherRing;
+    auto ring = [](OnlineClient& c) { return c.table()->effectRotate->gameObject(); };
+    auto send = [](OnlineClient& c, std::int32_t view, float x) {
+        c.table();  // the client's engine
+        OnlineSession::Instance->client()->Rpc(RemoteCalls::kRingView, MasterClientSyncTransform::kSyncPosition,
+                                               net::RpcTarget::AllBuffered, {view, x, 0.0f, 0.0f});
+    };
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        if (!run.started(1) || !run.client(0).InMatch() || !run.client(1).InMatch()) return;
+        if (step == 0) {
+            send(run.client(1), RemoteCalls::kRingView, 300.0f);      // not the master client
+            send(run.client(0), RemoteCalls::kRingView + 1, 200.0f);  // another view
+            send(run.client(0), RemoteCalls::kRingView, 100.0f);
+            step = 1;
+        } else if (step < 120 && ++step == 120) {
+            masterRing = ring(run.client(0))->transform().position();
+            otherRing = ring(run.client(1))->transform().position();
+        }
+    };
+    OnlineMatchRunner runner(o);
+    runner.Run();
+    ASSERT_EQ(step, 120);
+    EXPECT_FLOAT_EQ(masterRing.x, 100.0f);
+    EXPECT_FLOAT_EQ(otherRing.x, 100.0f);
+    EXPECT_TRUE(runner.client(0).host().LogContains("\"SyncPosition\" from player 2, not the master client; ignored"));
 }
 
 }  // namespace
