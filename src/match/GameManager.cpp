@@ -69,9 +69,18 @@ void GameManager::Update() {
 
 void GameManager::OnApplicationQuit() {
     if (!isOnline()) return;
-    if (statusGame == StatusGame::Start || statusGame == StatusGame::Playing)
-        Preferences::SetInt(StoredKeys::Elo, Preferences::GetInt(StoredKeys::Elo) - 15);
+    TakeQuitPenalty();
     if (network) network->Disconnect();
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+    if (paused && isOnline()) TakeQuitPenalty();
+}
+
+void GameManager::TakeQuitPenalty() {
+    if (quitPenaltyTaken_ || (statusGame != StatusGame::Start && statusGame != StatusGame::Playing)) return;
+    quitPenaltyTaken_ = true;
+    Preferences::SetInt(StoredKeys::Elo, Preferences::GetInt(StoredKeys::Elo) - 15);
 }
 
 void GameManager::TakeTable() {

@@ -47,6 +47,8 @@ public:
     void Start() override;
     void Update() override;
     void OnApplicationQuit() override;
+    // A page that is hidden may be discarded without a word: the quit rule's penalty is taken then.
+    void OnApplicationPause(bool paused) override;
 
     bool isOnline() const { return statusNetwork == StatusNetwork::Online; }
 
@@ -79,6 +81,9 @@ public:
 private:
     // Listens to the scene's table and hands it the network flag; the table never calls up here.
     void TakeTable();
+    // Lowers "Elo" by 15 for leaving an online match under way, once per match.
+    void TakeQuitPenalty();
+    bool quitPenaltyTaken_ = false;
     Ref<GameplayManager> table_;
 };
 

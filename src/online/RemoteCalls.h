@@ -9,6 +9,8 @@ namespace vex {
 struct RemoteCalls {
     static constexpr std::int32_t kTableView = 1;
     static constexpr std::int32_t kMatchView = 2;
+    // The table's spinning ring, whose angle the master client streams.
+    static constexpr std::int32_t kRingView = 3;
 
     static constexpr const char* PlayACard = "PlayACard";
     static constexpr const char* CallMasterClient_PlayACard = "CallMasterClient_PlayACard";
@@ -18,6 +20,8 @@ struct RemoteCalls {
     static constexpr const char* ChooseColor = "ChooseColor";
     static constexpr const char* SyncDataBeforePlayGameForMasterClient = "SyncDataBeforePlayGameForMasterClient";
     static constexpr const char* Setup = "Setup";
+    static constexpr const char* RequestAllClient_IdTurnPlayerCheck = "RequestAllClient_IdTurnPlayerCheck";
+    static constexpr const char* SetIdTurnPlayerCheck = "SetIdTurnPlayerCheck";
     static constexpr const char* SetEndGameNetworkError = "SetEndGameNetworkError";
     static constexpr const char* SetEndGame = "SetEndGame";
 

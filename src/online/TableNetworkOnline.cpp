@@ -182,6 +182,8 @@ void TableNetworkOnline::OnRpc(const net::RpcEvent& call) {
         ReceiveDeal(call);
         return;
     }
+    // The turn watchdog takes its own calls.
+    if (name == RemoteCalls::RequestAllClient_IdTurnPlayerCheck || name == RemoteCalls::SetIdTurnPlayerCheck) return;
     const bool fromMaster = call.sender == client->MasterClient();
     const bool seated = room->SeatOfActor(call.sender) >= 0;
     if (name == RemoteCalls::SetEndGameNetworkError) {

@@ -2,7 +2,12 @@
 
 #include "match/GameManager.h"
 #include "online/ConnectAndJoinRandomRoom.h"
+#include "cards/GameplayManager.h"
+#include "effects/RotateObject.h"
 #include "online/InformationOnline.h"
+#include "online/MasterClientSyncTransform.h"
+#include "online/NetworkSmoothing.h"
+#include "online/NetworkView.h"
 #include "online/MatchNetworkOnline.h"
 #include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
@@ -11,6 +16,7 @@
 #include "online/ShowPing.h"
 #include "online/ShowStatusNetwork.h"
 #include "online/TableNetworkOnline.h"
+#include "online/TurnWatchdog.h"
 #include "platform/Engine.h"
 #include "platform/Text.h"
 #include "scenes/MatchFlowLayout.h"
@@ -28,6 +34,18 @@ void GameplayOnlineScene::Build(Engine& e) {
     options.isBot = false;
     TableLayout::Objects table = TableLayout::Build(e, options);
     GameManager* gm = MatchFlowLayout::Build(e, true, table.endGameUI);
+    // The table's spinning ring turns as the master client's does: its angle is streamed, and
+    // the master's placement of it is imposed once.
+    if (RotateObject* spin = table.manager->effectRotate.get()) {
+        GameObject* ring = spin->gameObject();
+        auto* view = ring->AddComponent<NetworkView>();
+        view->viewID = RemoteCalls::kRingView;
+        auto* smoothing = ring->AddComponent<NetworkSmoothing>();
+        smoothing->isSyncPosition = false;
+        smoothing->localDriver = spin;
+        view->observed.emplace_back(smoothing);
+        ring->AddComponent<MasterClientSyncTransform>();
+    }
     // The connection state and then the search are shown from the start.
     if (gm->statusNetworkText) gm->statusNetworkText->gameObject()->parent()->SetActive(true);
     if (gm->timeSearchingText) gm->timeSearchingText->gameObject()->parent()->SetActive(true);
@@ -39,6 +57,7 @@ void GameplayOnlineScene::Build(Engine& e) {
     roster->informationOnline = templ;
     room->AddComponent<ConnectAndJoinRandomRoom>();
     room->AddComponent<TableNetworkOnline>();
+    room->AddComponent<TurnWatchdog>();
     room->AddComponent<MatchNetworkOnline>();
     room->AddComponent<ShowStatusNetwork>();
 

@@ -54,6 +54,37 @@ export function onlineTests(test, env) {
     }
   });
 
+  test('a page closed during play ends the match on the other pages with "There is a player disconnected!"', async () => {
+    const { browser } = env();
+    const own = await startServer();
+    const pages = [];
+    try {
+      for (let i = 0; i < 4; i++) {
+        pages.push(await onlinePage(browser, own, 21 + i));
+        await seated(pages[i]);
+      }
+      // play has begun on every page once its own hand lies face up
+      const faceUp = (p) => p.page.evaluate(() => window.vexolune.drawItems().filter((i) => /^card-/.test(i.sprite) && i.sprite !== 'card-back').length);
+      for (const [i, p] of pages.entries()) {
+        let n = 0;
+        for (let k = 0; k < 400 && n < 7; k++) { n = await faceUp(p); if (n < 7) await p.page.waitForTimeout(50); }
+        assert(n >= 7, `page ${i + 1}: its hand never showed (${n} cards face up)`);
+      }
+      await pages[3].page.close();
+      const shown = (p) => p.page.evaluate(() => window.vexolune.drawItems().find((i) => i.kind === 'text' && i.alpha > 0.5 && i.text === 'There is a player disconnected!') || null);
+      for (const [i, p] of pages.slice(0, 3).entries()) {
+        let item = null;
+        for (let k = 0; k < 600 && !item; k++) { item = await shown(p); if (!item) await p.page.waitForTimeout(50); }
+        assert(item, `page ${i + 1}: the end panel does not say "There is a player disconnected!": ${p.lines.slice(-8).join(' | ')}`);
+        if (i === 0) await p.page.screenshot({ path: join(screenshotDir(), 'online-player-disconnected.png') });
+      }
+      for (const [i, p] of pages.slice(0, 3).entries()) assert(p.errors.length === 0, `page ${i + 1}: console errors:\n${p.errors.join('\n')}`);
+    } finally {
+      for (const p of pages) await p.context.close();
+      await own.stop();
+    }
+  });
+
   test('four pages in one browser play a random 4-seat match to the end panel and rank it alike', async () => {
     const { browser } = env();
     const own = await startServer();

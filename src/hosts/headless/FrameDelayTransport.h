@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,9 +12,15 @@ namespace vex {
 
 // Holds every message of a transport, both ways, for a number of frames drawn from a seed, as a
 // network that is slow now and then would; messages keep their order. The owner calls
-// AdvanceFrame once before each frame of its engine.
+// AdvanceFrame once before each frame of its engine. Tests may set `incomingFault` to lose or hold
+// back chosen messages on their way in.
 class FrameDelayTransport : public net::Transport {
 public:
+    // For each message that arrives: -1 loses it, N > 0 holds it (and, to keep the order, what
+    // follows it) N frames longer, 0 lets it through as usual.
+    using Fault = std::function<int(std::string_view bytes)>;
+    Fault incomingFault;
+
     FrameDelayTransport(std::unique_ptr<net::Transport> inner, std::uint64_t seed, int minDelayFrames,
                         int maxDelayFrames)
         : inner_(std::move(inner)),
@@ -30,7 +37,14 @@ public:
     }
     bool Poll(net::TransportEvent& out) override {
         net::TransportEvent ev;
-        while (inner_->Poll(ev)) in_.push_back({Due(lastIn_), std::move(ev)});
+        while (inner_->Poll(ev)) {
+            const int fault =
+                incomingFault && ev.kind == net::TransportEvent::Kind::Message ? incomingFault(ev.bytes) : 0;
+            if (fault < 0) continue;
+            std::uint64_t due = Due(lastIn_) + static_cast<std::uint64_t>(fault);
+            lastIn_ = due;
+            in_.push_back({due, std::move(ev)});
+        }
         if (in_.empty() || in_.front().due > frame_) return false;
         out = std::move(in_.front().event);
         in_.pop_front();

@@ -38,7 +38,11 @@ void OnlineClient::Start() {
     }
     prefs.SetString(StoredKeys::NamePlayer, options_.name);
     prefs.SetInt(StoredKeys::Elo, 1000);
-    NetworkService::Install(e, factory_);
+    NetworkService* service = NetworkService::Install(e, factory_);
+    if (options_.speed > 1) {
+        service->settings.serializationRate = static_cast<int>(service->settings.serializationRate / options_.speed);
+        service->settings.sendRate = static_cast<int>(service->settings.sendRate / options_.speed);
+    }
     GameScenes::Register(e);
     e.LoadSceneNow("GameplayOnline");
     driver_ = std::make_unique<MatchDriver>(*host_, options_.seed);

@@ -27,6 +27,9 @@ public:
         int seats = 4;  // 4: the random mode; 2 or 3: a room of that size (the private mode's key)
         float minPause = 0.3f, maxPause = 1.5f;
         MatchDriver::Taps taps = MatchDriver::Taps::Person;
+        // How many times as fast as real time the game runs against a real server: the streaming
+        // rates are divided by it, so that the server, which counts real seconds, sees a person's.
+        double speed = 1;
     };
 
     OnlineClient(Options options, NetworkService::TransportFactory factory);

@@ -36,6 +36,10 @@ OnlineMatchRunner::OnlineMatchRunner(Options options) : options_(std::move(optio
                 std::make_unique<FrameDelayTransport>(std::make_unique<net::InProcessTransport>(*server_), linkSeed,
                                                       options_.minDelayFrames, options_.maxDelayFrames);
             links_[slot] = link.get();
+            if (options_.incomingFault)
+                link->incomingFault = [this, slot](std::string_view bytes) {
+                    return options_.incomingFault(static_cast<int>(slot), bytes);
+                };
             return std::unique_ptr<net::Transport>(std::move(link));
         }));
     }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/headless/MatchRunner.h"
@@ -35,11 +36,14 @@ public:
         // The first `together` clients after client 0 all start at the same moment.
         double joinGapSeconds = 1.0;
         int together = 1;
-        double stuckAfterGameSeconds = 1800;
+        // A two-seat match now and then runs to some 340 turns (over 30 minutes of play).
+        double stuckAfterGameSeconds = 3600;
         float minPause = 0.3f, maxPause = 1.5f;
         MatchDriver::Taps taps = MatchDriver::Taps::Person;
         // Called after every frame of every client: tests step in here (leave a room, send a call).
         std::function<void(OnlineMatchRunner&)> afterFrame;
+        // Faults on the way in to client i (see FrameDelayTransport::Fault).
+        std::function<int(int client, std::string_view bytes)> incomingFault;
     };
     struct ClientReport {
         int seat = -1;

@@ -63,6 +63,7 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
         OnlineClient::Options o;
         o.seed = crowd.seed * 1000003 + static_cast<std::uint64_t>(match) * 7919 + static_cast<std::uint64_t>(i);
         o.name = names[i % 8];
+        o.speed = crowd.speed;
         const std::string url = crowd.url;
         clients.push_back(std::make_unique<OnlineClient>(o, [url] {
             return std::unique_ptr<vex::net::Transport>(std::make_unique<vex::net::WebSocketTransport>(url));

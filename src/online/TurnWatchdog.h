@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <map>
+
+#include "platform/ComponentOf.h"
+#include "platform/EngineRef.h"
+#include "platform/network/NetworkListener.h"
+
+namespace vex {
+
+class GameplayManager;
+
+// The turn watchdog of an online match. The client whose player holds the turn asks every client
+// for its turn counter every kCheckSeconds and compares the answers that came back to the last
+// question; five disagreeing checks in a row end the match for all as a network error. The
+// counters it compares live on the table (idTurnPlayerCheck1..4, timeCheck, countErrorNetwork).
+//
+// Tables that drift apart can leave no client believing it holds the turn, and then nobody asks.
+// So every client also ends the match when, while playing, it has seen neither a turn change nor
+// a question from the player it believes holds the turn for noProgressSeconds. A live turn player
+// asks every 2 s however long it thinks, so only a silent table trips this.
+class TurnWatchdog : public ComponentOf<TurnWatchdog>, public net::NetworkListener {
+public:
+    static inline EngineRef<TurnWatchdog> Instance;
+
+    static constexpr float kCheckSeconds = 2.0f;
+    static constexpr int kFailedChecksToEnd = 5;
+    // Well above the room server's 30 s idle timeout, so that a player who vanished is reported as
+    // gone before this fires, and over twenty check intervals of a live turn player.
+    static constexpr double kDefaultNoProgressSeconds = 45.0;
+    double noProgressSeconds = kDefaultNoProgressSeconds;
+    // A player's questions answered at most this often: each question makes every client answer,
+    // so a flood of them would spend the others' message allowance at the room service. An honest
+    // turn player asks every 2 s.
+    static constexpr double kMinSecondsBetweenAnswers = 0.5;
+
+    TurnWatchdog() = default;
+    TurnWatchdog(const TurnWatchdog&) = delete;
+
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // The senders and receivers of the check.
+    void RequestAllClient_IdTurnPlayerCheck_RPC();
+    void RequestAllClient_IdTurnPlayerCheck();
+    void SetIdTurnPlayerCheck_RPC(int idPlayer, int value);
+    void SetIdTurnPlayerCheck(int idPlayer, int value);
+
+    void OnRpc(const net::RpcEvent& call) override;
+
+    // For tests: the checks made, and the game seconds since the last sign of turn progress.
+    int checksMade = 0, checksFailed = 0;
+    double SecondsWithoutProgress() const { return sinceProgress_; }
+
+private:
+    // One watchdog step of a frame while playing, on the turn player's client.
+    void CheckTurn(GameplayManager& table);
+    void WatchProgress(GameplayManager& table);
+
+    std::map<std::int32_t, double> answeredAt_;  // asker -> game time of the last answer
+    int floodLogged_ = 0;
+    double sinceProgress_ = 0;
+    int lastCounter_ = 0;
+    bool watching_ = false;
+};
+
+}  // namespace vex

@@ -1,0 +1,310 @@
+// The turn watchdog and the network failures of an online match, on the virtual clock, with
+// chosen messages lost or held back on their way in to one client.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "cards/GameplayManager.h"
+#include "cards/TableRules.h"
+#include "hosts/headless/OnlineClient.h"
+#include "hosts/headless/OnlineMatchRunner.h"
+#include "keys/StoredKeys.h"
+#include "match/GameManager.h"
+#include "online/OnlineSession.h"
+#include "online/RemoteCalls.h"
+#include "online/TurnWatchdog.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Preferences.h"
+#include "platform/Text.h"
+#include "platform/network/ProtocolCodec.h"
+
+namespace vex {
+namespace {
+
+// A remote call as it arrives, or an empty name for any other message.
+struct Arrival {
+    std::string name;
+    std::vector<std::int64_t> ints;
+};
+
+Arrival Read(std::string_view bytes) {
+    Arrival a;
+    net::Json m;
+    if (!net::ProtocolCodec::Decode(bytes, m) || net::ProtocolCodec::TypeOf(m) != "rpc") return a;
+    std::string_view name;
+    if (!net::ProtocolCodec::ReadString(m, "name", name)) return a;
+    a.name = std::string(name);
+    if (auto args = m.find("args"); args != m.end() && args->is_array())
+        for (const auto& v : *args)
+            if (v.is_number_integer()) a.ints.push_back(v.get<std::int64_t>());
+    return a;
+}
+
+TurnWatchdog* WatchdogOf(OnlineClient& c) {
+    c.table();  // makes the client's engine the current one
+    return TurnWatchdog::Instance;
+}
+
+std::string EndText(OnlineClient& c) { return c.table()->endGameUI->GetChild(1)->GetComponent<Text>()->text; }
+
+bool NumberCardAt(GameplayManager& t, std::int64_t seat, std::int64_t index) {
+    if (seat < 0 || seat > 3) return false;
+    const auto& ids = t.IdListOf(static_cast<int>(seat));
+    if (index < 0 || index >= static_cast<std::int64_t>(ids.size())) return false;
+    TableRules::Face f;
+    return TableRules::ParseCardId(ids[static_cast<size_t>(index)], f.value, f.colour) && f.value <= 9;
+}
+
+bool LoggedAnywhere(OnlineMatchRunner& runner, const char* fragment) {
+    for (int i = 0; i < runner.clientCount(); ++i)
+        if (runner.client(i).host().LogContains(fragment)) return true;
+    return false;
+}
+
+void ExpectNetworkErrorEverywhere(OnlineMatchRunner& runner, const OnlineMatchRunner::Report& r) {
+    EXPECT_TRUE(r.ended);
+    for (int i = 0; i < runner.clientCount(); ++i) {
+        SCOPED_TRACE("client " + std::to_string(i));
+        EXPECT_TRUE(runner.client(i).table()->isNetworkError);
+        EXPECT_EQ(EndText(runner.client(i)), "Network error!");
+    }
+}
+
+// The first check of a match compares counters nobody has reported yet (all 0) and passes; one
+// answer held back past the next check makes that one check fail, and the check after it, which
+// finds the answer in, clears the count.
+TEST(TurnWatchdog, TheFirstCheckPassesAndOneLateAnswerFailsOneCheck) {
+    OnlineMatchRunner::Options o;
+    o.seats = 2;
+    o.seed = 3;
+    o.minPause = o.maxPause = 9.0f;  // turns long enough for several checks
+    int heldAt = -1;
+    OnlineMatchRunner* self = nullptr;
+    bool firstChecked = false, firstPassed = false;
+    int failedBefore = -1, checksBefore = -1, failedAfter = -1, countAfter = -1;
+    o.incomingFault = [&](int i, std::string_view bytes) {
+        if (heldAt >= 0 || !self || !self->started(i)) return 0;
+        const Arrival a = Read(bytes);
+        GameplayManager* t = self->client(i).table();
+        if (a.name != RemoteCalls::SetIdTurnPlayerCheck || a.ints.size() != 2 || !t) return 0;
+        if (t->SeatToPlay() != t->idMainPlayer || a.ints[0] == t->idMainPlayer) return 0;
+        // Hold the other seat's answer once this client's own answer to the question is in, so
+        // that the next check sees exactly one counter behind.
+        const int stored = a.ints[0] == 0 ? t->idTurnPlayerCheck1 : t->idTurnPlayerCheck2;
+        const int own = t->idMainPlayer == 0 ? t->idTurnPlayerCheck1 : t->idTurnPlayerCheck2;
+        if (stored == a.ints[1] || own != t->idTurnPlayer || self->client(i).history().states().size() < 2) return 0;
+        heldAt = i;
+        failedBefore = TurnWatchdog::Instance->checksFailed;
+        checksBefore = TurnWatchdog::Instance->checksMade;
+        return 150;  // 2.5 s: past the next check
+    };
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        for (int i = 0; i < run.clientCount(); ++i) {
+            if (!run.started(i)) continue;
+            TurnWatchdog* w = WatchdogOf(run.client(i));
+            GameplayManager* t = run.client(i).table();
+            if (!w || !t) continue;
+            if (!firstChecked && w->checksMade == 1) {
+                firstChecked = true;
+                firstPassed = w->checksFailed == 0;
+            }
+            if (i == heldAt && failedAfter < 0 && w->checksMade == checksBefore + 2) {
+                failedAfter = w->checksFailed;
+                countAfter = t->countErrorNetwork;
+            }
+        }
+    };
+    OnlineMatchRunner runner(o);
+    self = &runner;
+    const OnlineMatchRunner::Report r = runner.Run();
+    EXPECT_TRUE(firstChecked && firstPassed) << r.seconds << " " << (r.broken.empty() ? "" : r.broken[0]);
+    ASSERT_GE(heldAt, 0);
+    // The check after the hold fails, the one after that passes.
+    EXPECT_EQ(failedAfter - failedBefore, 1);
+    EXPECT_EQ(countAfter, 0);
+    EXPECT_TRUE(r.ended);
+    for (int i = 0; i < runner.clientCount(); ++i) EXPECT_FALSE(runner.client(i).table()->isNetworkError);
+}
+
+// A call lost on its way to one client leaves that table a turn behind, and a client that stops
+// answering leaves its reported counter behind: every later check of the turn player fails, and
+// the fifth ends the match for all. (When the next turn is too short for five checks, say an
+// automatic draw, the table behind waits for a player who does not think the turn is theirs, and
+// the time without progress ends it; every faulty run ends as a network error either way.)
+TEST(TurnWatchdog, TablesApartEndTheMatchForAllAfterTheFifthFailingCheck) {
+    enum class Fault { LostPlayACard, LostNextTurn, StopsAnswering };
+    for (const Fault fault : {Fault::LostPlayACard, Fault::LostNextTurn, Fault::StopsAnswering}) {
+        SCOPED_TRACE(fault == Fault::LostPlayACard  ? "lost PlayACard"
+                     : fault == Fault::LostNextTurn ? "lost NextTurn"
+                                                    : "stops answering");
+        bool done = false;
+        for (std::uint64_t seed = 1; seed <= 6 && !done; ++seed) {
+            OnlineMatchRunner::Options o;
+            o.seed = seed;
+            o.minPause = o.maxPause = 14.0f;  // turns long enough for five checks
+            OnlineMatchRunner* self = nullptr;
+            int faulty = -1;
+            o.incomingFault = [&](int i, std::string_view bytes) {
+                if (!self || !self->started(i)) return 0;
+                GameplayManager* t = self->client(i).table();
+                if (!t) return 0;
+                const Arrival a = Read(bytes);
+                if (faulty >= 0) {
+                    return i == faulty && fault == Fault::StopsAnswering &&
+                                   a.name == RemoteCalls::RequestAllClient_IdTurnPlayerCheck
+                               ? -1
+                               : 0;
+                }
+                const bool across = (t->SeatToPlay() + 2) % 4 == t->idMainPlayer;
+                bool hit = false;
+                if (fault == Fault::LostPlayACard)
+                    hit = a.name == RemoteCalls::PlayACard && a.ints.size() == 2 && across &&
+                          NumberCardAt(*t, a.ints[0], a.ints[1]);
+                else if (fault == Fault::LostNextTurn)
+                    hit = a.name == RemoteCalls::NextTurn && across;
+                else
+                    hit = a.name == RemoteCalls::RequestAllClient_IdTurnPlayerCheck &&
+                          self->client(i).history().states().size() >= 3 && t->SeatToPlay() != t->idMainPlayer;
+                if (!hit) return 0;
+                faulty = i;
+                return -1;
+            };
+            OnlineMatchRunner runner(o);
+            self = &runner;
+            const OnlineMatchRunner::Report r = runner.Run();
+            if (faulty < 0) continue;
+            ExpectNetworkErrorEverywhere(runner, r);
+            done = LoggedAnywhere(runner, "the turn counters disagreed at 5 checks in a row");
+        }
+        EXPECT_TRUE(done);
+    }
+}
+
+// Two seats and a lost play: each table believes the other player holds the turn, so nobody
+// checks. Every client then ends the match once it has seen no turn progress for the set time.
+TEST(TurnWatchdog, AMatchThatNobodyWatchesEndsAfterTheTimeWithoutProgress) {
+    OnlineMatchRunner::Options o;
+    o.seats = 2;
+    o.seed = 5;
+    OnlineMatchRunner* self = nullptr;
+    int lostAt = -1;
+    double lostWhen = 0;
+    o.incomingFault = [&](int i, std::string_view bytes) {
+        if (lostAt >= 0 || !self || !self->started(i)) return 0;
+        GameplayManager* t = self->client(i).table();
+        const Arrival a = Read(bytes);
+        if (!t || a.name != RemoteCalls::PlayACard || a.ints.size() != 2 || t->SeatToPlay() == t->idMainPlayer ||
+            !NumberCardAt(*t, a.ints[0], a.ints[1]) || self->client(i).history().states().size() < 3)
+            return 0;
+        lostAt = i;
+        lostWhen = self->now();
+        return -1;
+    };
+    OnlineMatchRunner runner(o);
+    self = &runner;
+    const OnlineMatchRunner::Report r = runner.Run();
+    ASSERT_GE(lostAt, 0);
+    ExpectNetworkErrorEverywhere(runner, r);
+    EXPECT_TRUE(LoggedAnywhere(runner, "has not been heard from for 45 s"));
+    // Not before the set time, and not long after it (the slow-motion ending and panel follow).
+    EXPECT_GT(r.seconds - lostWhen, TurnWatchdog::kDefaultNoProgressSeconds);
+    EXPECT_LT(r.seconds - lostWhen, TurnWatchdog::kDefaultNoProgressSeconds + 20);
+}
+
+// A player who thinks longer than the time without turn progress is still heard from: the
+// checks that their client sends every 2 s keep the others waiting.
+TEST(TurnWatchdog, ASlowButLivePlayerIsNotEndedByTheTimeWithoutProgress) {
+    OnlineMatchRunner::Options o;
+    o.seats = 2;
+    o.seed = 2;
+    o.minPause = o.maxPause = static_cast<float>(TurnWatchdog::kDefaultNoProgressSeconds + 15);
+    o.stuckAfterGameSeconds = 400;
+    OnlineMatchRunner runner(o);
+    const OnlineMatchRunner::Report r = runner.Run();
+    EXPECT_GE(runner.client(0).history().states().size(), 4u);
+    for (int i = 0; i < runner.clientCount(); ++i) {
+        SCOPED_TRACE("client " + std::to_string(i));
+        EXPECT_FALSE(runner.client(i).table()->isNetworkError);
+        EXPECT_GT(WatchdogOf(runner.client(i))->checksMade, 20);
+    }
+}
+
+// A seated player who floods the others with questions gets one answer from each of them, not
+// one per question: the answers would spend the others' allowance at the room service.
+TEST(TurnWatchdog, AFloodOfQuestionsGetsOneAnswerFromEachClient) {
+    OnlineMatchRunner::Options o;
+    o.seats = 3;
+    o.seed = 2;
+    o.stuckAfterGameSeconds = 90;
+    double floodAt = -1;
+    std::map<std::int64_t, int> answers;  // seat -> answers that reached the asker right after the flood
+    OnlineMatchRunner* self = nullptr;
+    o.incomingFault = [&](int i, std::string_view bytes) {
+        if (i != 0 || floodAt < 0 || !self || self->now() > floodAt + 0.4) return 0;
+        const Arrival a = Read(bytes);
+        if (a.name == RemoteCalls::SetIdTurnPlayerCheck && a.ints.size() == 2) ++answers[a.ints[0]];
+        return 0;
+    };
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        if (floodAt >= 0 || !run.client(0).InMatch() || run.client(0).history().states().size() < 2) return;
+        run.client(0).table();  // client 0's engine
+        for (int k = 0; k < 10; ++k)
+            OnlineSession::Instance->client()->Rpc(RemoteCalls::kTableView,
+                                                   RemoteCalls::RequestAllClient_IdTurnPlayerCheck,
+                                                   net::RpcTarget::AllViaServer, {});
+        floodAt = run.now();
+    };
+    OnlineMatchRunner runner(o);
+    self = &runner;
+    runner.Run();
+    ASSERT_GE(floodAt, 0);
+    ASSERT_EQ(answers.size(), 3u);
+    for (const auto& [seat, n] : answers) EXPECT_LE(n, 2) << "seat " << seat;
+    EXPECT_TRUE(LoggedAnywhere(runner, "the extra questions are not answered"));
+}
+
+// Leaving an online match under way costs 15 rating points once, whether the page is hidden
+// (a phone may discard it without a word), unloaded, or both; leaving during the search is free.
+TEST(TurnWatchdog, HidingOrQuittingAMatchUnderWayLowersTheRatingBy15Once) {
+    struct Case {
+        bool searching, quits;
+        int cost;
+    };
+    for (const Case c : {Case{true, true, 0}, Case{false, false, 15}, Case{false, true, 15}}) {
+        SCOPED_TRACE(std::string(c.searching ? "during the search" : "during play") +
+                     (c.quits ? ", hidden twice and unloaded" : ", hidden"));
+        OnlineMatchRunner::Options o;
+        o.seats = 2;
+        o.seed = 4;
+        o.stuckAfterGameSeconds = 120;
+        int before = 0, after = 0;
+        bool left = false;
+        o.afterFrame = [&](OnlineMatchRunner& run) {
+            if (left || !run.started(0)) return;
+            OnlineClient& me = run.client(0);
+            const bool playing = me.InMatch() && me.history().states().size() >= 2;
+            const bool searching = me.InRoom() && !me.InMatch();
+            if (c.searching ? !searching : !playing) return;
+            Engine& e = me.host().engine();
+            before = me.host().preferences().GetInt(StoredKeys::Elo);
+            e.Pause();
+            if (c.quits) {
+                e.Resume();
+                e.Pause();
+                e.Quit();
+            }
+            after = me.host().preferences().GetInt(StoredKeys::Elo);
+            left = true;
+            run.Drop(0);
+        };
+        OnlineMatchRunner runner(o);
+        runner.Run();
+        ASSERT_TRUE(left);
+        EXPECT_EQ(before - after, c.cost);
+    }
+}
+
+}  // namespace
+}  // namespace vex
