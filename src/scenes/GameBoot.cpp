@@ -52,7 +52,9 @@ void GameBoot::AwaitMenu(Engine& engine, int seats, Mode mode, int framesWaited)
 
 void GameBoot::StartMatch(Engine& engine, int seats, Mode mode) {
     MainMenu* menu = MainMenu::Instance.get();
-    const char* what = mode == Mode::OnlineRandom ? "random online match" : "quick match";
+    const char* what = mode == Mode::OnlineRandom    ? "random online match"
+                       : mode == Mode::OnlinePrivate ? "private room"
+                                                     : "quick match";
     if (!menu) {
         LogWarning(std::string("The first scene has no main menu: no ") + what + " is started.");
         return;
@@ -62,6 +64,10 @@ void GameBoot::StartMatch(Engine& engine, int seats, Mode mode) {
     if (mode == Mode::OnlineRandom) {
         if (seats) Log("A random online room has four seats: the seat count asked for does not apply.");
         menu->ButtonClickModeGame(StoredKeys::OnlineRandom);
+        menu->ButtonEnterToGameplay();
+    } else if (mode == Mode::OnlinePrivate) {
+        if (seats) menu->ButtonSetNumberOfPlayers(seats - 2);
+        menu->ButtonClickModeGame(StoredKeys::OnlinePrivate);
         menu->ButtonEnterToGameplay();
     } else {
         if (seats) menu->ButtonSetNumberOfPlayers(seats - 2);

@@ -9,9 +9,10 @@ class Engine;
 // controls. Hosts call this instead of reaching into the menu themselves.
 class GameBoot {
 public:
-    enum class Mode { QuickMatch, OnlineRandom };
+    enum class Mode { QuickMatch, OnlineRandom, OnlinePrivate };
     // seats 2..4, or 0 for the menu's own choice; anything else is logged and treated as 0. A
-    // random online room always has four seats: seats do not apply to it.
+    // random online room always has four seats: seats do not apply to it. A private room has the
+    // seats of a quick match.
     static void Start(Engine& engine, int seats, Mode mode = Mode::QuickMatch);
     // A match is under way: leaving now loses it (the host warns before the page goes away).
     static bool MatchUnderWay(Engine& engine);

@@ -23,7 +23,7 @@ const ADDRESS = {
   timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
   scene: { rule: 'the name of a test scene, with test=1', instead: 'the game\'s first scene', read: (v) => (/^Test[A-Za-z]{1,40}$/.test(v) ? v : undefined) },
   gl: { rule: '0 keeps to the plain canvas upscale, 1 uses WebGL2 where there is one', instead: 'WebGL2 where there is one', read: onOff },
-  mode: { rule: 'online plays a random online match', instead: 'the quick match', read: (v) => (v === 'online' ? v : undefined) },
+  mode: { rule: 'online plays a random online match, private opens a private room', instead: 'the quick match', read: (v) => (v === 'online' || v === 'private' ? v : undefined) },
   server: { rule: 'a ws:// or wss:// address of a room server', instead: `the page's own server ${pageSocketAddress(location)}`, read: readSocketAddress },
 };
 // The value of an address parameter, or undefined when it is absent or refused.
@@ -275,13 +275,13 @@ class Host {
 
     // The game opens its first scene and, until the menu leads into every mode, goes on into a
     // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice),
-    // or with ?mode=online into a random online match.
+    // with ?mode=online into a random online match, or with ?mode=private into a private room.
     // A browser test may open one of its own scenes instead (?test=1&scene=TestTextEntry).
     const testScene = addressParam('scene');
     if (testScene && !(testHooks && this.openTestScene(testScene))) {
       console.warn(`The address parameter scene=${testScene} is refused (the name of a test scene, with test=1): the game's first scene instead.`);
     }
-    if (!testScene || !this.testSceneOpen) this.exports.vex_boot(addressParam('seats') ?? 0, addressParam('mode') === 'online' ? 1 : 0);
+    if (!testScene || !this.testSceneOpen) this.exports.vex_boot(addressParam('seats') ?? 0, { online: 1, private: 2 }[addressParam('mode')] ?? 0);
     this.bindInput();
     this.running = true;
     this.last = performance.now();
