@@ -40,12 +40,12 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     const SceneBuilder make(e);
     GameObject* ui = e.Find("GameUI");
     const int seats = Preferences::GetInt(StoredKeys::MaxPlayer);
+    const std::string seatsText = std::to_string(seats >= 2 && seats <= 4 ? seats : 2) + " seats";
 
     // Create or join: the first choice, shown a moment after the scene fades in.
     GameObject* choose = Popup(make, ui, "CreateOrJoinRoom", {860, 760}, 40);
     make.Label("Title", choose, {0, 300}, {780, 100}, "PRIVATE ROOM", 64)->bold = true;
-    make.Label("Seats", choose, {0, 200}, {780, 70},
-               std::to_string(seats >= 2 && seats <= 4 ? seats : 2) + " SEATS: your friends choose the same", 36);
+    make.Label("Seats", choose, {0, 210}, {780, 60}, seatsText + ": your friends choose the same", 36);
     Button* create = make.ImageButton("ButtonCreate", choose, {0, 40}, {600, 150}, "button-play", "CREATE ROOM", 52);
     create->onClick.AddListener([gm, controller] {
         if (!gm || !controller) return;
@@ -53,16 +53,21 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
         controller->ConnectToMasterClientToCreateRoom();
     });
     Button* join = make.ImageButton("ButtonJoin", choose, {0, -160}, {600, 150}, "button-keep", "JOIN ROOM", 52);
-    join->onClick.AddListener([gm] {
-        if (gm) gm->ShowPopupJoinRoom();
+    Ref<GameObject> chooseRef = choose;
+    join->onClick.AddListener([gm, chooseRef] {
+        if (!gm) return;
+        gm->ShowPopupJoinRoom();
+        // The form takes the choice's place; BACK brings the choice back.
+        if (chooseRef) chooseRef->SetActive(false);
     });
     gm->createOrJoinRoomUI = choose;
 
     // The join form: a large code field (on a phone it opens the keyboard and takes a paste).
-    GameObject* form = Popup(make, ui, "JoinRoom", {860, 760}, 200);
-    make.Label("Title", form, {0, 470}, {780, 100}, "ROOM CODE", 64)->bold = true;
-    make.Label("Hint", form, {0, 390}, {780, 60}, "Type the code your friend sees", 36);
-    GameObject* fieldObject = make.ImageRect("InputCode", form, {0, 250}, {700, 160}, "button", true);
+    // High on the screen: the phone's keyboard covers the lower half.
+    GameObject* form = Popup(make, ui, "JoinRoom", {860, 700}, 200);
+    make.Label("Title", form, {0, 450}, {780, 100}, "ROOM CODE", 64)->bold = true;
+    make.Label("Hint", form, {0, 370}, {780, 60}, "Type the code your friend sees", 36);
+    GameObject* fieldObject = make.ImageRect("InputCode", form, {0, 240}, {700, 160}, "button", true);
     Text* fieldText = make.Label("Text", fieldObject, {0, 0}, {660, 140}, "", 80);
     fieldText->color = Color::black();
     fieldText->bold = true;
@@ -81,15 +86,16 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
         controller->ConnectToMasterClientToJoinRoom();
     });
     Button* back = make.ImageButton("ButtonBack", form, {-230, 40}, {300, 150}, "button", "BACK", 48);
-    back->onClick.AddListener([formRef] {
+    back->onClick.AddListener([formRef, chooseRef] {
         if (formRef) formRef->SetActive(false);
+        if (chooseRef) chooseRef->SetActive(true);
     });
     gm->joinRoomPanel = form;
 
     // The code panel: large, for the creator to read out while the friends join.
     GameObject* code = make.ImageRect("PasswordUI", ui, {0, -560}, {900, 330}, "panel-window", false);
     make.Label("Hint", code, {0, 110}, {840, 60}, "Tell your friends this code", 36);
-    Text* password = make.Label("Password", code, {0, 10}, {860, 120}, "", 76);
+    Text* password = make.Label("Password", code, {0, 10}, {860, 120}, "", 68);
     password->bold = true;
     Text* server = make.Label("Server", code, {0, -100}, {840, 60}, "", 36);
     code->SetActive(false);
@@ -98,12 +104,13 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     gm->serverText = server;
 
     // A join that found no room.
-    GameObject* error = Popup(make, ui, "ErrorPanel", {860, 560}, 40);
-    make.Label("Title", error, {0, 180}, {780, 100}, "NO ROOM FOUND", 64)->bold = true;
-    make.Label("Text", error, {0, 60}, {780, 120},
-               "Check the code (capitals count) and that you chose the same number of seats.", 36);
+    // As large as the choice it lies over, which it hides.
+    GameObject* error = Popup(make, ui, "ErrorPanel", {860, 760}, 40);
+    make.Label("Title", error, {0, 300}, {780, 100}, "NO ROOM FOUND", 64)->bold = true;
+    make.Label("Text", error, {0, 190}, {780, 60}, "Check the code: capitals count.", 40);
+    make.Label("Seats", error, {0, 120}, {780, 60}, "Did you both choose " + seatsText + "?", 40);
     Ref<GameObject> errorRef = error;
-    Button* ok = make.ImageButton("ButtonOk", error, {0, -140}, {360, 140}, "button-play", "OK", 52);
+    Button* ok = make.ImageButton("ButtonOk", error, {0, -100}, {360, 140}, "button-play", "OK", 52);
     ok->onClick.AddListener([errorRef] {
         if (errorRef) errorRef->SetActive(false);
     });
