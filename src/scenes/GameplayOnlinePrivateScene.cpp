@@ -93,11 +93,20 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     gm->joinRoomPanel = form;
 
     // The code panel: large, for the creator to read out while the friends join.
-    GameObject* code = make.ImageRect("PasswordUI", ui, {0, -560}, {900, 330}, "panel-window", false);
-    make.Label("Hint", code, {0, 110}, {840, 60}, "Tell your friends this code", 36);
-    Text* password = make.Label("Password", code, {0, 10}, {860, 120}, "", 68);
+    GameObject* code = make.ImageRect("PasswordUI", ui, {0, -530}, {900, 430}, "panel-window", false);
+    make.Label("Hint", code, {0, 160}, {840, 60}, "Tell your friends this code", 36);
+    Text* password = make.Label("Password", code, {0, 70}, {860, 120}, "", 68);
     password->bold = true;
-    Text* server = make.Label("Server", code, {0, -100}, {840, 60}, "", 36);
+    // The page's clipboard; where it may not be written, the page shows the code selected.
+    Button* copy = make.ImageButton("ButtonCopy", code, {0, -70}, {320, 110}, "button", "COPY", 44);
+    Ref<Button> copyRef = copy;
+    copy->onClick.AddListener([controller, copyRef] {
+        if (!controller || controller->passwordRoom.empty()) return;
+        controller->engine().clipboard().Copy(controller->passwordRoom);
+        GameObject* label = copyRef ? copyRef->gameObject()->FindChild("Text") : nullptr;
+        if (Text* text = label ? label->GetComponent<Text>() : nullptr) text->text = "COPIED";
+    });
+    Text* server = make.Label("Server", code, {0, -165}, {840, 60}, "", 36);
     code->SetActive(false);
     gm->passwordUI = code;
     gm->passwordText = password;

@@ -136,6 +136,11 @@ TEST_F(PrivateRooms, TheChoiceAppearsAfterAMomentAndTheCreatorShowsItsCodeAndSer
     EXPECT_EQ(creator.host.preferences().GetString(StoredKeys::PasswordPrivateRoom),
               "VexoluneTypeGame3SizeRoom2Password: " + code);
     EXPECT_EQ(creator.Status(), GameManager::StatusGame::SearchingForPlayer);
+    // The copy control hands the code to the system's clipboard.
+    EXPECT_TRUE(creator.host.Press("GameUI/PasswordUI/ButtonCopy"));
+    Run(0.1);
+    EXPECT_EQ(creator.host.clipboard().copied(), std::vector<std::string>{code});
+    EXPECT_EQ(creator.Label("GameUI/PasswordUI/ButtonCopy/Text"), "COPIED");
 
     // A second request while connected only changes what is asked for: no new room, the same connection.
     creator.Controller().ConnectToMasterClientToJoinRoom();

@@ -80,6 +80,21 @@ export function privateTests(test, env) {
       const code = shown.slice('PASSWORD: '.length);
       await waitText(host, /^SERVER: local$/, '"SERVER: local"');
       await host.page.screenshot({ path: join(shots, 'private-code.png') });
+      // The copy control: the page's clipboard, or the code shown selected for the system's copy.
+      await tap(host, 'PasswordUI/ButtonCopy');
+      await waitText(host, /^COPIED$/, '"COPIED"');
+      let copied = null;
+      for (let i = 0; i < 100 && !(copied && copied.how !== 'pending'); i++) {
+        copied = (await host.page.evaluate(() => window.vexolune.textEntry())).copied;
+        await host.page.waitForTimeout(20);
+      }
+      assert(copied && copied.text === code && copied.how !== 'pending', `the copy control copied ${JSON.stringify(copied)}, not ${code}`);
+      const after = await host.page.evaluate(() => window.vexolune.textEntry());
+      if (copied.how !== 'clipboard') assert(after.copyBox && after.copyBox.value === code && after.copyBox.selected, `the code is not shown selected: ${JSON.stringify(after)}`);
+      else assert(await host.page.evaluate(() => navigator.clipboard.readText().catch(() => null)).then((t) => t === null || t === code), 'the clipboard holds another text');
+      console.log(`  copy control: ${copied.how}`);
+      await host.page.screenshot({ path: join(shots, 'private-code-copied.png') });
+      await host.page.touchscreen.tap(5, 600); // closes a selected-code box; the table takes no press yet
 
       guest = await privatePage(browser, own, 22);
       await tap(guest, 'CreateOrJoinRoom/ButtonJoin');

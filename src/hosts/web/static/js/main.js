@@ -182,6 +182,7 @@ class Host {
         renderer_upscale_factor: (factor) => h.surface.setFactor(factor),
         renderer_colour_symbols: (on) => h.surface.setColourSymbols(!!on),
         open_url: (ptr, len) => h.links.open(h.str(ptr, len)),
+        copy_text: (ptr, len) => h.text.copy(h.str(ptr, len)),
       },
     };
   }
