@@ -35,6 +35,20 @@ async function tap(p, pathEnd) {
   await p.page.touchscreen.tap(...(await cssPoint(p.page, target.point)));
 }
 
+// Starts watching, frame by frame in the page, for a label matching the pattern; resolves to the
+// page's clock (ms) at the first frame that painted it.
+function watchLabel(page, source) {
+  return page.evaluate((src) => new Promise((resolve) => {
+    const re = new RegExp(src);
+    const look = () => {
+      if (window.vexolune.drawItems().some((d) => d.kind === 'text' && d.alpha > 0.5 && re.test(d.text))) resolve(performance.now());
+      else requestAnimationFrame(look);
+    };
+    look();
+  }), source);
+}
+const pageNow = (page) => page.evaluate(() => performance.now());
+
 async function waitText(p, re, what) {
   for (let i = 0; i < 300; i++) {
     const t = await p.page.evaluate(() => window.vexolune.drawItems().filter((d) => d.kind === 'text' && d.alpha > 0.5).map((d) => d.text));
@@ -73,10 +87,11 @@ export function privateTests(test, env) {
       await waitText(host, /^CREATE ROOM$/, '"CREATE ROOM"');
       await host.page.waitForTimeout(400); // the panel's fade-in
       await host.page.screenshot({ path: join(shots, 'private-choose.png') });
-      const tapped = Date.now();
+      const codeOnScreen = watchLabel(host.page, '^PASSWORD: [0-9A-Za-z]{6}$');
+      const tapped = await pageNow(host.page);
       await tap(host, 'CreateOrJoinRoom/ButtonCreate');
       const shown = await waitText(host, /^PASSWORD: [0-9A-Za-z]{6}$/, '"PASSWORD: " with a code');
-      const createToCode = Date.now() - tapped;
+      const createToCode = (await codeOnScreen) - tapped;
       const code = shown.slice('PASSWORD: '.length);
       await waitText(host, /^SERVER: local$/, '"SERVER: local"');
       await host.page.screenshot({ path: join(shots, 'private-code.png') });
@@ -110,12 +125,17 @@ export function privateTests(test, env) {
       await tap(guest, 'CreateOrJoinRoom/ButtonJoin');
       await typeCode(guest, code);
       await waitText(guest, new RegExp(`^${code}$`), 'the right code in the field');
-      const typed = Date.now();
+      // Seated: both seats are claimed and the start announcement shows.
+      const ready = watchLabel(guest.page, '^READY!$');
+      const typed = await pageNow(guest.page);
+      let joinedAt = 0;
+      guest.page.on('console', (m) => { if (!joinedAt && /joined a room/.test(m.text())) joinedAt = Date.now(); });
+      const typedWall = Date.now();
       await tap(guest, 'JoinRoom/ButtonConnect');
-      for (let i = 0; i < 300 && !guest.lines.some((l) => /joined a room/.test(l)); i++) await guest.page.waitForTimeout(20);
-      const typedToSeated = Date.now() - typed;
+      const typedToSeated = (await ready) - typed;
       assert(guest.lines.some((l) => /joined a room/.test(l)), `the guest joined no room: ${guest.lines.slice(-8).join(' | ')}`);
-      console.log(`  figures: create to code on screen ${createToCode} ms, code typed to in the room ${typedToSeated} ms (loopback, polled every 50 ms / 20 ms)`);
+      console.log(`  figures (loopback, clock at speed 4): create to code on screen ${createToCode.toFixed(0)} ms; ` +
+        `JOIN with the code typed to in the room ${joinedAt ? joinedAt - typedWall : '?'} ms, to seated ("READY!") ${typedToSeated.toFixed(0)} ms`);
 
       const results = await Promise.all([host, guest].map((p, i) => playMatch(p.page, {
         timeoutMs: MATCH_MS, endShot: join(shots, `private-end-${i === 0 ? 'creator' : 'friend'}.png`),
