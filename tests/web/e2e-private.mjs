@@ -9,8 +9,8 @@ import { playMatch } from './player.mjs';
 const assert = (cond, message) => { if (!cond) throw new Error(message); };
 const MATCH_MS = 300000;
 
-async function privatePage(browser, server, seed) {
-  const opened = await openGame(browser, server.url, { viewport: 'phone', query: `mode=private&seats=2&speed=4&seed=${seed}` });
+async function privatePage(browser, server, seed, init = null) {
+  const opened = await openGame(browser, server.url, { viewport: 'phone', query: `mode=private&seats=2&speed=4&seed=${seed}`, init });
   const lines = [];
   opened.page.on('console', (m) => lines.push(m.text()));
   await opened.page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOnlinePrivate', null, { timeout: 20000 });
@@ -77,6 +77,27 @@ async function typeCode(p, code) {
 }
 
 export function privateTests(test, env) {
+  test('where the page may not write the clipboard, COPY shows the code selected over the canvas', async () => {
+    const { browser, server } = env();
+    const p = await privatePage(browser, server, 31, () => { Object.defineProperty(navigator, 'clipboard', { value: undefined }); });
+    try {
+      await tap(p, 'CreateOrJoinRoom/ButtonCreate');
+      const code = (await waitText(p, /^PASSWORD: [0-9A-Za-z]{6}$/, '"PASSWORD: " with a code')).slice('PASSWORD: '.length);
+      await tap(p, 'PasswordUI/ButtonCopy');
+      await waitText(p, /^COPIED$/, '"COPIED"');
+      const st = await p.page.evaluate(() => window.vexolune.textEntry());
+      assert(st.copied && st.copied.text === code && st.copied.how.startsWith('selected'), `copied: ${JSON.stringify(st.copied)}`);
+      assert(st.copyBox && st.copyBox.value === code && st.copyBox.selected, `the code is not shown selected: ${JSON.stringify(st)}`);
+      await p.page.screenshot({ path: join(screenshotDir(), 'private-code-selected.png') });
+      await p.page.touchscreen.tap(5, 600);
+      const closed = await p.page.evaluate(() => window.vexolune.textEntry().copyBox);
+      assert(closed === null, `the selected code stayed after a tap elsewhere: ${JSON.stringify(closed)}`);
+      assert(p.errors.length === 0, `console errors:\n${p.errors.join('\n')}`);
+    } finally {
+      await p.context.close();
+    }
+  });
+
   test('two phones meet in a private two-seat room by its code (a wrong code first) and play to the end panel', async () => {
     const { browser } = env();
     const own = await startServer();

@@ -56,6 +56,8 @@ export class TextEntry {
   // so its text is queued before the press that follows.
   pointerDown(x, y) {
     this.commit();
+    // A code shown selected for copying goes with the next tap on the game.
+    if (this.copyBox && !this.copyBox.hidden) { this.copyBox.hidden = true; this.copyBox.blur(); }
     this.pressId = this.ex.vex_input_field_at(x, y);
   }
 
