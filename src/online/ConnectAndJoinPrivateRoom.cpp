@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/SecureRandom.h"
+#include "platform/network/Protocol.h"
 
 namespace vex {
 
@@ -154,6 +155,16 @@ void ConnectAndJoinPrivateRoom::OnJoinRandomFailed(std::string_view code, std::s
     lastJoinFailure_ = std::string(message);
     if (net::NetworkClient* client = Client()) client->Disconnect();
     if (action == Action::JoinRoom) {
+        // The server holds back an address that missed too often; the code may be right.
+        const bool heldBack = code == net::err::kTooManyFailedJoins;
+        const size_t wait = message.find("try again in ");
+        if (errorReasonText)
+            errorReasonText->text = heldBack ? "Too many codes tried from here." : "Check the code: capitals count.";
+        if (errorHintText)
+            errorHintText->text =
+                heldBack ? (wait == std::string_view::npos ? std::string("Try again in a minute.")
+                                                           : "T" + std::string(message.substr(wait + 1)) + ".")
+                         : "Did you both choose " + std::to_string(sizeRoom) + " seats?";
         if (GameManager* gm = GameManager::Instance) gm->ShowPopupError();
     }
 }

@@ -5,6 +5,8 @@
 
 #include "platform/ComponentOf.h"
 #include "platform/EngineRef.h"
+#include "platform/Ref.h"
+#include "platform/Text.h"
 #include "platform/network/NetworkListener.h"
 
 namespace vex {
@@ -23,6 +25,8 @@ public:
     Action action = Action::None;
     std::uint8_t Version = 1;
     int sizeRoom = 2;
+    // The error popup's two lines (scene content): why the join failed, in plain words.
+    Ref<Text> errorReasonText, errorHintText;
 
     void Start() override;
 

@@ -116,8 +116,9 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     // As large as the choice it lies over, which it hides.
     GameObject* error = Popup(make, ui, "ErrorPanel", {860, 760}, 40);
     make.Label("Title", error, {0, 300}, {780, 100}, "NO ROOM FOUND", 64)->bold = true;
-    make.Label("Text", error, {0, 190}, {780, 60}, "Check the code: capitals count.", 40);
-    make.Label("Seats", error, {0, 120}, {780, 60}, "Did you both choose " + seatsText + "?", 40);
+    controller->errorReasonText = make.Label("Text", error, {0, 190}, {780, 60}, "Check the code: capitals count.", 40);
+    controller->errorHintText =
+        make.Label("Seats", error, {0, 120}, {780, 60}, "Did you both choose " + seatsText + "?", 40);
     Ref<GameObject> errorRef = error;
     Button* ok = make.ImageButton("ButtonOk", error, {0, -100}, {360, 140}, "button-play", "OK", 52);
     ok->onClick.AddListener([errorRef] {

@@ -191,5 +191,37 @@ TEST_F(PrivateRooms, OnlyTheExactCodeAndSeatCountFindTheRoomAndTheCodePanelStays
     EXPECT_EQ(server.Core().Stats().rooms, 1u);
 }
 
+// Walking codes from one address: after the server's limit of misses the popup says to wait, not
+// to check the code.
+TEST(PrivateRoomLimit, AFriendHeldBackByTheServerIsToldToWait) {
+    server::ServerSettings settings;
+    settings.maxFailedJoinsPerAddress = 2;
+    server::InProcessRoomServer server(settings);
+    server.Core().SetLog([](std::string_view) {});
+    server.SetPeerAddress("203.0.113.9");
+    Friend guesser(server, 2);
+    auto run = [&](double seconds) {
+        for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
+            server.Advance(guesser.host.engine().clock().unscaledTime());
+            guesser.host.RunFrame();
+        }
+    };
+    run(0.5);
+    for (const char* guess : {"AAAAAA", "BBBBBB", "CCCCCC"}) {
+        if (guesser.Shown("GameUI/ErrorPanel")) ASSERT_TRUE(guesser.host.Press("GameUI/ErrorPanel/ButtonOk"));
+        run(0.1);
+        ASSERT_TRUE(guesser.host.Press("GameUI/CreateOrJoinRoom/ButtonJoin")) << guess;
+        run(0.1);
+        ASSERT_TRUE(guesser.host.Type("GameUI/JoinRoom/InputCode", guess));
+        run(0.1);
+        ASSERT_TRUE(guesser.host.Press("GameUI/JoinRoom/ButtonConnect"));
+        run(1.0);
+        ASSERT_TRUE(guesser.Shown("GameUI/ErrorPanel")) << guess;
+    }
+    EXPECT_EQ(guesser.Label("GameUI/ErrorPanel/Text"), "Too many codes tried from here.");
+    const std::string hint = guesser.Label("GameUI/ErrorPanel/Seats");
+    EXPECT_EQ(hint.rfind("Try again in ", 0), 0u) << hint;
+}
+
 }  // namespace
 }  // namespace vex
