@@ -113,6 +113,13 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
             ended = ended && c.Ended();
             // The failed join disconnects by itself: say why before it reads as a lost connection.
             if (crowd.privateRoom == OnlineClient::Options::Private::Join && c.JoinFailed()) {
+                const std::string why = c.JoinFailure();
+                if (why.find("try again in") != std::string::npos) {
+                    std::fprintf(stderr, "vexolune-crowd: the server holds back joins from this address: %s\n",
+                                 why.c_str());
+                    lost = true;
+                    return false;
+                }
                 std::fprintf(stderr,
                              "vexolune-crowd: no room of %d seats has the code \"%s\" (codes are exact: capitals, "
                              "small letters and spaces count); the server said: %s\n",
