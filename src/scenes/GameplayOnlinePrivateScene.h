@@ -11,8 +11,8 @@ class Engine;
 //
 // Object paths: "GameUI/CreateOrJoinRoom/ButtonCreate", "GameUI/CreateOrJoinRoom/ButtonJoin",
 // "GameUI/JoinRoom/InputCode", "GameUI/JoinRoom/ButtonConnect", "GameUI/JoinRoom/ButtonBack",
-// "GameUI/PasswordUI/Password", "GameUI/PasswordUI/ButtonCopy", "GameUI/PasswordUI/Server", "GameUI/ErrorPanel/ButtonOk", and
-// those of "GameplayOnline".
+// "GameUI/PasswordUI/Password", "GameUI/PasswordUI/ButtonCopy", "GameUI/PasswordUI/Server",
+// "GameUI/ErrorPanel/ButtonOk", and those of "GameplayOnline".
 class GameplayOnlinePrivateScene {
 public:
     static void Build(Engine& engine);
