@@ -5,7 +5,6 @@
 #include "frontend/MainMenu.h"
 #include "keys/StoredKeys.h"
 #include "match/GameManager.h"
-#include "platform/CanvasGroup.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -22,8 +21,7 @@ bool GameBoot::MatchUnderWay(Engine& engine) {
 void GameBoot::Start(Engine& engine, int seats, Mode mode) {
     engine.MakeCurrent();
     if (seats != 0 && (seats < 2 || seats > 4)) {
-        LogWarning("A match has 2, 3 or 4 seats, not " + std::to_string(seats) +
-                   ": the seat count chosen in the menu is kept.");
+        LogWarning("A match has 2, 3 or 4 seats, not " + std::to_string(seats) + ": no quick match is started.");
         seats = 0;
     }
     if (engine.sceneCount() == 0) {
@@ -31,23 +29,25 @@ void GameBoot::Start(Engine& engine, int seats, Mode mode) {
         return;
     }
     engine.LoadSceneNow(engine.SceneNameAt(0));
-    Engine* e = &engine;
-    engine.Post([e, seats, mode] { AwaitMenu(*e, seats, mode, 0); });
+    if (mode == Mode::OnlineRandom && seats)
+        Log("A random online room has four seats: the seat count asked for does not apply.");
+    if (seats || mode != Mode::QuickMatch) WhenMenuStarted(engine, seats, mode);
 }
 
-void GameBoot::AwaitMenu(Engine& engine, int seats, Mode mode, int framesWaited) {
+void GameBoot::WhenMenuStarted(Engine& engine, int seats, Mode mode) {
     Engine* e = &engine;
-    if (!MainMenu::Instance) {
-        // The first scene (the logo) leads into the menu by itself after a few seconds.
-        if (framesWaited >= kMenuWaitFrames) {
-            LogWarning("The main menu did not open within a minute of the start: no match is started.");
-            return;
+    engine.Post([e, seats, mode] {
+        const std::string& scene = e->activeSceneName();
+        // The menu starts in the frame after its load, after this call: its controls are
+        // pressed at the start of the next one.
+        if (scene == "MainMenu" && MainMenu::Instance) {
+            e->Post([e, seats, mode] { StartMatch(*e, seats, mode); });
+        } else if (scene == "MainMenu" || scene == e->SceneNameAt(0)) {
+            WhenMenuStarted(*e, seats, mode);
+        } else {
+            Log("The game left its first scene for \"" + scene + "\" before the menu: no match is started.");
         }
-        engine.Post([e, seats, mode, framesWaited] { AwaitMenu(*e, seats, mode, framesWaited + 1); });
-        return;
-    }
-    // The menu starts in the frame after its load, so its controls are pressed at the start of the next.
-    engine.Post([e, seats, mode] { StartMatch(*e, seats, mode); });
+    });
 }
 
 void GameBoot::StartMatch(Engine& engine, int seats, Mode mode) {
@@ -56,27 +56,21 @@ void GameBoot::StartMatch(Engine& engine, int seats, Mode mode) {
                        : mode == Mode::OnlinePrivate ? "private room"
                                                      : "quick match";
     if (!menu) {
-        LogWarning(std::string("The first scene has no main menu: no ") + what + " is started.");
+        Log(std::string("The menu closed before its ") + what + " was started: none is started.");
         return;
     }
-    const bool canPlay = Preferences::GetInt(StoredKeys::Energy) > 0;
-    if (!canPlay) Log(std::string("No energy is left for a ") + what + ": the menu stays.");
     if (mode == Mode::OnlineRandom) {
-        if (seats) Log("A random online room has four seats: the seat count asked for does not apply.");
         menu->ButtonClickModeGame(StoredKeys::OnlineRandom);
-        menu->ButtonEnterToGameplay();
     } else if (mode == Mode::OnlinePrivate) {
-        if (seats) menu->ButtonSetNumberOfPlayers(seats - 2);
         menu->ButtonClickModeGame(StoredKeys::OnlinePrivate);
-        menu->ButtonEnterToGameplay();
-    } else {
         if (seats) menu->ButtonSetNumberOfPlayers(seats - 2);
-        menu->ButtonClickPlay();
+    } else {
+        menu->ButtonClickModeGame(StoredKeys::QuickMatch);
+        menu->ButtonSetNumberOfPlayers(seats - 2);
     }
-    // The menu now fades into the match by itself: its controls take no press meanwhile (a tap
-    // on QUICK MATCH would spend a second energy and start the fade again).
-    if (GameObject* canvas = canPlay ? engine.Find("Canvas") : nullptr)
-        canvas->AddComponent<CanvasGroup>()->interactable = false;
+    if (Preferences::GetInt(StoredKeys::Energy) <= 0)
+        Log(std::string("No energy is left for a ") + what + ": the menu stays.");
+    menu->ButtonClickPlay();
 }
 
 }  // namespace vex

@@ -2,15 +2,57 @@
 
 #include <string>
 
+#include "frontend/AnimationUI.h"
 #include "frontend/MainMenu.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
+#include "scenes/MenuPanels.h"
+#include "scenes/RewardedAdControls.h"
 #include "scenes/SceneBuilder.h"
 #include "scenes/SceneControllers.h"
 #include "settings/Setting.h"
 
 namespace vex {
+
+namespace {
+
+struct Mode {
+    const char* title;
+    const char* detail;
+};
+// By "TypeGame".
+constexpr Mode kModes[] = {
+    {"LEAGUE", "5 ROUNDS, 1 TROPHY"},
+    {"QUICK MATCH", "YOU VS CPU"},
+    {"ONLINE", "4 PLAYERS"},
+    {"PRIVATE ROOM", "PLAY FRIENDS"},
+};
+
+constexpr Color kSoftText{0.78f, 0.83f, 1, 1};
+
+Text* Bold(Text* t) {
+    t->bold = true;
+    return t;
+}
+
+template <class F>
+void OnClick(Button* b, F f) {
+    b->onClick.AddListener(std::move(f));
+}
+
+// A chip with an icon on its left and a value label; returns the label.
+Text* Chip(const SceneBuilder& make, const std::string& name, GameObject* parent, Vector2 pos, Vector2 size,
+           const std::string& icon, const std::string& caption) {
+    GameObject* chip = make.ImageRect(name, parent, pos, size, "menu-chip");
+    make.ImageRect("Icon", chip, {-size.x / 2 + size.y / 2, 0}, {size.y - 30, size.y - 30}, icon);
+    const float textX = size.y / 2;
+    Text* value = Bold(make.Label("Value", chip, {textX, 12}, {size.x - size.y - 20, 60}, "", 52));
+    make.Label("Caption", chip, {textX, -34}, {size.x - size.y - 20, 40}, caption, 28)->color = kSoftText;
+    return value;
+}
+
+}  // namespace
 
 void MainMenuScene::Build(Engine& e) {
     SceneControllers::Build(e);
@@ -18,38 +60,108 @@ void MainMenuScene::Build(Engine& e) {
 
     GameObject* canvas =
         make.ImageRect("Canvas", nullptr, {0, 0}, {Engine::kStageWidth, Engine::kStageHeight}, "menu-background", true);
-    make.Label("Title", canvas, {0, 640}, {900, 160}, "VEXOLUNE", 110)->bold = true;
-    Text* name = make.Label("NamePlayer", canvas, {0, 860}, {600, 60}, "", 40);
-    Text* elo = make.Label("Elo", canvas, {-360, 860}, {240, 60}, "", 40);
-    Text* energy = make.Label("Energy", canvas, {360, 860}, {240, 60}, "", 40);
-    Text* trophy = make.Label("Trophy", canvas, {0, 780}, {300, 50}, "", 34);
-
-    Ref<MainMenu> menu;
     GameObject* controller = e.CreateObject("MainMenu");
-    menu = controller->AddComponent<MainMenu>();
+    Ref<MainMenu> menu = controller->AddComponent<MainMenu>();
     controller->AddComponent<Setting>();
-    menu->namePlayerText = name;
-    menu->eloText = elo;
-    menu->ticketText = energy;
-    menu->trophyText = trophy;
+    menu->selectedBackground = "menu-mode-selected";
+    menu->normalBackground = "menu-mode";
 
-    make.Label("SeatsTitle", canvas, {0, 120}, {700, 60}, "PLAYERS", 44);
-    GameObject* seats = make.Rect("NumberOfPlayers", canvas, {0, 0}, {900, 160});
+    // The player: tapping the name plate renames.
+    Button* plate = make.ImageButton("ButtonNamePlayer", canvas, {-150, 830}, {700, 170}, "menu-plate");
+    make.ImageRect("Logo", plate->gameObject(), {-265, 0}, {130, 130}, "icon-my-logo");
+    menu->namePlayerText = Bold(make.Label("NamePlayer", plate->gameObject(), {40, 18}, {470, 70}, "", 46));
+    make.Label("Edit", plate->gameObject(), {40, -42}, {470, 46}, "TAP TO RENAME", 32)->color = kSoftText;
+    OnClick(plate, [menu] {
+        if (menu) menu->ShowPanelNamePlayer();
+    });
+    Button* setting = make.ImageButton("ButtonSetting", canvas, {420, 830}, {160, 160}, "button-setting");
+    OnClick(setting, [menu] {
+        if (menu) menu->ShowPanelSetting();
+    });
+
+    menu->eloText = Chip(make, "Elo", canvas, {-340, 640}, {330, 130}, "icon-elo", "RATING");
+    menu->trophyText = Chip(make, "Trophy", canvas, {0, 640}, {330, 130}, "icon-trophy", "TROPHIES");
+    Button* skins = make.ImageButton("ButtonSkins", canvas, {340, 640}, {330, 150}, "button", "SKINS", 50);
+
+    Bold(make.Label("Title", canvas, {0, 455}, {1000, 150}, "VEXOLUNE", 124));
+
+    GameObject* modes = make.Rect("ModeGame", canvas, {0, 170}, {1040, 460});
+    for (int i = 0; i < 4; ++i) {
+        const Vector2 pos{i % 2 == 0 ? -258.0f : 258.0f, i < 2 ? 115.0f : -115.0f};
+        Button* b = make.ImageButton("Mode" + std::to_string(i), modes, pos, {500, 210}, "menu-mode");
+        Bold(make.Label("Title", b->gameObject(), {0, 28}, {480, 80}, kModes[i].title, 52));
+        make.Label("Detail", b->gameObject(), {0, -46}, {470, 50}, kModes[i].detail, 36)->color = kSoftText;
+        OnClick(b, [menu, i] {
+            if (menu) menu->ButtonClickModeGame(i);
+        });
+        menu->listButtonModeGame.push_back(b);
+    }
+
+    make.Label("SeatsTitle", canvas, {0, -150}, {1000, 56}, "PLAYERS IN QUICK MATCH AND PRIVATE ROOM", 36)->color =
+        kSoftText;
+    GameObject* seats = make.Rect("NumberOfPlayers", canvas, {0, -260}, {900, 160});
     for (int i = 0; i < 3; ++i) {
         const std::string label = std::to_string(i + 2);
-        const std::string objectName = "Button" + label;
         Button* b =
-            make.ImageButton(objectName, seats, {-280.0f + 280.0f * i, 0}, {220, 140}, "button-round", label, 64);
-        b->onClick.AddListener([menu, i] {
+            make.ImageButton("Button" + label, seats, {-280.0f + 280.0f * i, 0}, {230, 150}, "button-round", label, 72);
+        Bold(b->gameObject()->GetComponentInChildren<Text>(true));
+        OnClick(b, [menu, i] {
             if (menu) menu->ButtonSetNumberOfPlayers(i);
         });
         menu->listButtonNumberOfPlayers.push_back(b);
     }
-    Button* play = make.ImageButton("ButtonPlay", canvas, {0, -320}, {640, 180}, "button-play", "QUICK MATCH", 64);
-    play->onClick.AddListener([menu] {
+
+    // The energy sits on the play control it pays for.
+    Button* play = make.ImageButton("ButtonPlay", canvas, {-60, -560}, {780, 230}, "button-play");
+    Bold(make.Label("Text", play->gameObject(), {-110, 0}, {440, 130}, "PLAY", 96));
+    GameObject* cost = make.ImageRect("Energy", play->gameObject(), {235, 0}, {230, 150}, "menu-energy-badge");
+    make.ImageRect("Icon", cost, {-60, 0}, {90, 90}, "icon-energy");
+    menu->ticketText = Bold(make.Label("Value", cost, {40, 0}, {130, 90}, "", 64));
+    Button* more = make.ImageButton("ButtonEnergy", canvas, {430, -560}, {160, 160}, "button-plus");
+    OnClick(more, [menu] {
+        if (menu) menu->ShowPanelEnergy();
+    });
+    make.Label("Cost", canvas, {0, -720}, {900, 50}, "EACH MATCH COSTS 1 ENERGY", 34)->color = kSoftText;
+    OnClick(play, [menu] {
         if (menu) menu->ButtonClickPlay();
     });
 
+    Button* moreGames =
+        make.ImageButton("ButtonMoreGame", canvas, {0, -850}, {480, MenuPanels::kMinTap}, "button", "MORE GAMES", 46);
+    OnClick(moreGames, [menu] {
+        if (menu) menu->ShowPanelMoreGame();
+    });
+    menu->moreGameButton = moreGames->gameObject();
+    Text* contact = make.Label("Contact", canvas, {0, -880}, {900, 50}, "\xC2\xA9 VEXOLUNE", 30);
+    contact->color = kSoftText;
+    menu->contactAndroid = contact->gameObject();
+    menu->contactIOS = make.Label("ContactIOS", canvas, {0, -880}, {900, 50}, "\xC2\xA9 VEXOLUNE", 30)->gameObject();
+
+    MenuPanels panels(e, make, menu, canvas);
+    panels.Build();
+    Ref<GameObject> chooser = panels.skins();
+    OnClick(skins, [menu, chooser] {
+        if (menu && chooser) menu->ShowPanel(chooser.get());
+    });
+
+    // A settings control that opens nothing would look broken: it shows once the scene has the panel.
+    setting->gameObject()->SetActive(static_cast<bool>(menu->panelSetting_Android));
+
+    // Every menu button pulses when pressed.
+    auto* motion = controller->AddComponent<AnimationUI>();
+    motion->startButton = play->gameObject();
+    motion->levelModeButton = menu->listButtonModeGame[0]->gameObject();
+    motion->customButton = menu->listButtonModeGame[1]->gameObject();
+    motion->pvpButton = menu->listButtonModeGame[2]->gameObject();
+    motion->privateButton = menu->listButtonModeGame[3]->gameObject();
+    motion->settingButton = setting->gameObject();
+    motion->moreGameButton = moreGames->gameObject();
+    motion->numberOfPlayerButton1 = menu->listButtonNumberOfPlayers[0]->gameObject();
+    motion->numberOfPlayerButton2 = menu->listButtonNumberOfPlayers[1]->gameObject();
+    motion->numberOfPlayerButton3 = menu->listButtonNumberOfPlayers[2]->gameObject();
+
+    // Over every panel: it answers the energy panel's advertisement.
+    menu->panelRewardNotice = RewardedAdControls::BuildRewardNotice(make, canvas);
     menu->bgTranstation = make.SceneFade(canvas);
 }
 

@@ -4,7 +4,8 @@ namespace vex {
 
 class Engine;
 
-// The "MainMenu" scene: for now the quick match against the computer with its seat count.
+// The "MainMenu" scene: the player's name, rating, trophies and energy, the four modes, the seat
+// count, the play control and the panels it opens.
 class MainMenuScene {
 public:
     static void Build(Engine& engine);

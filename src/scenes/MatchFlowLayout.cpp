@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
+#include "scenes/RewardedAdControls.h"
 #include "scenes/SceneBuilder.h"
 #include "scenes/SettingPanelLayout.h"
 #include "settings/Setting.h"
@@ -112,6 +113,7 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
         more->onClick.AddListener([gm] {
             if (gm) gm->WatchAdToContinue();
         });
+        RewardedAdControls::Attach(make, more);
     }
 
     // Over the table, the buttons and the end panel's controls; under the fade.

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <string>
 
+// The unit identifier the house advertising network answers to (a build setting, shared with the game).
+#ifndef VEX_REWARDED_AD_UNIT
+#define VEX_REWARDED_AD_UNIT "vexolune-rewarded-main"
+#endif
+
 namespace vex::server {
 
 // Settings of the socket front; the rules of the room service itself are in ServerSettings.
@@ -11,6 +16,9 @@ struct FrontSettings {
     std::string host = "127.0.0.1";
     std::uint16_t port = 8080;
     std::string webRoot;
+    // The house advertisements under /ads/: served, or answered "none" (--ads off).
+    bool adsOn = true;
+    std::string adUnit = VEX_REWARDED_AD_UNIT;
     double tickSeconds = 0.1;  // how often the room core's timer runs
     // A connection written to less than this long ago waits out the rest before its next write, so
     // that messages arriving close together (answers to one request) leave in one segment. On

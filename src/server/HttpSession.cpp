@@ -115,7 +115,23 @@ private:
             Write(response, request.keep_alive());
             return;
         }
+        if (HouseAds::Owns(request.target())) {
+            SendAd(request);
+            return;
+        }
         Serve(request);
+    }
+
+    void SendAd(const http::request<http::empty_body>& request) {
+        StaticResponse out = server_.Ads().Handle(request.method_string(), request.target());
+        const bool keepAlive = request.keep_alive() && out.status < 400;
+        auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(out.status), 11);
+        response->set(http::field::server, kServerName);
+        for (const auto& [name, value] : out.headers) response->set(name, value);
+        response->keep_alive(keepAlive);
+        response->body() = std::move(out.body);
+        if (out.status != 204) response->prepare_payload();
+        Write(response, keepAlive);
     }
 
     // The parser takes the request line as soon as it has all of it, and then allows the header

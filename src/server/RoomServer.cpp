@@ -55,6 +55,7 @@ RoomServer::RoomServer(FrontSettings front, ServerSettings core)
       combineTimer_(io_),
       signals_(io_),
       files_(front_.webRoot, front_.maxWebRootBytes),
+      ads_(front_.adsOn, front_.adUnit),
       core_(std::make_unique<RoomCore>(coreSettings_, static_cast<RoomSink&>(*this))),
       scratch_(kScratchBytes) {}
 

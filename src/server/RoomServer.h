@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "server/FrontSettings.h"
+#include "server/HouseAds.h"
 #include "server/StaticFileServer.h"
 #include "server/core/RoomCore.h"
 #include "server/core/RoomSink.h"
@@ -53,6 +54,7 @@ public:
     bool Listen(std::string& error);
     std::uint16_t Port() const { return boundPort_; }
     const StaticFileServer& Files() const { return files_; }
+    const HouseAds& Ads() const { return ads_; }
 
     // Runs until Stop() or, when enabled, SIGINT/SIGTERM; then closes every connection.
     void Run(bool handleSignals);
@@ -130,6 +132,7 @@ private:
     boost::asio::steady_timer combineTimer_;
     boost::asio::signal_set signals_;
     StaticFileServer files_;
+    HouseAds ads_;
     std::unique_ptr<RoomCore> core_;
     std::uint16_t boundPort_ = 0;
 

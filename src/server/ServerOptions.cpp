@@ -1,5 +1,7 @@
 #include "server/ServerOptions.h"
 
+#include "server/HouseAds.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -89,6 +91,20 @@ const std::vector<Flag>& Flags() {
              return !v.empty();
          },
          [](const ServerOptions&) { return std::string("the built client next to this program"); }},
+        {"ads", "on: serve the house advertisements under /ads/; off: answer that there are none",
+         [](ServerOptions& o, const std::string& v) {
+             if (v != "on" && v != "off") return false;
+             o.front.adsOn = v == "on";
+             return true;
+         },
+         [](const ServerOptions& o) { return std::string(o.front.adsOn ? "on" : "off"); }},
+        {"ad-unit", "unit identifier of the rewarded advertisements served (letters, digits, . _ -)",
+         [](ServerOptions& o, const std::string& v) {
+             if (!HouseAds::WellFormedUnit(v)) return false;
+             o.front.adUnit = v;
+             return true;
+         },
+         [](const ServerOptions& o) { return o.front.adUnit; }},
         {"region", "region name reported to clients",
          [](ServerOptions& o, const std::string& v) {
              o.core.region = v;

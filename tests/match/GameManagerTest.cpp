@@ -176,7 +176,7 @@ TEST(GameManager, EndPanelControls) {
     ASSERT_TRUE(m.host.Press("Canvas/EndGame/ButtonContinue"));
     m.host.RunFrame();
     EXPECT_EQ(m.host.preferences().GetInt(StoredKeys::VideoAdRewarded), StoredKeys::RewardContinue);
-    EXPECT_EQ(AdManager::Instance->showRequestCount, 1);
+    EXPECT_EQ(m.host.ads().showCount(), 1);
     m.host.RunFrame();
     EXPECT_EQ(m.host.engine().activeSceneName(), "GameplayOffline");
 

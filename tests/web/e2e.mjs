@@ -3,7 +3,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import { join } from 'node:path';
-import { labelProblems, launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
+import { VIEWPORTS, labelProblems, launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
 import { networkTests } from './e2e-network.mjs';
 import { onlineTests } from './e2e-online.mjs';
 import { privateTests } from './e2e-private.mjs';
@@ -78,16 +78,17 @@ test('the page says so plainly where WebAssembly is missing', async () => {
   await context.close();
 });
 
-// The page only asks for seats: the game opens its first scene (the menu), whose own buttons store
-// the seat count and mode, spend one energy and lead into the quick match.
-test('the page opens the menu and the game starts the quick match with the seats of the address', async () => {
+// The page opens the game's first scene and then the menu. Only a seat count in the address
+// (tests and trials) goes on from the menu into a quick match, through the menu's own buttons,
+// which store the seat count and mode and spend one energy.
+test('the page opens the menu, and a seat count in the address plays a quick match through it', async () => {
   const cases = [
     ['seats=3', 3, null],
     ['seats=2', 2, null],
-    ['', 4, null], // the menu's first-run choice
-    ['seats=9', 4, /address parameter seats=9 is refused \(a match has 2, 3 or 4 seats\): the seat count chosen in the menu instead/],
-    ['seats=1', 4, /address parameter seats=1 is refused/],
-    ['seats=two', 4, /address parameter seats=two is refused/],
+    ['', 0, null], // the menu stays
+    ['seats=9', 0, /address parameter seats=9 is refused \(a match has 2, 3 or 4 seats\): the menu, no quick match instead/],
+    ['seats=1', 0, /address parameter seats=1 is refused/],
+    ['seats=two', 0, /address parameter seats=two is refused/],
   ];
   for (const [query, seats, warning] of cases) {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
@@ -96,13 +97,20 @@ test('the page opens the menu and the game starts the quick match with the seats
     page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'error') warnings.push(m.text()); });
     await page.goto(server.url + '?test=1&speed=8' + (query ? '&' + query : ''));
     await page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
-    await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline'
-      && window.vexolune.drawItems().some((i) => i.sprite === 'icon-my-logo'), null, { timeout: 20000 });
-    const state = await page.evaluate(() => ({ store: { ...localStorage }, seatIcons: window.vexolune.drawItems().filter((i) => /^icon-(my-logo|seat-\d)$/.test(i.sprite)).length }));
     const what = query || '(no seats)';
-    assert(state.store['vexolune.MaxPlayer'] === `i:${seats}` && state.store['vexolune.TypeGame'] === 'i:1', `${what}: stored ${JSON.stringify(state.store)}`);
-    assert(state.store['vexolune.Energy'] === 'i:14', `${what}: the menu's play did not spend one energy (${state.store['vexolune.Energy']})`);
-    assert(state.seatIcons === seats, `${what}: ${state.seatIcons} seats on the table, expected ${seats}`);
+    if (seats) {
+      await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline'
+        && window.vexolune.drawItems().some((i) => i.sprite === 'icon-my-logo'), null, { timeout: 20000 });
+      const state = await page.evaluate(() => ({ store: { ...localStorage }, seatIcons: window.vexolune.drawItems().filter((i) => /^icon-(my-logo|seat-\d)$/.test(i.sprite)).length }));
+      assert(state.store['vexolune.MaxPlayer'] === `i:${seats}` && state.store['vexolune.TypeGame'] === 'i:1', `${what}: stored ${JSON.stringify(state.store)}`);
+      assert(state.store['vexolune.Energy'] === 'i:14', `${what}: the menu's play did not spend one energy (${state.store['vexolune.Energy']})`);
+      assert(state.seatIcons === seats, `${what}: ${state.seatIcons} seats on the table, expected ${seats}`);
+    } else {
+      await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 20000 });
+      await page.waitForTimeout(1000);
+      const state = await page.evaluate(() => ({ scene: window.vexolune.sceneName(), energy: localStorage.getItem('vexolune.Energy') }));
+      assert(state.scene === 'MainMenu' && state.energy === 'i:15', `${what}: the page left the menu (${JSON.stringify(state)})`);
+    }
     // Headless Chromium composites in software and reads every WebGL frame back; its GL driver
     // says so in the console. Those lines are the browser's, not the page's.
     const unexpected = warnings.filter((w) => !/Service Worker/.test(w) && !/GL Driver Message/.test(w) && !(warning && warning.test(w)));
@@ -110,6 +118,190 @@ test('the page opens the menu and the game starts the quick match with the seats
     assert(unexpected.length === 0, `${what}: console: ${unexpected.join(' | ')}`);
     await context.close();
   }
+});
+
+// Stage point of the first drawn item with this sprite, in page pixels.
+async function spritePoint(page, sprite) {
+  return page.evaluate((name) => {
+    const it = window.vexolune.drawItems().find((i) => i.sprite === name && i.alpha > 0.5);
+    if (!it) return null;
+    const r = document.getElementById('stage').getBoundingClientRect();
+    const s = Math.min(r.width / 1080, r.height / 1920);
+    return [r.left + (r.width - 1080 * s) / 2 + it.x * s, r.top + (r.height - 1920 * s) / 2 + it.y * s];
+  }, sprite);
+}
+const texts = (page) => page.evaluate(() => window.vexolune.drawItems().filter((i) => i.kind === 'text' && i.alpha > 0.5).map((i) => i.text));
+const hasButton = (page, re) => page.evaluate((src) => window.vexolune.clickables().some((c) => new RegExp(src).test(c.path)), re.source);
+// Every button that takes a press is at least 44 CSS pixels wide and high.
+async function smallTargets(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('stage').getBoundingClientRect();
+    const s = Math.min(r.width / 1080, r.height / 1920);
+    return window.vexolune.clickables().filter((c) => {
+      const w = Math.hypot(c.quad[0], c.quad[1]) * s, h = Math.hypot(c.quad[2], c.quad[3]) * s;
+      return w < 44 || h < 44;
+    }).map((c) => c.path);
+  });
+}
+
+// A new player meets the logo and the name panel, names themself, plays a quick match of two
+// seats to its end and comes back to the menu one energy poorer; a reload keeps it all.
+test('a new player names themself, plays a quick match of two and finds it all again after a reload', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'speed=4' });
+  const dir = screenshotDir();
+  const scenes = [];
+  while (!scenes.includes('MainMenu')) {
+    const scene = await page.evaluate(() => window.vexolune.sceneName());
+    if (scene && scene !== scenes[scenes.length - 1]) {
+      scenes.push(scene);
+      if (scene !== 'MainMenu') await page.screenshot({ path: join(dir, 'logo-360x640.png') });
+    }
+    await page.waitForTimeout(50);
+  }
+  await page.waitForTimeout(800);
+  assert(await hasButton(page, /PanelNamePlayer\/ButtonSubmit$/), 'a new player is not asked for a name');
+  await page.screenshot({ path: join(dir, 'name-panel-360x640.png') });
+  const field = await spritePoint(page, 'input-field');
+  assert(field, 'the name panel shows no name field');
+  // Typed on the phone's keyboard: the tap opens the page's text entry over the field.
+  await page.touchscreen.tap(field[0], field[1]);
+  const entry = await page.evaluate(() => window.vexolune.textEntry());
+  assert(entry.open && entry.focused, `a tap on the name field opened no text entry: ${JSON.stringify(entry)}`);
+  await page.keyboard.type('ROSA');
+  await page.waitForFunction(() => window.vexolune.drawItems().some((i) => i.kind === 'text' && i.text === 'ROSA'), null, { timeout: 5000 });
+  await clickButton(page, /PanelNamePlayer\/ButtonSubmit$/);
+  await page.waitForFunction(() => !window.vexolune.clickables().some((c) => /PanelNamePlayer\//.test(c.path)), null, { timeout: 5000 });
+  await page.waitForTimeout(300);
+  assert((await texts(page)).includes('ROSA'), 'the menu does not show the name');
+  assert((await smallTargets(page)).length === 0, `menu buttons under 44 CSS px: ${await smallTargets(page)}`);
+  const problems = await labelProblems(page);
+  assert(problems.length === 0, `menu labels: ${problems.join('; ')}`);
+
+  await clickButton(page, /ModeGame\/Mode1$/);
+  await clickButton(page, /NumberOfPlayers\/Button2$/);
+  await page.waitForTimeout(200);
+  await clickButton(page, /Canvas\/ButtonPlay$/);
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  const result = await playMatch(page, { timeoutMs: 240000 });
+  assert(result.ranking.length === 2, `the end panel ranks ${result.ranking.length} seats`);
+  await clickButton(page, /\/ButtonExit$/);
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 20000 });
+  await page.waitForTimeout(1000);
+  const back = { shown: await texts(page), energy: await page.evaluate(() => localStorage.getItem('vexolune.Energy')) };
+  assert(back.energy === 'i:14' && back.shown.includes('14'), `back in the menu the energy is ${back.energy} (${back.shown.join(',')})`);
+  assert(back.shown.includes('ROSA'), 'back in the menu the name is gone');
+
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+  await page.waitForTimeout(1000);
+  const again = await texts(page);
+  assert(again.includes('ROSA') && again.includes('14'), `after a reload the menu shows ${again.join(',')}`);
+  assert(!(await hasButton(page, /PanelNamePlayer\//)), 'after a reload the name panel asks again');
+  const chosen = await page.evaluate(() => window.vexolune.clickables().filter((c) => c.sprite === 'menu-mode-selected').map((c) => c.path));
+  assert(chosen.length === 1 && /Mode1$/.test(chosen[0]), `after a reload the chosen mode is ${chosen}`);
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
+async function noLabelProblems(page, what) {
+  const problems = await labelProblems(page);
+  assert(problems.length === 0, `${what}: ${problems.join('; ')}`);
+}
+
+// The menu and its panels as a phone shows them, with every control large enough for a finger.
+test('screenshots of the menu, the league, the name panel and the skin chooser on two phones', async () => {
+  const dir = screenshotDir();
+  for (const [viewport, size] of [['phone', '360x640'], ['dense', '390x844']]) {
+    const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'speed=4' });
+    await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+    await page.waitForTimeout(800);
+    await page.screenshot({ path: join(dir, `name-panel-${size}.png`) });
+    await clickButton(page, /PanelNamePlayer\/ButtonCancel$/);
+    await page.waitForTimeout(1200);
+    const name = (await texts(page)).find((t) => /^PLAYER#\d{1,5}$/.test(t));
+    assert(name, `${size}: skipping the name gives no PLAYER# name`);
+    await page.screenshot({ path: join(dir, `menu-${size}.png`) });
+    await noLabelProblems(page, `menu-${size}`);
+    await clickButton(page, /Canvas\/ButtonPlay$/); // league mode at first
+    await page.waitForTimeout(800);
+    assert(await hasButton(page, /PanelLeague\/ButtonStart$/), `${size}: the league panel has no start control`);
+    assert((await texts(page)).includes('YOU'), `${size}: the league panel shows no YOU`);
+    assert((await smallTargets(page)).length === 0, `${size}: league buttons under 44 CSS px: ${await smallTargets(page)}`);
+    await page.screenshot({ path: join(dir, `league-${size}.png`) });
+    await noLabelProblems(page, `league-${size}`);
+    await clickButton(page, /PanelLeague\/ButtonClose$/);
+    await page.waitForTimeout(800);
+    await clickButton(page, /Canvas\/ButtonSkins$/);
+    await page.waitForTimeout(800);
+    assert((await texts(page)).includes('CRANE #1'), `${size}: the skin chooser shows no "CRANE #1"`);
+    assert((await smallTargets(page)).length === 0, `${size}: skin buttons under 44 CSS px: ${await smallTargets(page)}`);
+    await page.screenshot({ path: join(dir, `skins-${size}.png`) });
+    await noLabelProblems(page, `skins-${size}`);
+    if (viewport === 'phone') {
+      // The league drawn above, in its third round: two rounds passed, then that round lost.
+      const reopen = async () => {
+        await page.reload();
+        await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+        await page.waitForTimeout(1200);
+      };
+      await page.evaluate(() => localStorage.setItem('vexolune.CurRoundLeague', 'i:2'));
+      await reopen();
+      await clickButton(page, /Canvas\/ButtonPlay$/);
+      await page.waitForTimeout(800);
+      const rows = await texts(page);
+      assert(rows.filter((t) => t === 'YOU').length === 3 && rows.filter((t) => t === '2ND').length === 2, `${size}: round 3's rows read ${rows.join(',')}`);
+      await page.screenshot({ path: join(dir, `league-round3-${size}.png`) });
+    await noLabelProblems(page, `league-round3-${size}`);
+      await page.evaluate(() => { localStorage.setItem('vexolune.IsCompleteRound2', 's:OK'); localStorage.setItem('vexolune.IsWinRound2', 's:'); });
+      await reopen();
+      assert(await hasButton(page, /PanelStopTheGame\/ButtonClose$/), `${size}: a lost round shows no stop panel`);
+      await page.screenshot({ path: join(dir, `league-lost-${size}.png`) });
+    await noLabelProblems(page, `league-lost-${size}`);
+      // The fifth round passed: the victory panel and one more trophy.
+      await page.evaluate(() => { localStorage.setItem('vexolune.CurRoundLeague', 'i:4'); localStorage.setItem('vexolune.IsCompleteRound4', 's:OK'); localStorage.setItem('vexolune.IsWinRound4', 's:OK'); });
+      await reopen();
+      assert(await hasButton(page, /PanelVictory\/ButtonClose$/), `${size}: a won league shows no victory panel`);
+      assert(await page.evaluate(() => localStorage.getItem('vexolune.Trophy')) === 'i:1', `${size}: a won league added no trophy`);
+      await page.screenshot({ path: join(dir, `league-won-${size}.png`) });
+      await noLabelProblems(page, `league-won-${size}`);
+    }
+    const painted = errors.filter((e) => !/has no painter/.test(e));
+    assert(painted.length === 0, `${size}: console errors:\n${painted.join('\n')}`);
+    await context.close();
+  }
+});
+
+// Two tabs of the game share one store: energy spent in one is not given back by the other's
+// stale copy, and the other's menu shows the new value when it is shown again.
+test('two tabs share the store: a write in one reaches the other', async () => {
+  const context = await browser.newContext({ ...VIEWPORTS.phone, serviceWorkers: 'block' });
+  const open = async () => {
+    const page = await context.newPage();
+    await page.goto(server.url + '?test=1&speed=4');
+    await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+    return page;
+  };
+  const a = await open();
+  await clickButton(a, /PanelNamePlayer\/ButtonCancel$/);
+  await a.waitForTimeout(1500);
+  const b = await open();
+  await b.waitForTimeout(1500);
+  // Tab a spends one energy on a quick match.
+  await clickButton(a, /ModeGame\/Mode1$/);
+  await clickButton(a, /Canvas\/ButtonPlay$/);
+  await a.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  // Tab b, opened before, spends one too: from what a left, not from its own first copy.
+  await clickButton(b, /ModeGame\/Mode1$/);
+  await clickButton(b, /Canvas\/ButtonPlay$/);
+  await b.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
+  const energy = await b.evaluate(() => localStorage.getItem('vexolune.Energy'));
+  assert(energy === 'i:13', `two matches in two tabs left ${energy}, not i:13`);
+  await b.reload();
+  await b.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+  await b.waitForTimeout(800);
+  const shown = await texts(b);
+  assert(shown.includes('13'), `the menu shows ${shown.join(',')}`);
+  await context.close();
 });
 
 // Each test-only parameter of the address with a value the page cannot use says so in the console,
@@ -209,10 +401,10 @@ test('presses, resizes and returns to the page reach the game only at the start 
   const used = new Set(calls.map(([name]) => name));
   for (const name of ['vex_pointer', 'vex_pause', 'vex_resize', 'vex_resume']) assert(used.has(name), `${name} was never called (${[...used].join(', ')})`);
   // outside frames: the queueing pointer export, the pause (no frame runs while hidden), the test
-  // hooks and the text entry's (a query of the field under a tap, which runs no game code, and
-  // the text it queues)
+  // hooks, and the text entry's look-ups and queue (a phone opens its keyboard only inside the
+  // touch event, so the page asks there whether the finger is on an input field)
   const allowedOutside = ['vex_pointer', 'vex_pause', 'vex_clickables_build', 'vex_clickables', 'vex_scene_name', 'vex_scene_name_length',
-    'vex_input_field_at', 'vex_input_field_info', 'vex_input_field_json', 'vex_text_buffer', 'vex_text_input'];
+    'vex_input_field_at', 'vex_input_field_focused', 'vex_input_field_info', 'vex_input_field_json', 'vex_text_buffer', 'vex_text_input'];
   const stray = [...new Set(calls.filter(([, f]) => !f).map(([name]) => name))].filter((n) => !allowedOutside.includes(n));
   assert(stray.length === 0, `called from DOM events or between frames: ${stray.join(', ')}`);
   // inside a frame, a resize or a resume comes before the engine's frame
@@ -236,13 +428,14 @@ test('the test hooks stay off unless the address asks for them', async () => {
   ex._initialize();
   ex.vex_start(7, 1080, 1920, 1);
   ex.vex_boot(2);
-  for (let i = 0; i < 400; i++) ex.vex_frame(1 / 60); // the logo, then the menu (a store that keeps nothing has no energy)
+  // the logo, then the menu under the name panel: a store that keeps nothing has no energy and no name
+  for (let i = 0; i < 400; i++) ex.vex_frame(1 / 60);
   assert(ex.vex_clickables_build() === 0, 'the module lists buttons before the hooks are turned on');
   assert(ex.vex_test_net_connect(0, 0) === 0 && ex.vex_test_net_report() === 0, 'the network hooks answer before the hooks are turned on');
   ex.vex_test_hooks_enable();
   const n = ex.vex_clickables_build();
   const list = JSON.parse(new TextDecoder().decode(new Uint8Array(ex.memory.buffer, ex.vex_clickables(), n)));
-  assert(list.some((c) => /ButtonPlay$/.test(c.path)), `the hooks on list no play button: ${JSON.stringify(list).slice(0, 300)}`);
+  assert(list.some((c) => /PanelNamePlayer\/ButtonSubmit$/.test(c.path)), `the hooks on list no button of the name panel: ${JSON.stringify(list).slice(0, 300)}`);
 
   for (const [query, on] of [['', false], ['?test=1', true], ['?test=0', false]]) {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 }, serviceWorkers: 'block' });
@@ -338,7 +531,7 @@ test('a tapped input field gets the page\'s input over it; typed and pasted text
 // The art of the league and the skin chooser (TestArtSheet: every flag of the league store and
 // the 9 + 18 skins): each has a painter, and no two look alike, even as thumbnails.
 test('every league flag and every crane and box skin is painted, each unlike the others', async () => {
-  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'dense', query: 'scene=TestArtSheet' });
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'dense', query: 'scene=TestArtSheet&gl=0' });
   const warnings = [];
   page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()); });
   await page.waitForFunction(() => window.vexolune.sceneName() === 'TestArtSheet', null, { timeout: 10000 });
@@ -486,8 +679,8 @@ test('a draw record the page would read differently from the module stops the pa
 
 test('the game keeps its settings in local storage, each with its kind, across reloads', async () => {
   const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=3&speed=8' });
-  await page.waitForFunction(() => window.vexolune.sceneName() !== 'Logo', null, { timeout: 20000 });
-  await page.waitForTimeout(300);
+  // the logo, then the menu stores the seat count and mode of the quick match it goes into
+  await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
   const first = await page.evaluate(() => ({ ...localStorage }));
   assert(first['vexolune.TypeGame'] === 'i:1' && first['vexolune.MaxPlayer'] === 'i:3', `seat count: ${JSON.stringify(first)}`);
   assert(first['vexolune.Sound'] === 's:OK' && first['vexolune.FirstSound'] === 's:OK', `first-run sound: ${JSON.stringify(first)}`);
@@ -1102,6 +1295,156 @@ test('without WebGL2 the surface keeps its factor, a plain upscale shows it and 
 networkTests(test, () => ({ browser, server }));
 onlineTests(test, () => ({ browser, server }));
 privateTests(test, () => ({ browser, server }));
+
+// ---- rewarded advertisements (the server's house network) ----
+
+const adScreen = (page) => page.evaluate(() => {
+  const el = document.querySelector('.ad-screen');
+  if (!el) return null;
+  const r = el.getBoundingClientRect();
+  const close = el.querySelector('.ad-close').getBoundingClientRect();
+  return { w: r.width, h: r.height, count: el.querySelector('.ad-count').textContent, headline: el.querySelector('.ad-headline').textContent,
+    privacy: el.querySelector('.ad-privacy').textContent, close: [close.width, close.height], vw: innerWidth, vh: innerHeight };
+});
+const storeFlag = (page, key) => page.evaluate((k) => localStorage.getItem('vexolune.' + k), key);
+const offered = (page, pattern) => page.evaluate((src) => window.vexolune.clickables().some((c) => new RegExp(src).test(c.path)), pattern.source);
+
+// A whole showing from the end panel: the piece covers the screen with its countdown, close
+// control and privacy line, reports each event once, grants nothing in a match, and the control
+// stops taking presses once it was shown.
+for (const viewport of ['dense', 'phone']) {
+  test(`the end panel's continue control plays a rewarded advertisement full screen on the ${viewport}`, async () => {
+    const { context, page, errors } = await openGame(browser, server.url, { viewport, query: 'seats=2&speed=20&seed=7' });
+    await playMatch(page, { timeoutMs: 180000 });
+    await page.waitForFunction(() => localStorage.getItem('vexolune.RequestRewardAds') === 's:OK', null, { timeout: 10000 });
+    await page.waitForTimeout(300);
+    assert(await offered(page, /EndGame\/ButtonContinue$/), 'the continue control takes no press with an advertisement ready');
+    const energy = await storeFlag(page, 'Energy');
+    await clickButton(page, /EndGame\/ButtonContinue$/);
+    await page.waitForSelector('.ad-screen', { timeout: 5000 });
+    const ad = await adScreen(page);
+    assert(ad.w === ad.vw && ad.h === ad.vh, `the advertisement covers ${ad.w}x${ad.h} of ${ad.vw}x${ad.vh}`);
+    assert(/^Reward in \d s$/.test(ad.count), `no countdown: "${ad.count}"`);
+    assert(ad.close[0] >= 44 && ad.close[1] >= 44, `the close control is ${ad.close.join('x')} CSS pixels`);
+    assert(/No personal data leaves this page/.test(ad.privacy), `privacy line: "${ad.privacy}"`);
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: join(screenshotDir(), `ad-${viewport}.png`) });
+    await page.waitForFunction(() => document.querySelector('.ad-count').textContent === 'Reward earned', null, { timeout: 15000 });
+    await page.click('.ad-close');
+    await page.waitForTimeout(1500);
+    const stats = await page.evaluate(() => window.vexolune.ads);
+    const once = ['opened', 'impression', 'paid', 'reward', 'closed'];
+    assert(once.every((k) => stats.events[k] === 1) && !stats.events.failed, `events: ${JSON.stringify(stats.events)}`);
+    assert(!stats.showing && !(await adScreen(page)), 'the advertisement is still up');
+    assert(!(await offered(page, /EndGame\/ButtonContinue$/)), 'the continue control still takes presses after the showing');
+    await page.screenshot({ path: join(screenshotDir(), `end-after-ad-${viewport}.png`) });
+    assert(await storeFlag(page, 'Energy') === energy, 'an advertisement from a match granted energy');
+    assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+    await context.close();
+  });
+}
+
+// The energy panel's control, as a player meets it: with an advertisement ready its light is green
+// and it takes a press; a whole showing raises the energy by 3, the menu shows it and the notice
+// reads "3 ENERGIES".
+test('a rewarded advertisement watched from the menu\'s energy panel gives 3 energy and says so', async () => {
+  const context = await browser.newContext({ ...VIEWPORTS.dense, serviceWorkers: 'block' });
+  await context.addInitScript(() => {
+    if (sessionStorage.getItem('primed')) return;
+    sessionStorage.setItem('primed', '1');
+    for (const [k, v] of [['FirstElo', 's:OK'], ['FirstPlayername', 's:OK'], ['NamePlayer', 's:ROSA'], ['Energy', 'i:5']]) localStorage.setItem('vexolune.' + k, v);
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(server.url + '?test=1&speed=4');
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+  await clickButton(page, /Canvas\/ButtonEnergy$/);
+  await page.waitForFunction(() => window.vexolune.clickables().some((c) => /PanelEnergy\/ButtonWatchAd$/.test(c.path)), null, { timeout: 10000 });
+  await page.waitForTimeout(600);
+  await page.screenshot({ path: join(screenshotDir(), 'menu-energy-panel-ad-ready.png') });
+  await clickButton(page, /PanelEnergy\/ButtonWatchAd$/);
+  await page.waitForSelector('.ad-screen', { timeout: 5000 });
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(screenshotDir(), 'ad-from-menu-dense.png') });
+  assert(await storeFlag(page, 'Energy') === 'i:5', 'energy was granted before the advertisement closed');
+  await page.waitForFunction(() => document.querySelector('.ad-count').textContent === 'Reward earned', null, { timeout: 15000 });
+  await page.click('.ad-close');
+  // one second of game time after the close (speed 4)
+  await page.waitForFunction(() => localStorage.getItem('vexolune.Energy') === 'i:8', null, { timeout: 5000 });
+  await page.waitForTimeout(500);
+  const shown = await texts(page);
+  assert(shown.includes('"3 ENERGIES"'), `the notice does not read "3 ENERGIES": ${shown.join(' | ')}`);
+  assert(shown.includes('8'), `the menu does not show the new energy: ${shown.join(' | ')}`);
+  const stats = await page.evaluate(() => window.vexolune.ads);
+  assert(['opened', 'impression', 'paid', 'reward', 'closed'].every((k) => stats.events[k] === 1), `events: ${JSON.stringify(stats.events)}`);
+  await page.screenshot({ path: join(screenshotDir(), 'menu-reward-notice-dense.png') });
+  const problems = await labelProblems(page);
+  assert(problems.length === 0, `labels: ${problems.join('; ')}`);
+  await clickButton(page, /PanelRewardAd\/ButtonOk$/);
+  await page.waitForFunction(() => !window.vexolune.clickables().some((c) => /PanelRewardAd\//.test(c.path)), null, { timeout: 5000 });
+  // a reload makes no second controller and keeps the energy
+  await page.reload();
+  await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+  await page.waitForTimeout(500);
+  assert(await storeFlag(page, 'Energy') === 'i:8', `after a reload the energy reads ${await storeFlag(page, 'Energy')}`);
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
+// No advertisement to be had: the server unreachable, the page offline, or advertising off. The
+// flag stays empty, the reason is told in plain words, and nothing errors.
+test('without advertisements the controls stay off and nothing errors', async () => {
+  const off = await startServer(webRoot(), ['--ads', 'off']);
+  const ready = (page) => page.waitForFunction(() => window.vexolune && window.vexolune.ready, null, { timeout: 20000 });
+  try {
+    const cases = [
+      ['the server unreachable', 'block', async (context, page) => {
+        await context.route('**/ads/**', (r) => r.abort());
+        await page.goto(server.url + '?test=1&speed=4');
+      }, /could not be reached/],
+      // the page itself comes from its offline copy
+      ['the page offline', 'allow', async (context, page) => {
+        await page.goto(server.url + '?test=1&speed=4');
+        await page.evaluate(async () => {
+          await navigator.serviceWorker.ready;
+          if (!navigator.serviceWorker.controller) await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
+        });
+        await context.setOffline(true);
+        await page.reload();
+      }, /offline/],
+      ['--ads off', 'block', async (context, page) => { await page.goto(off.url + '?test=1&speed=4'); }, /serves none/],
+    ];
+    for (const [what, serviceWorkers, open, reason] of cases) {
+      const context = await browser.newContext({ ...VIEWPORTS.phone, serviceWorkers });
+      // a player with a name and no energy: the menu asks for an advertisement at its start
+      await context.addInitScript(() => {
+        for (const [k, v] of [['FirstElo', 's:OK'], ['FirstPlayername', 's:OK'], ['NamePlayer', 's:ROSA'], ['Energy', 'i:0']]) localStorage.setItem('vexolune.' + k, v);
+      });
+      const page = await context.newPage();
+      const errors = [];
+      // The browser's own line for a request that found no server is no error of the page's.
+      page.on('console', (m) => { if (m.type() === 'error' && !/^Failed to load resource/.test(m.text())) errors.push(m.text()); });
+      page.on('pageerror', (e) => errors.push(String(e)));
+      await open(context, page);
+      await ready(page);
+      await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 20000 });
+      await page.waitForFunction(() => window.vexolune.ads.failed >= 1, null, { timeout: 15000 }).catch(() => {});
+      await clickButton(page, /Canvas\/ButtonEnergy$/);
+      await page.waitForTimeout(800);
+      if (what === '--ads off') await page.screenshot({ path: join(screenshotDir(), 'menu-energy-panel-no-ad.png') });
+      const stats = await page.evaluate(() => window.vexolune.ads);
+      assert(stats.failed >= 1 && stats.filled === 0 && reason.test(stats.lastError), `${what}: ${JSON.stringify(stats)}`);
+      assert(await storeFlag(page, 'RequestRewardAds') === 's:', `${what}: the ready flag reads ${await storeFlag(page, 'RequestRewardAds')}`);
+      assert(!(await offered(page, /ButtonWatchAd|ButtonContinue|ButtonAd/)), `${what}: a control offers an advertisement`);
+      assert(errors.length === 0, `${what}: console errors: ${errors.join(' | ')}`);
+      await context.close();
+    }
+  } finally {
+    await off.stop();
+  }
+});
 
 async function main() {
   let passed = 0, failed = 0;

@@ -36,11 +36,12 @@ export function chromiumPath() {
   return bin;
 }
 
-// Starts vexolune-server on a free loopback port; resolves to { url, port, stop() }.
-export function startServer(root = webRoot()) {
+// Starts vexolune-server on a free loopback port (with any further flags); resolves to
+// { url, port, stop() }.
+export function startServer(root = webRoot(), flags = []) {
   const bin = serverBinary();
   return new Promise((resolvePromise, reject) => {
-    const child = spawn(bin, ['--host', '127.0.0.1', '--port', '0', '--web-root', root], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(bin, ['--host', '127.0.0.1', '--port', '0', '--web-root', root, ...flags], { stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     const timer = setTimeout(() => { child.kill(); reject(new Error(`vexolune-server did not start in 10 s:\n${out}`)); }, 10000);
     const onData = (d) => {

@@ -1,11 +1,11 @@
 // Prints the figures of the web client: module size (raw and gzip), time from navigation to the
-// first painted table, the first own move after it, and for each screen asked for, over a whole
+// first painted menu (the logo before it, when there is one) and to the first painted table, the first own move after it, and for each screen asked for, over a whole
 // match played in the page: the engine's CPU time per frame, the time between frames and the paint
 // work per frame (the canvas flushed, so the pixels count too) and the post-processing work per
 // frame (grade and upscale, the GPU waited for), for each graphics setting asked for: a quality
 // level (its own render scale, as the game sets it) and a render scale (at the stored quality,
 // low at first). A table of the settings closes the run.
-//   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport dense,phone]
+//   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport dense,phone] [--menu-only]
 //     [--quality low,medium,high] [--render-scale 0.5,1] [--seed 3]
 // With --online, each screen plays a 4-seat match offline and then a random online match against
 // three vexolune-crowd clients through vexolune-server, and the online client's cost per frame is
@@ -25,6 +25,7 @@ const seats = online ? 4 : Number(opt('seats', 2));
 const speed = Number(opt('speed', 1));
 const loads = Number(opt('loads', 5));
 const viewports = opt('viewport', 'dense,phone').split(',');
+const menuOnly = args.includes('--menu-only');
 for (const v of viewports) if (!VIEWPORTS[v]) throw new Error(`unknown viewport "${v}" (${Object.keys(VIEWPORTS).join(', ')})`);
 const QUALITY = { low: 0, medium: 1, high: 2 };
 const qualities = opt('quality', '') ? opt('quality').split(',') : [];
@@ -81,6 +82,20 @@ const server = await startServer(root);
 const browser = await launchBrowser();
 const timing = await isolatedServer(root);
 try {
+  // The first menu as a new player meets it: a fresh context (no store, no cache), no seats asked.
+  const menus = [], starts = [];
+  for (let i = 0; i < loads; i++) {
+    const { context, page } = await openGame(browser, server.url, { viewport: viewports[0] });
+    await page.waitForFunction(() => window.vexolune.firstMenuAt > 0, null, { timeout: 30000 });
+    menus.push(await page.evaluate(() => window.vexolune.firstMenuAt));
+    starts.push(await page.evaluate(() => window.vexolune.loadedAt));
+    await context.close();
+  }
+  console.log(`game started (its first scene on screen) after navigation: median ${median(starts).toFixed(0)} ms, all ${starts.map((x) => x.toFixed(0)).join(' ')} ms`);
+  console.log(`first painted menu after navigation (${screen(viewports[0])}, fresh context, no cache, ${loads} loads): median ${median(menus).toFixed(0)} ms, all ${menus.map((x) => x.toFixed(0)).join(' ')} ms`);
+  match: {
+  if (menuOnly) break match;
+
   const firsts = [];
   for (let i = 0; i < loads; i++) {
     const { context, page } = await openGame(browser, server.url, { viewport: viewports[0], query: `seats=${seats}` });
@@ -162,6 +177,7 @@ try {
   console.log('\n| screen | setting | factor | surface | passes | paint median ms | post median ms | paint+post median ms | paint+post p99 ms |');
   console.log('|---|---|---|---|---|---|---|---|---|');
   for (const t of table) console.log(`| ${t.screen} | ${t.setting} | ${t.factor.toFixed(2)} | ${t.surface} | ${t.passes} | ${t.paint.toFixed(2)} | ${t.post.toFixed(2)} | ${t.total.toFixed(2)} | ${t.p99.toFixed(2)} |`);
+  }
 } finally {
   timing.close();
   await browser.close();

@@ -6,6 +6,7 @@
 #include "cards/GameplayManager.h"
 #include "cards/TableDigest.h"
 #include "hosts/headless/HeadlessHost.h"
+#include "hosts/headless/FrameWatch.h"
 #include "hosts/headless/MatchDriver.h"
 #include "hosts/headless/TableChecks.h"
 #include "platform/CanvasGroup.h"
@@ -21,13 +22,13 @@ int MatchRunner::KindOf(int value) {
     return value - 9;  // 10 Block .. 14 Plus4
 }
 
-namespace {
-
-bool FullyShown(const GameObject* panel) {
+bool MatchRunner::FullyShown(const GameObject* panel) {
     if (!panel || !panel->activeInHierarchy()) return false;
     const CanvasGroup* group = panel->GetComponent<CanvasGroup>();
     return !group || group->alpha >= 1.0f;
 }
+
+namespace {
 
 const Text* LabelAt(GameObject* g, std::initializer_list<int> path) {
     for (int i : path) {
@@ -39,7 +40,6 @@ const Text* LabelAt(GameObject* g, std::initializer_list<int> path) {
 
 }  // namespace
 
-// The ranking as the end panel shows it: row i holds place i + 1.
 bool MatchRunner::ReadRanking(GameplayManager& table, Report& r, std::string& why) {
     GameObject* panel = table.endGameUI;
     GameObject* rows = panel && panel->childCount() > 2 ? panel->GetChild(2) : nullptr;
@@ -93,53 +93,6 @@ MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, double stuckAfter
     options.stuckAfterGameSeconds = stuckAfter;
     return Run(seats, seed, options);
 }
-
-namespace {
-
-// What a played and a replayed match watch after every frame: the errors the game logged (a
-// fault even when the table still looks sound) and the table checks.
-class FrameWatch {
-public:
-    explicit FrameWatch(uint64_t seed) : seed_(seed), checks_(seed) {}
-
-    // The table after this frame, checked; null (and a broken check) when the scene has none.
-    GameplayManager* After(HeadlessHost& host, uint64_t frame) {
-        const auto& lines = host.log().lines();
-        for (; logSeen_ < lines.size(); ++logSeen_)
-            if (lines[logSeen_].level == LogLevel::Error && ++errors_ <= kErrorsReported)
-                broken_.push_back("error logged: seed " + std::to_string(seed_) + ", frame " + std::to_string(frame) +
-                                  ": " + lines[logSeen_].text);
-        GameplayManager* table = GameplayManager::Instance;
-        if (!table) {
-            broken_.push_back("table: seed " + std::to_string(seed_) + ", frame " + std::to_string(frame) +
-                              ": the scene has no table controller");
-            return nullptr;
-        }
-        checks_.Check(*table, frame);
-        return table;
-    }
-    void Add(std::string text) { broken_.push_back(std::move(text)); }
-
-    // Every broken check: the table checks first.
-    std::vector<std::string> Finish() {
-        if (errors_ > kErrorsReported)
-            broken_.push_back("error logged: seed " + std::to_string(seed_) + ": " +
-                              std::to_string(errors_ - kErrorsReported) + " more errors");
-        std::vector<std::string> all = checks_.broken();
-        all.insert(all.end(), broken_.begin(), broken_.end());
-        return all;
-    }
-
-private:
-    static constexpr int kErrorsReported = 5;  // a flood of one fault says no more than its first lines
-    uint64_t seed_;
-    TableChecks checks_;
-    size_t logSeen_ = 0;
-    int errors_ = 0;
-    std::vector<std::string> broken_;
-};
-
-}  // namespace
 
 MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& runOptions) {
     const double stuckAfter = runOptions.stuckAfterGameSeconds;

@@ -11,6 +11,7 @@
 
 namespace vex {
 
+class GameObject;
 class GameplayManager;
 class HeadlessHost;
 struct InputRecording;
@@ -81,9 +82,11 @@ public:
     static Report Run(int seats, uint64_t seed, const Options& options);
     // Real seconds of the next frame under frame jitter, from this generator.
     static double JitteredFrameSeconds(std::mt19937_64& rng);
-    // The ranking as the end panel shows it (row i holds place i + 1); false, with why, when the
-    // panel lacks a row or a label.
-    static bool ReadRanking(GameplayManager& table, Report& report, std::string& why);
+    // The panel is showing at full opacity.
+    static bool FullyShown(const GameObject* panel);
+    // The ranking as the end panel shows it (row i holds place i + 1) into r.ranking; false and
+    // why when the panel does not show one.
+    static bool ReadRanking(GameplayManager& table, Report& r, std::string& why);
     // The end panel of the table is fully shown.
     static bool EndPanelShown(const GameplayManager& table);
     // Card kind index (as in kKindNames) of a card value 0..14.

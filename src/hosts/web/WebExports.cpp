@@ -23,9 +23,9 @@ VEX_EXPORT("vex_start") void vex_start(uint32_t seed, int32_t width, int32_t hei
     vex::RegisterWebScenes(g_host->engine());
 }
 
-// Opens the game's first scene; seats (2 to 4, 0 for the stored choice) is the page's request for
-// the quick match that follows until the menu leads everywhere; online 1 asks for a random online
-// match instead, 2 for a private room with that many seats.
+// Opens the game's first scene; seats 2 to 4 asks for a quick match through the menu (tests and
+// trials), 0 for none; online 1 asks for a random online match instead, 2 for a private room
+// with those seats (0: the menu's choice).
 VEX_EXPORT("vex_boot") void vex_boot(int32_t seats, int32_t online) {
     const vex::GameBoot::Mode mode = online == 1   ? vex::GameBoot::Mode::OnlineRandom
                                      : online == 2 ? vex::GameBoot::Mode::OnlinePrivate
@@ -106,4 +106,30 @@ VEX_EXPORT("vex_scene_name_length") uint32_t vex_scene_name_length() {
 // 1 while a match is under way (the page asks before it is closed or reloaded), else 0.
 VEX_EXPORT("vex_match_under_way") int32_t vex_match_under_way() {
     return g_host && vex::GameBoot::MatchUnderWay(g_host->engine()) ? 1 : 0;
+}
+
+namespace {
+std::string g_adsText;
+}
+
+// Room for the text of the next advertising report (an error, a response, a currency); the page
+// writes it there and names its length in the report.
+VEX_EXPORT("vex_ads_text") uintptr_t vex_ads_text(uint32_t capacity) {
+    g_adsText.assign(capacity > 4096 ? 4096 : capacity, '\0');
+    return reinterpret_cast<uintptr_t>(g_adsText.data());
+}
+
+// A load answered: ad 0 with the error text, or the advertisement with its response text. Only
+// queued: the game hears of it at the start of the next frame.
+VEX_EXPORT("vex_ads_loaded") void vex_ads_loaded(uint32_t request, uint32_t ad, uint32_t textLength) {
+    if (!g_host) return;
+    g_host->engine().MakeCurrent();
+    g_host->ads().Loaded(request, ad, g_adsText.substr(0, textLength));
+}
+
+// An event of a showing (WebAdsSdk::EventKind) with its number and text; queued like a load.
+VEX_EXPORT("vex_ads_event") void vex_ads_event(uint32_t ad, int32_t kind, double value, uint32_t textLength) {
+    if (!g_host) return;
+    g_host->engine().MakeCurrent();
+    g_host->ads().Event(ad, kind, value, g_adsText.substr(0, textLength));
 }

@@ -25,6 +25,7 @@ public:
     WebHost(uint32_t seed, int width, int height, float devicePixelRatio);
 
     Engine& engine() { return engine_; }
+    WebAdsSdk& ads() { return ads_; }
     // Opens the game's first scene and, from there, a quick match with the given seats (2 to 4;
     // 0 keeps the menu's own choice), or a random online match.
     void Boot(int seats, GameBoot::Mode mode);

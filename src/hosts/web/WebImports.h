@@ -48,6 +48,12 @@ VEX_HOST_IMPORT("copy_text") void vex_host_copy_text(const char* text, uint32_t 
 VEX_HOST_IMPORT("ws_open") void vex_host_ws_open(uint32_t socket);
 VEX_HOST_IMPORT("ws_send") void vex_host_ws_send(uint32_t socket, const char* bytes, uint32_t length);
 VEX_HOST_IMPORT("ws_close") void vex_host_ws_close(uint32_t socket);
+// The page's house-advertising client; answers come back through vex_ads_loaded and vex_ads_event.
+VEX_HOST_IMPORT("ads_init") void vex_host_ads_init();
+VEX_HOST_IMPORT("ads_load") void vex_host_ads_load(uint32_t request, const char* unit, uint32_t unitLength);
+VEX_HOST_IMPORT("ads_can_show") int32_t vex_host_ads_can_show(uint32_t ad);
+VEX_HOST_IMPORT("ads_show") void vex_host_ads_show(uint32_t ad);
+VEX_HOST_IMPORT("ads_destroy") void vex_host_ads_destroy(uint32_t ad);
 }
 
 #undef VEX_HOST_IMPORT

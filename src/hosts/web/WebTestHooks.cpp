@@ -175,3 +175,26 @@ VEX_EXPORT("vex_clickables_build") uint32_t vex_clickables_build() {
 VEX_EXPORT("vex_clickables") uintptr_t vex_clickables() {
     return reinterpret_cast<uintptr_t>(vex::g_clickables.data());
 }
+
+namespace {
+std::string g_typed;
+}
+
+// Room for text the test types (UTF-8, size bytes); the page writes it there, then submits.
+VEX_EXPORT("vex_test_text_buffer") uintptr_t vex_test_text_buffer(uint32_t size) {
+    vex::WebHost* host = vex::ActiveWebHost();
+    if (!host || !host->testHooks() || size > 4096) return 0;
+    g_typed.assign(size, '\0');
+    return reinterpret_cast<uintptr_t>(g_typed.data());
+}
+
+// Ends the edit of the focused input field with the text written into the buffer, as the phone's
+// keyboard would; 0 when no field has the focus.
+VEX_EXPORT("vex_test_submit_text") int32_t vex_test_submit_text(uint32_t length) {
+    vex::WebHost* host = vex::ActiveWebHost();
+    if (!host || !host->testHooks() || length > g_typed.size()) return 0;
+    host->engine().MakeCurrent();
+    if (!host->engine().focusedInputField()) return 0;
+    host->engine().SubmitText(std::string_view(g_typed.data(), length));
+    return 1;
+}

@@ -11,11 +11,12 @@ namespace vex::server::test {
 // The room server on an ephemeral loopback port, run on a thread of the test process.
 class ServerThread {
 public:
-    explicit ServerThread(std::string webRoot = {}, ServerSettings core = {}) {
-        FrontSettings front;
+    explicit ServerThread(std::string webRoot = {}, ServerSettings core = {})
+        : ServerThread(std::move(core), Front(std::move(webRoot))) {}
+    // With front settings of the test's own (host and port are set here).
+    ServerThread(ServerSettings core, FrontSettings front) {
         front.host = "127.0.0.1";
         front.port = 0;
-        front.webRoot = std::move(webRoot);
         front.closeLingerSeconds = 1;
         server_ = std::make_unique<RoomServer>(front, core);
         std::string error;
@@ -30,6 +31,12 @@ public:
     }
     bool Listening() const { return listening_; }
     std::uint16_t Port() const { return server_->Port(); }
+
+    static FrontSettings Front(std::string webRoot) {
+        FrontSettings front;
+        front.webRoot = std::move(webRoot);
+        return front;
+    }
 
 private:
     std::unique_ptr<RoomServer> server_;

@@ -3,6 +3,7 @@
 //   vexolune-sim --matches N --seats 2|3|4 --seed S [--frame-jitter] [--quick-taps] [--taps person|eager]
 //                [--record FILE] [--digests FILE] [--json]
 //   vexolune-sim --replay FILE [--digests FILE] [--digest-texts] [--json]
+//   vexolune-sim --careers N --seed S [--json]
 // --quick-taps: the local player taps 0 to 0.3 s after something can be tapped (else 0.3 to 1.5 s).
 // --taps eager: the local player taps anything of the table the scene shows at random moments,
 // the draw pile whether or not it glows, now and then several times a frame, most often right
@@ -27,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cards/TableDigest.h"
+#include "hosts/headless/CareerRunner.h"
 #include "hosts/headless/MatchRunner.h"
 #include "platform/InputRecording.h"
 
@@ -50,7 +52,8 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "vexolune-sim: %s\nusage: vexolune-sim --matches N --seats 2|3|4 --seed S [--frame-jitter] "
                  "[--quick-taps] [--taps person|eager] [--record FILE] [--digests FILE] [--json]\n"
-                 "       vexolune-sim --replay FILE [--digests FILE] [--digest-texts] [--json]\n",
+                 "       vexolune-sim --replay FILE [--digests FILE] [--digest-texts] [--json]\n"
+                 "       vexolune-sim --careers N --seed S [--json]\n",
                  why);
     return 2;
 }
@@ -150,10 +153,54 @@ int Replay(const std::string& path, const std::string& digestsPath, bool digestT
     return r.ended && r.broken.empty() ? 0 : 1;
 }
 
+int Careers(long long careers, long long seed, bool json) {
+    int won = 0, lost = 0, stuck = 0, broken = 0;
+    const double cpuStart = CpuSeconds();
+    for (long long i = 0; i < careers; ++i) {
+        const vex::CareerRunner::Report r = vex::CareerRunner::Run(static_cast<uint64_t>(seed + i));
+        won += r.result == "won";
+        lost += r.result == "lost";
+        stuck += r.result == "stuck";
+        broken += !r.broken.empty();
+        if (json) {
+            nlohmann::ordered_json rounds = nlohmann::ordered_json::array();
+            for (const auto& round : r.rounds)
+                rounds.push_back(
+                    nlohmann::ordered_json{{"round", round.round}, {"place", round.place}, {"passed", round.passed}});
+            std::printf("%s\n", nlohmann::ordered_json{{"seed", r.seed},
+                                                       {"rounds", rounds},
+                                                       {"result", r.result},
+                                                       {"trophies", r.trophies},
+                                                       {"energy", r.energy},
+                                                       {"broken", r.broken}}
+                                    .dump()
+                                    .c_str());
+        } else {
+            std::string places;
+            for (const auto& round : r.rounds) places += std::to_string(round.place) + (round.passed ? "+ " : "- ");
+            std::printf("%8llu %6s %8d %6d %6zu  %s\n", static_cast<unsigned long long>(r.seed), r.result.c_str(),
+                        r.trophies, r.energy, r.broken.size(), places.c_str());
+            for (const std::string& b : r.broken) std::printf("         broken: %s\n", b.c_str());
+        }
+        std::fflush(stdout);
+    }
+    const double cpu = CpuSeconds() - cpuStart;
+    if (json) {
+        nlohmann::json totals = {{"careers", careers},      {"won", won},       {"lost", lost},
+                                 {"stuck", stuck},          {"broken", broken}, {"cpuSeconds", cpu},
+                                 {"peakRssKb", PeakRssKb()}};
+        std::printf("%s\n", nlohmann::json{{"totals", totals}}.dump().c_str());
+    } else {
+        std::printf("careers %lld, won %d, lost %d, stuck %d, broken %d, cpu %.3f s\n", careers, won, lost, stuck,
+                    broken, cpu);
+    }
+    return stuck || broken ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long matches = -1, seats = -1, seed = -1;
+    long long matches = -1, seats = -1, seed = -1, careers = -1;
     bool json = false;
     MatchRunner::Options options;
     std::string recordPath, replayPath, digestsPath;
@@ -199,6 +246,8 @@ int main(int argc, char** argv) {
         }
         if (!std::strcmp(a, "--matches"))
             target = &matches;
+        else if (!std::strcmp(a, "--careers"))
+            target = &careers;
         else if (!std::strcmp(a, "--seats"))
             target = &seats;
         else if (!std::strcmp(a, "--seed"))
@@ -215,6 +264,16 @@ int main(int argc, char** argv) {
         return Replay(replayPath, digestsPath, digestTexts, json);
     }
     if (digestTexts) return Usage("--digest-texts goes with --replay");
+    if (careers >= 0) {
+        if (matches >= 0 || seats >= 0 || !recordPath.empty() || !digestsPath.empty())
+            return Usage("--careers plays league careers: no --matches, --seats, --record or --digests");
+        if (careers < 1) return Usage("--careers must be 1 or more");
+        if (seed < 0) return Usage("--seed must be 0 or more");
+        if (!json)
+            std::printf("%8s %6s %8s %6s %6s  %s\n", "seed", "result", "trophies", "energy", "broken",
+                        "place per round (+ passed, - not)");
+        return Careers(careers, seed, json);
+    }
     if (matches < 1) return Usage("--matches must be 1 or more");
     if ((!recordPath.empty() || !digestsPath.empty()) && matches != 1)
         return Usage("--record and --digests take one match (--matches 1)");

@@ -29,6 +29,8 @@ self.addEventListener('fetch', (event) => {
   if (req.method !== 'GET') return;
   const url = new URL(req.url);
   if (url.origin !== self.location.origin) return;
+  // Advertisements come fresh from the server or not at all: offline, their load fails plainly.
+  if (url.pathname.includes('/ads/')) return;
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
     // The page itself is looked up without its query (?seats=2 and the like).

@@ -1,9 +1,10 @@
 // The web host: loads the game module, feeds it frames and pointer input, paints its draw list,
-// and implements the preference store, audio, URL opener, log and the socket to the room server for it.
+// and implements the preference store, audio, URL opener, rewarded advertisements, log and the socket to the room server for it.
 import { WasiShim } from './wasi.js';
 import { Painter, ITEM_WORDS, F, checkDrawLayout } from './painter.js';
 import { PreferenceStore } from './store.js';
 import { AudioEngine } from './audio.js';
+import { HouseAds } from './ads.js';
 import { TextEntry } from './textentry.js';
 import { LinkOpener } from './links.js';
 import { TableSurface } from './surface.js';
@@ -16,7 +17,7 @@ const params = new URLSearchParams(location.search);
 const onOff = (v) => (v === '1' ? true : v === '0' ? false : undefined);
 const ADDRESS = {
   test: { rule: '1 turns the test views on, 0 leaves them off', instead: 'no test views', read: onOff },
-  seats: { rule: 'a match has 2, 3 or 4 seats', instead: 'the seat count chosen in the menu', read: (v) => (/^[234]$/.test(v) ? Number(v) : undefined) },
+  seats: { rule: 'a match has 2, 3 or 4 seats', instead: 'the menu, no quick match', read: (v) => (/^[234]$/.test(v) ? Number(v) : undefined) },
   seed: { rule: 'a whole number from 0 to 4294967295', instead: 'a random seed', read: (v) => (/^\d{1,10}$/.test(v) && Number(v) <= 0xffffffff ? Number(v) : undefined) },
   speed: { rule: 'a number from 1 to 200', instead: 'speed 1', read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined) },
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
@@ -62,6 +63,7 @@ const hook = {
   longFrames: 0,
   loadedAt: 0,
   firstTableAt: 0,
+  firstMenuAt: 0,
   scene: '',
   speed: 1,
   moduleBytes: 0,
@@ -116,6 +118,13 @@ class Host {
       setColourSymbols(on);
       this.painter = new Painter(this.surface.canvas);
     };
+    // Answers and events of the advertising client go to the module, which only queues them.
+    this.ads = new HouseAds({
+      onLoaded: (request, ad, text) => this.adsReport((n) => this.exports.vex_ads_loaded(request, ad, n), text),
+      onEvent: (ad, kind, value, text) => this.adsReport((n) => this.exports.vex_ads_event(ad, kind, value, n), text),
+      // The game is silent while an advertisement is up.
+      onShowing: (on) => (on ? this.audio.suspend() : !document.hidden && this.audio.resume()),
+    });
     this.links = new LinkOpener();
     // The room server: the page's own, unless the address names another (?server=ws://host:port/ws).
     this.link = new SocketLink(addressParam('server') ?? pageSocketAddress(location));
@@ -131,6 +140,15 @@ class Host {
     this.resumePending = false;
     // Read after each frame: whether leaving the page now would lose a match.
     this.matchUnderWay = false;
+  }
+
+  // Hands a report with its text to the module: the text goes into the room the module gives.
+  adsReport(report, text) {
+    if (!this.exports) return;
+    const bytes = encoder.encode(text || '').subarray(0, 4096);
+    const ptr = this.exports.vex_ads_text(bytes.length);
+    new Uint8Array(this.memory.buffer, ptr, bytes.length).set(bytes);
+    report(bytes.length);
   }
 
   str(ptr, len) {
@@ -181,6 +199,12 @@ class Host {
         renderer_sharpness: (sharpness) => h.surface.setSharpness(sharpness),
         renderer_upscale_factor: (factor) => h.surface.setFactor(factor),
         renderer_colour_symbols: (on) => h.surface.setColourSymbols(!!on),
+        ads_init: () => h.ads.init(),
+        ads_load: (request, up, ul) => { h.ads.load(request, h.str(up, ul)); },
+        ads_can_show: (ad) => (h.ads.canShow(ad) ? 1 : 0),
+        // Shown after this frame, so that the events reach the game between frames.
+        ads_show: (ad) => { setTimeout(() => h.ads.show(ad), 0); },
+        ads_destroy: (ad) => h.ads.destroy(ad),
         open_url: (ptr, len) => h.links.open(h.str(ptr, len)),
         copy_text: (ptr, len) => h.text.copy(h.str(ptr, len)),
       },
@@ -274,9 +298,9 @@ class Host {
     this.exports.vex_start(seed, w, h, dpr);
     if (testHooks) this.exports.vex_test_hooks_enable();
 
-    // The game opens its first scene and, until the menu leads into every mode, goes on into a
-    // quick match with the seat count of the address (?seats=2|3|4; otherwise the menu's choice),
-    // with ?mode=online into a random online match, or with ?mode=private into a private room.
+    // The game opens its first scene, which leads into the menu. For tests and trials, ?seats=2|3|4
+    // goes on from the menu into a quick match of that many seats, ?mode=online into a random
+    // online match and ?mode=private into a private room, through the menu's controls.
     // A browser test may open one of its own scenes instead (?test=1&scene=TestTextEntry).
     const testScene = addressParam('scene');
     if (testScene && !(testHooks && this.openTestScene(testScene))) {
@@ -347,7 +371,7 @@ class Host {
         this.audio.suspend();
       } else {
         this.resumePending = true;
-        this.audio.resume();
+        if (!this.ads.showing) this.audio.resume();
       }
     });
     // A reload or a closed tab would lose the match under way: the browser asks first.
@@ -451,9 +475,10 @@ class Host {
       this.surface.finish();
       keep(hook.postMsPerFrame, performance.now() - t1);
     }
-    if (!hook.firstTableAt && count > 0) {
+    if ((!hook.firstTableAt || !hook.firstMenuAt) && count > 0) {
       const scene = this.sceneName();
-      if (scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
+      if (!hook.firstTableAt && scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
+      if (!hook.firstMenuAt && scene === 'MainMenu') hook.firstMenuAt = performance.now();
     }
     if (!hook.ready) {
       hook.ready = true;
@@ -484,6 +509,16 @@ class Host {
       });
     }
     return out;
+  }
+
+  // Ends the edit of the focused input field with this text, as a phone's keyboard would; false
+  // when no field has the focus.
+  typeText(text) {
+    const bytes = new TextEncoder().encode(String(text));
+    const at = this.exports.vex_test_text_buffer(bytes.length);
+    if (!at && bytes.length) return false;
+    new Uint8Array(this.memory.buffer, at, bytes.length).set(bytes);
+    return this.exports.vex_test_submit_text(bytes.length) === 1;
   }
 
   // Interactable, active buttons with their object paths, as JSON written by the module.
@@ -531,6 +566,7 @@ async function boot() {
     expose('sceneName', () => (host.exports ? host.sceneName() : ''));
     expose('drawItems', () => host.drawItems());
     expose('clickables', () => host.clickables());
+    expose('typeText', (text) => host.typeText(text));
     expose('paintCheck', () => host.painter.check());
     expose('textEntry', () => host.text.state());
     expose('linkPanel', () => host.links.state());
@@ -540,6 +576,7 @@ async function boot() {
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
   Object.defineProperty(view, 'network', { enumerable: true, get: () => ({ address: host.link.address, ...host.link.stats }) });
+  Object.defineProperty(view, 'ads', { enumerable: true, get: () => ({ ...host.ads.stats, events: { ...host.ads.stats.events }, showing: !!host.ads.showing }) });
   Object.freeze(view);
   try {
     await host.load();

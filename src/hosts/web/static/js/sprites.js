@@ -5,7 +5,7 @@
 // gets art at exactly its size in device pixels, blitted onto whole pixels (no resampling, the
 // cheapest copy there is); one that grows or shrinks uses art in size steps. The art itself lives in one
 // module per family under sprites/ (cards, table, effect symbols, panels, buttons, icons, flags,
-// skins, the logo scene, the covers of the more-games table).
+// skins, the logo scene, the covers of the more-games table, menu).
 import { CardArt, cardKey, BAKED as CARD_PARTS } from './sprites/cards.js';
 import { BAKED as TABLE, FLAT as TABLE_SHAPES, SPILL as TABLE_SPILL } from './sprites/table.js';
 import { BAKED as SYMBOLS } from './sprites/symbols.js';
@@ -17,6 +17,7 @@ import { BAKED as SKINS } from './sprites/skins.js';
 import { BAKED as LOGO } from './sprites/logo.js';
 import { BAKED as COVERS } from './sprites/covers.js';
 import { BAKED as SETTINGS } from './sprites/settings.js';
+import { BAKED as MENU } from './sprites/menu.js';
 import { css, makeCanvas } from './sprites/shapes.js';
 
 const isWhite = (r, g, b) => r > 0.995 && g > 0.995 && b > 0.995;
@@ -67,7 +68,7 @@ export class SpritePainter {
     this.flatSpill = new Map(Object.entries(TABLE_SPILL).map(([name, [v, reach]]) => [name, [v, v, v, v, reach]]));
     // painted once per size and tint into a canvas: (ctx, w, h, tint, px, cardArt) => void
     this.baked = new Map();
-    for (const family of [TABLE, CARD_PARTS, SYMBOLS, PANELS, BUTTONS, ICONS, FLAGS, SKINS, LOGO, COVERS, SETTINGS]) {
+    for (const family of [TABLE, CARD_PARTS, SYMBOLS, PANELS, BUTTONS, ICONS, FLAGS, SKINS, LOGO, COVERS, SETTINGS, MENU]) {
       for (const [name, fn] of Object.entries(family)) {
         if (this.baked.has(name)) console.warn(`The sprite "${name}" has two painters in the web host; the later one is used.`);
         this.baked.set(name, fn);

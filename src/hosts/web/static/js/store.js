@@ -1,7 +1,9 @@
 // The preference store of the web client: the browser's local storage, one entry per key,
 // the kind kept in a one-letter prefix ("i:3", "f:0.4", "s:OK"). A Map mirrors the entries so the
 // game's reads never touch storage. Storage that refuses writes (private mode, full quota) is
-// reported once and the game goes on with the in-memory values.
+// reported once and the game goes on with the in-memory values. Another tab of the game writing
+// the same storage reaches this copy through the browser's storage event, so that neither tab
+// undoes what the other spent or won with a stale value.
 
 const PREFIX = 'vexolune.';
 
@@ -21,6 +23,25 @@ export class PreferenceStore {
     } catch (err) {
       this.report(err);
     }
+    if (typeof window !== 'undefined' && window.addEventListener) window.addEventListener('storage', (ev) => this.follow(ev));
+  }
+
+  // A write of another tab: the entry it changed (all of them when that tab cleared the storage).
+  follow(ev) {
+    if (ev.storageArea !== this.storage) return;
+    if (ev.key === null) {
+      this.values.clear();
+      for (let i = 0; i < this.storage.length; i++) {
+        const k = this.storage.key(i);
+        const parsed = k && k.startsWith(PREFIX) ? PreferenceStore.decode(this.storage.getItem(k)) : null;
+        if (parsed) this.values.set(k.slice(PREFIX.length), parsed);
+      }
+      return;
+    }
+    if (!ev.key.startsWith(PREFIX)) return;
+    const parsed = ev.newValue === null ? null : PreferenceStore.decode(ev.newValue);
+    if (parsed) this.values.set(ev.key.slice(PREFIX.length), parsed);
+    else this.values.delete(ev.key.slice(PREFIX.length));
   }
 
   static defaultStorage() {

@@ -1,5 +1,6 @@
 // The panel family: the colour-choice and settings windows, the status banner, the end panel
-// with its ranking frame, the points box and the name plate under a ranked name.
+// with its ranking frame, the points box, the name plate under a ranked name and the status light
+// of an advertisement's control.
 import { CARD_COLORS } from './cards.js';
 import { GOLD, roundRect } from './shapes.js';
 
@@ -7,6 +8,19 @@ import { GOLD, roundRect } from './shapes.js';
 export const FLAT = {
   'name-plate': (ctx, w, h, t) => {
     roundRect(ctx, -w / 2, -h / 2, w, h, h / 2);
+    ctx.fillStyle = t.fill;
+    ctx.fill();
+  },
+  // The status light of a control that offers a rewarded advertisement, ringed so that it reads
+  // on the yellow button.
+  'status-light': (ctx, w, h, t) => {
+    const r = Math.min(w, h) / 2;
+    ctx.beginPath();
+    ctx.arc(0, 0, r, 0, Math.PI * 2);
+    ctx.fillStyle = 'rgba(20,24,60,0.85)';
+    ctx.fill();
+    ctx.beginPath();
+    ctx.arc(0, 0, r * 0.72, 0, Math.PI * 2);
     ctx.fillStyle = t.fill;
     ctx.fill();
   },
