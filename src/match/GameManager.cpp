@@ -9,6 +9,7 @@
 #include "match/MatchNetwork.h"
 #include "platform/Animator.h"
 #include "platform/Engine.h"
+#include "platform/InputField.h"
 #include "platform/Mathf.h"
 #include "platform/Preferences.h"
 #include "platform/SceneManager.h"
@@ -40,6 +41,7 @@ void GameManager::Start() {
     TakeTable();
     Time::SetTargetFrameRate(60);
     TranstationStartScene(1.0f);
+    if (createOrJoinRoomUI) StartRoutine(HandleOpenCreateOrJoinRoomUI());
     if (AdManager::Instance) AdManager::Instance->RequestRewardAdNormal();
 }
 
@@ -122,7 +124,8 @@ void GameManager::ExitGame() {
 void GameManager::RestartOrNextLevelGame() {
     if (network) network->Disconnect();
     ClickSound();
-    SceneManager::LoadScene(isOnline() ? "GameplayOnline" : "GameplayOffline");
+    const bool privateRoom = Preferences::GetInt(StoredKeys::TypeGame) == StoredKeys::OnlinePrivate;
+    SceneManager::LoadScene(!isOnline() ? "GameplayOffline" : privateRoom ? "GameplayOnlinePrivate" : "GameplayOnline");
     StartRoutine(ReturnTimeScaleNormal());
 }
 
@@ -146,6 +149,54 @@ void GameManager::TranstationStartScene(float time) {
 void GameManager::TranstationEndScene(float time, std::string nameScene) {
     StopRoutine(&cTranstation);
     cTranstation = StartRoutine(HandleTranstationEndScene(time, std::move(nameScene)));
+}
+
+Routine GameManager::HandleOpenCreateOrJoinRoomUI() {
+    co_await WaitSeconds(kCreateOrJoinDelaySeconds);
+    if (createOrJoinRoomUI) createOrJoinRoomUI->SetActive(true);
+}
+
+void GameManager::ShowStatusNetworkUIForPrivateRoom() {
+    ShowParent(statusNetworkText, true);
+    ShowParent(timeSearchingText, true);
+    if (createOrJoinRoomUI) createOrJoinRoomUI->SetActive(false);
+}
+
+void GameManager::CloseStatusNetworkUIForPrivateRoom() {
+    ShowParent(statusNetworkText, false);
+    ShowParent(timeSearchingText, false);
+    if (createOrJoinRoomUI) createOrJoinRoomUI->SetActive(true);
+}
+
+void GameManager::ShowPopupJoinRoom() {
+    if (joinRoomPanel) {
+        joinRoomPanel->SetActive(true);
+        if (Animator* anim = joinRoomPanel->GetComponent<Animator>()) anim->Play("Fade-in");
+    }
+    ClickSound();
+}
+
+void GameManager::SetPasswordForPrivateRoom() {
+    if (passwordInputField && onPasswordForPrivateRoom) onPasswordForPrivateRoom(passwordInputField->text());
+}
+
+void GameManager::ShowPasswordUI(const std::string& passwordRoom, const std::string& region) {
+    if (passwordUI) passwordUI->SetActive(true);
+    if (passwordText) passwordText->text = "PASSWORD: " + passwordRoom;
+    if (serverText) serverText->text = "SERVER: " + region;
+}
+
+void GameManager::ClosePasswordUI() {
+    if (passwordUI) passwordUI->SetActive(false);
+}
+
+void GameManager::ShowPopupError() {
+    CloseStatusNetworkUIForPrivateRoom();
+    if (errorPanel) {
+        errorPanel->SetActive(true);
+        if (Animator* anim = errorPanel->GetComponent<Animator>()) anim->Play("Fade-in");
+    }
+    ClickSound();
 }
 
 Routine GameManager::HandleStartStatus() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/ComponentOf.h"
@@ -13,6 +14,7 @@
 namespace vex {
 
 class GameplayManager;
+class InputField;
 class MatchNetwork;
 
 // The match-flow controller of a match scene: owns the match status, fades the scene in, shows
@@ -43,6 +45,17 @@ public:
     // Online only: installed by the online scenes; not owned.
     MatchNetwork* network = nullptr;
 
+    // The private room's panels (only the private scene has them).
+    Ref<GameObject> createOrJoinRoomUI;  // create or join
+    Ref<GameObject> passwordUI;          // the code and the server region, while the creator waits
+    Ref<Text> passwordText;              // "PASSWORD: " + code
+    Ref<Text> serverText;                // "SERVER: " + region
+    Ref<InputField> passwordInputField;  // the join form's code field
+    Ref<GameObject> joinRoomPanel;       // the join form
+    Ref<GameObject> errorPanel;          // the join-failed popup
+    // Where the typed code goes (the private-room controller, which this folder cannot name).
+    std::function<void(const std::string&)> onPasswordForPrivateRoom;
+
     void Awake() override;
     void Start() override;
     void Update() override;
@@ -63,6 +76,16 @@ public:
     void TranstationStartScene(float time);
     void TranstationEndScene(float time, std::string nameScene);
 
+    // The private room's operations, bound to its controls by the scene.
+    Routine HandleOpenCreateOrJoinRoomUI();
+    void ShowStatusNetworkUIForPrivateRoom();
+    void CloseStatusNetworkUIForPrivateRoom();
+    void ShowPopupJoinRoom();
+    void SetPasswordForPrivateRoom();
+    void ShowPasswordUI(const std::string& passwordRoom, const std::string& region);
+    void ClosePasswordUI();
+    void ShowPopupError();
+
     Routine HandleStartStatus();
     Routine HandleSlowMotion();
     Routine HandleNextRound();
@@ -77,6 +100,7 @@ public:
     static constexpr float kFixedStep = 0.01f;
     static constexpr float kReadySeconds = 1.5f;
     static constexpr float kStartSeconds = 0.5f;
+    static constexpr float kCreateOrJoinDelaySeconds = 0.45f;
 
 private:
     // Listens to the scene's table and hands it the network flag; the table never calls up here.

@@ -74,7 +74,10 @@ void MatchNetworkOnline::UpdateSearch(GameManager& manager) {
     if (manager.statusNetworkText)
         manager.statusNetworkText->text = "SEARCHING FOR PLAYER [" + std::to_string(count) + "/" +
                                           std::to_string(size) + "]" + manager.GetConnectingDots();
-    if (count >= size) manager.statusGame = GameManager::StatusGame::Start;
+    if (count >= size) {
+        manager.statusGame = GameManager::StatusGame::Start;
+        if (Preferences::GetInt(StoredKeys::TypeGame) == StoredKeys::OnlinePrivate) manager.ClosePasswordUI();
+    }
 }
 
 void MatchNetworkOnline::SendSetEndGame() {

@@ -8,6 +8,7 @@
 #include "platform/RecordingAdsSdk.h"
 #include "platform/RecordingAudio.h"
 #include "platform/RecordingRenderer.h"
+#include "platform/RecordingClipboard.h"
 #include "platform/RecordingUrlOpener.h"
 #include "platform/SecureRandom.h"
 #include "platform/StderrLogSink.h"
@@ -25,13 +26,15 @@ Engine::Engine()
       defaultAudio_(std::make_unique<RecordingAudio>(&clock_)),
       defaultRenderer_(std::make_unique<RecordingRenderer>()),
       defaultAds_(std::make_unique<RecordingAdsSdk>(this)),
-      defaultUrls_(std::make_unique<RecordingUrlOpener>()) {
+      defaultUrls_(std::make_unique<RecordingUrlOpener>()),
+      defaultClipboard_(std::make_unique<RecordingClipboard>()) {
     log_ = defaultLog_.get();
     prefs_ = defaultPrefs_.get();
     audio_ = defaultAudio_.get();
     renderer_ = defaultRenderer_.get();
     ads_ = defaultAds_.get();
     urls_ = defaultUrls_.get();
+    clipboard_ = defaultClipboard_.get();
     uint64_t seed = 0;
     if (SecureRandom::NextU64(&seed)) random_.Seed(seed);
     MakeCurrent();
@@ -61,6 +64,7 @@ void Engine::SetAudio(AudioBackend* a) {
 void Engine::SetRenderer(RendererSettings* r) { renderer_ = r ? r : defaultRenderer_.get(); }
 void Engine::SetAds(AdsSdk* a) { ads_ = a ? a : defaultAds_.get(); }
 void Engine::SetUrlOpener(UrlOpener* u) { urls_ = u ? u : defaultUrls_.get(); }
+void Engine::SetClipboard(Clipboard* c) { clipboard_ = c ? c : defaultClipboard_.get(); }
 
 void Engine::SetMasterVolume(float volume) {
     masterVolume_ = volume < 0 ? 0.0f : (volume > 1 ? 1.0f : volume);

@@ -22,6 +22,7 @@
 #include "platform/RendererSettings.h"
 #include "platform/RoutineScheduler.h"
 #include "platform/UrlOpener.h"
+#include "platform/Clipboard.h"
 #include "platform/Vector2.h"
 #include "platform/Vector3.h"
 
@@ -34,6 +35,7 @@ class RecordingAudio;
 class RecordingAdsSdk;
 class RecordingRenderer;
 class RecordingUrlOpener;
+class RecordingClipboard;
 class MemoryPreferenceStore;
 class StderrLogSink;
 
@@ -93,6 +95,7 @@ public:
     void SetRenderer(RendererSettings* renderer);
     void SetAds(AdsSdk* ads);
     void SetUrlOpener(UrlOpener* opener);
+    void SetClipboard(Clipboard* clipboard);
 
     // The draw list of the last frame, built on first request after it.
     const std::vector<DrawItem>& drawList();
@@ -128,6 +131,7 @@ public:
     RendererSettings& renderer() { return *renderer_; }
     AdsSdk& ads() { return *ads_; }
     UrlOpener& urls() { return *urls_; }
+    Clipboard& clipboard() { return *clipboard_; }
     float masterVolume() const { return masterVolume_; }
     void SetMasterVolume(float volume);
     // Application::Quit from game code; the host reads it.
@@ -277,12 +281,14 @@ private:
     std::unique_ptr<RecordingRenderer> defaultRenderer_;
     std::unique_ptr<RecordingAdsSdk> defaultAds_;
     std::unique_ptr<RecordingUrlOpener> defaultUrls_;
+    std::unique_ptr<RecordingClipboard> defaultClipboard_;
     LogSink* log_;
     PreferenceStore* prefs_;
     AudioBackend* audio_;
     RendererSettings* renderer_;
     AdsSdk* ads_;
     UrlOpener* urls_;
+    Clipboard* clipboard_;
 
     std::vector<GameObject*> roots_;
     std::vector<Entry> components_;  // every attached component, creation order

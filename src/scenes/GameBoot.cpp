@@ -31,7 +31,7 @@ void GameBoot::Start(Engine& engine, int seats, Mode mode) {
     engine.LoadSceneNow(engine.SceneNameAt(0));
     if (mode == Mode::OnlineRandom && seats)
         Log("A random online room has four seats: the seat count asked for does not apply.");
-    if (seats || mode == Mode::OnlineRandom) WhenMenuStarted(engine, seats, mode);
+    if (seats || mode != Mode::QuickMatch) WhenMenuStarted(engine, seats, mode);
 }
 
 void GameBoot::WhenMenuStarted(Engine& engine, int seats, Mode mode) {
@@ -52,18 +52,24 @@ void GameBoot::WhenMenuStarted(Engine& engine, int seats, Mode mode) {
 
 void GameBoot::StartMatch(Engine& engine, int seats, Mode mode) {
     MainMenu* menu = MainMenu::Instance.get();
-    const char* what = mode == Mode::OnlineRandom ? "random online match" : "quick match";
+    const char* what = mode == Mode::OnlineRandom    ? "random online match"
+                       : mode == Mode::OnlinePrivate ? "private room"
+                                                     : "quick match";
     if (!menu) {
         Log(std::string("The menu closed before its ") + what + " was started: none is started.");
         return;
     }
     if (mode == Mode::OnlineRandom) {
         menu->ButtonClickModeGame(StoredKeys::OnlineRandom);
+    } else if (mode == Mode::OnlinePrivate) {
+        menu->ButtonClickModeGame(StoredKeys::OnlinePrivate);
+        if (seats) menu->ButtonSetNumberOfPlayers(seats - 2);
     } else {
         menu->ButtonClickModeGame(StoredKeys::QuickMatch);
         menu->ButtonSetNumberOfPlayers(seats - 2);
     }
-    if (Preferences::GetInt(StoredKeys::Energy) <= 0) Log(std::string("No energy is left for a ") + what + ": the menu stays.");
+    if (Preferences::GetInt(StoredKeys::Energy) <= 0)
+        Log(std::string("No energy is left for a ") + what + ": the menu stays.");
     menu->ButtonClickPlay();
 }
 

@@ -9,9 +9,10 @@ class Engine;
 // menu is up, its own controls choose the mode and the seats and press play, as a player would.
 class GameBoot {
 public:
-    enum class Mode { QuickMatch, OnlineRandom };
+    enum class Mode { QuickMatch, OnlineRandom, OnlinePrivate };
     // Quick match: seats 2..4 starts one through the menu, 0 none; anything else is logged and
-    // treated as 0. A random online room always has four seats: seats do not apply to it.
+    // treated as 0. A random online room always has four seats: seats do not apply to it. A
+    // private room has the seats asked for (0: the menu's choice).
     static void Start(Engine& engine, int seats, Mode mode = Mode::QuickMatch);
     // A match is under way: leaving now loses it (the host warns before the page goes away).
     static bool MatchUnderWay(Engine& engine);

@@ -26,7 +26,9 @@
 
 namespace vex {
 
-void GameplayOnlineScene::Build(Engine& e) {
+void GameplayOnlineScene::Build(Engine& e) { BuildOnline(e, false); }
+
+GameManager* GameplayOnlineScene::BuildOnline(Engine& e, bool privateRoom) {
     // The connection first: the service's callbacks then come before every other step of a frame.
     e.CreateObject("Network")->AddComponent<OnlineSession>();
     SceneControllers::Build(e);
@@ -46,16 +48,19 @@ void GameplayOnlineScene::Build(Engine& e) {
         view->observed.emplace_back(smoothing);
         ring->AddComponent<MasterClientSyncTransform>();
     }
-    // The connection state and then the search are shown from the start.
-    if (gm->statusNetworkText) gm->statusNetworkText->gameObject()->parent()->SetActive(true);
-    if (gm->timeSearchingText) gm->timeSearchingText->gameObject()->parent()->SetActive(true);
+    // The connection state and then the search are shown from the start; in a private room once
+    // the player has chosen to create or to join.
+    if (!privateRoom) {
+        if (gm->statusNetworkText) gm->statusNetworkText->gameObject()->parent()->SetActive(true);
+        if (gm->timeSearchingText) gm->timeSearchingText->gameObject()->parent()->SetActive(true);
+    }
 
     GameObject* room = e.CreateObject("RoomNetworkManager");
     auto* roster = room->AddComponent<RoomNetworkManager>();
     GameObject* templ = e.CreateTemplate(RemoteCalls::kRosterTemplate, room);
     templ->AddComponent<InformationOnline>();
     roster->informationOnline = templ;
-    room->AddComponent<ConnectAndJoinRandomRoom>();
+    if (!privateRoom) room->AddComponent<ConnectAndJoinRandomRoom>();
     room->AddComponent<TableNetworkOnline>();
     room->AddComponent<TurnWatchdog>();
     room->AddComponent<MatchNetworkOnline>();
@@ -67,6 +72,7 @@ void GameplayOnlineScene::Build(Engine& e) {
     ping->gameObject()->AddComponent<ShowPing>();
     Text* fps = make.Label("FPS", labels, {200, 870}, {260, 60}, "FPS: 0", 30);
     fps->gameObject()->AddComponent<ShowFPS>()->fpsText = fps;
+    return gm;
 }
 
 }  // namespace vex

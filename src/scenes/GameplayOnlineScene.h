@@ -3,6 +3,7 @@
 namespace vex {
 
 class Engine;
+class GameManager;
 
 // The "GameplayOnline" scene: the card table of the offline scene without computer players, with
 // the online match flow (network flag Online, status Nothing), random matchmaking, the room and
@@ -15,6 +16,9 @@ class Engine;
 class GameplayOnlineScene {
 public:
     static void Build(Engine& engine);
+    // The scene without its matchmaking controller when privateRoom is set (the private scene adds
+    // its own), and with the search labels hidden until the player picks create or join.
+    static GameManager* BuildOnline(Engine& engine, bool privateRoom);
 };
 
 }  // namespace vex

@@ -356,12 +356,16 @@ void RoomServer::AdoptWebSocket(tcp::socket socket, std::string leftover) {
         generations_.push_back(1);  // ids are never 0: the core uses 0 for "no connection"
     }
     const ConnId id = (static_cast<ConnId>(generations_[slot]) << kSlotBits) | slot;
+    boost::system::error_code e;
+    const auto remote = socket.remote_endpoint(e);
+    // The address the limits per address count against (none when the socket cannot say).
+    const std::string peer = e ? std::string() : remote.address().to_string();
     auto connection = std::make_shared<WebSocketConnection>(*this, std::move(socket), id);
     slots_[slot] = connection;
     ++webSockets_;
     // When refused (server full) the core has asked for the close already; it still hears the
     // disconnect like for any other connection it saw.
-    core_->Connect(id, Now());
+    core_->Connect(id, Now(), peer);
     connection->Start(std::move(leftover));
     Flush();
 }

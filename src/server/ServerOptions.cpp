@@ -247,6 +247,12 @@ const std::vector<Flag>& Flags() {
         SizeFlag("flood-max-refused", "refused messages within the flood window before a disconnect",
                  &ServerSettings::floodMaxRefused, 1u << 30),
         DoubleFlag("flood-window", "seconds of the flood window", &ServerSettings::floodWindowSeconds),
+        SizeFlag("max-failed-joins",
+                 "join-random requests from one address that found no room, per window "
+                 "(then refused; 0: no limit)",
+                 &ServerSettings::maxFailedJoinsPerAddress),
+        DoubleFlag("failed-join-window", "seconds of the window of failed joins",
+                   &ServerSettings::failedJoinWindowSeconds),
         DoubleFlag("handshake-timeout", "seconds for the hello after connecting",
                    &ServerSettings::handshakeTimeoutSeconds),
         DoubleFlag("ping-interval", "seconds of silence before the server pings", &ServerSettings::pingIntervalSeconds),

@@ -50,7 +50,7 @@ public:
     // Connects and says hello with the given game version; returns the connection id.
     ConnId Hello(const std::string& game = "1.2") {
         const ConnId id = nextId++;
-        core.Connect(id, now);
+        core.Connect(id, now, peer);
         Send(id, Json{{"t", "hello"}, {"v", net::kProtocolVersion}, {"game", game}});
         return id;
     }
@@ -110,6 +110,7 @@ public:
     RecordingSink sink;
     server::RoomCore core;
     double now = 100.0;
+    std::string peer;  // the address the next connections come from (empty: none)
     ConnId nextId = 1;
     std::vector<std::string> log;
 };

@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { VIEWPORTS, labelProblems, launchBrowser, openGame, screenshotDir, startServer, webRoot } from './lib.mjs';
 import { networkTests } from './e2e-network.mjs';
 import { onlineTests } from './e2e-online.mjs';
+import { privateTests } from './e2e-private.mjs';
 import { playMatch } from './player.mjs';
 
 const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
@@ -1293,6 +1294,7 @@ test('without WebGL2 the surface keeps its factor, a plain upscale shows it and 
 });
 networkTests(test, () => ({ browser, server }));
 onlineTests(test, () => ({ browser, server }));
+privateTests(test, () => ({ browser, server }));
 
 // ---- rewarded advertisements (the server's house network) ----
 

@@ -106,8 +106,10 @@ export async function labelProblems(page) {
 
 // Opens the game page with its test hooks on (?test=1) and collects console errors and page errors.
 // prefs: stored values to find at the first load, as { key: 'i:2' | 'f:0.5' | 's:OK' }.
-export async function openGame(browser, baseUrl, { viewport = 'phone', query = '', serviceWorkers = 'block', prefs = null } = {}) {
+// init: a script run in the page before its own (to take a browser feature away, for example).
+export async function openGame(browser, baseUrl, { viewport = 'phone', query = '', serviceWorkers = 'block', prefs = null, init = null } = {}) {
   const context = await browser.newContext({ ...VIEWPORTS[viewport], serviceWorkers });
+  if (init) await context.addInitScript(init);
   if (prefs) {
     await context.addInitScript((entries) => {
       if (sessionStorage.getItem('vex-prefs-given')) return; // a reload keeps what the game stored

@@ -17,6 +17,7 @@ HeadlessHost::HeadlessHost(Options options) : options_(std::move(options)) {
     engine_->SetAudio(&audio_);
     engine_->SetRenderer(&renderer_);
     engine_->SetUrlOpener(&urls_);
+    engine_->SetClipboard(&clipboard_);
     engine_->SetAds(ads_.get());
     engine_->Resize(options_.width, options_.height, options_.devicePixelRatio);
     engine_->random().Seed(options_.seed);

@@ -12,6 +12,7 @@
 #include "platform/RecordingAdsSdk.h"
 #include "platform/RecordingAudio.h"
 #include "platform/RecordingRenderer.h"
+#include "platform/RecordingClipboard.h"
 #include "platform/RecordingUrlOpener.h"
 
 namespace vex {
@@ -103,6 +104,7 @@ public:
     RecordingAdsSdk& ads() { return *ads_; }
     RecordingRenderer& renderer() { return renderer_; }
     RecordingUrlOpener& urls() { return urls_; }
+    RecordingClipboard& clipboard() { return clipboard_; }
 
 private:
     Options options_;
@@ -110,6 +112,7 @@ private:
     RecordingAudio audio_;
     RecordingRenderer renderer_;
     RecordingUrlOpener urls_;
+    RecordingClipboard clipboard_;
     std::unique_ptr<PreferenceStore> prefs_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<RecordingAdsSdk> ads_;

@@ -4,10 +4,12 @@
 #include "hosts/headless/MatchRunner.h"
 #include "keys/StoredKeys.h"
 #include "match/GameManager.h"
+#include "online/ConnectAndJoinPrivateRoom.h"
 #include "online/InformationOnline.h"
 #include "online/OnlineSession.h"
 #include "online/RoomNetworkManager.h"
 #include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "scenes/GameScenes.h"
 
 namespace vex {
@@ -30,7 +32,7 @@ void OnlineClient::Start() {
     Engine& e = host_->engine();
     e.MakeCurrent();
     PreferenceStore& prefs = e.preferences();
-    if (options_.seats == 4) {
+    if (options_.seats == 4 && options_.privateRoom == Options::Private::No) {
         prefs.SetInt(StoredKeys::TypeGame, StoredKeys::OnlineRandom);
     } else {
         prefs.SetInt(StoredKeys::TypeGame, StoredKeys::OnlinePrivate);
@@ -44,16 +46,53 @@ void OnlineClient::Start() {
         service->settings.sendRate = static_cast<int>(service->settings.sendRate / options_.speed);
     }
     GameScenes::Register(e);
-    e.LoadSceneNow("GameplayOnline");
+    e.LoadSceneNow(options_.privateRoom == Options::Private::No ? "GameplayOnline" : "GameplayOnlinePrivate");
     driver_ = std::make_unique<MatchDriver>(*host_, options_.seed);
     driver_->minPause = options_.minPause;
     driver_->maxPause = options_.maxPause;
     driver_->taps = options_.taps;
 }
 
+void OnlineClient::PressPrivatePanels() {
+    auto shown = [&](const char* path) {
+        GameObject* g = host_->Find(path);
+        return g && g->activeInHierarchy();
+    };
+    // One press per frame, each once the panel it needs is up, as a player would.
+    if (privateStep_ == 0 && shown("GameUI/CreateOrJoinRoom")) {
+        const bool create = options_.privateRoom == Options::Private::Create;
+        if (host_->Press(create ? "GameUI/CreateOrJoinRoom/ButtonCreate" : "GameUI/CreateOrJoinRoom/ButtonJoin"))
+            privateStep_ = create ? 3 : 1;
+    } else if (privateStep_ == 1 && shown("GameUI/JoinRoom")) {
+        if (host_->Type("GameUI/JoinRoom/InputCode", options_.code)) privateStep_ = 2;
+    } else if (privateStep_ == 2) {
+        if (host_->Press("GameUI/JoinRoom/ButtonConnect")) privateStep_ = 3;
+    }
+}
+
+std::string OnlineClient::PrivateCode() {
+    host_->engine().MakeCurrent();
+    GameObject* panel = host_->Find("GameUI/PasswordUI");
+    auto* controller = host_->FindObjectOfType<ConnectAndJoinPrivateRoom>();
+    return panel && panel->activeInHierarchy() && controller ? controller->passwordRoom : std::string();
+}
+
+bool OnlineClient::JoinFailed() {
+    host_->engine().MakeCurrent();
+    GameObject* popup = host_->Find("GameUI/ErrorPanel");
+    return popup && popup->activeInHierarchy();
+}
+
+std::string OnlineClient::JoinFailure() {
+    host_->engine().MakeCurrent();
+    auto* controller = host_->FindObjectOfType<ConnectAndJoinPrivateRoom>();
+    return controller ? controller->lastJoinFailure() : std::string();
+}
+
 void OnlineClient::Frame(double realSeconds) {
     host_->RunFrame(realSeconds);
     ++frames_;
+    if (options_.privateRoom != Options::Private::No && privateStep_ < 3) PressPrivatePanels();
     const auto& lines = host_->log().lines();
     for (; logSeen_ < lines.size(); ++logSeen_)
         if (lines[logSeen_].level == LogLevel::Error && errors_.size() < 5)

@@ -25,6 +25,9 @@ public:
         std::uint64_t seed = 1;
         std::string name = "PLAYER";
         int seats = 4;  // 4: the random mode; 2 or 3: a room of that size (the private mode's key)
+        // A private room ("GameplayOnlinePrivate"), opened or joined through the scene's panels.
+        enum class Private { No, Create, Join } privateRoom = Private::No;
+        std::string code;  // the code to type when joining
         float minPause = 0.3f, maxPause = 1.5f;
         MatchDriver::Taps taps = MatchDriver::Taps::Person;
         // How many times as fast as real time the game runs against a real server: the streaming
@@ -59,6 +62,11 @@ public:
     std::uint64_t frames() const { return frames_; }
     int presses() const { return driver_ ? driver_->presses() : 0; }
     MatchDriver* driver() { return driver_.get(); }
+    // Private room: the code on the creator's code panel (empty until shown).
+    std::string PrivateCode();
+    // Private room: the join failed (the error popup is up); why, in the service's words.
+    bool JoinFailed();
+    std::string JoinFailure();
     // Messages and bytes of this client's connection.
     std::uint64_t bytesSent(), bytesReceived(), messagesSent(), messagesReceived();
 
@@ -72,6 +80,8 @@ private:
     std::vector<std::string> errors_;
     size_t logSeen_ = 0;
     std::uint64_t frames_ = 0;
+    int privateStep_ = 0;  // how far through the private room's panels this client has pressed
+    void PressPrivatePanels();
 };
 
 }  // namespace vex

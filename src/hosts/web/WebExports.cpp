@@ -24,9 +24,13 @@ VEX_EXPORT("vex_start") void vex_start(uint32_t seed, int32_t width, int32_t hei
 }
 
 // Opens the game's first scene; seats 2 to 4 asks for a quick match through the menu (tests and
-// trials), 0 for none; online 1 asks for a random online match instead.
+// trials), 0 for none; online 1 asks for a random online match instead, 2 for a private room
+// with those seats (0: the menu's choice).
 VEX_EXPORT("vex_boot") void vex_boot(int32_t seats, int32_t online) {
-    if (g_host) g_host->Boot(seats, online == 1 ? vex::GameBoot::Mode::OnlineRandom : vex::GameBoot::Mode::QuickMatch);
+    const vex::GameBoot::Mode mode = online == 1   ? vex::GameBoot::Mode::OnlineRandom
+                                     : online == 2 ? vex::GameBoot::Mode::OnlinePrivate
+                                                   : vex::GameBoot::Mode::QuickMatch;
+    if (g_host) g_host->Boot(seats, mode);
 }
 
 VEX_EXPORT("vex_frame") void vex_frame(double realSeconds) {

@@ -15,6 +15,7 @@ WebHost::WebHost(uint32_t seed, int width, int height, float devicePixelRatio) {
     engine_.SetPreferences(&prefs_);
     engine_.SetAudio(&audio_);
     engine_.SetUrlOpener(&urls_);
+    engine_.SetClipboard(&clipboard_);
     engine_.SetRenderer(&renderer_);
     engine_.SetAds(&ads_);
     engine_.random().Seed(seed);

@@ -10,6 +10,7 @@
 #include "hosts/web/WebPreferenceStore.h"
 #include "hosts/web/WebRendererSettings.h"
 #include "hosts/web/WebTransport.h"
+#include "hosts/web/WebClipboard.h"
 #include "hosts/web/WebUrlOpener.h"
 #include "platform/Engine.h"
 #include "platform/network/NetworkClient.h"
@@ -49,6 +50,7 @@ private:
     WebPreferenceStore prefs_;
     WebAudioBackend audio_;
     WebUrlOpener urls_;
+    WebClipboard clipboard_;
     WebRendererSettings renderer_;
     WebAdsSdk ads_{engine_};  // holds the engine only to post to it; declared first so it outlives it
     Engine engine_;

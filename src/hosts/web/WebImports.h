@@ -41,6 +41,7 @@ VEX_HOST_IMPORT("renderer_upscale_factor") void vex_host_renderer_upscale_factor
 VEX_HOST_IMPORT("renderer_colour_symbols") void vex_host_renderer_colour_symbols(int32_t on);
 
 VEX_HOST_IMPORT("open_url") void vex_host_open_url(const char* url, uint32_t length);
+VEX_HOST_IMPORT("copy_text") void vex_host_copy_text(const char* text, uint32_t length);
 
 // The page's WebSocket to the room server (js/socket.js). `socket` numbers the connection: the page
 // tags what it hands back with it, so that nothing of a closed one is taken for the next.

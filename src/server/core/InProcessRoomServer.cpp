@@ -65,7 +65,7 @@ void InProcessRoomServer::Run(Pending& p) {
                 return;  // the client gave up before the connection arrived
             }
             it->second->HostAccept();
-            core_.Connect(p.conn, now_);
+            core_.Connect(p.conn, now_, peer_);
             break;
         }
         case Kind::Message: core_.OnMessage(p.conn, p.bytes, now_); break;

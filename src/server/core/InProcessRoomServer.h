@@ -20,6 +20,8 @@ public:
 
     RoomCore& Core() { return core_; }
     void SetLatency(double oneWaySeconds) { latency_ = oneWaySeconds; }
+    // The address every later connection comes from, for the limits per address (empty: none).
+    void SetPeerAddress(std::string address) { peer_ = std::move(address); }
     // Moves the clock to `now`, hands over everything due in both directions and ticks the core.
     void Advance(double now);
     double Now() const { return now_; }
@@ -48,6 +50,7 @@ private:
     RoomCore core_;
     double now_ = 0;
     double latency_ = 0;
+    std::string peer_;
     double nextTick_ = 0;
     ConnId nextId_ = 1;
     std::unordered_map<net::InProcessLink*, ConnId> byTransport_;

@@ -8,7 +8,7 @@ RoomCore::RoomCore(ServerSettings settings, RoomSink& sink)
     : impl_(std::make_unique<RoomRegistry>(std::move(settings), sink)) {}
 RoomCore::~RoomCore() = default;
 
-bool RoomCore::Connect(ConnId conn, double now) { return impl_->Connect(conn, now); }
+bool RoomCore::Connect(ConnId conn, double now, std::string_view peer) { return impl_->Connect(conn, now, peer); }
 void RoomCore::OnMessage(ConnId conn, std::string_view bytes, double now) { impl_->OnMessage(conn, bytes, now); }
 void RoomCore::Disconnect(ConnId conn, double now) { impl_->Disconnect(conn, now); }
 void RoomCore::Tick(double now) { impl_->Tick(now); }

@@ -4,7 +4,8 @@
 //
 // Use from the front (one thread, or one lock around every call):
 //   RoomCore core(settings, sink);
-//   core.Connect(id, now)            a socket opened (false: refused, Close was already requested)
+//   core.Connect(id, now, peer)      a socket opened (false: refused, Close was already requested);
+//                                    peer: its address, for limits per address (empty: none apply)
 //   core.OnMessage(id, bytes, now)   one complete binary message arrived
 //   core.Disconnect(id, now)         the socket is gone (after a Close too); the id may be reused later
 //   core.Tick(now)                   every 0.1 s to 1 s: server pings, idle and handshake timeouts
@@ -43,7 +44,7 @@ public:
     RoomCore(const RoomCore&) = delete;
     RoomCore& operator=(const RoomCore&) = delete;
 
-    bool Connect(ConnId conn, double now);
+    bool Connect(ConnId conn, double now, std::string_view peer = {});
     void OnMessage(ConnId conn, std::string_view bytes, double now);
     void Disconnect(ConnId conn, double now);
     void Tick(double now);

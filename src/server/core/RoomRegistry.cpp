@@ -144,7 +144,7 @@ RoomCoreStats RoomRegistry::Stats() const {
 
 // ---- connection lifecycle ----
 
-bool RoomRegistry::Connect(ConnId id, double now) {
+bool RoomRegistry::Connect(ConnId id, double now, std::string_view peer) {
     now_ = now;
     if (conns_.count(id) != 0) {
         Log("conn " + std::to_string(id) + " refused: id already in use");
@@ -160,6 +160,7 @@ bool RoomRegistry::Connect(ConnId id, double now) {
     Connection& c = conns_[id];
     c.openedAt = c.lastReceived = c.lastPingSent = c.windowStart = now;
     c.bucket.Reset(settings_.rateBurst, now);
+    c.peer.assign(peer);
     return true;
 }
 
@@ -196,6 +197,13 @@ void RoomRegistry::Tick(double now) {
         CloseConn(
             id, it->second, code,
             code == net::CloseCode::IdleTimeout ? "idle timeout: nothing received" : "handshake timeout: no hello");
+    }
+    // An address whose newest failure has left the window is forgotten.
+    for (auto it = failedJoins_.begin(); it != failedJoins_.end();) {
+        if (it->second.empty() || now - it->second.back() >= settings_.failedJoinWindowSeconds)
+            it = failedJoins_.erase(it);
+        else
+            ++it;
     }
     ProcessSlowReaders();
 }
@@ -388,9 +396,31 @@ void RoomRegistry::OnHello(ConnId id, Connection& c, Json& m) {
     Deliver(id, Pack(Json{{"t", msg::kWelcome}, {"v", net::kProtocolVersion}, {"region", settings_.region}}));
 }
 
+bool RoomRegistry::MayTryJoin(const std::string& peer, double* waitSeconds) {
+    const auto it = failedJoins_.find(peer);
+    if (it == failedJoins_.end()) return true;
+    std::deque<double>& times = it->second;
+    while (!times.empty() && now_ - times.front() >= settings_.failedJoinWindowSeconds) times.pop_front();
+    if (times.empty()) {
+        failedJoins_.erase(it);
+        return true;
+    }
+    if (times.size() < settings_.maxFailedJoinsPerAddress) return true;
+    *waitSeconds = times.front() + settings_.failedJoinWindowSeconds - now_;
+    return false;
+}
+
 void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
     if (c.room != nullptr) return Refuse(id, c, msg::kJoinRandom, err::kAlreadyInRoom, "already in a room");
     if (c.search != 0) return Refuse(id, c, msg::kJoinRandom, err::kSearching, "a join-random is still being answered");
+    const bool limited = settings_.maxFailedJoinsPerAddress > 0 && !c.peer.empty();
+    double wait = 0;
+    if (limited && !MayTryJoin(c.peer, &wait)) {
+        const int seconds = static_cast<int>(std::ceil(wait));
+        return Refuse(id, c, msg::kJoinRandom, err::kTooManyFailedJoins,
+                      "too many joins from your address found no room: try again in " + std::to_string(seconds) +
+                          (seconds == 1 ? " second" : " seconds"));
+    }
     std::int64_t max = 0;
     if (m.contains("max") && (!ProtocolCodec::ReadInt(m, "max", max) || max < 0 || max > 255)) {
         return Refuse(id, c, msg::kJoinRandom, err::kMalformed, "max must be an int from 0 (any) to 255");
@@ -423,6 +453,13 @@ void RoomRegistry::MatchLocally(ConnId id, Connection& c, std::int64_t max, cons
         std::sort(pairs.begin(), pairs.end());
         const auto found = joinable_.find(IndexKey(version, static_cast<int>(max), pairs.data(), pairs.size()));
         if (found != joinable_.end() && !found->second.empty()) return JoinRoom(id, c, *found->second.begin()->second);
+    }
+    // A join that found no room counts towards its address's limit (codes cannot be walked).
+    if (settings_.maxFailedJoinsPerAddress > 0 && !c.peer.empty()) {
+        std::deque<double>& times = failedJoins_[c.peer];
+        times.push_back(now_);
+        // Only the newest failures can matter.
+        while (times.size() > settings_.maxFailedJoinsPerAddress) times.pop_front();
     }
     Deliver(id, Pack(Json{{"t", msg::kJoinRandomFailed}, {"code", err::kNoMatch}, {"msg", "no open room matches"}}));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The state and rules behind RoomCore: connections, rooms, matching and message handling.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ class RoomRegistry {
 public:
     RoomRegistry(ServerSettings settings, RoomSink& sink);
 
-    bool Connect(ConnId conn, double now);
+    bool Connect(ConnId conn, double now, std::string_view peer);
     void OnMessage(ConnId conn, std::string_view bytes, double now);
     void Disconnect(ConnId conn, double now);
     void Tick(double now);
@@ -47,6 +48,7 @@ private:
         std::string gameVersion;
         std::uint64_t search = 0;  // the lobby search or ticket check under way, 0 when none
         net::Json pending;         // the join-random it answers: max and props
+        std::string peer;  // the address, for the limits per address
     };
     using Json = net::Json;
 
@@ -101,6 +103,10 @@ private:
     LobbyHooks* lobby_ = nullptr;
     std::uint64_t nextSearch_ = 1;
     std::unordered_map<ConnId, Connection> conns_;
+    // Times of the join-random requests that found no room, per address, oldest first.
+    std::unordered_map<std::string, std::deque<double>> failedJoins_;
+    // Drops the failures that have left the window; true when the address may still try.
+    bool MayTryJoin(const std::string& peer, double* waitSeconds);
     std::unordered_map<std::uint64_t, std::unique_ptr<Room>> rooms_;
     // Open, not full rooms by what join-random asks (version, size or any, a subset of the lobby pairs),
     // oldest first: a join-random is one lookup.

@@ -51,6 +51,12 @@ struct ServerSettings {
     std::uint32_t floodMaxRefused = 200;
     double floodWindowSeconds = 10;
 
+    // Guessing room codes: an address whose join-random requests found no room this many times within
+    // the window is refused join-random until the oldest of those failures leaves the window. A
+    // random-mode player fails once per room it opens, so the limit only meets a walker. 0: no limit.
+    std::size_t maxFailedJoinsPerAddress = 30;
+    double failedJoinWindowSeconds = 60;
+
     // Liveness.
     double handshakeTimeoutSeconds = 10;  // time for the hello after the socket opened
     double pingIntervalSeconds = 10;      // the server pings a connection silent for this long

@@ -5,9 +5,14 @@
 // table through every turn and ended on the same one).
 //   vexolune-crowd --server ws://HOST:PORT/ws --players N [--seed S] [--speed X] [--matches M]
 //                  [--timeout SECONDS]
+//   vexolune-crowd --server ws://HOST:PORT/ws --private create --seats S [--seed S] [--speed X]
+//   vexolune-crowd --server ws://HOST:PORT/ws --private join --code C --seats S [--seed S] [--speed X]
 // --speed X: the game runs X times as fast as real time (1 plays like a person). The clients
 // join one after another, each once the one before it is in a room, so that they meet in one
 // room (or in the room of someone already searching, a browser player for example).
+// The private mode plays one client through the panels of "GameplayOnlinePrivate": create prints
+// the room's code as a JSON line {"code":...} as soon as it is on screen, then plays; join types
+// the code (exactly as given) and plays, or says why no room was found and exits 1.
 // Exit 0 when every match ended with all tables equal.
 #include <sys/resource.h>
 
@@ -34,7 +39,9 @@ namespace {
 int Usage(const char* why) {
     std::fprintf(stderr,
                  "vexolune-crowd: %s\nusage: vexolune-crowd --server ws://HOST:PORT/ws --players N [--seed S] "
-                 "[--speed X] [--matches M] [--timeout SECONDS]\n",
+                 "[--speed X] [--matches M] [--timeout SECONDS]\n"
+                 "       vexolune-crowd --server ws://HOST:PORT/ws --private create|join [--code C] --seats S "
+                 "[--seed S] [--speed X] [--timeout SECONDS]\n",
                  why);
     return 2;
 }
@@ -52,6 +59,9 @@ struct Crowd {
     double speed = 1;
     int matches = 1;
     double timeout = 900;
+    OnlineClient::Options::Private privateRoom = OnlineClient::Options::Private::No;
+    std::string code;
+    int seats = 0;
 };
 
 // One match of the crowd: true when every client ended it on the same table. `lost`: a client's
@@ -64,6 +74,11 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
         o.seed = crowd.seed * 1000003 + static_cast<std::uint64_t>(match) * 7919 + static_cast<std::uint64_t>(i);
         o.name = names[i % 8];
         o.speed = crowd.speed;
+        if (crowd.privateRoom != OnlineClient::Options::Private::No) {
+            o.privateRoom = crowd.privateRoom;
+            o.seats = crowd.seats;
+            o.code = crowd.code;
+        }
         const std::string url = crowd.url;
         clients.push_back(std::make_unique<OnlineClient>(o, [url] {
             return std::unique_ptr<vex::net::Transport>(std::make_unique<vex::net::WebSocketTransport>(url));
@@ -78,8 +93,16 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
     std::vector<double> startedAt(static_cast<size_t>(crowd.players), 0),
         seatedAfter(static_cast<size_t>(crowd.players), -1);
     auto wall = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
-    bool ended = false, lostAny = false;
+    bool ended = false, lostAny = false, codePrinted = false;
     while (!ended && !lostAny) {
+        if (crowd.privateRoom == OnlineClient::Options::Private::Create && !codePrinted && started > 0) {
+            if (const std::string code = clients[0]->PrivateCode(); !code.empty()) {
+                std::printf("%s\n", nlohmann::json{{"code", code}}.dump().c_str());
+                std::fflush(stdout);
+                codePrinted = true;
+            }
+        }
+
         if (started < crowd.players && (started == 0 || clients[static_cast<size_t>(started - 1)]->InRoom())) {
             startedAt[static_cast<size_t>(started)] = wall();
             clients[static_cast<size_t>(started++)]->Start();
@@ -89,6 +112,22 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
             OnlineClient& c = *clients[static_cast<size_t>(i)];
             c.Frame(frame);
             ended = ended && c.Ended();
+            // The failed join disconnects by itself: say why before it reads as a lost connection.
+            if (crowd.privateRoom == OnlineClient::Options::Private::Join && c.JoinFailed()) {
+                const std::string why = c.JoinFailure();
+                if (why.find("try again in") != std::string::npos) {
+                    std::fprintf(stderr, "vexolune-crowd: the server holds back joins from this address: %s\n",
+                                 why.c_str());
+                    lost = true;
+                    return false;
+                }
+                std::fprintf(stderr,
+                             "vexolune-crowd: no room of %d seats has the code \"%s\" (codes are exact: capitals, "
+                             "small letters and spaces count); the server said: %s\n",
+                             crowd.seats, crowd.code.c_str(), c.JoinFailure().c_str());
+                lost = true;
+                return false;
+            }
             if (const std::string lost = c.LostConnection(); !lost.empty() && !c.Ended()) {
                 std::fprintf(stderr, "vexolune-crowd: client %d lost its connection to %s (%s)\n", i, crowd.url.c_str(),
                              lost.c_str());
@@ -172,6 +211,15 @@ int main(int argc, char** argv) {
             crowd.speed = std::strtod(v, nullptr);
         } else if (a == "--matches" && v) {
             crowd.matches = std::atoi(v);
+        } else if (a == "--private" && v) {
+            const std::string what = v;
+            if (what != "create" && what != "join") return Usage("--private takes create or join");
+            crowd.privateRoom =
+                what == "create" ? OnlineClient::Options::Private::Create : OnlineClient::Options::Private::Join;
+        } else if (a == "--code" && v) {
+            crowd.code = v;
+        } else if (a == "--seats" && v) {
+            crowd.seats = std::atoi(v);
         } else if (a == "--timeout" && v) {
             crowd.timeout = std::strtod(v, nullptr);
         } else if (a == "-h" || a == "--help") {
@@ -185,6 +233,18 @@ int main(int argc, char** argv) {
     if (crowd.players < 1 || crowd.players > 4) return Usage("--players must be 1 to 4");
     if (!(crowd.speed > 0) || crowd.speed > 1000) return Usage("--speed must be above 0 and at most 1000");
     if (crowd.matches < 1) return Usage("--matches must be at least 1");
+    if (crowd.privateRoom != OnlineClient::Options::Private::No) {
+        if (crowd.seats < 2 || crowd.seats > 4) return Usage("--private needs --seats 2, 3 or 4");
+        if (crowd.privateRoom == OnlineClient::Options::Private::Join && crowd.code.empty())
+            return Usage("--private join needs --code C (the code the creator printed)");
+        if (crowd.privateRoom == OnlineClient::Options::Private::Create && !crowd.code.empty())
+            return Usage("--private create makes its own code: --code is for join");
+        // One client per process: its friends are other processes (or browsers) with the code.
+        crowd.players = 1;
+        crowd.matches = 1;
+    } else if (crowd.seats != 0 || !crowd.code.empty()) {
+        return Usage("--seats and --code are for --private");
+    }
     bool all = true;
     bool lost = false;
     for (int m = 0; m < crowd.matches && !lost; ++m) all = PlayMatch(crowd, m, lost) && all;

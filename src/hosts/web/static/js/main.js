@@ -24,7 +24,7 @@ const ADDRESS = {
   timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
   scene: { rule: 'the name of a test scene, with test=1', instead: 'the game\'s first scene', read: (v) => (/^Test[A-Za-z]{1,40}$/.test(v) ? v : undefined) },
   gl: { rule: '0 keeps to the plain canvas upscale, 1 uses WebGL2 where there is one', instead: 'WebGL2 where there is one', read: onOff },
-  mode: { rule: 'online plays a random online match', instead: 'the quick match', read: (v) => (v === 'online' ? v : undefined) },
+  mode: { rule: 'online plays a random online match, private opens a private room', instead: 'the quick match', read: (v) => (v === 'online' || v === 'private' ? v : undefined) },
   server: { rule: 'a ws:// or wss:// address of a room server', instead: `the page's own server ${pageSocketAddress(location)}`, read: readSocketAddress },
 };
 // The value of an address parameter, or undefined when it is absent or refused.
@@ -206,6 +206,7 @@ class Host {
         ads_show: (ad) => { setTimeout(() => h.ads.show(ad), 0); },
         ads_destroy: (ad) => h.ads.destroy(ad),
         open_url: (ptr, len) => h.links.open(h.str(ptr, len)),
+        copy_text: (ptr, len) => h.text.copy(h.str(ptr, len)),
       },
     };
   }
@@ -298,14 +299,14 @@ class Host {
     if (testHooks) this.exports.vex_test_hooks_enable();
 
     // The game opens its first scene, which leads into the menu. For tests and trials, ?seats=2|3|4
-    // goes on from the menu into a quick match of that many seats, and ?mode=online into a random
-    // online match, through the menu's controls.
+    // goes on from the menu into a quick match of that many seats, ?mode=online into a random
+    // online match and ?mode=private into a private room, through the menu's controls.
     // A browser test may open one of its own scenes instead (?test=1&scene=TestTextEntry).
     const testScene = addressParam('scene');
     if (testScene && !(testHooks && this.openTestScene(testScene))) {
       console.warn(`The address parameter scene=${testScene} is refused (the name of a test scene, with test=1): the game's first scene instead.`);
     }
-    if (!testScene || !this.testSceneOpen) this.exports.vex_boot(addressParam('seats') ?? 0, addressParam('mode') === 'online' ? 1 : 0);
+    if (!testScene || !this.testSceneOpen) this.exports.vex_boot(addressParam('seats') ?? 0, { online: 1, private: 2 }[addressParam('mode')] ?? 0);
     this.bindInput();
     this.running = true;
     this.last = performance.now();

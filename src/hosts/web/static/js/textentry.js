@@ -56,6 +56,8 @@ export class TextEntry {
   // so its text is queued before the press that follows.
   pointerDown(x, y) {
     this.commit();
+    // A code shown selected for copying goes with the next tap on the game.
+    if (this.copyBox && !this.copyBox.hidden) { this.copyBox.hidden = true; this.copyBox.blur(); }
     this.pressId = this.ex.vex_input_field_at(x, y);
   }
 
@@ -138,9 +140,44 @@ export class TextEntry {
   }
 
   // For the browser tests: the input's state and where it lies.
+  // Text the game hands to the clipboard (a room code). Where the page may not write the
+  // clipboard (no secure context, no permission), the text is shown selected over the top of
+  // the canvas instead, for the system's own copy; a tap elsewhere closes it.
+  copy(text) {
+    this.copied = { text, how: 'pending' };
+    const fallback = () => {
+      if (!this.copyBox) {
+        const box = document.createElement('input');
+        box.type = 'text';
+        box.readOnly = true;
+        box.className = 'text-entry';
+        box.style.cssText = 'position:fixed;left:10%;width:80%;top:12%;font-size:32px;text-align:center;z-index:10';
+        box.addEventListener('blur', () => { box.hidden = true; });
+        document.body.appendChild(box);
+        this.copyBox = box;
+      }
+      const box = this.copyBox;
+      box.value = text;
+      box.hidden = false;
+      box.focus();
+      box.select();
+      box.setSelectionRange(0, text.length);
+      let done = false;
+      try { done = document.execCommand('copy'); } catch { done = false; }
+      this.copied = { text, how: done ? 'selected and copied' : 'selected' };
+    };
+    if (navigator.clipboard && window.isSecureContext) {
+      navigator.clipboard.writeText(text).then(() => { this.copied = { text, how: 'clipboard' }; }, fallback);
+    } else {
+      fallback();
+    }
+  }
+
   state() {
     const r = this.el.getBoundingClientRect();
+    const box = this.copyBox && !this.copyBox.hidden ? this.copyBox : null;
     return { open: this.open, id: this.id, value: this.el.value, focused: document.activeElement === this.el,
-      rect: { x: r.left, y: r.top, w: r.width, h: r.height } };
+      rect: { x: r.left, y: r.top, w: r.width, h: r.height }, copied: this.copied || null,
+      copyBox: box ? { value: box.value, selected: box.selectionStart === 0 && box.selectionEnd === box.value.length } : null };
   }
 }
