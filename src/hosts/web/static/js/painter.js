@@ -211,7 +211,8 @@ export class Painter {
     let rects = all ? [stage] : mergeRects(dirty);
     const area = rects.reduce((sum, r) => sum + (r[2] - r[0]) * (r[3] - r[1]), 0);
     if (area > 0.7 * (stage[2] - stage[0]) * (stage[3] - stage[1])) rects = [stage];
-    this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0 };
+    // rects: what the canvas shows anew (null: all of it, the backdrop too)
+    this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0, rects: all ? null : rects };
     if (!rects.length) { this.lastUnchanged = unchanged; return; }
 
     // The lower items that stay put are kept in a layer of their own: where the canvas is
@@ -242,12 +243,23 @@ export class Painter {
     this.paintItems(ctx, 0, sh.count, [stage], sh, sh.words, floats, S, fit, this.shownDpr, null);
     const after = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
     let differ = 0, worst = 0;
+    const where = [Infinity, Infinity, -Infinity, -Infinity];
     for (let i = 0; i < before.length; i += 4) {
       const d = Math.max(Math.abs(before[i] - after[i]), Math.abs(before[i + 1] - after[i + 1]), Math.abs(before[i + 2] - after[i + 2]));
-      if (d > 8) differ++;
+      if (d > 8) {
+        differ++;
+        const x = (i / 4) % canvas.width, y = Math.floor(i / 4 / canvas.width);
+        where[0] = Math.min(where[0], x); where[1] = Math.min(where[1], y); where[2] = Math.max(where[2], x + 1); where[3] = Math.max(where[3], y + 1);
+      }
       if (d > worst) worst = d;
     }
-    return { pixels: before.length / 4, differ, worst };
+    if (!differ) return { pixels: before.length / 4, differ, worst };
+    // where they are, and the topmost items painted there: what a failing check names
+    const items = [];
+    for (let i = sh.count - 1; i >= 0 && items.length < 8; i--) {
+      if (sh.boxes[i] && overlaps(sh.boxes[i], where)) items.push(`${i} ${sh.sprites[i] || JSON.stringify(sh.texts[i])} [${sh.boxes[i]}]`);
+    }
+    return { pixels: before.length / 4, differ, worst, where, items };
   }
 
   // Paints items [from, to) where they meet rects (whole device pixels), over black or, when
