@@ -208,7 +208,7 @@ export class Painter {
     this.shown = next;
     this.shownDpr = dpr;
 
-    let rects = all ? [stage] : mergeRects(dirty);
+    let rects = all ? [stage] : this.holdWhole(mergeRects(dirty), next, floats);
     const area = rects.reduce((sum, r) => sum + (r[2] - r[0]) * (r[3] - r[1]), 0);
     if (area > 0.7 * (stage[2] - stage[0]) * (stage[3] - stage[1])) rects = [stage];
     // rects: what the canvas shows anew (null: all of it, the backdrop too)
@@ -226,6 +226,35 @@ export class Painter {
     }
     this.lastUnchanged = unchanged;
     this.paintItems(ctx, 0, count, rects, next, words, floats, S, fit, dpr, this.layer);
+  }
+
+  // Whether item i is filled as a path (or clipped by one): the coverage of its anti-aliased
+  // edges then depends on the clip that cuts it, so it must be painted whole or not at all.
+  // Upright rectangles and bitmaps come out alike under any clip.
+  cutByClip(i, next, floats) {
+    const o = i * ITEM_WORDS;
+    if (next.words[o + F.kind] !== KIND_IMAGE) return false;
+    if (floats[o + F.fillAmount] < 1) return true;
+    const sprite = next.sprites[i];
+    if (!this.sprites.flat.has(sprite)) return false;
+    if (sprite === '' || sprite === 'white') return floats[o + F.b] !== 0 || floats[o + F.c] !== 0;
+    return true;
+  }
+
+  // Grows the rects (merged, whole device pixels) until each item cut by the clip that one of
+  // them meets lies wholly in one, as in a whole repaint.
+  holdWhole(rects, next, floats, to = next.count) {
+    const within = (bx) => rects.some((r) => r[0] <= bx[0] && r[1] <= bx[1] && r[2] >= bx[2] && r[3] >= bx[3]);
+    for (let grown = rects.length > 0; grown;) {
+      grown = false;
+      for (let i = 0; i < to; i++) {
+        const bx = next.boxes[i];
+        if (!bx || within(bx) || !rects.some((r) => overlaps(r, bx)) || !this.cutByClip(i, next, floats)) continue;
+        rects = mergeRects([...rects, bx.slice()]);
+        grown = true;
+      }
+    }
+    return rects;
   }
 
   // Paints the whole stage again from what it shows, with no layer, and counts the pixels that

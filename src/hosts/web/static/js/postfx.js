@@ -289,8 +289,8 @@ class GlPost {
 }
 
 // How far around each painted rectangle of the surface the plain upscale reaches, in surface
-// pixels: the screen's pixels within the filter's reach of a changed one change too (the smooth
-// upscale reads two pixels on each side), and the part of the surface drawn reaches further, so
+// pixels: the screen's pixels within the filter's reach of a changed one change too (a smooth
+// upscale reads up to two pixels on each side), and the part of the surface drawn reaches further, so
 // that the filter at the edges of what is drawn reads what a whole upscale would.
 const REACH = 2, MARGIN = 3;
 
@@ -352,8 +352,9 @@ class CanvasPost {
     const shade = effects.includes('Vignette') ? this.vignette() : null;
     const sw = surface.width, sh = surface.height;
     const kx = this.canvas.width / sw, ky = this.canvas.height / sh;
+    // bilinear: a third of the cost of the smoother filter where the CPU does it all
     ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'high';
+    ctx.imageSmoothingQuality = 'low';
     for (const [x0, y0, x1, y1] of this.areas(surface, rects)) {
       ctx.save();
       ctx.beginPath();
