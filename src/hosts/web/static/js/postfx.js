@@ -352,9 +352,10 @@ class CanvasPost {
     const shade = effects.includes('Vignette') ? this.vignette() : null;
     const sw = surface.width, sh = surface.height;
     const kx = this.canvas.width / sw, ky = this.canvas.height / sh;
-    // bilinear: a third of the cost of the smoother filter where the CPU does it all
+    // bilinear at full precision: half the cost of the smoother filter where the CPU does it
+    // all ('low' samples otherwise at each offset, which would show the rectangles' edges)
     ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'low';
+    ctx.imageSmoothingQuality = 'medium';
     for (const [x0, y0, x1, y1] of this.areas(surface, rects)) {
       ctx.save();
       ctx.beginPath();
