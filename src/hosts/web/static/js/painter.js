@@ -392,15 +392,15 @@ export class Painter {
       const minSize = (12 * dpr) / S;
       const alignment = words[o + F.alignment];
       const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
-      // Glyphs cost more than a copy, and come out a little otherwise where only a part of them
-      // is painted: a label is drawn into a bitmap, at its size in device pixels while it keeps
-      // that size, else in steps of an eighth of an octave, and copied from there.
-      let kx = Math.hypot(a, b) * S / w, ky = Math.hypot(c, d) * S / h;
       if (next.exact[i] !== 1) {
-        const steps = (k) => Math.pow(2, Math.ceil(Math.log2(Math.max(1e-3, k)) * 8) / 8);
-        kx = steps(kx); ky = steps(ky);
+        // growing or shrinking: a bitmap would be made anew each frame
+        this.paintText(ctx, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
+        return;
       }
-      const key = this.labelKey(o, words, floats, S, dpr, text, kx, ky);
+      // Glyphs cost more than a copy: a label that keeps its size is drawn once into a bitmap at
+      // its size in device pixels and copied from there.
+      const kx = Math.hypot(a, b) * S / w, ky = Math.hypot(c, d) * S / h;
+      const key = this.labelKey(o, words, floats, S, dpr, text);
       let label = this.labels.get(key);
       if (!label) {
         // the room a label may take, as box() reckons it
@@ -426,10 +426,9 @@ export class Painter {
   }
 
   // What a label's bitmap is found by: its text, size, box, colour and pixel scale.
-  // kx, ky: device pixels per unit across and down (by default the label's own).
-  labelKey(o, words, floats, S, dpr, text, kx = 0, ky = 0) {
+  labelKey(o, words, floats, S, dpr, text) {
     const w = floats[o + F.width], h = floats[o + F.height];
-    if (!kx) { kx = Math.hypot(floats[o + F.a], floats[o + F.b]) * S / w; ky = Math.hypot(floats[o + F.c], floats[o + F.d]) * S / h; }
+    const kx = Math.hypot(floats[o + F.a], floats[o + F.b]) * S / w, ky = Math.hypot(floats[o + F.c], floats[o + F.d]) * S / h;
     return `${text}|${floats[o + F.fontSize]}|${dpr / S}|${words[o + F.flags] & FLAG_BOLD}|${words[o + F.alignment]}|${w}x${h}|` +
       `${floats[o + F.color]},${floats[o + F.color + 1]},${floats[o + F.color + 2]}|${kx.toFixed(4)}x${ky.toFixed(4)}`;
   }
