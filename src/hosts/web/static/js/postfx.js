@@ -439,7 +439,8 @@ export function makePost(canvas, { gl: want } = {}) {
   if (want !== false) {
     const { problem, software } = glWorks();
     if (!problem && software && want !== true) {
-      console.warn(`This device draws WebGL in software (${software}): the table is upscaled plainly, without colour effects (?gl=1 uses WebGL2 all the same).`);
+      // a choice, not a fault: said as information
+      console.info(`This device draws WebGL in software (${software}): the table is upscaled plainly, without colour effects (?gl=1 uses WebGL2 all the same).`);
       return { backend: 'canvas', post: new CanvasPost(canvas), why: 'software' };
     }
     const gl = problem ? null : canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false });
