@@ -1311,6 +1311,7 @@ test('without WebGL2 the surface keeps its factor, a plain upscale shows it and 
   } else {
     assert(d.backend === 'webgl2', `a GPU: ${d.backend} (${d.why})`);
   }
+  assert(plain.errors.length === 0, `console errors:\n${plain.errors.join('\n')}`);
   await plain.context.close();
 });
 networkTests(test, () => ({ browser, server }));
