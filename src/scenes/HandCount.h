@@ -20,6 +20,7 @@ public:
 
 private:
     int shown_ = -1;
+    int seat_ = -1;  // the seat last found at this position
 };
 
 }  // namespace vex

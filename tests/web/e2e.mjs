@@ -1020,7 +1020,8 @@ test('on a dense phone (390x844 x3) the frames, each painting only what changed,
   const result = await match;
   assert(result.ranking.length === 4, `the match did not end with four ranked seats (${JSON.stringify(result)})`);
   assert(checks.length >= 10, `only ${checks.length} frames were checked`);
-  const bad = checks.filter((c) => c.differ > 0);
+  // the surface against a whole repaint, and (the plain upscale) the screen against a whole upscale
+  const bad = checks.filter((c) => c.differ > 0 || (c.screen && c.screen.differ > 0));
   assert(bad.length === 0, `${bad.length} of ${checks.length} frames differ from a whole repaint: ${JSON.stringify(bad.slice(0, 5))}`);
   assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
   await context.close();
@@ -1089,7 +1090,8 @@ const closeSettings = async (page) => {
 // The table is painted at the screen's size over the factor; each quality level runs its own
 // passes; a quality chosen in a paused match reaches the surface once play goes on.
 test('quality and render scale set the painted surface and the passes, and the sound switch holds over a reload', async () => {
-  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'tall', query: 'seats=2&seed=5&speed=2' });
+  // WebGL2 even where it is drawn in software, so that its passes are tried
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'tall', query: 'seats=2&seed=5&speed=2&gl=1' });
   const dir = screenshotDir();
   await page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOffline', null, { timeout: 20000 });
   const size = (r, f) => r.surface.w === Math.round(r.display.w / f) && r.surface.h === Math.round(r.display.h / f);
@@ -1291,6 +1293,27 @@ test('without WebGL2 the surface keeps its factor, a plain upscale shows it and 
   await page.screenshot({ path: join(screenshotDir(), 'settings-panel-360x640.png') });
   assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
   await context.close();
+
+  // By default a GPU that is only emulated takes the plain upscale too, and the page says so.
+  const plain = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=2&seed=5' });
+  const lines = [];
+  plain.page.on('console', (m) => lines.push(m.text()));
+  await plain.page.reload();
+  await plain.page.waitForFunction(() => window.vexolune.ready, null, { timeout: 20000 });
+  const software = await plain.page.evaluate(() => {
+    const gl = document.createElement('canvas').getContext('webgl2');
+    const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
+    return gl ? /SwiftShader|llvmpipe/i.test(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER)) : false;
+  });
+  const d = await renderer(plain.page);
+  if (software) {
+    assert(d.backend === 'canvas' && d.why === 'software', `an emulated GPU: ${d.backend} (${d.why})`);
+    assert(lines.filter((l) => /draws WebGL in software/.test(l)).length === 1, `the page's lines: ${lines.join(' | ')}`);
+  } else {
+    assert(d.backend === 'webgl2', `a GPU: ${d.backend} (${d.why})`);
+  }
+  assert(plain.errors.length === 0, `console errors:\n${plain.errors.join('\n')}`);
+  await plain.context.close();
 });
 networkTests(test, () => ({ browser, server }));
 onlineTests(test, () => ({ browser, server }));

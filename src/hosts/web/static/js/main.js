@@ -23,7 +23,7 @@ const ADDRESS = {
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
   timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
   scene: { rule: 'the name of a test scene, with test=1', instead: 'the game\'s first scene', read: (v) => (/^Test[A-Za-z]{1,40}$/.test(v) ? v : undefined) },
-  gl: { rule: '0 keeps to the plain canvas upscale, 1 uses WebGL2 where there is one', instead: 'WebGL2 where there is one', read: onOff },
+  gl: { rule: '0 keeps to the plain canvas upscale, 1 uses WebGL2 wherever it works, even drawn in software', instead: 'WebGL2 where a GPU draws it', read: onOff },
   mode: { rule: 'online plays a random online match, private opens a private room', instead: 'the quick match', read: (v) => (v === 'online' || v === 'private' ? v : undefined) },
   server: { rule: 'a ws:// or wss:// address of a room server', instead: `the page's own server ${pageSocketAddress(location)}`, read: readSocketAddress },
 };
@@ -111,7 +111,7 @@ class Host {
     this.audio = new AudioEngine();
     // The table is painted into a surface of the screen's size over the upscaling factor, which
     // the post-processing step grades and upscales onto the screen canvas.
-    this.surface = new TableSurface(canvas, { allowGl: addressParam('gl') !== false });
+    this.surface = new TableSurface(canvas, { gl: addressParam('gl') });
     this.painter = new Painter(this.surface.canvas);
     // Card faces and buttons are drawn again with (or without) their colour symbols.
     this.surface.onColourSymbols = (on) => {
@@ -469,8 +469,9 @@ class Host {
       keep(hook.paintMsPerFrame, performance.now() - t0);
     }
     const t1 = paintTiming ? performance.now() : 0;
+    // what the painter painted, for the upscale to show just that
     const stats = this.painter.stats;
-    this.surface.present(resized || !stats || stats.area !== 0);
+    this.surface.present(resized || !stats ? null : stats.rects);
     if (paintTiming) {
       this.surface.finish();
       keep(hook.postMsPerFrame, performance.now() - t1);
@@ -567,7 +568,8 @@ async function boot() {
     expose('drawItems', () => host.drawItems());
     expose('clickables', () => host.clickables());
     expose('typeText', (text) => host.typeText(text));
-    expose('paintCheck', () => host.painter.check());
+    // the screen first: the painter's check paints the whole surface again
+    expose('paintCheck', () => { const screen = host.surface.check(); return { ...host.painter.check(), screen }; });
     expose('textEntry', () => host.text.state());
     expose('linkPanel', () => host.links.state());
     // The painted surface, the screen, the factor and the post-processing passes in use.

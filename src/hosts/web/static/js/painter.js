@@ -2,7 +2,7 @@
 // of its unit square in stage units (1080 x 1920, y down); the painter adds the stage-to-screen
 // scale and paints images by sprite name (sprites.js) and labels with the canvas text API.
 import { CardArt } from './sprites/cards.js';
-import { SpritePainter } from './sprites.js';
+import { SpritePainter, blit } from './sprites.js';
 import { makeCanvas } from './sprites/shapes.js';
 
 export const STAGE_W = 1080;
@@ -80,6 +80,7 @@ export class Painter {
     this.cards = new CardArt();
     this.sprites = new SpritePainter(this.cards);
     this.failed = new Set();
+    this.labels = new Map(); // label bitmaps by text, size, colour and pixel scale
     // What the canvas shows, item by item: it keeps its pixels between frames, so a frame paints
     // again only where an item differs from the last frame's.
     this.shownKey = '';
@@ -128,13 +129,18 @@ export class Painter {
       lx0 = -w * (0.5 + l); ly0 = -h * (0.5 + t); lx1 = w * (0.5 + r); ly1 = h * (0.5 + btm);
       reach = far;
     } else {
-      // labels may run past their rectangle (see paintText) and are never smaller than the floor
       const text = strings(words[o + F.textOffset], words[o + F.textLength]);
-      const size = Math.max(floats[o + F.fontSize], (12 * dpr) / S);
-      const lines = text ? text.split('\n').length : 1;
-      lx1 = w * 0.85 + Math.max(2, size * 0.2);
-      ly1 = Math.max(h / 2, size * 1.15 * lines) + size;
-      lx0 = -lx1; ly0 = -ly1;
+      const drawn = this.labels.get(this.labelKey(o, words, floats, S, dpr, text));
+      if (drawn) {
+        [lx0, ly0, lx1, ly1] = drawn.ink;
+      } else {
+        // labels may run past their rectangle (see paintText) and are never smaller than the floor
+        const size = Math.max(floats[o + F.fontSize], (12 * dpr) / S);
+        const lines = text ? text.split('\n').length : 1;
+        lx1 = w * 0.85 + Math.max(2, size * 0.2);
+        ly1 = Math.max(h / 2, size * 1.15 * lines) + size;
+        lx0 = -lx1; ly0 = -ly1;
+      }
     }
     const a = floats[o + F.a] / w, b = floats[o + F.b] / w, c = floats[o + F.c] / h, d = floats[o + F.d] / h;
     const cx = S * floats[o + F.e] + fit.ox, cy = S * floats[o + F.f] + fit.oy;
@@ -154,6 +160,47 @@ export class Painter {
     x0 = Math.max(stage[0], Math.floor(x0) - 2); x1 = Math.min(stage[2], Math.ceil(x1) + 2);
     y0 = Math.max(stage[1], Math.floor(y0) - 2); y1 = Math.min(stage[3], Math.ceil(y1) + 2);
     return x0 < x1 && y0 < y1 ? [x0, y0, x1, y1] : null;
+  }
+
+  // When item i differs from the last frame's only by a turn about its centre and its sprite
+  // says where a turn changes it, the device-pixel boxes swept by those places; else null.
+  turnedBoxes(i, sprite, old, words, floats, S, fit, stage) {
+    const moves = this.sprites.turnMoves.get(sprite);
+    if (!moves || i >= old.count || old.sprites[i] !== sprite) return null;
+    const o = i * ITEM_WORDS;
+    const ow = new Float32Array(old.words.buffer, o * 4, ITEM_WORDS);
+    // the centre and the size may move by a rounding error of the turn
+    const near = (k) => k === F.x || k === F.y || k === F.width || k === F.height || k === F.e || k === F.f;
+    for (let k = 0; k < ITEM_WORDS; k++) {
+      if ((k >= F.rotation && k <= F.d) || old.words[o + k] === words[o + k]) continue;
+      if (!near(k) || !(Math.abs(ow[k] - floats[o + k]) < 1e-3 * Math.max(1, Math.abs(ow[k])))) return null;
+    }
+    const w = floats[o + F.width], h = floats[o + F.height];
+    const mats = [[ow[F.a], ow[F.b], ow[F.c], ow[F.d]], [floats[o + F.a], floats[o + F.b], floats[o + F.c], floats[o + F.d]]];
+    const [p, q] = mats;
+    const turn = (m) => Math.atan2(m[1], m[0]);
+    const len = (x, y) => Math.hypot(x, y);
+    // the same scale and no shear: the new map is the old one turned
+    if (Math.abs(len(p[0], p[1]) - len(q[0], q[1])) > 1e-3 * len(q[0], q[1]) || Math.abs(len(p[2], p[3]) - len(q[2], q[3])) > 1e-3 * len(q[2], q[3])) return null;
+    const da = Math.atan2(Math.sin(turn(q) - turn(p)), Math.cos(turn(q) - turn(p)));
+    const dc = Math.atan2(q[3], q[2]) - Math.atan2(p[3], p[2]);
+    if (Math.abs(Math.atan2(Math.sin(dc - da), Math.cos(dc - da))) > 1e-3 || Math.abs(da) > 0.5) return null;
+    const cx = S * floats[o + F.e] + fit.ox, cy = S * floats[o + F.f] + fit.oy;
+    const k = S * len(q[0], q[1]) / w; // device pixels per local unit
+    const boxes = [];
+    for (const [angle, radius, reach] of moves(w, h)) {
+      const u = Math.cos(angle) * radius, v = Math.sin(angle) * radius;
+      // the arc between the two places bulges by its sagitta
+      const pad = k * (reach + radius * (1 - Math.cos(da / 2))) + 2;
+      let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+      for (const m of mats) {
+        const X = cx + S * (m[0] / w * u + m[2] / h * v), Y = cy + S * (m[1] / w * u + m[3] / h * v);
+        x0 = Math.min(x0, X); x1 = Math.max(x1, X); y0 = Math.min(y0, Y); y1 = Math.max(y1, Y);
+      }
+      const bx = [Math.max(stage[0], Math.floor(x0 - pad)), Math.max(stage[1], Math.floor(y0 - pad)), Math.min(stage[2], Math.ceil(x1 + pad)), Math.min(stage[3], Math.ceil(y1 + pad))];
+      if (bx[0] < bx[2] && bx[1] < bx[3]) boxes.push(bx);
+    }
+    return boxes;
   }
 
   // words: Uint32Array view of the items, floats: Float32Array view of the same bytes,
@@ -178,7 +225,8 @@ export class Painter {
     // from art at exactly that size; one that grows or turns edge-on uses art in size steps.
     const n = count * ITEM_WORDS;
     const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), boxes: new Array(count) };
-    const dirty = [];
+    const dirty = [], low = [];
+    if (this.layer && (all || count < this.layer.count)) this.layer = null;
     let unchanged = -1; // how many items from the bottom are as they were
     for (let i = 0; i < count; i++) {
       const o = i * ITEM_WORDS;
@@ -191,32 +239,47 @@ export class Painter {
       next.boxes[i] = bx;
       let same = !all && i < old.count && old.sprites[i] === sprite && old.texts[i] === text;
       if (same) for (let k = 0; k < ITEM_WORDS; k++) if (old.words[o + k] !== words[o + k]) { same = false; break; }
-      let exact = 0;
-      if (image && i < old.count && old.sprites[i] === sprite) {
+      // a label is drawn from a bitmap unless it grows or shrinks (then it would be made anew
+      // each frame); a new one is taken to stay put
+      let exact = image ? 0 : 1;
+      if (i < old.count && old.sprites[i] === sprite && old.texts[i] === text && (old.words[o + F.kind] === KIND_IMAGE) === image) {
         const ow = new Float32Array(old.words.buffer, o * 4, ITEM_WORDS);
         exact = Math.round(Math.hypot(ow[F.a], ow[F.b]) * S) === Math.round(Math.hypot(floats[o + F.a], floats[o + F.b]) * S) &&
           Math.round(Math.hypot(ow[F.c], ow[F.d]) * S) === Math.round(Math.hypot(floats[o + F.c], floats[o + F.d]) * S) ? 1 : 0;
+        // nor while its colour changes
+        if (!image) for (let k = F.color; k < F.color + 3; k++) if (old.words[o + k] !== words[o + k]) exact = 0;
       }
       next.exact[i] = exact;
       if (all || (same && exact === old.exact[i])) continue;
       if (unchanged < 0) unchanged = i;
-      if (bx) dirty.push(bx);
-      if (i < old.count && old.boxes[i]) dirty.push(old.boxes[i]);
+      // the layer below is mended where its own items changed
+      const into = this.layer && i < this.layer.count ? [dirty, low] : [dirty];
+      const turned = exact === old.exact[i] && bx && old.boxes[i] && this.turnedBoxes(i, sprite, old, words, floats, S, fit, stage);
+      for (const list of into) {
+        if (turned) { list.push(...turned); continue; }
+        if (bx) list.push(bx);
+        if (i < old.count && old.boxes[i]) list.push(old.boxes[i]);
+      }
     }
     for (let i = count; i < old.count; i++) if (old.boxes[i]) dirty.push(old.boxes[i]);
     if (unchanged < 0) unchanged = all ? 0 : Math.min(count, old.count);
     this.shown = next;
     this.shownDpr = dpr;
 
-    let rects = all ? [stage] : mergeRects(dirty);
+    let rects = all ? [stage] : this.holdWhole(mergeRects(dirty), next, floats);
     const area = rects.reduce((sum, r) => sum + (r[2] - r[0]) * (r[3] - r[1]), 0);
     if (area > 0.7 * (stage[2] - stage[0]) * (stage[3] - stage[1])) rects = [stage];
-    this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0 };
+    // rects: what the canvas shows anew (null: all of it, the backdrop too)
+    this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0, rects: all ? null : rects };
     if (!rects.length) { this.lastUnchanged = unchanged; return; }
 
-    // The lower items that stay put are kept in a layer of their own: where the canvas is
-    // painted again, that layer is copied and only the items above it are drawn.
-    if (this.layer && (all || this.layer.count > unchanged)) this.layer = null;
+    // The lower items that mostly stay put are kept in a layer of their own: where the canvas
+    // is painted again, that layer is copied and only the items above it are drawn. Where one
+    // of its own items changed, the layer is painted again first.
+    if (this.layer && low.length) {
+      const lctx = this.layer.canvas.getContext('2d', { alpha: false });
+      this.paintItems(lctx, 0, this.layer.count, this.holdWhole(mergeRects(low), next, floats, this.layer.count), next, words, floats, S, fit, dpr, null);
+    }
     if (!this.layer && unchanged >= 2 && unchanged < count && unchanged === this.lastUnchanged) {
       const layer = makeCanvas(canvas.width, canvas.height);
       const lctx = layer.getContext('2d', { alpha: false });
@@ -225,6 +288,35 @@ export class Painter {
     }
     this.lastUnchanged = unchanged;
     this.paintItems(ctx, 0, count, rects, next, words, floats, S, fit, dpr, this.layer);
+  }
+
+  // Whether item i is filled as a path (or clipped by one): the coverage of its anti-aliased
+  // edges then depends on the clip that cuts it, so it must be painted whole or not at all.
+  // Upright rectangles and bitmaps come out alike under any clip.
+  cutByClip(i, next, floats) {
+    const o = i * ITEM_WORDS;
+    if (next.words[o + F.kind] !== KIND_IMAGE) return false;
+    if (floats[o + F.fillAmount] < 1) return true;
+    const sprite = next.sprites[i];
+    if (!this.sprites.flat.has(sprite)) return false;
+    if (sprite === '' || sprite === 'white') return floats[o + F.b] !== 0 || floats[o + F.c] !== 0;
+    return true;
+  }
+
+  // Grows the rects (merged, whole device pixels) until each item cut by the clip that one of
+  // them meets lies wholly in one, as in a whole repaint.
+  holdWhole(rects, next, floats, to = next.count) {
+    const within = (bx) => rects.some((r) => r[0] <= bx[0] && r[1] <= bx[1] && r[2] >= bx[2] && r[3] >= bx[3]);
+    for (let grown = rects.length > 0; grown;) {
+      grown = false;
+      for (let i = 0; i < to; i++) {
+        const bx = next.boxes[i];
+        if (!bx || within(bx) || !rects.some((r) => overlaps(r, bx)) || !this.cutByClip(i, next, floats)) continue;
+        rects = mergeRects([...rects, bx.slice()]);
+        grown = true;
+      }
+    }
+    return rects;
   }
 
   // Paints the whole stage again from what it shows, with no layer, and counts the pixels that
@@ -242,16 +334,28 @@ export class Painter {
     this.paintItems(ctx, 0, sh.count, [stage], sh, sh.words, floats, S, fit, this.shownDpr, null);
     const after = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
     let differ = 0, worst = 0;
+    const where = [Infinity, Infinity, -Infinity, -Infinity];
     for (let i = 0; i < before.length; i += 4) {
       const d = Math.max(Math.abs(before[i] - after[i]), Math.abs(before[i + 1] - after[i + 1]), Math.abs(before[i + 2] - after[i + 2]));
-      if (d > 8) differ++;
+      if (d > 8) {
+        differ++;
+        const x = (i / 4) % canvas.width, y = Math.floor(i / 4 / canvas.width);
+        where[0] = Math.min(where[0], x); where[1] = Math.min(where[1], y); where[2] = Math.max(where[2], x + 1); where[3] = Math.max(where[3], y + 1);
+      }
       if (d > worst) worst = d;
     }
-    return { pixels: before.length / 4, differ, worst };
+    if (!differ) return { pixels: before.length / 4, differ, worst };
+    // where they are, and the topmost items painted there: what a failing check names
+    const items = [];
+    for (let i = sh.count - 1; i >= 0 && items.length < 8; i--) {
+      if (sh.boxes[i] && overlaps(sh.boxes[i], where)) items.push(`${i} ${sh.sprites[i] || JSON.stringify(sh.texts[i])} [${sh.boxes[i]}]`);
+    }
+    return { pixels: before.length / 4, differ, worst, where, items };
   }
 
   // Paints items [from, to) where they meet rects (whole device pixels), over black or, when
-  // given, over the layer that holds the items below `to`'s first ones.
+  // given, over the layer that holds the items below `to`'s first ones. One clip holds all the
+  // rects: the edges of turned art come out the same as in a whole repaint only so.
   paintItems(ctx, from, to, rects, next, words, floats, S, fit, dpr, layer) {
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -324,21 +428,60 @@ export class Painter {
     } else if (kind === KIND_TEXT) {
       const text = next.texts[i];
       if (!text) return;
-      // On a small phone the stage shrinks to a third: keep labels at least 12 CSS pixels
-      // high where their rectangle has the room.
       const bold = (words[o + F.flags] & FLAG_BOLD) !== 0;
       const given = floats[o + F.fontSize];
-      let size = given;
       const minSize = (12 * dpr) / S;
-      if (given < minSize) {
-        // as large as the floor, the rectangle's height and its width (for the widest line) allow
-        ctx.font = `${bold ? 800 : 700} ${minSize}px ${TEXT_FONT}`;
-        const widest = Math.max(...text.split('\n').map((l) => ctx.measureText(l).width));
-        size = Math.max(given, Math.min(minSize, h * 0.92, widest > 0 ? (minSize * w) / widest : minSize));
+      const alignment = words[o + F.alignment];
+      const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
+      if (next.exact[i] !== 1) {
+        // growing or shrinking: a bitmap would be made anew each frame
+        this.paintText(ctx, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
+        return;
       }
-      this.paintText(ctx, text, size, bold, words[o + F.alignment], w, h,
-        floats[o + F.color], floats[o + F.color + 1], floats[o + F.color + 2]);
+      // Glyphs cost more than a copy: a label that keeps its size is drawn once into a bitmap at
+      // its size in device pixels and copied from there.
+      const kx = Math.hypot(a, b) * S / w, ky = Math.hypot(c, d) * S / h;
+      const key = this.labelKey(o, words, floats, S, dpr, text);
+      let label = this.labels.get(key);
+      if (!label) {
+        // the room a label may take, as box() reckons it
+        const size = this.textSize(ctx, text, given, minSize, bold, w, h);
+        const lines = text.split('\n').length;
+        const hw = w * 0.85 + Math.max(2, size * 0.2), hh = Math.max(h / 2, size * 1.15 * lines) + size;
+        const img = makeCanvas(Math.max(1, Math.ceil(2 * hw * kx)), Math.max(1, Math.ceil(2 * hh * ky)));
+        const lctx = img.getContext('2d');
+        lctx.setTransform(kx, 0, 0, ky, img.width / 2, img.height / 2);
+        const ink = this.paintText(lctx, text, size, bold, alignment, w, h, r, g, bl);
+        // the ink within the bitmap's room, which box() then takes for the label's extent
+        ink[0] = Math.max(ink[0], -hw); ink[1] = Math.max(ink[1], -hh); ink[2] = Math.min(ink[2], hw); ink[3] = Math.min(ink[3], hh);
+        // the part of the bitmap that holds the ink, in its pixels: all that is copied
+        const x0 = Math.max(0, Math.floor(img.width / 2 + ink[0] * kx) - 1), y0 = Math.max(0, Math.floor(img.height / 2 + ink[1] * ky) - 1);
+        const x1 = Math.min(img.width, Math.ceil(img.width / 2 + ink[2] * kx) + 1), y1 = Math.min(img.height, Math.ceil(img.height / 2 + ink[3] * ky) + 1);
+        label = { img, ink, art: [x0, y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0)] };
+        if (this.labels.size > 500) this.labels.clear();
+        this.labels.set(key, label);
+      }
+      const { img, art } = label;
+      blit(ctx, img, -img.width / 2 / kx, -img.height / 2 / ky, 1 / kx, 1 / ky, art);
     }
+  }
+
+  // What a label's bitmap is found by: its text, size, box, colour and pixel scale.
+  labelKey(o, words, floats, S, dpr, text) {
+    const w = floats[o + F.width], h = floats[o + F.height];
+    const kx = Math.hypot(floats[o + F.a], floats[o + F.b]) * S / w, ky = Math.hypot(floats[o + F.c], floats[o + F.d]) * S / h;
+    return `${text}|${floats[o + F.fontSize]}|${dpr / S}|${words[o + F.flags] & FLAG_BOLD}|${words[o + F.alignment]}|${w}x${h}|` +
+      `${floats[o + F.color]},${floats[o + F.color + 1]},${floats[o + F.color + 2]}|${kx.toFixed(4)}x${ky.toFixed(4)}`;
+  }
+
+  // The size a label is drawn at: on a small phone the stage shrinks to a third, so labels are
+  // kept at least 12 CSS pixels high where their rectangle has the room.
+  textSize(ctx, text, given, minSize, bold, w, h) {
+    if (given >= minSize) return given;
+    // as large as the floor, the rectangle's height and its width (for the widest line) allow
+    ctx.font = `${bold ? 800 : 700} ${minSize}px ${TEXT_FONT}`;
+    const widest = Math.max(...text.split('\n').map((l) => ctx.measureText(l).width));
+    return Math.max(given, Math.min(minSize, h * 0.92, widest > 0 ? (minSize * w) / widest : minSize));
   }
 
   paintText(ctx, text, size, bold, alignment, w, h, r, g, b) {
@@ -354,16 +497,25 @@ export class Painter {
     // Text may run a little past its rectangle before it is squeezed to fit.
     // A soft dark edge keeps light labels readable over cards and felt
     const light = r + g + b > 1.6;
+    const maxW = w * 1.35, edge = light ? Math.max(2, size * 0.12) / 2 + 1 : 1;
+    const ink = [Infinity, Infinity, -Infinity, -Infinity]; // where the glyphs land, [x0, y0, x1, y1]
     for (const line of lines) {
       if (light) {
         ctx.lineJoin = 'round';
         ctx.lineWidth = Math.max(2, size * 0.12);
         ctx.strokeStyle = 'rgba(0,0,0,0.35)';
-        ctx.strokeText(line, x, y, w * 1.35);
+        ctx.strokeText(line, x, y, maxW);
       }
       ctx.fillStyle = css(r, g, b);
-      ctx.fillText(line, x, y, w * 1.35);
+      ctx.fillText(line, x, y, maxW);
+      const m = ctx.measureText(line);
+      const squeeze = m.width > maxW ? maxW / m.width : 1;
+      ink[0] = Math.min(ink[0], x - m.actualBoundingBoxLeft * squeeze - edge);
+      ink[2] = Math.max(ink[2], x + m.actualBoundingBoxRight * squeeze + edge);
+      ink[1] = Math.min(ink[1], y - m.actualBoundingBoxAscent - edge);
+      ink[3] = Math.max(ink[3], y + m.actualBoundingBoxDescent + edge);
       y += lineH;
     }
+    return ink;
   }
 }

@@ -1,7 +1,8 @@
 // The post-processing step of the table: takes the painted surface (a canvas smaller than the
 // screen by the upscaling factor), runs the colour effects the quality level switches on, and
 // upscales the result to the screen with an edge-preserving filter of our own. WebGL2 where the
-// browser has it; otherwise a plain canvas upscale (with only the vignette, as a gradient).
+// browser has it on a GPU; otherwise a plain canvas upscale (with only the vignette) of just the
+// parts that were painted.
 //
 // Passes, in order (only those switched on run):
 //   bloom-extract, bloom-blur-h, bloom-blur-v   at half the surface size
@@ -287,63 +288,167 @@ class GlPost {
   }
 }
 
+// How far around each painted rectangle of the surface the plain upscale reaches, in surface
+// pixels: the screen's pixels within the filter's reach of a changed one change too (a smooth
+// upscale reads up to two pixels on each side), and the part of the surface drawn reaches further, so
+// that the filter at the edges of what is drawn reads what a whole upscale would.
+const REACH = 2, MARGIN = 3;
+
 class CanvasPost {
   constructor(canvas) {
     this.canvas = canvas;
     this.ctx = canvas.getContext('2d', { alpha: false });
+    this.shade = null;
   }
 
-  render(surface, effects) {
-    const { ctx, canvas } = this;
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'high';
-    ctx.drawImage(surface, 0, 0, surface.width, surface.height, 0, 0, canvas.width, canvas.height);
-    const passes = ['upscale'];
-    if (effects.includes('Vignette')) {
-      const g = ctx.createRadialGradient(canvas.width / 2, canvas.height / 2, Math.min(canvas.width, canvas.height) * 0.3,
-        canvas.width / 2, canvas.height / 2, Math.hypot(canvas.width, canvas.height) / 2);
-      g.addColorStop(0, 'rgba(0,0,0,0)');
-      g.addColorStop(1, 'rgba(0,0,0,0.32)');
-      ctx.fillStyle = g;
-      ctx.fillRect(0, 0, canvas.width, canvas.height);
-      passes.push('vignette');
+  // The vignette, made once per screen size and copied over what changes.
+  vignette() {
+    const { canvas } = this;
+    if (this.shade && this.shade.width === canvas.width && this.shade.height === canvas.height) return this.shade;
+    const shade = document.createElement('canvas');
+    shade.width = canvas.width;
+    shade.height = canvas.height;
+    const c = shade.getContext('2d');
+    const g = c.createRadialGradient(canvas.width / 2, canvas.height / 2, Math.min(canvas.width, canvas.height) * 0.3,
+      canvas.width / 2, canvas.height / 2, Math.hypot(canvas.width, canvas.height) / 2);
+    g.addColorStop(0, 'rgba(0,0,0,0)');
+    g.addColorStop(1, 'rgba(0,0,0,0.32)');
+    c.fillStyle = g;
+    c.fillRect(0, 0, canvas.width, canvas.height);
+    this.shade = shade;
+    return shade;
+  }
+
+  // The screen rectangles that show the surface's painted ones ([x0, y0, x1, y1] in surface
+  // pixels; null is all of it), on whole screen pixels, none over another.
+  areas(surface, rects) {
+    const { width: dw, height: dh } = this.canvas;
+    if (!rects) return [[0, 0, dw, dh]];
+    const kx = dw / surface.width, ky = dh / surface.height;
+    const out = rects.map(([x0, y0, x1, y1]) => [
+      Math.max(0, Math.floor((x0 - REACH) * kx)), Math.max(0, Math.floor((y0 - REACH) * ky)),
+      Math.min(dw, Math.ceil((x1 + REACH) * kx)), Math.min(dh, Math.ceil((y1 + REACH) * ky))]);
+    // the vignette darkens once: rectangles that overlap become their bounding box
+    for (let merged = true; merged;) {
+      merged = false;
+      for (let i = 0; i < out.length && !merged; i++) {
+        for (let j = i + 1; j < out.length; j++) {
+          const p = out[i], q = out[j];
+          if (!(p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3])) continue;
+          out[i] = [Math.min(p[0], q[0]), Math.min(p[1], q[1]), Math.max(p[2], q[2]), Math.max(p[3], q[3])];
+          out.splice(j, 1);
+          merged = true;
+          break;
+        }
+      }
     }
-    return passes;
+    return out;
+  }
+
+  // Upscales the surface where it was painted (rects, in surface pixels; null: all of it), with
+  // the vignette over it; the rest of the screen keeps its picture.
+  render(surface, effects, sharpness, rects = null) {
+    const { ctx } = this;
+    const shade = effects.includes('Vignette') ? this.vignette() : null;
+    const sw = surface.width, sh = surface.height;
+    const kx = this.canvas.width / sw, ky = this.canvas.height / sh;
+    // bilinear at full precision: half the cost of the smoother filter where the CPU does it
+    // all ('low' samples otherwise at each offset, which would show the rectangles' edges)
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'medium';
+    for (const [x0, y0, x1, y1] of this.areas(surface, rects)) {
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(x0, y0, x1 - x0, y1 - y0);
+      ctx.clip();
+      // whole surface pixels, drawn where a whole upscale puts them
+      const s0 = Math.max(0, Math.floor(x0 / kx) - MARGIN), t0 = Math.max(0, Math.floor(y0 / ky) - MARGIN);
+      const s1 = Math.min(sw, Math.ceil(x1 / kx) + MARGIN), t1 = Math.min(sh, Math.ceil(y1 / ky) + MARGIN);
+      ctx.drawImage(surface, s0, t0, s1 - s0, t1 - t0, s0 * kx, t0 * ky, (s1 - s0) * kx, (t1 - t0) * ky);
+      if (shade) ctx.drawImage(shade, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+      ctx.restore();
+    }
+    return shade ? ['upscale', 'vignette'] : ['upscale'];
   }
 
   finish() { this.ctx.getImageData(0, 0, 1, 1); }
+
+  // Upscales the whole surface apart and counts the screen pixels that come out otherwise than
+  // the frames left them (more than a faint edge apart): the browser tests' check that showing
+  // only what was painted adds up to the whole picture.
+  check(surface, effects) {
+    const { width, height } = this.canvas;
+    const apart = document.createElement('canvas');
+    apart.width = width;
+    apart.height = height;
+    const whole = new CanvasPost(apart);
+    whole.shade = this.shade;
+    whole.render(surface, effects, 0, null);
+    const shown = this.ctx.getImageData(0, 0, width, height).data, want = whole.ctx.getImageData(0, 0, width, height).data;
+    let differ = 0, worst = 0;
+    const where = [Infinity, Infinity, -Infinity, -Infinity];
+    for (let i = 0; i < shown.length; i += 4) {
+      const d = Math.max(Math.abs(shown[i] - want[i]), Math.abs(shown[i + 1] - want[i + 1]), Math.abs(shown[i + 2] - want[i + 2]));
+      if (d > worst) worst = d;
+      if (d <= 8) continue;
+      differ++;
+      const x = (i / 4) % width, y = Math.floor(i / 4 / width);
+      where[0] = Math.min(where[0], x); where[1] = Math.min(where[1], y); where[2] = Math.max(where[2], x + 1); where[3] = Math.max(where[3], y + 1);
+    }
+    return differ ? { pixels: width * height, differ, worst, where } : { pixels: width * height, differ, worst };
+  }
 }
+
+// A renderer that draws WebGL on the CPU: the passes would cost far more than the frame has.
+const SOFTWARE = /SwiftShader|llvmpipe|softpipe|Software Rasterizer|Microsoft Basic Render/i;
 
 // Whether the WebGL2 step starts and all its shaders build, tried on a canvas of its own: a
 // screen canvas that has given out a WebGL context can no longer fall back to Canvas 2D.
+// Returns the problem in plain words (none: '') and, when the GPU is only emulated, its name.
 function glWorks() {
   try {
     const probe = document.createElement('canvas');
     probe.width = probe.height = 4;
-    const gl = probe.getContext('webgl2');
-    if (!gl) return 'This browser has no WebGL2';
-    const p = new GlPost(probe, gl, { watch: false });
+    let gl = probe.getContext('webgl2', { failIfMajorPerformanceCaveat: true });
+    let software = '';
+    if (!gl) {
+      gl = document.createElement('canvas').getContext('webgl2');
+      if (!gl) return { problem: 'This browser has no WebGL2', software };
+      software = 'the browser reports a major performance caveat';
+    }
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    const name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || '');
+    const m = SOFTWARE.exec(name);
+    if (m) software = m[0];
+    const p = new GlPost(gl.canvas, gl, { watch: false });
     p.program('extract', EXTRACT);
     p.program('blur', BLUR);
     p.program('upscale', UPSCALE);
     p.program('grade:all', gradeSource(EFFECTS.filter((e) => SUPPORTED.has(e))));
     const lose = gl.getExtension('WEBGL_lose_context');
     if (lose) lose.loseContext();
-    return '';
+    return { problem: '', software };
   } catch (err) {
-    return `The picture effects could not start (${err && err.message ? err.message : err})`;
+    return { problem: `The picture effects could not start (${err && err.message ? err.message : err})`, software: '' };
   }
 }
 
-// The step for a screen canvas: WebGL2 when it works, else the canvas form (said once).
-export function makePost(canvas, { allowGl = true } = {}) {
-  if (allowGl) {
-    const problem = glWorks();
+// The step for a screen canvas, said once when it is not WebGL2. gl: true uses WebGL2 wherever
+// it works, false keeps to the canvas form, undefined uses WebGL2 unless the GPU is emulated.
+export function makePost(canvas, { gl: want } = {}) {
+  if (want !== false) {
+    const { problem, software } = glWorks();
+    if (!problem && software && want !== true) {
+      // a choice, not a fault: said as information
+      console.info(`This device draws WebGL in software (${software}): the table is upscaled plainly, without colour effects (?gl=1 uses WebGL2 all the same).`);
+      return { backend: 'canvas', post: new CanvasPost(canvas), why: 'software' };
+    }
     const gl = problem ? null : canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false });
-    if (gl) return { backend: 'webgl2', post: new GlPost(canvas, gl) };
+    if (gl) return { backend: 'webgl2', post: new GlPost(canvas, gl), why: '' };
     console.warn(`${problem || 'WebGL2 did not start'}: the table is upscaled plainly, without colour effects.`);
+    return { backend: 'canvas', post: new CanvasPost(canvas), why: 'no WebGL2' };
   }
-  return { backend: 'canvas', post: new CanvasPost(canvas) };
+  return { backend: 'canvas', post: new CanvasPost(canvas), why: 'asked' };
 }
 
 // The effects of a switch table that this step runs, in its own order.

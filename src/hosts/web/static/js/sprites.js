@@ -7,7 +7,7 @@
 // module per family under sprites/ (cards, table, effect symbols, panels, buttons, icons, flags,
 // skins, the logo scene, the covers of the more-games table, menu).
 import { CardArt, cardKey, BAKED as CARD_PARTS } from './sprites/cards.js';
-import { BAKED as TABLE, FLAT as TABLE_SHAPES, SPILL as TABLE_SPILL } from './sprites/table.js';
+import { BAKED as TABLE, FLAT as TABLE_SHAPES, PARTS as TABLE_PARTS, SPILL as TABLE_SPILL, TURN_MOVES } from './sprites/table.js';
 import { BAKED as SYMBOLS } from './sprites/symbols.js';
 import { BAKED as PANELS, FLAT as PANEL_SHAPES } from './sprites/panels.js';
 import { BAKED as BUTTONS } from './sprites/buttons.js';
@@ -43,7 +43,7 @@ const step = (v) => (Math.abs(v) < 1e-3 ? 0 : Math.abs(Math.abs(v) - 1) < 0.01 ?
 // (kx across, ky down). When that lands the image's pixels one to one on the screen's, upright,
 // turned by quarter turns or mirrored, it is snapped to whole pixels so the copy needs no filter.
 // Only the part [sx, sy, sw, sh] of the image that holds art is drawn (the rest is clear).
-function blit(ctx, img, x, y, kx, ky, [sx, sy, sw, sh] = [0, 0, img.width, img.height]) {
+export function blit(ctx, img, x, y, kx, ky, [sx, sy, sw, sh] = [0, 0, img.width, img.height]) {
   if (sw <= 0 || sh <= 0) return;
   x += sx * kx; y += sy * ky;
   const m = ctx.getTransform();
@@ -52,7 +52,9 @@ function blit(ctx, img, x, y, kx, ky, [sx, sy, sw, sh] = [0, 0, img.width, img.h
     ctx.drawImage(img, sx, sy, sw, sh, x, y, sw * kx, sh * ky);
     return;
   }
-  ctx.setTransform(A, B, C, D, Math.round(m.a * x + m.c * y + m.e), Math.round(m.b * x + m.d * y + m.f));
+  // a corner on a half pixel rounds the same way whatever the rounding noise of the item's map
+  const snap = (v) => Math.round(v + 1 / 64);
+  ctx.setTransform(A, B, C, D, snap(m.a * x + m.c * y + m.e), snap(m.b * x + m.d * y + m.f));
   ctx.drawImage(img, sx, sy, sw, sh, 0, 0, sw, sh);
   ctx.setTransform(m);
 }
@@ -66,6 +68,10 @@ export class SpritePainter {
     // painted each frame: (ctx, w, h, tint) => void
     this.flat = new Map(Object.entries({ '': rect, white: rect, ...PANEL_SHAPES, ...TABLE_SHAPES }));
     this.flatSpill = new Map(Object.entries(TABLE_SPILL).map(([name, [v, reach]]) => [name, [v, v, v, v, reach]]));
+    // painted as baked parts over each other: name => [[part, upright], ...]
+    this.parts = new Map(Object.entries(TABLE_PARTS));
+    // where a turn changes a sprite: (w, h) => [[angle, radius, reach], ...]
+    this.turnMoves = new Map(Object.entries(TURN_MOVES));
     // painted once per size and tint into a canvas: (ctx, w, h, tint, px, cardArt) => void
     this.baked = new Map();
     for (const family of [TABLE, CARD_PARTS, SYMBOLS, PANELS, BUTTONS, ICONS, FLAGS, SKINS, LOGO, COVERS, SETTINGS, MENU]) {
@@ -77,12 +83,14 @@ export class SpritePainter {
   }
 
   // Every sprite name with a painter of its own (card faces are found by cardKey).
-  names() { return [...this.flat.keys(), ...this.baked.keys()]; }
+  names() { return [...this.flat.keys(), ...this.parts.keys(), ...this.baked.keys()]; }
 
   // How far past its rectangle a sprite may paint: [left, top, right, bottom] as fractions of
   // its width and height, and its reach from the centre in halves of the rectangle, measured on
   // its baked art (until it is baked: the whole margin).
   spill(name) {
+    const parts = this.parts.get(name);
+    if (parts) return parts.map(([part]) => this.spill(part)).reduce((p, q) => p.map((v, i) => Math.max(v, q[i])));
     if (!this.baked.has(name)) return this.flatSpill.get(name) || NO_SPILL;
     return this.spills.get(name) || FULL_SPILL;
   }
@@ -143,6 +151,17 @@ export class SpritePainter {
     const tint = { r, g, b, white, fill: style || css(r, g, b), key: white ? 'w' : `${q8(r)}${q8(g)}${q8(b)}` };
     const flat = this.flat.get(sprite);
     if (flat) { flat(ctx, w, h, tint); return; }
+    const parts = this.parts.get(sprite);
+    if (parts) {
+      const m = ctx.getTransform();
+      for (const [part, upright] of parts) {
+        // upright: the item's scale without its turn
+        if (upright) ctx.setTransform(Math.hypot(m.a, m.b), 0, 0, Math.hypot(m.c, m.d), m.e, m.f);
+        this.paintBaked(ctx, part, this.baked.get(part), w, h, pxW, pxH, tint, exact);
+        ctx.setTransform(m);
+      }
+      return;
+    }
     const card = cardKey(sprite);
     if (card) {
       const img = this.cards.get(card, pxH, white ? null : [r, g, b], exact ? Math.max(1, Math.round(pxW)) : 0);

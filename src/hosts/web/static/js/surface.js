@@ -8,13 +8,15 @@ import { effectsInUse, makePost } from './postfx.js';
 const MIN_FACTOR = 1, MAX_FACTOR = 3;
 
 export class TableSurface {
-  // display: the screen canvas; allowGl false keeps to the canvas form (tests, trials).
-  constructor(display, { allowGl = true } = {}) {
+  // display: the screen canvas; gl false keeps to the canvas form, true takes WebGL2 even where
+  // it is drawn in software, undefined takes it only on a GPU (makePost).
+  constructor(display, { gl } = {}) {
     this.display = display;
     this.canvas = document.createElement('canvas');
     this.canvas.width = this.canvas.height = 1;
-    const made = makePost(display, { allowGl });
+    const made = makePost(display, { gl });
     this.backend = made.backend;
+    this.why = made.why;
     this.post = made.post;
     // What the game last set (WebRendererSettings); the surface follows the factor.
     this.options = { quality: 0, renderScale: 1, preset: 0, sharpness: 0, factor: 1, effects: {}, colourSymbols: false };
@@ -69,11 +71,12 @@ export class TableSurface {
     return true;
   }
 
-  // After the painter: grade and upscale onto the screen, unless nothing changed since the last
-  // time (the screen keeps its picture).
-  present(painted) {
-    if (!painted && !this.dirty) return;
-    const passes = this.post.render(this.canvas, effectsInUse(this.options.effects), this.options.sharpness);
+  // After the painter: grade and upscale onto the screen what it painted (rects in surface
+  // pixels; null: all of it), nothing when it painted nothing (the screen keeps its picture).
+  // The WebGL2 step grades the whole surface each time; the canvas form only the rects.
+  present(rects) {
+    if (!this.dirty && rects && !rects.length) return;
+    const passes = this.post.render(this.canvas, effectsInUse(this.options.effects), this.options.sharpness, this.dirty ? null : rects);
     // none ran (the graphics context is away): show it all once it is back
     if (!passes.length) return;
     this.passes = passes;
@@ -85,10 +88,16 @@ export class TableSurface {
 
   finish() { this.post.finish(); }
 
+  // The canvas form's check of what it shows against a whole upscale (test hooks); null with WebGL2.
+  check() {
+    return this.post.check ? this.post.check(this.canvas, effectsInUse(this.options.effects)) : null;
+  }
+
   // What the test hooks read back.
   info() {
     return {
       backend: this.backend,
+      why: this.why,
       display: { w: this.display.width, h: this.display.height },
       surface: { w: this.canvas.width, h: this.canvas.height },
       factor: this.factor,

@@ -47,6 +47,21 @@ export const FLAT = {
 // from the centre, in halves of the rectangle (the ring's sparkles reach 0.9 + 0.12).
 export const SPILL = { 'table-ring': [0.06, 1.04] };
 
+// Sprites painted as baked parts over each other: [part, upright]. An upright part keeps its
+// look whatever the item's turn, so a turning table redraws only its pointer (a whole turned
+// table each frame of a turn would cost more than the rest of the frame).
+export const PARTS = { 'table': [['table-top', true], ['table-pointer', false]] };
+
+// Where a turn about the centre changes what a sprite shows: [angle, radius, reach] in its local
+// units, the rest of it looking the same at every turn. A turning item is then painted again
+// only around these points: the table's pointer (its top stays upright).
+export const TURN_MOVES = {
+  'table': (w, h) => {
+    const r = Math.min(w, h) / 2;
+    return [[Math.PI / 2, r * 1.02, r * 0.42]];
+  },
+};
+
 export const BAKED = {
   'table-background': (ctx, w, h) => {
     const g = ctx.createRadialGradient(0, -h * 0.02, w * 0.05, 0, 0, h * 0.62);
@@ -73,7 +88,9 @@ export const BAKED = {
     BAKED['table-background'](ctx, w, h);
     crescent(ctx, w * 0.28, -h * 0.36, w * 0.12, 'rgba(246,207,87,0.25)');
   },
-  'table': (ctx, w, h) => {
+  // The table in two parts (see PARTS): the top, lit from above whatever its turn, and the pointer
+  // to the seat to play (rotation 0 points at the bottom seat), which turns with it.
+  'table-top': (ctx, w, h) => {
     const r = Math.min(w, h) / 2;
     ctx.save();
     ctx.shadowColor = 'rgba(0,0,0,0.55)';
@@ -97,7 +114,10 @@ export const BAKED = {
     ctx.setLineDash([r * 0.05, r * 0.035]);
     ctx.stroke();
     ctx.setLineDash([]);
-    // the pointer to the seat to play (rotation 0 points at the bottom seat)
+    crescent(ctx, 0, 0, r * 0.16, 'rgba(255,232,160,0.16)');
+  },
+  'table-pointer': (ctx, w, h) => {
+    const r = Math.min(w, h) / 2;
     ctx.save();
     ctx.shadowColor = 'rgba(255,220,120,0.8)';
     ctx.shadowBlur = r * 0.08;
@@ -112,7 +132,6 @@ export const BAKED = {
     ctx.fillStyle = pg;
     ctx.fill();
     ctx.restore();
-    crescent(ctx, 0, 0, r * 0.16, 'rgba(255,232,160,0.16)');
   },
   'direction-arrow': (ctx, w, h) => {
     // A curved arrow along the table's edge; at rotation 0 (the bottom piece) it points left,
