@@ -67,7 +67,7 @@ void ExpectAWholeLeague(PreferenceStore& prefs, int countries, bool distinct) {
         EXPECT_EQ(own, 1) << "round " << r;
     }
     EXPECT_EQ(seen.size(), 15u);
-    if (distinct) EXPECT_EQ(std::set<int>(seen.begin(), seen.end()).size(), 15u);
+    if (distinct) { EXPECT_EQ(std::set<int>(seen.begin(), seen.end()).size(), 15u); }
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ TEST_F(League, TheRowsOfRoundTwo) {
             if (p == own) {
                 EXPECT_EQ(Label(r, p), r <= 2 ? "YOU" : "2ND") << r;
                 EXPECT_EQ(Tint(r, p), r <= 2 ? white : dark) << r;
-                if (r <= 2) EXPECT_EQ(Slot(r, p)->GetComponent<Image>()->sprite, "icon-my-logo");
+                if (r <= 2) { EXPECT_EQ(Slot(r, p)->GetComponent<Image>()->sprite, "icon-my-logo"); }
                 EXPECT_FALSE(Marked(r, p));
             } else {
                 EXPECT_EQ(Label(r, p), DatabaseCountry::Instance->listNameCountry[c]) << r << p;

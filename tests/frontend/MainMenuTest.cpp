@@ -275,7 +275,7 @@ TEST(Boot, ASeatCountPlaysAQuickMatchThroughTheMenuAndNoneStaysThere) {
         host.RunGameSeconds(12);
         EXPECT_EQ(host.engine().activeSceneName(), seats ? "GameplayOffline" : "MainMenu") << seats;
         EXPECT_EQ(host.preferences().GetInt(K::Energy), seats ? 14 : 15) << seats;
-        if (seats) EXPECT_EQ(host.preferences().GetInt(K::MaxPlayer), seats);
+        if (seats) { EXPECT_EQ(host.preferences().GetInt(K::MaxPlayer), seats); }
     }
 }
 

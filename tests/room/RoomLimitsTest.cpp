@@ -146,9 +146,9 @@ TEST(RoomLimits, IdleConnectionsArePingedThenClosed) {
         h.now = start + t;
         h.Send(talker, Json{{"t", "pong"}});
         h.core.Tick(h.now);
-        if (t < s.pingIntervalSeconds - 0.5) EXPECT_TRUE(h.OfType(quiet, "ping").empty());
-        if (t < s.handshakeTimeoutSeconds) EXPECT_FALSE(h.sink.conns[mute].closed);
-        if (t < s.idleTimeoutSeconds) EXPECT_FALSE(h.sink.conns[quiet].closed);
+        if (t < s.pingIntervalSeconds - 0.5) { EXPECT_TRUE(h.OfType(quiet, "ping").empty()); }
+        if (t < s.handshakeTimeoutSeconds) { EXPECT_FALSE(h.sink.conns[mute].closed); }
+        if (t < s.idleTimeoutSeconds) { EXPECT_FALSE(h.sink.conns[quiet].closed); }
     }
     EXPECT_GE(h.OfType(quiet, "ping").size(), 2u);
     EXPECT_TRUE(h.OfType(talker, "ping").empty());

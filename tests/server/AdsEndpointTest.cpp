@@ -113,7 +113,7 @@ TEST(HouseAds, TheServerAnswersUnderItsOwnPath) {
                 client.HttpExchange("GET " + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
             ASSERT_GE(raw.size(), 12u) << c.target;
             EXPECT_EQ(raw.substr(9, 3), c.status) << on << " " << c.target;
-            if (c.status == "200") EXPECT_NE(raw.find("\"headline\""), std::string::npos);
+            if (c.status == "200") { EXPECT_NE(raw.find("\"headline\""), std::string::npos); }
         }
     }
 }

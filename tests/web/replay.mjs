@@ -47,6 +47,11 @@ async function replayInPage({ text, textAt }) {
     renderer_sharpness: none, renderer_upscale_factor: none, renderer_colour_symbols: none,
     ads_init: none, ads_load: none, ads_can_show: none, ads_show: none, ads_destroy: none,
   };
+  // Host services added later (the clipboard, …) answer nothing here either, so that a new import
+  // never stops the replay from linking.
+  for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
+    if (from === 'vex_host' && kind === 'function' && !(name in vex_host)) vex_host[name] = none;
+  }
   const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.imports(module), vex_host });
   wasi.attach(instance);
   const x = instance.exports;

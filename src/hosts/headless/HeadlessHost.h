@@ -25,7 +25,7 @@ public:
     struct Options {
         uint64_t seed = 1;
         bool logToStderr = false;
-        std::string preferencesFile;  // empty: in memory
+        std::string preferencesFile{};  // empty: in memory
         int width = 1080, height = 1920;
         float devicePixelRatio = 1.0f;
         double frameSeconds = 1.0 / 60.0;
