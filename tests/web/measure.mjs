@@ -6,7 +6,7 @@
 // level (its own render scale, as the game sets it) and a render scale (at the stored quality,
 // low at first). A table of the settings closes the run.
 //   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport dense,phone] [--menu-only]
-//     [--quality low,medium,high] [--render-scale 0.5,1] [--seed 3]
+//     [--quality low,medium,high] [--render-scale 0.5,1] [--seed 3] [--gl 0|1]
 // With --online, each screen plays a 4-seat match offline and then a random online match against
 // three vexolune-crowd clients through vexolune-server, and the online client's cost per frame is
 // set against the offline table's (and the page's bytes and messages on the socket are counted).
@@ -33,6 +33,10 @@ for (const q of qualities) if (!(q in QUALITY)) throw new Error(`unknown quality
 const scales = opt('render-scale', '') ? opt('render-scale').split(',').map(Number) : [];
 for (const x of scales) if (!(x >= 0 && x <= 1)) throw new Error(`a render scale is from 0 to 1, not ${x}`);
 const seed = opt('seed', '');
+// --gl 1 asks for the WebGL2 passes where the page would take the plain upscale (an emulated GPU),
+// so that the quality levels' passes are measured there too; --gl 0 measures the plain upscale.
+const gl = opt('gl', '');
+if (gl && gl !== '0' && gl !== '1') throw new Error(`--gl takes 0 or 1, not "${gl}"`);
 // The graphics settings to measure, each as the stored values the game finds at its start.
 const settings = [];
 for (const q of qualities) {
@@ -129,9 +133,10 @@ try {
   // three crowd clients of the server fill the room (the page, served apart for its timer, names
   // the server in its address).
   async function measureMatch(viewport, mode, setting) {
-    const query = mode === 'online'
+    let query = mode === 'online'
       ? `mode=online&speed=${speed}&timing=1&server=${encodeURIComponent(server.socket)}`
       : `seats=${seats}&speed=${speed}&timing=1${seed ? `&seed=${seed}` : ''}`;
+    if (gl) query += `&gl=${gl}`;
     const { context, page, errors } = await openGame(browser, timing.url, { viewport, prefs: setting.prefs, query });
     const crowd = mode === 'online' ? startCrowd(server.socket, { players: 3, seed: 11, speed }) : null;
     try {

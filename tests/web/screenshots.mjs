@@ -1,4 +1,4 @@
-// Writes the screenshots of the phone table into build/screenshots/ (names starting "issue9-"):
+// Writes the screenshots of the phone table into build/screenshots/ (names starting "phone-"):
 // the table mid-match at 390x844 x3 and 360x640 x2, a hand of 7 and of 16 cards, a refused tap
 // (the shake), the colour panel while another seat chooses, and the end panel of a win and of a
 // loss. Pictures to look at, not a test.
@@ -8,7 +8,7 @@ import { launchBrowser, openGame, screenshotDir, startServer } from './lib.mjs';
 import { playMatch } from './player.mjs';
 
 const dir = screenshotDir();
-const shot = (page, name) => page.screenshot({ path: join(dir, `issue9-${name}.png`) });
+const shot = (page, name) => page.screenshot({ path: join(dir, `phone-${name}.png`) });
 const texts = (page) => page.evaluate(() => window.vexolune.drawItems().filter((it) => it.kind === 'text' && it.alpha > 0.5).map((it) => it.text));
 const hand = (page) => page.evaluate(() => window.vexolune.clickables().filter((c) => /HandPos0\//.test(c.path) && /^card-/.test(c.sprite) && c.sprite !== 'card-back'));
 const tap = (page, [x, y]) => page.evaluate(([x, y]) => {
@@ -38,7 +38,7 @@ try {
         await page.waitForTimeout(40);
       }
     })();
-    const mid = seed <= 2 ? join(dir, `issue9-table-${viewport === 'dense' ? '390x844x3' : '360x640x2'}.png`) : undefined;
+    const mid = seed <= 2 ? join(dir, `phone-table-${viewport === 'dense' ? '390x844x3' : '360x640x2'}.png`) : undefined;
     if (mid) written.push(`table at ${viewport}`);
     await playMatch(page, { midShot: mid, timeoutMs: 240000 });
     busy = false;
