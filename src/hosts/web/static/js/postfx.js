@@ -289,10 +289,9 @@ class GlPost {
 }
 
 // How far around each painted rectangle of the surface the plain upscale reaches, in surface
-// pixels: the screen's pixels within the filter's reach of a changed one change too (a smooth
-// upscale reads up to two pixels on each side), and the part of the surface drawn reaches further, so
-// that the filter at the edges of what is drawn reads what a whole upscale would.
-const REACH = 2, MARGIN = 3;
+// pixels: the screen's pixels within the filter's reach of a changed one change too (the
+// bilinear upscale reads one pixel on each side; two for safety).
+const REACH = 2;
 
 class CanvasPost {
   constructor(canvas) {
@@ -350,21 +349,19 @@ class CanvasPost {
   render(surface, effects, sharpness, rects = null) {
     const { ctx } = this;
     const shade = effects.includes('Vignette') ? this.vignette() : null;
-    const sw = surface.width, sh = surface.height;
-    const kx = this.canvas.width / sw, ky = this.canvas.height / sh;
-    // bilinear at full precision: half the cost of the smoother filter where the CPU does it
-    // all ('low' samples otherwise at each offset, which would show the rectangles' edges)
+    const { width: dw, height: dh } = this.canvas;
+    // Plain bilinear ('low'): where the CPU draws, 'medium' costs three times as much for the
+    // same filter on an upscale. The whole surface is drawn under the clip, so each screen pixel
+    // is sampled as in a whole upscale whatever the rectangle (a part drawn apart would sample
+    // from its own origin and show the rectangles' edges).
     ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'medium';
+    ctx.imageSmoothingQuality = 'low';
     for (const [x0, y0, x1, y1] of this.areas(surface, rects)) {
       ctx.save();
       ctx.beginPath();
       ctx.rect(x0, y0, x1 - x0, y1 - y0);
       ctx.clip();
-      // whole surface pixels, drawn where a whole upscale puts them
-      const s0 = Math.max(0, Math.floor(x0 / kx) - MARGIN), t0 = Math.max(0, Math.floor(y0 / ky) - MARGIN);
-      const s1 = Math.min(sw, Math.ceil(x1 / kx) + MARGIN), t1 = Math.min(sh, Math.ceil(y1 / ky) + MARGIN);
-      ctx.drawImage(surface, s0, t0, s1 - s0, t1 - t0, s0 * kx, t0 * ky, (s1 - s0) * kx, (t1 - t0) * ky);
+      ctx.drawImage(surface, 0, 0, surface.width, surface.height, 0, 0, dw, dh);
       if (shade) ctx.drawImage(shade, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
       ctx.restore();
     }
