@@ -238,7 +238,15 @@ export class Painter {
       const bx = this.box(o, words, floats, strings, S, fit, dpr, stage);
       next.boxes[i] = bx;
       let same = !all && i < old.count && old.sprites[i] === sprite && old.texts[i] === text;
-      if (same) for (let k = 0; k < ITEM_WORDS; k++) if (old.words[o + k] !== words[o + k]) { same = false; break; }
+      // art that does not take its tint is the same under another one (its opacity still counts)
+      const tintFree = same && image && this.sprites.tintFree(sprite);
+      if (same) {
+        for (let k = 0; k < ITEM_WORDS; k++) {
+          if (old.words[o + k] === words[o + k] || (tintFree && k >= F.color && k < F.color + 3)) continue;
+          same = false;
+          break;
+        }
+      }
       // a label is drawn from a bitmap unless it grows or shrinks (then it would be made anew
       // each frame); a new one is taken to stay put
       let exact = image ? 0 : 1;
