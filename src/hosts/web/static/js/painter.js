@@ -51,6 +51,9 @@ export function stageFit(width, height) {
   return { scale, ox: (width - STAGE_W * scale) / 2, oy: (height - STAGE_H * scale) / 2 };
 }
 
+// Frames an item's size holds before its art is made at exactly that size (see paint).
+const SETTLE = 4;
+
 const css = (r, g, b, a = 1) => `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
 
 // Integer device-pixel rectangles [x0, y0, x1, y1] of the area to paint again.
@@ -84,7 +87,7 @@ export class Painter {
     // What the canvas shows, item by item: it keeps its pixels between frames, so a frame paints
     // again only where an item differs from the last frame's.
     this.shownKey = '';
-    this.shown = { count: 0, words: new Uint32Array(0), sprites: [], texts: [], exact: new Uint8Array(0), boxes: [] };
+    this.shown = { count: 0, words: new Uint32Array(0), sprites: [], texts: [], exact: new Uint8Array(0), still: new Uint8Array(0), boxes: [] };
     this.stats = { items: 0, painted: 0, area: 0 };
     this.layer = null;
     this.lastUnchanged = -1;
@@ -222,9 +225,10 @@ export class Painter {
 
     // Compare each item with the one at its place in the last frame: where they differ, both
     // boxes are painted again. An item at rest or sliding keeps its size in pixels and is drawn
-    // from art at exactly that size; one that grows or turns edge-on uses art in size steps.
+    // from art at exactly that size once it has held it a few frames; one that grows or turns
+    // edge-on uses art in size steps.
     const n = count * ITEM_WORDS;
-    const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), boxes: new Array(count) };
+    const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), still: new Uint8Array(count), boxes: new Array(count) };
     const dirty = [], low = [];
     if (this.layer && (all || count < this.layer.count)) this.layer = null;
     let unchanged = -1; // how many items from the bottom are as they were
@@ -247,16 +251,21 @@ export class Painter {
           break;
         }
       }
-      // a label is drawn from a bitmap unless it grows or shrinks (then it would be made anew
-      // each frame); a new one is taken to stay put
-      let exact = image ? 0 : 1;
+      // A label is drawn from a bitmap, and art is made at the item's exact size, once its size
+      // in pixels (and a label's colour) has held for a few frames: a hand that grows by a pixel
+      // every few frames would otherwise make its faces and labels anew at each size. Items
+      // settle a frame or three apart, so that a hand coming to rest does not make all its art
+      // in one frame. A new label is taken to stay put.
+      let still = image ? 0 : 255;
       if (i < old.count && old.sprites[i] === sprite && old.texts[i] === text && (old.words[o + F.kind] === KIND_IMAGE) === image) {
         const ow = new Float32Array(old.words.buffer, o * 4, ITEM_WORDS);
-        exact = Math.round(Math.hypot(ow[F.a], ow[F.b]) * S) === Math.round(Math.hypot(floats[o + F.a], floats[o + F.b]) * S) &&
-          Math.round(Math.hypot(ow[F.c], ow[F.d]) * S) === Math.round(Math.hypot(floats[o + F.c], floats[o + F.d]) * S) ? 1 : 0;
-        // nor while its colour changes
-        if (!image) for (let k = F.color; k < F.color + 3; k++) if (old.words[o + k] !== words[o + k]) exact = 0;
+        let keeps = Math.round(Math.hypot(ow[F.a], ow[F.b]) * S) === Math.round(Math.hypot(floats[o + F.a], floats[o + F.b]) * S) &&
+          Math.round(Math.hypot(ow[F.c], ow[F.d]) * S) === Math.round(Math.hypot(floats[o + F.c], floats[o + F.d]) * S);
+        if (!image) for (let k = F.color; k < F.color + 3; k++) if (old.words[o + k] !== words[o + k]) keeps = false;
+        still = keeps ? Math.min(255, old.still[i] + 1) : 0;
       }
+      next.still[i] = still;
+      const exact = still >= SETTLE + (i & 3) ? 1 : 0;
       next.exact[i] = exact;
       if (all || (same && exact === old.exact[i])) continue;
       if (unchanged < 0) unchanged = i;
