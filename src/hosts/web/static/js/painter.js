@@ -228,7 +228,7 @@ export class Painter {
     // from art at exactly that size once it has held it a few frames; one that grows or turns
     // edge-on uses art in size steps.
     const n = count * ITEM_WORDS;
-    const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), still: new Uint8Array(count), boxes: new Array(count) };
+    const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), still: new Uint8Array(count), recoloured: new Uint8Array(count), boxes: new Array(count) };
     const dirty = [], low = [];
     if (this.layer && (all || count < this.layer.count)) this.layer = null;
     let unchanged = -1; // how many items from the bottom are as they were
@@ -261,8 +261,8 @@ export class Painter {
         const ow = new Float32Array(old.words.buffer, o * 4, ITEM_WORDS);
         let keeps = Math.round(Math.hypot(ow[F.a], ow[F.b]) * S) === Math.round(Math.hypot(floats[o + F.a], floats[o + F.b]) * S) &&
           Math.round(Math.hypot(ow[F.c], ow[F.d]) * S) === Math.round(Math.hypot(floats[o + F.c], floats[o + F.d]) * S);
-        if (!image) for (let k = F.color; k < F.color + 3; k++) if (old.words[o + k] !== words[o + k]) keeps = false;
-        still = keeps ? Math.min(255, old.still[i] + 1) : 0;
+        if (!image) for (let k = F.color; k < F.color + 3; k++) if (old.words[o + k] !== words[o + k]) next.recoloured[i] = 1;
+        still = keeps && !next.recoloured[i] ? Math.min(255, old.still[i] + 1) : 0;
       }
       next.still[i] = still;
       const exact = still >= SETTLE + (i & 3) ? 1 : 0;
@@ -451,8 +451,24 @@ export class Painter {
       const alignment = words[o + F.alignment];
       const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
       if (next.exact[i] !== 1) {
-        // growing or shrinking: a bitmap would be made anew each frame
-        this.paintText(ctx, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
+        const kx = Math.hypot(a, b) * S / w, ky = Math.hypot(c, d) * S / h;
+        // Growing or shrinking: from a bitmap made at the next eighth-octave step of its font's
+        // pixel size and scaled down, as the hand's labels are while it changes its spacing.
+        // Glyphs, when its colour changes or it is stretched (a bitmap would be made each frame).
+        const px = given * ky;
+        if (next.recoloured[i] || !(px > 0) || Math.abs(kx - ky) > 1e-3 * ky) {
+          this.paintText(ctx, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
+          return;
+        }
+        const t = Math.pow(2, Math.ceil(Math.log2(px) * 8) / 8) / px; // the step over the label's pixels
+        const k = ky * t;
+        // in the bitmap's pixels, rounded so that a label that only grows finds its steps again
+        const W = Math.round(w * k * 4) / 4, H = Math.round(h * k * 4) / 4;
+        const key = `~${text}|${Math.round(given * k * 8) / 8}|${Math.round(minSize * k * 8) / 8}|${bold ? 1 : 0}|${alignment}|${W}x${H}|${r},${g},${bl}`;
+        let label = this.labels.get(key);
+        if (!label) label = this.makeLabel(key, text, this.textSize(ctx, text, given * k, minSize * k, bold, W, H), bold, alignment, W, H, r, g, bl, 1, 1, 2 * k);
+        const { img, art } = label;
+        blit(ctx, img, -img.width / 2 / k, -img.height / 2 / k, 1 / k, 1 / k, art);
         return;
       }
       // Glyphs cost more than a copy: a label that keeps its size is drawn once into a bitmap at
@@ -460,27 +476,31 @@ export class Painter {
       const kx = Math.hypot(a, b) * S / w, ky = Math.hypot(c, d) * S / h;
       const key = this.labelKey(o, words, floats, S, dpr, text);
       let label = this.labels.get(key);
-      if (!label) {
-        // the room a label may take, as box() reckons it
-        const size = this.textSize(ctx, text, given, minSize, bold, w, h);
-        const lines = text.split('\n').length;
-        const hw = w * 0.85 + Math.max(2, size * 0.2), hh = Math.max(h / 2, size * 1.15 * lines) + size;
-        const img = makeCanvas(Math.max(1, Math.ceil(2 * hw * kx)), Math.max(1, Math.ceil(2 * hh * ky)));
-        const lctx = img.getContext('2d');
-        lctx.setTransform(kx, 0, 0, ky, img.width / 2, img.height / 2);
-        const ink = this.paintText(lctx, text, size, bold, alignment, w, h, r, g, bl);
-        // the ink within the bitmap's room, which box() then takes for the label's extent
-        ink[0] = Math.max(ink[0], -hw); ink[1] = Math.max(ink[1], -hh); ink[2] = Math.min(ink[2], hw); ink[3] = Math.min(ink[3], hh);
-        // the part of the bitmap that holds the ink, in its pixels: all that is copied
-        const x0 = Math.max(0, Math.floor(img.width / 2 + ink[0] * kx) - 1), y0 = Math.max(0, Math.floor(img.height / 2 + ink[1] * ky) - 1);
-        const x1 = Math.min(img.width, Math.ceil(img.width / 2 + ink[2] * kx) + 1), y1 = Math.min(img.height, Math.ceil(img.height / 2 + ink[3] * ky) + 1);
-        label = { img, ink, art: [x0, y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0)] };
-        if (this.labels.size > 500) this.labels.clear();
-        this.labels.set(key, label);
-      }
+      if (!label) label = this.makeLabel(key, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
       const { img, art } = label;
       blit(ctx, img, -img.width / 2 / kx, -img.height / 2 / ky, 1 / kx, 1 / ky, art);
     }
+  }
+
+  // Draws a label into a bitmap of kx, ky pixels per unit and keeps it under key; edge: the
+  // least room around the text, in units.
+  makeLabel(key, text, size, bold, alignment, w, h, r, g, b, kx, ky, edge) {
+    // the room a label may take, as box() reckons it
+    const lines = text.split('\n').length;
+    const hw = w * 0.85 + Math.max(edge, size * 0.2), hh = Math.max(h / 2, size * 1.15 * lines) + size;
+    const img = makeCanvas(Math.max(1, Math.ceil(2 * hw * kx)), Math.max(1, Math.ceil(2 * hh * ky)));
+    const lctx = img.getContext('2d');
+    lctx.setTransform(kx, 0, 0, ky, img.width / 2, img.height / 2);
+    const ink = this.paintText(lctx, text, size, bold, alignment, w, h, r, g, b);
+    // the ink within the bitmap's room, which box() then takes for the label's extent
+    ink[0] = Math.max(ink[0], -hw); ink[1] = Math.max(ink[1], -hh); ink[2] = Math.min(ink[2], hw); ink[3] = Math.min(ink[3], hh);
+    // the part of the bitmap that holds the ink, in its pixels: all that is copied
+    const x0 = Math.max(0, Math.floor(img.width / 2 + ink[0] * kx) - 1), y0 = Math.max(0, Math.floor(img.height / 2 + ink[1] * ky) - 1);
+    const x1 = Math.min(img.width, Math.ceil(img.width / 2 + ink[2] * kx) + 1), y1 = Math.min(img.height, Math.ceil(img.height / 2 + ink[3] * ky) + 1);
+    const label = { img, ink, art: [x0, y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0)] };
+    if (this.labels.size > 500) this.labels.clear();
+    this.labels.set(key, label);
+    return label;
   }
 
   // What a label's bitmap is found by: its text, size, box, colour and pixel scale.
