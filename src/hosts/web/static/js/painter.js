@@ -91,6 +91,8 @@ export class Painter {
     this.stats = { items: 0, painted: 0, area: 0 };
     this.layer = null;
     this.lastUnchanged = -1;
+    // whether a black veil over the stage is left to the step that shows the surface (stats.veil)
+    this.veils = false;
   }
 
   // The area around a portrait stage on wide or tall screens: the same felt as the table,
@@ -217,6 +219,11 @@ export class Painter {
     const key = `${canvas.width}x${canvas.height}@${dpr}`;
     const old = this.shown;
     let all = false;
+    // A black veil over the whole stage (the scene fades) changes every pixel of the stage each
+    // frame; where the step that shows the surface can darken the screen itself, it is left to
+    // that step, and the surface holds the picture under it.
+    const veil = this.veils && count > 0 ? this.veilOf(count - 1, words, floats, strings) : -1;
+    if (veil >= 0) count--;
     if (this.shownKey !== key) {
       this.paintBackdrop(stage);
       this.shownKey = key;
@@ -287,7 +294,8 @@ export class Painter {
     const area = rects.reduce((sum, r) => sum + (r[2] - r[0]) * (r[3] - r[1]), 0);
     if (area > 0.7 * (stage[2] - stage[0]) * (stage[3] - stage[1])) rects = [stage];
     // rects: what the canvas shows anew (null: all of it, the backdrop too)
-    this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0, rects: all ? null : rects };
+    this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0, rects: all ? null : rects,
+      veil: Math.max(0, veil), stage };
     if (!rects.length) { this.lastUnchanged = unchanged; return; }
 
     // The lower items that mostly stay put are kept in a layer of their own: where the canvas
@@ -305,6 +313,18 @@ export class Painter {
     }
     this.lastUnchanged = unchanged;
     this.paintItems(ctx, 0, count, rects, next, words, floats, S, fit, dpr, this.layer);
+  }
+
+  // The opacity of item i when it is a plain black rectangle over the whole stage, else -1.
+  veilOf(i, words, floats, strings) {
+    const o = i * ITEM_WORDS;
+    if (words[o + F.kind] !== KIND_IMAGE || words[o + F.flags] & FLAG_GRADIENT || floats[o + F.fillAmount] < 1) return -1;
+    if (strings(words[o + F.spriteOffset], words[o + F.spriteLength]) !== '') return -1;
+    if (floats[o + F.color] !== 0 || floats[o + F.color + 1] !== 0 || floats[o + F.color + 2] !== 0) return -1;
+    if (floats[o + F.b] !== 0 || floats[o + F.c] !== 0 || !(floats[o + F.width] > 0 && floats[o + F.height] > 0)) return -1;
+    const hw = Math.abs(floats[o + F.a]) / 2, hh = Math.abs(floats[o + F.d]) / 2, cx = floats[o + F.e], cy = floats[o + F.f];
+    if (cx - hw > 0.5 || cx + hw < STAGE_W - 0.5 || cy - hh > 0.5 || cy + hh < STAGE_H - 0.5) return -1;
+    return Math.max(0, Math.min(1, floats[o + F.color + 3]));
   }
 
   // Whether item i is filled as a path (or clipped by one): the coverage of its anti-aliased
