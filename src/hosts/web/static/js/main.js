@@ -113,10 +113,12 @@ class Host {
     // the post-processing step grades and upscales onto the screen canvas.
     this.surface = new TableSurface(canvas, { gl: addressParam('gl') });
     this.painter = new Painter(this.surface.canvas);
+    this.painter.veils = this.surface.veils;
     // Card faces and buttons are drawn again with (or without) their colour symbols.
     this.surface.onColourSymbols = (on) => {
       setColourSymbols(on);
       this.painter = new Painter(this.surface.canvas);
+      this.painter.veils = this.surface.veils;
     };
     // Answers and events of the advertising client go to the module, which only queues them.
     this.ads = new HouseAds({
@@ -471,7 +473,7 @@ class Host {
     const t1 = paintTiming ? performance.now() : 0;
     // what the painter painted, for the upscale to show just that
     const stats = this.painter.stats;
-    this.surface.present(resized || !stats ? null : stats.rects);
+    this.surface.present(resized || !stats ? null : stats.rects, stats ? stats.veil || 0 : 0, stats ? stats.stage : null);
     if (paintTiming) {
       this.surface.finish();
       keep(hook.postMsPerFrame, performance.now() - t1);

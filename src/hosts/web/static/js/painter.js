@@ -51,6 +51,9 @@ export function stageFit(width, height) {
   return { scale, ox: (width - STAGE_W * scale) / 2, oy: (height - STAGE_H * scale) / 2 };
 }
 
+// Frames an item's size holds before its art is made at exactly that size (see paint).
+const SETTLE = 4;
+
 const css = (r, g, b, a = 1) => `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
 
 // Integer device-pixel rectangles [x0, y0, x1, y1] of the area to paint again.
@@ -84,10 +87,12 @@ export class Painter {
     // What the canvas shows, item by item: it keeps its pixels between frames, so a frame paints
     // again only where an item differs from the last frame's.
     this.shownKey = '';
-    this.shown = { count: 0, words: new Uint32Array(0), sprites: [], texts: [], exact: new Uint8Array(0), boxes: [] };
+    this.shown = { count: 0, words: new Uint32Array(0), sprites: [], texts: [], exact: new Uint8Array(0), still: new Uint8Array(0), boxes: [] };
     this.stats = { items: 0, painted: 0, area: 0 };
     this.layer = null;
     this.lastUnchanged = -1;
+    // whether a black veil over the stage is left to the step that shows the surface (stats.veil)
+    this.veils = false;
   }
 
   // The area around a portrait stage on wide or tall screens: the same felt as the table,
@@ -214,6 +219,11 @@ export class Painter {
     const key = `${canvas.width}x${canvas.height}@${dpr}`;
     const old = this.shown;
     let all = false;
+    // A black veil over the whole stage (the scene fades) changes every pixel of the stage each
+    // frame; where the step that shows the surface can darken the screen itself, it is left to
+    // that step, and the surface holds the picture under it.
+    const veil = this.veils && count > 0 ? this.veilOf(count - 1, words, floats, strings) : -1;
+    if (veil >= 0) count--;
     if (this.shownKey !== key) {
       this.paintBackdrop(stage);
       this.shownKey = key;
@@ -222,9 +232,10 @@ export class Painter {
 
     // Compare each item with the one at its place in the last frame: where they differ, both
     // boxes are painted again. An item at rest or sliding keeps its size in pixels and is drawn
-    // from art at exactly that size; one that grows or turns edge-on uses art in size steps.
+    // from art at exactly that size once it has held it a few frames; one that grows or turns
+    // edge-on uses art in size steps.
     const n = count * ITEM_WORDS;
-    const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), boxes: new Array(count) };
+    const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), still: new Uint8Array(count), recoloured: new Uint8Array(count), boxes: new Array(count) };
     const dirty = [], low = [];
     if (this.layer && (all || count < this.layer.count)) this.layer = null;
     let unchanged = -1; // how many items from the bottom are as they were
@@ -238,17 +249,30 @@ export class Painter {
       const bx = this.box(o, words, floats, strings, S, fit, dpr, stage);
       next.boxes[i] = bx;
       let same = !all && i < old.count && old.sprites[i] === sprite && old.texts[i] === text;
-      if (same) for (let k = 0; k < ITEM_WORDS; k++) if (old.words[o + k] !== words[o + k]) { same = false; break; }
-      // a label is drawn from a bitmap unless it grows or shrinks (then it would be made anew
-      // each frame); a new one is taken to stay put
-      let exact = image ? 0 : 1;
+      // art that does not take its tint is the same under another one (its opacity still counts)
+      const tintFree = same && image && this.sprites.tintFree(sprite);
+      if (same) {
+        for (let k = 0; k < ITEM_WORDS; k++) {
+          if (old.words[o + k] === words[o + k] || (tintFree && k >= F.color && k < F.color + 3)) continue;
+          same = false;
+          break;
+        }
+      }
+      // A label is drawn from a bitmap, and art is made at the item's exact size, once its size
+      // in pixels (and a label's colour) has held for a few frames: a hand that grows by a pixel
+      // every few frames would otherwise make its faces and labels anew at each size. Items
+      // settle a frame or three apart, so that a hand coming to rest does not make all its art
+      // in one frame. A new label is taken to stay put.
+      let still = image ? 0 : 255;
       if (i < old.count && old.sprites[i] === sprite && old.texts[i] === text && (old.words[o + F.kind] === KIND_IMAGE) === image) {
         const ow = new Float32Array(old.words.buffer, o * 4, ITEM_WORDS);
-        exact = Math.round(Math.hypot(ow[F.a], ow[F.b]) * S) === Math.round(Math.hypot(floats[o + F.a], floats[o + F.b]) * S) &&
-          Math.round(Math.hypot(ow[F.c], ow[F.d]) * S) === Math.round(Math.hypot(floats[o + F.c], floats[o + F.d]) * S) ? 1 : 0;
-        // nor while its colour changes
-        if (!image) for (let k = F.color; k < F.color + 3; k++) if (old.words[o + k] !== words[o + k]) exact = 0;
+        let keeps = Math.round(Math.hypot(ow[F.a], ow[F.b]) * S) === Math.round(Math.hypot(floats[o + F.a], floats[o + F.b]) * S) &&
+          Math.round(Math.hypot(ow[F.c], ow[F.d]) * S) === Math.round(Math.hypot(floats[o + F.c], floats[o + F.d]) * S);
+        if (!image) for (let k = F.color; k < F.color + 3; k++) if (old.words[o + k] !== words[o + k]) next.recoloured[i] = 1;
+        still = keeps && !next.recoloured[i] ? Math.min(255, old.still[i] + 1) : 0;
       }
+      next.still[i] = still;
+      const exact = still >= SETTLE + (i & 3) ? 1 : 0;
       next.exact[i] = exact;
       if (all || (same && exact === old.exact[i])) continue;
       if (unchanged < 0) unchanged = i;
@@ -270,7 +294,8 @@ export class Painter {
     const area = rects.reduce((sum, r) => sum + (r[2] - r[0]) * (r[3] - r[1]), 0);
     if (area > 0.7 * (stage[2] - stage[0]) * (stage[3] - stage[1])) rects = [stage];
     // rects: what the canvas shows anew (null: all of it, the backdrop too)
-    this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0, rects: all ? null : rects };
+    this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0, rects: all ? null : rects,
+      veil: Math.max(0, veil), stage };
     if (!rects.length) { this.lastUnchanged = unchanged; return; }
 
     // The lower items that mostly stay put are kept in a layer of their own: where the canvas
@@ -288,6 +313,18 @@ export class Painter {
     }
     this.lastUnchanged = unchanged;
     this.paintItems(ctx, 0, count, rects, next, words, floats, S, fit, dpr, this.layer);
+  }
+
+  // The opacity of item i when it is a plain black rectangle over the whole stage, else -1.
+  veilOf(i, words, floats, strings) {
+    const o = i * ITEM_WORDS;
+    if (words[o + F.kind] !== KIND_IMAGE || words[o + F.flags] & FLAG_GRADIENT || floats[o + F.fillAmount] < 1) return -1;
+    if (strings(words[o + F.spriteOffset], words[o + F.spriteLength]) !== '') return -1;
+    if (floats[o + F.color] !== 0 || floats[o + F.color + 1] !== 0 || floats[o + F.color + 2] !== 0) return -1;
+    if (floats[o + F.b] !== 0 || floats[o + F.c] !== 0 || !(floats[o + F.width] > 0 && floats[o + F.height] > 0)) return -1;
+    const hw = Math.abs(floats[o + F.a]) / 2, hh = Math.abs(floats[o + F.d]) / 2, cx = floats[o + F.e], cy = floats[o + F.f];
+    if (cx - hw > 0.5 || cx + hw < STAGE_W - 0.5 || cy - hh > 0.5 || cy + hh < STAGE_H - 0.5) return -1;
+    return Math.max(0, Math.min(1, floats[o + F.color + 3]));
   }
 
   // Whether item i is filled as a path (or clipped by one): the coverage of its anti-aliased
@@ -434,8 +471,24 @@ export class Painter {
       const alignment = words[o + F.alignment];
       const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
       if (next.exact[i] !== 1) {
-        // growing or shrinking: a bitmap would be made anew each frame
-        this.paintText(ctx, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
+        const kx = Math.hypot(a, b) * S / w, ky = Math.hypot(c, d) * S / h;
+        // Growing or shrinking: from a bitmap made at the next eighth-octave step of its font's
+        // pixel size and scaled down, as the hand's labels are while it changes its spacing.
+        // Glyphs, when its colour changes or it is stretched (a bitmap would be made each frame).
+        const px = given * ky;
+        if (next.recoloured[i] || !(px > 0) || Math.abs(kx - ky) > 1e-3 * ky) {
+          this.paintText(ctx, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
+          return;
+        }
+        const t = Math.pow(2, Math.ceil(Math.log2(px) * 8) / 8) / px; // the step over the label's pixels
+        const k = ky * t;
+        // in the bitmap's pixels, rounded so that a label that only grows finds its steps again
+        const W = Math.round(w * k * 4) / 4, H = Math.round(h * k * 4) / 4;
+        const key = `~${text}|${Math.round(given * k * 8) / 8}|${Math.round(minSize * k * 8) / 8}|${bold ? 1 : 0}|${alignment}|${W}x${H}|${r},${g},${bl}`;
+        let label = this.labels.get(key);
+        if (!label) label = this.makeLabel(key, text, this.textSize(ctx, text, given * k, minSize * k, bold, W, H), bold, alignment, W, H, r, g, bl, 1, 1, 2 * k);
+        const { img, art } = label;
+        blit(ctx, img, -img.width / 2 / k, -img.height / 2 / k, 1 / k, 1 / k, art);
         return;
       }
       // Glyphs cost more than a copy: a label that keeps its size is drawn once into a bitmap at
@@ -443,27 +496,31 @@ export class Painter {
       const kx = Math.hypot(a, b) * S / w, ky = Math.hypot(c, d) * S / h;
       const key = this.labelKey(o, words, floats, S, dpr, text);
       let label = this.labels.get(key);
-      if (!label) {
-        // the room a label may take, as box() reckons it
-        const size = this.textSize(ctx, text, given, minSize, bold, w, h);
-        const lines = text.split('\n').length;
-        const hw = w * 0.85 + Math.max(2, size * 0.2), hh = Math.max(h / 2, size * 1.15 * lines) + size;
-        const img = makeCanvas(Math.max(1, Math.ceil(2 * hw * kx)), Math.max(1, Math.ceil(2 * hh * ky)));
-        const lctx = img.getContext('2d');
-        lctx.setTransform(kx, 0, 0, ky, img.width / 2, img.height / 2);
-        const ink = this.paintText(lctx, text, size, bold, alignment, w, h, r, g, bl);
-        // the ink within the bitmap's room, which box() then takes for the label's extent
-        ink[0] = Math.max(ink[0], -hw); ink[1] = Math.max(ink[1], -hh); ink[2] = Math.min(ink[2], hw); ink[3] = Math.min(ink[3], hh);
-        // the part of the bitmap that holds the ink, in its pixels: all that is copied
-        const x0 = Math.max(0, Math.floor(img.width / 2 + ink[0] * kx) - 1), y0 = Math.max(0, Math.floor(img.height / 2 + ink[1] * ky) - 1);
-        const x1 = Math.min(img.width, Math.ceil(img.width / 2 + ink[2] * kx) + 1), y1 = Math.min(img.height, Math.ceil(img.height / 2 + ink[3] * ky) + 1);
-        label = { img, ink, art: [x0, y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0)] };
-        if (this.labels.size > 500) this.labels.clear();
-        this.labels.set(key, label);
-      }
+      if (!label) label = this.makeLabel(key, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
       const { img, art } = label;
       blit(ctx, img, -img.width / 2 / kx, -img.height / 2 / ky, 1 / kx, 1 / ky, art);
     }
+  }
+
+  // Draws a label into a bitmap of kx, ky pixels per unit and keeps it under key; edge: the
+  // least room around the text, in units.
+  makeLabel(key, text, size, bold, alignment, w, h, r, g, b, kx, ky, edge) {
+    // the room a label may take, as box() reckons it
+    const lines = text.split('\n').length;
+    const hw = w * 0.85 + Math.max(edge, size * 0.2), hh = Math.max(h / 2, size * 1.15 * lines) + size;
+    const img = makeCanvas(Math.max(1, Math.ceil(2 * hw * kx)), Math.max(1, Math.ceil(2 * hh * ky)));
+    const lctx = img.getContext('2d');
+    lctx.setTransform(kx, 0, 0, ky, img.width / 2, img.height / 2);
+    const ink = this.paintText(lctx, text, size, bold, alignment, w, h, r, g, b);
+    // the ink within the bitmap's room, which box() then takes for the label's extent
+    ink[0] = Math.max(ink[0], -hw); ink[1] = Math.max(ink[1], -hh); ink[2] = Math.min(ink[2], hw); ink[3] = Math.min(ink[3], hh);
+    // the part of the bitmap that holds the ink, in its pixels: all that is copied
+    const x0 = Math.max(0, Math.floor(img.width / 2 + ink[0] * kx) - 1), y0 = Math.max(0, Math.floor(img.height / 2 + ink[1] * ky) - 1);
+    const x1 = Math.min(img.width, Math.ceil(img.width / 2 + ink[2] * kx) + 1), y1 = Math.min(img.height, Math.ceil(img.height / 2 + ink[3] * ky) + 1);
+    const label = { img, ink, art: [x0, y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0)] };
+    if (this.labels.size > 500) this.labels.clear();
+    this.labels.set(key, label);
+    return label;
   }
 
   // What a label's bitmap is found by: its text, size, box, colour and pixel scale.

@@ -289,16 +289,22 @@ class GlPost {
 }
 
 // How far around each painted rectangle of the surface the plain upscale reaches, in surface
-// pixels: the screen's pixels within the filter's reach of a changed one change too (a smooth
-// upscale reads up to two pixels on each side), and the part of the surface drawn reaches further, so
-// that the filter at the edges of what is drawn reads what a whole upscale would.
-const REACH = 2, MARGIN = 3;
+// pixels: the screen's pixels within the filter's reach of a changed one change too (the
+// bilinear upscale reads one pixel on each side; two for safety).
+const REACH = 2;
 
 class CanvasPost {
   constructor(canvas) {
     this.canvas = canvas;
     this.ctx = canvas.getContext('2d', { alpha: false });
     this.shade = null;
+    // The painter leaves a black veil over the stage to this step: the picture under it is kept
+    // on a canvas of its own, upscaled where it was painted, and copied to the screen darkened,
+    // which costs two plain copies of the screen a frame where a whole upscale costs far more.
+    this.veils = true;
+    this.clean = null;
+    this.veil = 0;
+    this.stage = null;
   }
 
   // The vignette, made once per screen size and copied over what changes.
@@ -347,28 +353,55 @@ class CanvasPost {
 
   // Upscales the surface where it was painted (rects, in surface pixels; null: all of it), with
   // the vignette over it; the rest of the screen keeps its picture.
-  render(surface, effects, sharpness, rects = null) {
+  // veil: the opacity of the black veil over the stage (stage: the stage in surface pixels).
+  render(surface, effects, sharpness, rects = null, veil = 0, stage = null) {
     const { ctx } = this;
     const shade = effects.includes('Vignette') ? this.vignette() : null;
-    const sw = surface.width, sh = surface.height;
-    const kx = this.canvas.width / sw, ky = this.canvas.height / sh;
-    // bilinear at full precision: half the cost of the smoother filter where the CPU does it
-    // all ('low' samples otherwise at each offset, which would show the rectangles' edges)
+    const { width: dw, height: dh } = this.canvas;
+    if (veil > 0 || this.clean) {
+      if (!this.clean || this.clean.width !== dw || this.clean.height !== dh) {
+        this.clean = document.createElement('canvas');
+        this.clean.width = dw;
+        this.clean.height = dh;
+        rects = null;
+      }
+      this.upscale(this.clean.getContext('2d', { alpha: false }), surface, shade, rects);
+      ctx.drawImage(this.clean, 0, 0);
+      if (veil > 0 && stage) {
+        // the veil and the vignette both darken: in either order the same
+        const kx = dw / surface.width, ky = dh / surface.height;
+        const x0 = Math.round(stage[0] * kx), y0 = Math.round(stage[1] * ky), x1 = Math.round(stage[2] * kx), y1 = Math.round(stage[3] * ky);
+        ctx.fillStyle = `rgba(0,0,0,${veil})`;
+        ctx.fillRect(x0, y0, x1 - x0, y1 - y0);
+      }
+      // the veil is gone: the screen shows the picture itself again
+      if (!(veil > 0)) this.clean = null;
+    } else {
+      this.upscale(ctx, surface, shade, rects);
+    }
+    this.veil = veil;
+    this.stage = stage;
+    return shade ? ['upscale', 'vignette'] : ['upscale'];
+  }
+
+  // Upscales the surface onto ctx (the screen's size) where it was painted, with the vignette.
+  upscale(ctx, surface, shade, rects) {
+    const { width: dw, height: dh } = this.canvas;
+    // Plain bilinear ('low'): where the CPU draws, 'medium' costs three times as much for the
+    // same filter on an upscale. The whole surface is drawn under the clip, so each screen pixel
+    // is sampled as in a whole upscale whatever the rectangle (a part drawn apart would sample
+    // from its own origin and show the rectangles' edges).
     ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'medium';
+    ctx.imageSmoothingQuality = 'low';
     for (const [x0, y0, x1, y1] of this.areas(surface, rects)) {
       ctx.save();
       ctx.beginPath();
       ctx.rect(x0, y0, x1 - x0, y1 - y0);
       ctx.clip();
-      // whole surface pixels, drawn where a whole upscale puts them
-      const s0 = Math.max(0, Math.floor(x0 / kx) - MARGIN), t0 = Math.max(0, Math.floor(y0 / ky) - MARGIN);
-      const s1 = Math.min(sw, Math.ceil(x1 / kx) + MARGIN), t1 = Math.min(sh, Math.ceil(y1 / ky) + MARGIN);
-      ctx.drawImage(surface, s0, t0, s1 - s0, t1 - t0, s0 * kx, t0 * ky, (s1 - s0) * kx, (t1 - t0) * ky);
+      ctx.drawImage(surface, 0, 0, surface.width, surface.height, 0, 0, dw, dh);
       if (shade) ctx.drawImage(shade, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
       ctx.restore();
     }
-    return shade ? ['upscale', 'vignette'] : ['upscale'];
   }
 
   finish() { this.ctx.getImageData(0, 0, 1, 1); }
@@ -383,7 +416,7 @@ class CanvasPost {
     apart.height = height;
     const whole = new CanvasPost(apart);
     whole.shade = this.shade;
-    whole.render(surface, effects, 0, null);
+    whole.render(surface, effects, 0, null, this.veil, this.stage);
     const shown = this.ctx.getImageData(0, 0, width, height).data, want = whole.ctx.getImageData(0, 0, width, height).data;
     let differ = 0, worst = 0;
     const where = [Infinity, Infinity, -Infinity, -Infinity];

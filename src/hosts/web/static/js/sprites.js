@@ -82,6 +82,17 @@ export class SpritePainter {
     }
   }
 
+  // Whether a sprite looks the same whatever its item's tint: baked art whose painter takes no
+  // tint (an arrow function declaring fewer than four parameters cannot read it), or parts that
+  // are all so. Such art is baked once for every tint, and an item that changes only its tint
+  // is not painted again (the logo scene's backdrop changes its tint every frame).
+  tintFree(name) {
+    const parts = this.parts.get(name);
+    if (parts) return parts.every(([part]) => this.tintFree(part));
+    const fn = this.baked.get(name);
+    return !!fn && fn.length < 4;
+  }
+
   // Every sprite name with a painter of its own (card faces are found by cardKey).
   names() { return [...this.flat.keys(), ...this.parts.keys(), ...this.baked.keys()]; }
 
@@ -127,7 +138,7 @@ export class SpritePainter {
 
   paintBaked(ctx, name, fn, w, h, pxW, pxH, tint, exact) {
     const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW), bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
-    const key = `${name}|${bw}x${bh}|${tint.key}`;
+    const key = `${name}|${bw}x${bh}|${fn.length < 4 ? '' : tint.key}`;
     let baked = this.cache.get(key);
     if (!baked) {
       const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));

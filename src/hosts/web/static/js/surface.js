@@ -23,6 +23,9 @@ export class TableSurface {
     this.factor = 1;
     this.passes = [];
     this.dirty = true;
+    this.veil = 0;
+    // the canvas form darkens the screen under a veil itself (the painter leaves it out)
+    this.veils = !!this.post.veils;
     this.warned = new Set();
     this.onColourSymbols = null;
   }
@@ -73,10 +76,12 @@ export class TableSurface {
 
   // After the painter: grade and upscale onto the screen what it painted (rects in surface
   // pixels; null: all of it), nothing when it painted nothing (the screen keeps its picture).
-  // The WebGL2 step grades the whole surface each time; the canvas form only the rects.
-  present(rects) {
-    if (!this.dirty && rects && !rects.length) return;
-    const passes = this.post.render(this.canvas, effectsInUse(this.options.effects), this.options.sharpness, this.dirty ? null : rects);
+  // The WebGL2 step grades the whole surface each time; the canvas form only the rects, and it
+  // lays the painter's veil over the stage (veil: its opacity, stage: the stage in surface pixels).
+  present(rects, veil = 0, stage = null) {
+    if (!this.dirty && rects && !rects.length && veil === this.veil) return;
+    this.veil = veil;
+    const passes = this.post.render(this.canvas, effectsInUse(this.options.effects), this.options.sharpness, this.dirty ? null : rects, veil, stage);
     // none ran (the graphics context is away): show it all once it is back
     if (!passes.length) return;
     this.passes = passes;
