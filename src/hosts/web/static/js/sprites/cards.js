@@ -399,9 +399,18 @@ export function cardKey(name) {
 export const BAKED = {
   'card-sign': (ctx, w, h) => {
     const s = Math.min(w, h) / 2;
+    // The glow fades to nothing inside the art's padded square (1.5 s from the centre): a blurred
+    // shadow reached past it, and its cut edge showed as a faint box around each marker.
+    const glow = ctx.createRadialGradient(0, 0, s * 0.15, 0, 0, s * 1.45);
+    // stops along a bell curve: straight ramps between few stops show rings
+    for (let k = 0; k <= 8; k++) glow.addColorStop(k / 8, `rgba(255,220,90,${(0.75 * Math.exp(-3.5 * (k / 8) ** 2) * (1 - k / 8)).toFixed(3)})`);
+    ctx.fillStyle = glow;
+    ctx.beginPath();
+    ctx.arc(0, 0, s * 1.45, 0, Math.PI * 2);
+    ctx.fill();
     ctx.save();
-    ctx.shadowColor = 'rgba(255,220,90,0.95)';
-    ctx.shadowBlur = s * 0.6;
+    ctx.shadowColor = 'rgba(255,220,90,0.9)';
+    ctx.shadowBlur = s * 0.2;
     star(ctx, 0, 0, s * 0.95, 4, 0.38, '#ffe27a');
     ctx.restore();
     disc(ctx, 0, 0, s * 0.18, '#ffffff');
