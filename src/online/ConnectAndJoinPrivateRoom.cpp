@@ -17,13 +17,8 @@ namespace vex {
 
 namespace {
 
-net::NetworkClient* Client() {
-    OnlineSession* session = OnlineSession::Instance;
-    return session ? session->client() : nullptr;
-}
-
 std::string Region() {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     return client ? client->Region() : std::string();
 }
 
@@ -93,7 +88,7 @@ void ConnectAndJoinPrivateRoom::Start() {
 }
 
 void ConnectAndJoinPrivateRoom::Connect() {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client) {
         LogWarning("ConnectAndJoinPrivateRoom: this build has no network; no room can be reached");
         return;
@@ -115,7 +110,7 @@ void ConnectAndJoinPrivateRoom::ConnectToMasterClientToJoinRoom() {
 }
 
 bool ConnectAndJoinPrivateRoom::CreateRoom() {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     std::string seed;
     if (!client || !SecureSeedText(&seed)) {
         LogError("ConnectAndJoinPrivateRoom: the system's secure random source gave nothing; no room is opened");
@@ -132,7 +127,7 @@ bool ConnectAndJoinPrivateRoom::CreateRoom() {
 }
 
 void ConnectAndJoinPrivateRoom::JoinRoom(const std::string& password) {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client) return;
     const std::string key = PrivateRoomKey(Preferences::GetString(StoredKeys::ModeGame2), password);
     Preferences::SetString(StoredKeys::PasswordPrivateRoom, key);
@@ -153,7 +148,7 @@ void ConnectAndJoinPrivateRoom::OnConnectedToMaster() {
 void ConnectAndJoinPrivateRoom::OnJoinRandomFailed(std::string_view code, std::string_view message) {
     Log("ConnectAndJoinPrivateRoom: no room to join (" + std::string(code) + "): " + std::string(message));
     lastJoinFailure_ = std::string(message);
-    if (net::NetworkClient* client = Client()) client->Disconnect();
+    if (net::NetworkClient* client = OnlineSession::CurrentClient()) client->Disconnect();
     if (action == Action::JoinRoom) {
         // The server holds back an address that missed too often; the code may be right.
         const bool heldBack = code == net::err::kTooManyFailedJoins;

@@ -25,8 +25,7 @@ void ConnectAndJoinRandomRoom::Start() {
 }
 
 void ConnectAndJoinRandomRoom::Update() {
-    OnlineSession* session = OnlineSession::Instance;
-    net::NetworkClient* client = session ? session->client() : nullptr;
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client || !ConnectInUpdate || !AutoConnect || client->IsConnected()) return;
     Log("ConnectAndJoinRandomRoom: connecting to the room service");
     ConnectInUpdate = false;
@@ -34,24 +33,22 @@ void ConnectAndJoinRandomRoom::Update() {
 }
 
 void ConnectAndJoinRandomRoom::JoinRandom() {
-    OnlineSession* session = OnlineSession::Instance;
-    net::NetworkClient* client = session ? session->client() : nullptr;
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client) return;
     const std::string key = Preferences::GetString(StoredKeys::ModeGame2);
     client->JoinRandomRoom({{key, key}}, static_cast<std::uint8_t>(sizeRoom));
 }
 
 void ConnectAndJoinRandomRoom::OnConnectedToMaster() {
-    OnlineSession* session = OnlineSession::Instance;
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     Log("ConnectAndJoinRandomRoom: connected to the room service in region \"" +
-        (session && session->client() ? session->client()->Region() : std::string()) + "\"");
+        (client ? client->Region() : std::string()) + "\"");
     JoinRandom();
 }
 
 void ConnectAndJoinRandomRoom::OnJoinRandomFailed(std::string_view code, std::string_view message) {
     Log("ConnectAndJoinRandomRoom: no open room fits (" + std::string(message) + "); opening one");
-    OnlineSession* session = OnlineSession::Instance;
-    net::NetworkClient* client = session ? session->client() : nullptr;
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client) return;
     const std::string key = Preferences::GetString(StoredKeys::ModeGame2);
     net::RoomOptions options;
@@ -71,9 +68,8 @@ void ConnectAndJoinRandomRoom::OnDisconnected(net::DisconnectCause cause) {
 }
 
 void ConnectAndJoinRandomRoom::OnJoinedRoom() {
-    OnlineSession* session = OnlineSession::Instance;
-    Log("ConnectAndJoinRandomRoom: joined a room in region \"" +
-        (session && session->client() ? session->client()->Region() : std::string()) + "\"");
+    net::NetworkClient* client = OnlineSession::CurrentClient();
+    Log("ConnectAndJoinRandomRoom: joined a room in region \"" + (client ? client->Region() : std::string()) + "\"");
 }
 
 }  // namespace vex

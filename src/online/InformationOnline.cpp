@@ -25,8 +25,7 @@ bool InformationOnline::Setup(std::int32_t sender, int idPlayerArg, std::string 
 }
 
 void InformationOnline::Setup_RPC(int idPlayerArg, const std::string& namePlayerArg, int eloArg, int posArg) {
-    OnlineSession* session = OnlineSession::Instance;
-    net::NetworkClient* client = session ? session->client() : nullptr;
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client) return;
     client->Rpc(view, RemoteCalls::Setup, net::RpcTarget::AllViaServerBuffered,
                 {std::int32_t{idPlayerArg}, namePlayerArg, std::int32_t{eloArg}, std::int32_t{posArg}});

@@ -11,13 +11,6 @@
 
 namespace vex {
 
-namespace {
-net::NetworkClient* Client() {
-    OnlineSession* session = OnlineSession::Instance;
-    return session ? session->client() : nullptr;
-}
-}  // namespace
-
 void MasterClientSyncTransform::Awake() {
     view = gameObject()->GetComponent<NetworkView>();
     if (OnlineSession* session = OnlineSession::Instance) session->Subscribe(this);
@@ -25,22 +18,22 @@ void MasterClientSyncTransform::Awake() {
 
 void MasterClientSyncTransform::Start() {
     GameManager* gm = GameManager::Instance;
-    if (!Client() || (gm && !gm->isOnline())) {
+    if (!OnlineSession::CurrentClient() || (gm && !gm->isOnline())) {
         if (view) Destroy(view.get());
         Destroy(this);
         return;
     }
-    if (net::NetworkClient* client = Client(); client->IsMasterClient())
+    if (net::NetworkClient* client = OnlineSession::CurrentClient(); client->IsMasterClient())
         SyncPosition_RPC(gameObject()->transform().position());
 }
 
 void MasterClientSyncTransform::OnJoinedRoom() {
-    if (net::NetworkClient* client = Client(); client && client->IsMasterClient())
+    if (net::NetworkClient* client = OnlineSession::CurrentClient(); client && client->IsMasterClient())
         SyncPosition_RPC(gameObject()->transform().position());
 }
 
 void MasterClientSyncTransform::SyncPosition_RPC(Vector3 position) {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (sent_ || !client || !client->InRoom() || !view) return;
     sent_ = true;
     client->Rpc(view->viewID, kSyncPosition, net::RpcTarget::AllBuffered,
@@ -54,7 +47,7 @@ void MasterClientSyncTransform::SyncPosition(std::int32_t viewID, float x, float
 
 void MasterClientSyncTransform::OnRpc(const net::RpcEvent& call) {
     if (!view || call.view != view->viewID || call.name != kSyncPosition) return;
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     const auto& a = call.args;
     const bool shaped = a.size() == 4 && std::holds_alternative<std::int32_t>(a[0]) &&
                         std::holds_alternative<float>(a[1]) && std::holds_alternative<float>(a[2]) &&

@@ -17,11 +17,6 @@ namespace vex {
 
 namespace {
 
-net::NetworkClient* Client() {
-    OnlineSession* session = OnlineSession::Instance;
-    return session ? session->client() : nullptr;
-}
-
 std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
 }  // namespace
@@ -39,15 +34,16 @@ void MatchNetworkOnline::OnDestroy() {
 }
 
 void MatchNetworkOnline::Disconnect() {
-    if (net::NetworkClient* client = Client()) client->Disconnect();
+    if (net::NetworkClient* client = OnlineSession::CurrentClient()) client->Disconnect();
 }
 
 void MatchNetworkOnline::CloseRoom() {
-    if (net::NetworkClient* client = Client(); client && client->InRoom()) client->SetRoomOpen(false);
+    if (net::NetworkClient* client = OnlineSession::CurrentClient(); client && client->InRoom())
+        client->SetRoomOpen(false);
 }
 
 void MatchNetworkOnline::CheckPlayerCount(GameManager& manager) {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     GameplayManager* table = GameplayManager::Instance;
     if (!table) return;
     const size_t players = client && client->InRoom() ? client->PlayerList().size() : 0;
@@ -81,13 +77,13 @@ void MatchNetworkOnline::UpdateSearch(GameManager& manager) {
 }
 
 void MatchNetworkOnline::SendSetEndGame() {
-    if (net::NetworkClient* client = Client(); client && client->InRoom())
+    if (net::NetworkClient* client = OnlineSession::CurrentClient(); client && client->InRoom())
         client->Rpc(RemoteCalls::kMatchView, RemoteCalls::SetEndGame, net::RpcTarget::All, {});
 }
 
 void MatchNetworkOnline::OnRpc(const net::RpcEvent& call) {
     if (call.view != RemoteCalls::kMatchView) return;
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (call.name != RemoteCalls::SetEndGame) {
         LogWarning("MatchNetworkOnline: player " + std::to_string(call.sender) + " sent the unknown call \"" +
                    call.name + "\"; ignored");

@@ -16,11 +16,6 @@ namespace vex {
 
 namespace {
 
-net::NetworkClient* Client() {
-    OnlineSession* session = OnlineSession::Instance;
-    return session ? session->client() : nullptr;
-}
-
 bool ReadFloats(net::NetStream& s, float* out, int n) {
     for (int i = 0; i < n; ++i) {
         const net::NetValue* v = s.ReceiveNext();
@@ -51,7 +46,7 @@ void NetworkSmoothing::Awake() {
 }
 
 void NetworkSmoothing::Start() {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (client) {
         client->SetSendRate(ceiling_.sendRate);
         client->SetSerializationRate(ceiling_.serializationRate);
@@ -68,7 +63,7 @@ void NetworkSmoothing::Start() {
 }
 
 void NetworkSmoothing::FixedUpdate() {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client || !client->IsConnected()) return;
     // The rates follow the ping, within the host's settings: a ping of 0 on a fast link would
     // otherwise stop the streaming, and a small one would flood the room service.

@@ -4,22 +4,16 @@
 
 namespace vex {
 
-namespace {
-net::NetworkClient* Client() {
-    OnlineSession* session = OnlineSession::Instance;
-    return session ? session->client() : nullptr;
-}
-}  // namespace
-
 void NetworkView::Start() {
-    if (net::NetworkClient* client = Client(); client && viewID > 0) {
+    if (net::NetworkClient* client = OnlineSession::CurrentClient(); client && viewID > 0) {
         client->AddStreamView(viewID, this);
         registered_ = true;
     }
 }
 
 void NetworkView::OnDestroy() {
-    if (net::NetworkClient* client = Client(); client && registered_) client->RemoveStreamView(viewID);
+    if (net::NetworkClient* client = OnlineSession::CurrentClient(); client && registered_)
+        client->RemoveStreamView(viewID);
     registered_ = false;
 }
 
@@ -30,7 +24,7 @@ bool NetworkView::Observes(const Component* c) const {
 }
 
 bool NetworkView::IsMine() const {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     return client && client->IsMine(viewID);
 }
 

@@ -28,6 +28,11 @@ public:
 
     // Null on a host that provides no network.
     net::NetworkClient* client() { return client_.get(); }
+    // The client of this engine's session; null without a session or a network.
+    static net::NetworkClient* CurrentClient() {
+        OnlineSession* session = Instance;
+        return session ? session->client() : nullptr;
+    }
     // The counts of this scene's connection (zero without one).
     MeteredTransport::Counts counts() const;
     // Listener must be the component itself (a controller of the scene).

@@ -20,11 +20,6 @@ namespace vex {
 
 namespace {
 
-net::NetworkClient* Client() {
-    OnlineSession* session = OnlineSession::Instance;
-    return session ? session->client() : nullptr;
-}
-
 bool BeforePlay() {
     GameManager* gm = GameManager::Instance;
     return !gm || gm->statusGame == GameManager::StatusGame::Nothing ||
@@ -48,7 +43,8 @@ void RoomNetworkManager::Update() {
     if (!gm || !gm->isOnline() || gm->statusGame != GameManager::StatusGame::SearchingForPlayer) return;
     time += Time::deltaTime();
     if (time > kCountRefresh)
-        if (net::NetworkClient* client = Client()) countPlayer = static_cast<int>(client->PlayerList().size());
+        if (net::NetworkClient* client = OnlineSession::CurrentClient())
+            countPlayer = static_cast<int>(client->PlayerList().size());
 }
 
 void RoomNetworkManager::OnJoinedRoom() {
@@ -57,12 +53,12 @@ void RoomNetworkManager::OnJoinedRoom() {
 }
 
 Routine RoomNetworkManager::HandleObJoinedRoom() {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client) co_return;
     if (client->IsMasterClient())
         if (TableNetworkOnline* table = TableNetworkOnline::Instance) table->SetupBeforePlayGameOnlineForMasterClient();
     co_await WaitSeconds(kSeatChoiceWait);
-    client = Client();
+    client = OnlineSession::CurrentClient();
     if (!client || !client->InRoom()) co_return;
     const std::int32_t view = client->Instantiate(RemoteCalls::kRosterTemplate);
     if (view == 0) {
@@ -157,7 +153,7 @@ int RoomNetworkManager::SeatOfActor(std::int32_t actor) const {
 }
 
 void RoomNetworkManager::ResolveSeatClaims() {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     InformationOnline* own = informationOnlineHandle;
     if (!client || !own || claimedSeat_ < 0) return;
     // Our own claim may not have come back yet: look at the other claims only.
@@ -192,7 +188,7 @@ void RoomNetworkManager::OnObjectDestroyed(std::int32_t view) {
 }
 
 void RoomNetworkManager::OnMasterClientSwitched(std::int32_t newMaster) {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client || !client->IsMasterClient() || !BeforePlay()) return;
     // The deal left with the old master (the server drops its buffered calls): this client deals
     // afresh, and the others replace what they took.

@@ -10,8 +10,8 @@ namespace vex {
 void ShowPing::Start() { pingText = gameObject()->GetComponent<Text>(); }
 
 void ShowPing::Update() {
-    OnlineSession* session = OnlineSession::Instance;
-    const int ping = session && session->client() ? session->client()->Ping() : 0;
+    net::NetworkClient* client = OnlineSession::CurrentClient();
+    const int ping = client ? client->Ping() : 0;
     if (pingText) pingText->text = "PING: " + std::to_string(ping);
 }
 

@@ -25,8 +25,7 @@ std::string ShowStatusNetwork::GetConnectingDots() const {
 }
 
 void ShowStatusNetwork::Update() {
-    OnlineSession* session = OnlineSession::Instance;
-    net::NetworkClient* client = session ? session->client() : nullptr;
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     GameManager* gm = GameManager::Instance;
     const std::string state = client ? client->StateName() : net::StateName(net::ClientState::Disconnected);
     if (gm && gm->statusNetworkText) gm->statusNetworkText->text = SpaceWords(state) + GetConnectingDots();

@@ -17,11 +17,6 @@ namespace vex {
 
 namespace {
 
-net::NetworkClient* Client() {
-    OnlineSession* session = OnlineSession::Instance;
-    return session ? session->client() : nullptr;
-}
-
 bool IsInt(const net::NetValues& a, size_t i) { return i < a.size() && std::holds_alternative<std::int32_t>(a[i]); }
 int IntAt(const net::NetValues& a, size_t i) { return std::get<std::int32_t>(a[i]); }
 
@@ -51,7 +46,7 @@ void TableNetworkOnline::OnDestroy() {
 }
 
 bool TableNetworkOnline::Send(const char* name, net::RpcTarget target, const net::NetValues& args) {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client || !client->InRoom()) {
         LogWarning(std::string("TableNetworkOnline: \"") + name + "\" cannot be sent outside a room");
         return false;
@@ -126,7 +121,7 @@ void TableNetworkOnline::SyncDataBeforePlayGameForMasterClient_RPC(int idTurnPla
 }
 
 void TableNetworkOnline::ReceiveDeal(const net::RpcEvent& call) {
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     GameplayManager* table = GameplayManager::Instance;
     GameManager* gm = GameManager::Instance;
     if (!client || !table) return;
@@ -174,7 +169,7 @@ void TableNetworkOnline::ReceiveDeal(const net::RpcEvent& call) {
 
 void TableNetworkOnline::OnRpc(const net::RpcEvent& call) {
     if (call.view != RemoteCalls::kTableView) return;
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     RoomNetworkManager* room = RoomNetworkManager::Instance;
     if (!client || !room) return;
     const std::string& name = call.name;
@@ -305,7 +300,7 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryPlay(const net::RpcEvent& cal
     GameplayManager& t = *GameplayManager::Instance;
     if (!TurnSettled(t)) return Outcome::Wait;
     const int seat = IntAt(call.args, 0), index = IntAt(call.args, 1);
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     const bool relayed = client && call.sender == client->MasterClient();
     if (seat != t.SeatToPlay()) {
         why = "seat " + std::to_string(seat) + " does not hold the turn";
@@ -380,7 +375,7 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryColor(const net::RpcEvent& ca
 
 TableNetworkOnline::Outcome TableNetworkOnline::TryKeep(const net::RpcEvent& call, std::string& why) {
     GameplayManager& t = *GameplayManager::Instance;
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client || !client->IsMasterClient()) {
         why = "this client is not the master client";
         return Outcome::Ignored;

@@ -16,11 +16,6 @@ namespace vex {
 
 namespace {
 
-net::NetworkClient* Client() {
-    OnlineSession* session = OnlineSession::Instance;
-    return session ? session->client() : nullptr;
-}
-
 bool TwoInts(const net::RpcEvent& call) {
     return call.args.size() == 2 && std::holds_alternative<std::int32_t>(call.args[0]) &&
            std::holds_alternative<std::int32_t>(call.args[1]);
@@ -110,7 +105,7 @@ void TurnWatchdog::CheckTurn(GameplayManager& t) {
 }
 
 void TurnWatchdog::RequestAllClient_IdTurnPlayerCheck_RPC() {
-    if (net::NetworkClient* client = Client(); client && client->InRoom())
+    if (net::NetworkClient* client = OnlineSession::CurrentClient(); client && client->InRoom())
         client->Rpc(RemoteCalls::kTableView, RemoteCalls::RequestAllClient_IdTurnPlayerCheck,
                     net::RpcTarget::AllViaServer, {});
 }
@@ -121,7 +116,7 @@ void TurnWatchdog::RequestAllClient_IdTurnPlayerCheck() {
 }
 
 void TurnWatchdog::SetIdTurnPlayerCheck_RPC(int idPlayer, int value) {
-    if (net::NetworkClient* client = Client(); client && client->InRoom())
+    if (net::NetworkClient* client = OnlineSession::CurrentClient(); client && client->InRoom())
         client->Rpc(RemoteCalls::kTableView, RemoteCalls::SetIdTurnPlayerCheck, net::RpcTarget::AllViaServer,
                     {std::int32_t{idPlayer}, std::int32_t{value}});
 }
@@ -137,7 +132,7 @@ void TurnWatchdog::OnRpc(const net::RpcEvent& call) {
     const bool request = call.name == RemoteCalls::RequestAllClient_IdTurnPlayerCheck;
     const bool answer = call.name == RemoteCalls::SetIdTurnPlayerCheck;
     if (!request && !answer) return;
-    net::NetworkClient* client = Client();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     RoomNetworkManager* room = RoomNetworkManager::Instance;
     GameplayManager* table = GameplayManager::Instance;
     if (!client || !room || !table) return;

@@ -120,14 +120,13 @@ bool OnlineClient::Ended() {
 
 bool OnlineClient::InRoom() {
     host_->engine().MakeCurrent();
-    OnlineSession* session = OnlineSession::Instance;
-    return session && session->client() && session->client()->InRoom();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
+    return client && client->InRoom();
 }
 
 std::string OnlineClient::LostConnection() {
     host_->engine().MakeCurrent();
-    OnlineSession* session = OnlineSession::Instance;
-    net::NetworkClient* client = session ? session->client() : nullptr;
+    net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client) return "no network";
     if (client->State() != net::ClientState::Disconnected ||
         client->LastDisconnectCause() == net::DisconnectCause::None)
