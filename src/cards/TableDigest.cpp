@@ -9,16 +9,6 @@ namespace vex {
 
 namespace {
 
-void AppendIds(std::string& out, const char* name, const std::vector<std::string>& ids) {
-    out += name;
-    out += '=';
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (i) out += ',';
-        out += ids[i];
-    }
-    out += '|';
-}
-
 void AppendInt(std::string& out, const char* name, long long value) {
     out += name;
     out += '=';
@@ -27,6 +17,16 @@ void AppendInt(std::string& out, const char* name, long long value) {
 }
 
 }  // namespace
+
+void TableDigest::AppendIds(std::string& out, const char* name, const std::vector<std::string>& ids) {
+    out += name;
+    out += '=';
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i) out += ',';
+        out += ids[i];
+    }
+    out += '|';
+}
 
 std::string TableDigest::Text(const GameplayManager* table) {
     if (!table) return "none";

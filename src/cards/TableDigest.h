@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vex {
 
@@ -20,6 +21,8 @@ struct TableDigest {
     static uint64_t Hash(std::string_view text);
     // Sixteen lower-case hex digits.
     static std::string Hex(uint64_t value);
+    // Appends "name=id,id,...|".
+    static void AppendIds(std::string& out, const char* name, const std::vector<std::string>& ids);
 };
 
 }  // namespace vex

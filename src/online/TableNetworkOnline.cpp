@@ -1,5 +1,6 @@
 #include "online/TableNetworkOnline.h"
 
+#include <optional>
 #include <utility>
 
 #include "audio/SoundManager.h"
@@ -382,7 +383,8 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryKeep(const net::RpcEvent& cal
     }
     const int turns = IntAt(call.args, 0);
     // A newer request while the relay of this turn's keep waits replaces it: one "NextTurn".
-    if (cNextTurn_RPC && keepCounter_ == TurnSerial(t)) {
+    // Only the turn seat's owner asks, and a kept card passes the turn by one seat.
+    auto refused = [&]() -> std::optional<Outcome> {
         if (!OwnsTurnSeat(t, call.sender)) {
             why = "the sender does not hold the turn seat " + std::to_string(t.SeatToPlay());
             return Outcome::Ignored;
@@ -391,19 +393,16 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryKeep(const net::RpcEvent& cal
             why = "a kept card passes the turn by one seat, not " + std::to_string(turns);
             return Outcome::Failed;
         }
+        return std::nullopt;
+    };
+    if (cNextTurn_RPC && keepCounter_ == TurnSerial(t)) {
+        if (auto outcome = refused()) return *outcome;
         ++keepsReplaced;
         NextTurn_RPC(turns);
         return Outcome::Applied;
     }
     if (!TurnSettled(t)) return Outcome::Wait;
-    if (!OwnsTurnSeat(t, call.sender)) {
-        why = "the sender does not hold the turn seat " + std::to_string(t.SeatToPlay());
-        return Outcome::Ignored;
-    }
-    if (turns != 1) {
-        why = "a kept card passes the turn by one seat, not " + std::to_string(turns);
-        return Outcome::Failed;
-    }
+    if (auto outcome = refused()) return *outcome;
     finalCounter_ = TurnSerial(t);
     finalWild_ = false;
     keepCounter_ = TurnSerial(t);

@@ -3,55 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "support/ServerProcess.h"
+
 namespace {
 
-struct Server {
-    pid_t pid = -1;
-    int port = 0;
-    ~Server() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-    }
-};
-
-void Start(Server& s) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    s.pid = ::fork();
-    if (s.pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl(VEX_SERVER_BINARY, VEX_SERVER_BINARY, "--port", "0", "--web-root", "/nonexistent-web-root",
-                static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char c;
-    while (text.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) text.push_back(c);
-    ::close(out[0]);
-    const std::size_t at = text.find("127.0.0.1:");
-    if (at != std::string::npos) s.port = std::atoi(text.c_str() + at + 10);
-}
-
 TEST(Crowd, FourClientsPlayAMatchOverTheRealServerOnEqualTables) {
-    Server server;
-    Start(server);
-    ASSERT_GT(server.port, 0);
+    vex::server::test::ServerProcess server({});
+    ASSERT_TRUE(server.Running());
     // The clients' network waits count game seconds: at a high speed, a loaded machine's latency
     // would look like a lost call.
     const std::string command = std::string(VEX_CROWD_BINARY) +
-                                " --server ws://127.0.0.1:" + std::to_string(server.port) +
+                                " --server ws://127.0.0.1:" + std::to_string(server.Port()) +
                                 "/ws --players 4 --seed 5 --speed 10 --timeout 150";
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");

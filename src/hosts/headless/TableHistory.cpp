@@ -1,31 +1,18 @@
 #include "hosts/headless/TableHistory.h"
 
 #include "cards/GameplayManager.h"
+#include "cards/TableDigest.h"
 
 namespace vex {
 
-namespace {
-
-void Append(std::string& out, const char* name, const std::vector<std::string>& ids) {
-    out += name;
-    out += '=';
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (i) out += ',';
-        out += ids[i];
-    }
-    out += '|';
-}
-
-}  // namespace
-
 std::string TableHistory::StateOf(const GameplayManager& t) {
     std::string out;
-    Append(out, "pile", t.listIdWattingCard);
-    Append(out, "h0", t.listIdCardPlayer1);
-    Append(out, "h1", t.listIdCardPlayer2);
-    Append(out, "h2", t.listIdCardPlayer3);
-    Append(out, "h3", t.listIdCardPlayer4);
-    Append(out, "used", t.listIdUsedCard);
+    TableDigest::AppendIds(out, "pile", t.listIdWattingCard);
+    TableDigest::AppendIds(out, "h0", t.listIdCardPlayer1);
+    TableDigest::AppendIds(out, "h1", t.listIdCardPlayer2);
+    TableDigest::AppendIds(out, "h2", t.listIdCardPlayer3);
+    TableDigest::AppendIds(out, "h3", t.listIdCardPlayer4);
+    TableDigest::AppendIds(out, "used", t.listIdUsedCard);
     out += "turn=" + std::to_string(t.idTurnPlayer) + "|dir=" + std::to_string(t.directionTurn) +
            "|color=" + std::to_string(t.idColorChoose);
     return out;
