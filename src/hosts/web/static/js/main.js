@@ -114,11 +114,13 @@ class Host {
     this.surface = new TableSurface(canvas, { gl: addressParam('gl') });
     this.painter = new Painter(this.surface.canvas);
     this.painter.veils = this.surface.veils;
+    this.painter.sharpMotion = this.surface.software;
     // Card faces and buttons are drawn again with (or without) their colour symbols.
     this.surface.onColourSymbols = (on) => {
       setColourSymbols(on);
       this.painter = new Painter(this.surface.canvas);
       this.painter.veils = this.surface.veils;
+      this.painter.sharpMotion = this.surface.software;
     };
     // Answers and events of the advertising client go to the module, which only queues them.
     this.ads = new HouseAds({

@@ -84,6 +84,8 @@ export class Painter {
     this.sprites = new SpritePainter(this.cards);
     this.failed = new Set();
     this.labels = new Map(); // label bitmaps by text, size, colour and pixel scale
+    this.labelPixels = 0;
+    this.measurer = makeCanvas(1, 1).getContext('2d');
     // What the canvas shows, item by item: it keeps its pixels between frames, so a frame paints
     // again only where an item differs from the last frame's.
     this.shownKey = '';
@@ -91,8 +93,19 @@ export class Painter {
     this.stats = { items: 0, painted: 0, area: 0 };
     this.layer = null;
     this.lastUnchanged = -1;
+    // The items above the last one that changed, when they stay put, are kept over a clear
+    // layer too (this.top: { canvas, from, count, region }), painted within the region where the
+    // items below them change (the spinning ring under the piles): there a frame copies it.
+    this.top = null;
+    this.topCanvas = null;
+    this.lastAbove = -1;
+    this.topHint = null;
     // whether a black veil over the stage is left to the step that shows the surface (stats.veil)
     this.veils = false;
+    // Art that grows, shrinks or slides on a fraction of a pixel is copied without filtering
+    // where the canvas is drawn on the CPU: filtered copies cost several times as much there,
+    // and a picture in motion shows no difference. At rest it is copied pixel for pixel anyway.
+    this.sharpMotion = false;
   }
 
   // The area around a portrait stage on wide or tall screens: the same felt as the table,
@@ -236,9 +249,10 @@ export class Painter {
     // edge-on uses art in size steps.
     const n = count * ITEM_WORDS;
     const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), still: new Uint8Array(count), recoloured: new Uint8Array(count), boxes: new Array(count) };
-    const dirty = [], low = [];
+    const dirty = [], low = [], high = [];
     if (this.layer && (all || count < this.layer.count)) this.layer = null;
     let unchanged = -1; // how many items from the bottom are as they were
+    let above = 0; // the items from here up are as they were
     for (let i = 0; i < count; i++) {
       const o = i * ITEM_WORDS;
       const image = words[o + F.kind] === KIND_IMAGE;
@@ -276,8 +290,9 @@ export class Painter {
       next.exact[i] = exact;
       if (all || (same && exact === old.exact[i])) continue;
       if (unchanged < 0) unchanged = i;
+      above = i + 1;
       // the layer below is mended where its own items changed
-      const into = this.layer && i < this.layer.count ? [dirty, low] : [dirty];
+      const into = this.layer && i < this.layer.count ? [dirty, low] : this.top && i >= this.top.from ? [dirty, high] : [dirty];
       const turned = exact === old.exact[i] && bx && old.boxes[i] && this.turnedBoxes(i, sprite, old, words, floats, S, fit, stage);
       for (const list of into) {
         if (turned) { list.push(...turned); continue; }
@@ -296,7 +311,7 @@ export class Painter {
     // rects: what the canvas shows anew (null: all of it, the backdrop too)
     this.stats = { items: count, painted: 0, area: rects.length ? Math.min(area, (stage[2] - stage[0]) * (stage[3] - stage[1])) : 0, rects: all ? null : rects,
       veil: Math.max(0, veil), stage };
-    if (!rects.length) { this.lastUnchanged = unchanged; return; }
+    if (!rects.length) { this.lastUnchanged = unchanged; this.lastAbove = above; return; }
 
     // The lower items that mostly stay put are kept in a layer of their own: where the canvas
     // is painted again, that layer is copied and only the items above it are drawn. Where one
@@ -312,7 +327,50 @@ export class Painter {
       this.layer = { canvas: layer, count: unchanged };
     }
     this.lastUnchanged = unchanged;
-    this.paintItems(ctx, 0, count, rects, next, words, floats, S, fit, dpr, this.layer);
+    const top = this.topFor(rects, high, all, count, above, next, words, floats, S, fit, dpr, stage);
+    this.lastAbove = above;
+    this.paintItems(ctx, 0, top ? top.from : count, rects, next, words, floats, S, fit, dpr, this.layer, top);
+  }
+
+  // The layer of the items above the changed ones that this frame may copy: made when the same
+  // items have stayed put two frames running, mended where its own items changed (high: their
+  // boxes), grown when the frame paints outside it; null where the frame paints them itself.
+  topFor(rects, high, all, count, above, next, words, floats, S, fit, dpr, stage) {
+    const inside = (r, q) => q[0] <= r[0] && q[1] <= r[1] && q[2] >= r[2] && q[3] >= r[3];
+    const hull = (list, start) => list.reduce((b, r) => [Math.min(b[0], r[0]), Math.min(b[1], r[1]), Math.max(b[2], r[2]), Math.max(b[3], r[3])], start);
+    const bottom = this.layer ? this.layer.count : 0;
+    let top = this.top;
+    if (top && (all || top.count !== count || top.from < bottom)) top = this.top = null;
+    if (!top) {
+      // what it would have to cover, kept over the frames in which it could not be made
+      this.topHint = hull(rects, this.topHint || rects[0]);
+      const from = Math.max(above, bottom);
+      if (all || above !== this.lastAbove || count - from < 2) return null;
+      const { canvas } = this;
+      if (!this.topCanvas || this.topCanvas.width !== canvas.width || this.topCanvas.height !== canvas.height) this.topCanvas = makeCanvas(canvas.width, canvas.height);
+      top = { canvas: this.topCanvas, from, count, region: null };
+      this.topCanvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+    }
+    // the items just under it have stayed put too: it takes them in
+    let redo = false;
+    if (top.region && above < top.from && above === this.lastAbove && count - Math.max(above, bottom) >= 2) {
+      top.from = Math.max(above, bottom);
+      redo = true;
+    }
+    const tctx = top.canvas.getContext('2d');
+    const mend = high.length ? this.holdWhole(mergeRects(high), next, floats, count, top.from) : [];
+    const need = [...rects, ...mend];
+    if (!redo && top.region && need.every((r) => inside(r, top.region))) {
+      if (mend.length) this.paintItems(tctx, top.from, count, mend, next, words, floats, S, fit, dpr, null, null, true);
+      return top;
+    }
+    // (re)painted whole over the hull of what it held and what it must hold now, so that the
+    // shapes filled as paths lie wholly inside it, as in a whole repaint
+    const region = this.holdWhole([hull(need, top.region || this.topHint || need[0])], next, floats, count, top.from);
+    top.region = hull(region, region[0]);
+    this.paintItems(tctx, top.from, count, [top.region], next, words, floats, S, fit, dpr, null, null, true);
+    this.topHint = null;
+    return (this.top = top);
   }
 
   // The opacity of item i when it is a plain black rectangle over the whole stage, else -1.
@@ -342,11 +400,11 @@ export class Painter {
 
   // Grows the rects (merged, whole device pixels) until each item cut by the clip that one of
   // them meets lies wholly in one, as in a whole repaint.
-  holdWhole(rects, next, floats, to = next.count) {
+  holdWhole(rects, next, floats, to = next.count, from = 0) {
     const within = (bx) => rects.some((r) => r[0] <= bx[0] && r[1] <= bx[1] && r[2] >= bx[2] && r[3] >= bx[3]);
     for (let grown = rects.length > 0; grown;) {
       grown = false;
-      for (let i = 0; i < to; i++) {
+      for (let i = from; i < to; i++) {
         const bx = next.boxes[i];
         if (!bx || within(bx) || !rects.some((r) => overlaps(r, bx)) || !this.cutByClip(i, next, floats)) continue;
         rects = mergeRects([...rects, bx.slice()]);
@@ -393,7 +451,9 @@ export class Painter {
   // Paints items [from, to) where they meet rects (whole device pixels), over black or, when
   // given, over the layer that holds the items below `to`'s first ones. One clip holds all the
   // rects: the edges of turned art come out the same as in a whole repaint only so.
-  paintItems(ctx, from, to, rects, next, words, floats, S, fit, dpr, layer) {
+  // top: the layer of the items from `to` up, copied over them; clear: paint over what is there
+  // (a clear layer) instead of black.
+  paintItems(ctx, from, to, rects, next, words, floats, S, fit, dpr, layer, top = null, clear = false) {
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.beginPath();
@@ -402,6 +462,8 @@ export class Painter {
     if (layer) {
       for (const r of rects) ctx.drawImage(layer.canvas, r[0], r[1], r[2] - r[0], r[3] - r[1], r[0], r[1], r[2] - r[0], r[3] - r[1]);
       from = Math.max(from, layer.count);
+    } else if (clear) {
+      for (const r of rects) ctx.clearRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
     } else {
       // under the items the stage is black, as the backdrop left it
       ctx.fillStyle = '#000';
@@ -411,6 +473,11 @@ export class Painter {
       const bx = next.boxes[i];
       if (!bx || !rects.some((r) => overlaps(r, bx))) continue;
       this.paintItem(ctx, i, next, words, floats, S, fit, dpr);
+    }
+    if (top) {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.globalAlpha = 1;
+      for (const r of rects) ctx.drawImage(top.canvas, r[0], r[1], r[2] - r[0], r[3] - r[1], r[0], r[1], r[2] - r[0], r[3] - r[1]);
     }
     ctx.restore();
     ctx.globalAlpha = 1;
@@ -423,13 +490,21 @@ export class Painter {
     const a = floats[o + F.a], b = floats[o + F.b], c = floats[o + F.c], d = floats[o + F.d];
     if (Math.abs(a * d - b * c) < 1e-6) return; // edge-on
     const e = floats[o + F.e], f = floats[o + F.f];
-    const kind = words[o + F.kind];
     ctx.globalAlpha = Math.min(1, alpha);
     const w = floats[o + F.width], h = floats[o + F.height];
     if (w <= 0 || h <= 0) return;
     this.stats.painted++;
     // local frame in stage units with the origin at the rectangle's centre
     ctx.setTransform(S * a / w, S * b / w, S * c / h, S * d / h, S * e + fit.ox, S * f + fit.oy);
+    // (turned art keeps its filter: unfiltered, its edges would show steps)
+    const sharp = this.sharpMotion && next.exact[i] !== 1 && ((Math.abs(b) < 1e-6 && Math.abs(c) < 1e-6) || (Math.abs(a) < 1e-6 && Math.abs(d) < 1e-6));
+    if (sharp) ctx.imageSmoothingEnabled = false;
+    this.paintKind(ctx, i, next, words, floats, S, fit, dpr, o, a, b, c, d, w, h);
+    if (sharp) ctx.imageSmoothingEnabled = true;
+  }
+
+  paintKind(ctx, i, next, words, floats, S, fit, dpr, o, a, b, c, d, w, h) {
+    const kind = words[o + F.kind];
     if (kind === KIND_IMAGE) {
       const sprite = next.sprites[i];
       const fill = floats[o + F.fillAmount];
@@ -472,7 +547,7 @@ export class Painter {
       const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
       if (next.exact[i] !== 1) {
         const kx = Math.hypot(a, b) * S / w, ky = Math.hypot(c, d) * S / h;
-        // Growing or shrinking: from a bitmap made at the next eighth-octave step of its font's
+        // Growing or shrinking: from a bitmap made at the next quarter-octave step of its font's
         // pixel size and scaled down, as the hand's labels are while it changes its spacing.
         // Glyphs, when its colour changes or it is stretched (a bitmap would be made each frame).
         const px = given * ky;
@@ -480,15 +555,14 @@ export class Painter {
           this.paintText(ctx, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
           return;
         }
-        const t = Math.pow(2, Math.ceil(Math.log2(px) * 8) / 8) / px; // the step over the label's pixels
+        const t = Math.pow(2, Math.ceil(Math.log2(px) * 4) / 4) / px; // the step over the label's pixels
         const k = ky * t;
         // in the bitmap's pixels, rounded so that a label that only grows finds its steps again
         const W = Math.round(w * k * 4) / 4, H = Math.round(h * k * 4) / 4;
         const key = `~${text}|${Math.round(given * k * 8) / 8}|${Math.round(minSize * k * 8) / 8}|${bold ? 1 : 0}|${alignment}|${W}x${H}|${r},${g},${bl}`;
         let label = this.labels.get(key);
         if (!label) label = this.makeLabel(key, text, this.textSize(ctx, text, given * k, minSize * k, bold, W, H), bold, alignment, W, H, r, g, bl, 1, 1, 2 * k);
-        const { img, art } = label;
-        blit(ctx, img, -img.width / 2 / k, -img.height / 2 / k, 1 / k, 1 / k, art);
+        blit(ctx, label.img, label.x0 / k, label.y0 / k, 1 / k, 1 / k, label.art);
         return;
       }
       // Glyphs cost more than a copy: a label that keeps its size is drawn once into a bitmap at
@@ -497,28 +571,31 @@ export class Painter {
       const key = this.labelKey(o, words, floats, S, dpr, text);
       let label = this.labels.get(key);
       if (!label) label = this.makeLabel(key, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
-      const { img, art } = label;
-      blit(ctx, img, -img.width / 2 / kx, -img.height / 2 / ky, 1 / kx, 1 / ky, art);
+      blit(ctx, label.img, label.x0, label.y0, 1 / kx, 1 / ky, label.art);
     }
   }
 
   // Draws a label into a bitmap of kx, ky pixels per unit and keeps it under key; edge: the
-  // least room around the text, in units.
+  // least room around the text, in units. The bitmap holds just the ink (measured first), so a
+  // new size costs the glyphs and little more.
   makeLabel(key, text, size, bold, alignment, w, h, r, g, b, kx, ky, edge) {
     // the room a label may take, as box() reckons it
     const lines = text.split('\n').length;
     const hw = w * 0.85 + Math.max(edge, size * 0.2), hh = Math.max(h / 2, size * 1.15 * lines) + size;
-    const img = makeCanvas(Math.max(1, Math.ceil(2 * hw * kx)), Math.max(1, Math.ceil(2 * hh * ky)));
-    const lctx = img.getContext('2d');
-    lctx.setTransform(kx, 0, 0, ky, img.width / 2, img.height / 2);
-    const ink = this.paintText(lctx, text, size, bold, alignment, w, h, r, g, b);
+    const ink = this.paintText(this.measurer, text, size, bold, alignment, w, h, r, g, b, false);
     // the ink within the bitmap's room, which box() then takes for the label's extent
     ink[0] = Math.max(ink[0], -hw); ink[1] = Math.max(ink[1], -hh); ink[2] = Math.min(ink[2], hw); ink[3] = Math.min(ink[3], hh);
-    // the part of the bitmap that holds the ink, in its pixels: all that is copied
-    const x0 = Math.max(0, Math.floor(img.width / 2 + ink[0] * kx) - 1), y0 = Math.max(0, Math.floor(img.height / 2 + ink[1] * ky) - 1);
-    const x1 = Math.min(img.width, Math.ceil(img.width / 2 + ink[2] * kx) + 1), y1 = Math.min(img.height, Math.ceil(img.height / 2 + ink[3] * ky) + 1);
-    const label = { img, ink, art: [x0, y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0)] };
-    if (this.labels.size > 500) this.labels.clear();
+    if (!(ink[0] <= ink[2] && ink[1] <= ink[3])) ink.splice(0, 4, 0, 0, 0, 0);
+    // whole pixels round the ink, the item's centre at (cx, cy) of the bitmap
+    const cx = Math.ceil(-ink[0] * kx) + 1, cy = Math.ceil(-ink[1] * ky) + 1;
+    const img = makeCanvas(Math.max(1, cx + Math.ceil(ink[2] * kx) + 1), Math.max(1, cy + Math.ceil(ink[3] * ky) + 1));
+    const lctx = img.getContext('2d');
+    lctx.setTransform(kx, 0, 0, ky, cx, cy);
+    this.paintText(lctx, text, size, bold, alignment, w, h, r, g, b);
+    const label = { img, ink, art: [0, 0, img.width, img.height], x0: -cx / kx, y0: -cy / ky };
+    // a budget in pixels: a size storm (resizing) must not grow without end
+    this.labelPixels += img.width * img.height;
+    if (this.labelPixels > 8e6 || this.labels.size > 3000) { this.labels.clear(); this.labelPixels = img.width * img.height; }
     this.labels.set(key, label);
     return label;
   }
@@ -541,7 +618,8 @@ export class Painter {
     return Math.max(given, Math.min(minSize, h * 0.92, widest > 0 ? (minSize * w) / widest : minSize));
   }
 
-  paintText(ctx, text, size, bold, alignment, w, h, r, g, b) {
+  // Draws a label's lines (only measures them when draw is false); returns where the ink lands.
+  paintText(ctx, text, size, bold, alignment, w, h, r, g, b, draw = true) {
     const col = alignment % 3, row = Math.floor(alignment / 3);
     ctx.font = `${bold ? 800 : 700} ${size}px ${TEXT_FONT}`;
     ctx.textAlign = col === 0 ? 'left' : col === 1 ? 'center' : 'right';
@@ -557,14 +635,16 @@ export class Painter {
     const maxW = w * 1.35, edge = light ? Math.max(2, size * 0.12) / 2 + 1 : 1;
     const ink = [Infinity, Infinity, -Infinity, -Infinity]; // where the glyphs land, [x0, y0, x1, y1]
     for (const line of lines) {
-      if (light) {
+      if (light && draw) {
         ctx.lineJoin = 'round';
         ctx.lineWidth = Math.max(2, size * 0.12);
         ctx.strokeStyle = 'rgba(0,0,0,0.35)';
         ctx.strokeText(line, x, y, maxW);
       }
-      ctx.fillStyle = css(r, g, b);
-      ctx.fillText(line, x, y, maxW);
+      if (draw) {
+        ctx.fillStyle = css(r, g, b);
+        ctx.fillText(line, x, y, maxW);
+      }
       const m = ctx.measureText(line);
       const squeeze = m.width > maxW ? maxW / m.width : 1;
       ink[0] = Math.min(ink[0], x - m.actualBoundingBoxLeft * squeeze - edge);

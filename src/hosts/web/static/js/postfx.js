@@ -474,10 +474,10 @@ export function makePost(canvas, { gl: want } = {}) {
     if (!problem && software && want !== true) {
       // a choice, not a fault: said as information
       console.info(`This device draws WebGL in software (${software}): the table is upscaled plainly, without colour effects (?gl=1 uses WebGL2 all the same).`);
-      return { backend: 'canvas', post: new CanvasPost(canvas), why: 'software' };
+      return { backend: 'canvas', post: new CanvasPost(canvas), why: 'software', software: true };
     }
     const gl = problem ? null : canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false });
-    if (gl) return { backend: 'webgl2', post: new GlPost(canvas, gl), why: '' };
+    if (gl) return { backend: 'webgl2', post: new GlPost(canvas, gl), why: '', software: !!software };
     console.warn(`${problem || 'WebGL2 did not start'}: the table is upscaled plainly, without colour effects.`);
     return { backend: 'canvas', post: new CanvasPost(canvas), why: 'no WebGL2' };
   }

@@ -139,7 +139,7 @@ export class SpritePainter {
   paintBaked(ctx, name, fn, w, h, pxW, pxH, tint, exact) {
     const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW), bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
     const key = `${name}|${bw}x${bh}|${fn.length < 4 ? '' : tint.key}`;
-    let baked = this.cache.get(key);
+    let baked = this.cache.get(key) || (exact && this.scaledStep(name, fn, pxW, pxH, bw, bh, tint, key));
     if (!baked) {
       const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
       const canvas = makeCanvas(cw, ch);
@@ -153,6 +153,32 @@ export class SpritePainter {
     }
     const kx = w / bw, ky = h / bh, { canvas } = baked;
     blit(ctx, canvas, -canvas.width / 2 * kx, -canvas.height / 2 * ky, kx, ky, baked.art);
+  }
+
+  // Art coming to rest has mostly been drawn from its size step, just above its size: that canvas
+  // scaled down once to the exact size costs far less than painting the art again, and looks the
+  // same. Null when there is no such step.
+  scaledStep(name, fn, pxW, pxH, bw, bh, tint, key) {
+    const sw = bucket(pxW), sh = bucket(pxH);
+    const step = this.cache.get(`${name}|${sw}x${sh}|${fn.length < 4 ? '' : tint.key}`);
+    const sx = bw / sw, sy = bh / sh;
+    if (!step || !(sx <= 1 && sy <= 1 && sx >= 0.75 && sy >= 0.75)) return null;
+    const from = step.canvas;
+    const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
+    const canvas = makeCanvas(cw, ch);
+    const c = canvas.getContext('2d');
+    c.imageSmoothingQuality = 'high';
+    // centre on centre, as the art was painted
+    const ox = cw / 2 - (from.width / 2) * sx, oy = ch / 2 - (from.height / 2) * sy;
+    c.setTransform(sx, 0, 0, sy, ox, oy);
+    c.drawImage(from, 0, 0);
+    const [ax, ay, aw, ah] = step.art;
+    const x0 = Math.max(0, Math.floor(ox + ax * sx) - 1), y0 = Math.max(0, Math.floor(oy + ay * sy) - 1);
+    const x1 = Math.min(cw, Math.ceil(ox + (ax + aw) * sx) + 1), y1 = Math.min(ch, Math.ceil(oy + (ay + ah) * sy) + 1);
+    const baked = { canvas, art: [x0, y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0)] };
+    if (this.cache.size > 600) this.cache.clear();
+    this.cache.set(key, baked);
+    return baked;
   }
 
   // r, g, b: the item's tint; style: a gradient (over the tint) when the item has one; exact:

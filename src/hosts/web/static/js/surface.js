@@ -17,6 +17,8 @@ export class TableSurface {
     const made = makePost(display, { gl });
     this.backend = made.backend;
     this.why = made.why;
+    // the GPU is emulated: the page's canvases are drawn on the CPU as well
+    this.software = !!made.software;
     this.post = made.post;
     // What the game last set (WebRendererSettings); the surface follows the factor.
     this.options = { quality: 0, renderScale: 1, preset: 0, sharpness: 0, factor: 1, effects: {}, colourSymbols: false };

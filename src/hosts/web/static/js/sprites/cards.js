@@ -334,6 +334,15 @@ export class CardArt {
     const W = exactW || Math.round(H * CARD_ASPECT);
     img = makeCanvas(W, H);
     const ctx = img.getContext('2d');
+    // A card coming to rest has mostly been drawn from its size step, just above its size: that
+    // image scaled down once costs far less than painting the face again, and looks the same.
+    const step = exactW ? this.cache.get(key + '@' + CardArt.bucket(h) + tintKey + (colourSymbols() ? '+marks' : '')) : null;
+    if (step && W <= step.width && H <= step.height && W >= 0.75 * step.width && H >= 0.75 * step.height) {
+      ctx.imageSmoothingQuality = 'high';
+      ctx.drawImage(step, 0, 0, W, H);
+      this.keep(cacheKey, img);
+      return img;
+    }
     const q = tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8) / 8) : null;
     let wildTint = false;
     if (key === 'back') {
@@ -359,9 +368,13 @@ export class CardArt {
       ctx.drawImage(shape, 0, 0);
       ctx.globalCompositeOperation = 'source-over';
     }
+    this.keep(cacheKey, img);
+    return img;
+  }
+
+  keep(cacheKey, img) {
     if (this.cache.size > 800) this.cache.clear();
     this.cache.set(cacheKey, img);
-    return img;
   }
 
   // Paints every card at one size into ctx in a grid (the art preview of the tests).
