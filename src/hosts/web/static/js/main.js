@@ -443,6 +443,23 @@ class Host {
     }
     this.paint();
     hook.frames++;
+    this.prepareWhenIdle();
+  }
+
+  // Art the painter can make ahead of need is made after the frames, while the page is idle.
+  prepareWhenIdle() {
+    if (this.preparing || !this.painter.hasAhead()) return;
+    this.preparing = true;
+    const run = (timeLeft) => {
+      this.preparing = false;
+      this.painter.prepare(timeLeft);
+    };
+    if (typeof requestIdleCallback === 'function') {
+      requestIdleCallback((deadline) => run(() => deadline.timeRemaining()), { timeout: 2000 });
+    } else {
+      // no idle callbacks (some browsers): a few milliseconds between frames
+      setTimeout(() => { const end = performance.now() + 6; run(() => end - performance.now()); }, 50);
+    }
   }
 
   paint() {

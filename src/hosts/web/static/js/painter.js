@@ -86,6 +86,9 @@ export class Painter {
     this.labels = new Map(); // label bitmaps by text, size, colour and pixel scale
     this.labelPixels = 0;
     this.measurer = makeCanvas(1, 1).getContext('2d');
+    // label bitmaps to make in idle time, and the label styles they were queued for
+    this.labelAhead = [];
+    this.labelStyles = new Set();
     // What the canvas shows, item by item: it keeps its pixels between frames, so a frame paints
     // again only where an item differs from the last frame's.
     this.shownKey = '';
@@ -373,6 +376,13 @@ export class Painter {
     return (this.top = top);
   }
 
+  // Makes art ahead of need while idle time lasts (timeLeft: ms); true while some is left.
+  prepare(timeLeft) {
+    while (this.labelAhead.length && timeLeft() > 4) this.labelAhead.shift()();
+    return this.cards.prepare(timeLeft) || this.labelAhead.length > 0;
+  }
+  hasAhead() { return this.cards.ahead.length > 0 || this.labelAhead.length > 0; }
+
   // The opacity of item i when it is a plain black rectangle over the whole stage, else -1.
   veilOf(i, words, floats, strings) {
     const o = i * ITEM_WORDS;
@@ -555,13 +565,18 @@ export class Painter {
           this.paintText(ctx, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
           return;
         }
-        const t = Math.pow(2, Math.ceil(Math.log2(px) * 4) / 4) / px; // the step over the label's pixels
-        const k = ky * t;
-        // in the bitmap's pixels, rounded so that a label that only grows finds its steps again
-        const W = Math.round(w * k * 4) / 4, H = Math.round(h * k * 4) / 4;
-        const key = `~${text}|${Math.round(given * k * 8) / 8}|${Math.round(minSize * k * 8) / 8}|${bold ? 1 : 0}|${alignment}|${W}x${H}|${r},${g},${bl}`;
-        let label = this.labels.get(key);
-        if (!label) label = this.makeLabel(key, text, this.textSize(ctx, text, given * k, minSize * k, bold, W, H), bold, alignment, W, H, r, g, bl, 1, 1, 2 * k);
+        // the step over the label's pixels, or one up to an octave above it that is made already
+        let label = null, k = 0;
+        for (let up = 0; up <= 4 && !label; up++) {
+          const st = this.labelStep(text, given, minSize, bold, alignment, w, h, r, g, bl, ky, up);
+          label = this.labels.get(st.key);
+          k = st.k;
+        }
+        if (!label) {
+          const st = this.labelStep(text, given, minSize, bold, alignment, w, h, r, g, bl, ky, 0);
+          k = st.k;
+          label = this.makeStep(st, text, given, minSize, bold, alignment, r, g, bl);
+        }
         blit(ctx, label.img, label.x0 / k, label.y0 / k, 1 / k, 1 / k, label.art);
         return;
       }
@@ -570,9 +585,46 @@ export class Painter {
       const kx = Math.hypot(a, b) * S / w, ky = Math.hypot(c, d) * S / h;
       const key = this.labelKey(o, words, floats, S, dpr, text);
       let label = this.labels.get(key);
-      if (!label) label = this.makeLabel(key, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
+      if (!label) {
+        label = this.makeLabel(key, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
+        // A card's value at rest: the other values of that label are made ahead, at rest and at
+        // the size steps of a card on its way to or from here.
+        if (/^[0-9]$/.test(text) && this.labelStyles.size < 16) {
+          const style = key.slice(text.length);
+          if (!this.labelStyles.has(style)) {
+            this.labelStyles.add(style);
+            for (let v = 0; v <= 9; v++) {
+              const t = String(v);
+              this.labelAhead.push(() => {
+                if (!this.labels.has(t + style)) this.makeLabel(t + style, t, this.textSize(this.measurer, t, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
+              });
+              for (const scale of [1, 0.5]) {
+                this.labelAhead.push(() => {
+                  const st = this.labelStep(t, given, minSize, bold, alignment, w, h, r, g, bl, ky * scale, 0);
+                  if (!this.labels.has(st.key)) this.makeStep(st, t, given, minSize, bold, alignment, r, g, bl);
+                });
+              }
+            }
+          }
+        }
+      }
       blit(ctx, label.img, label.x0, label.y0, 1 / kx, 1 / ky, label.art);
     }
+  }
+
+  // The size step of a growing label at ky pixels per unit, `up` quarter octaves above its own:
+  // its scale k, its box in the bitmap's pixels and its key.
+  labelStep(text, given, minSize, bold, alignment, w, h, r, g, b, ky, up) {
+    const px = given * ky;
+    const k = ky * Math.pow(2, Math.ceil(Math.log2(px) * 4) / 4 + up / 4) / px;
+    // rounded so that a label that only grows finds its steps again
+    const W = Math.round(w * k * 4) / 4, H = Math.round(h * k * 4) / 4;
+    return { k, W, H, key: `~${text}|${Math.round(given * k * 8) / 8}|${Math.round(minSize * k * 8) / 8}|${bold ? 1 : 0}|${alignment}|${W}x${H}|${r},${g},${b}` };
+  }
+
+  makeStep(st, text, given, minSize, bold, alignment, r, g, b) {
+    const { k, W, H } = st;
+    return this.makeLabel(st.key, text, this.textSize(this.measurer, text, given * k, minSize * k, bold, W, H), bold, alignment, W, H, r, g, b, 1, 1, 2 * k);
   }
 
   // Draws a label into a bitmap of kx, ky pixels per unit and keeps it under key; edge: the

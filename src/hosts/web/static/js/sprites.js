@@ -24,8 +24,8 @@ const isWhite = (r, g, b) => r > 0.995 && g > 0.995 && b > 0.995;
 const q8 = (x) => Math.round(Math.max(0, Math.min(1, x)) * 8);
 
 // Size bucket in device pixels: quarter-octave steps.
-function bucket(px) {
-  const q = Math.ceil(Math.log2(Math.max(8, Math.min(2600, px))) * 4) / 4;
+function bucket(px, up = 0) {
+  const q = Math.ceil(Math.log2(Math.max(8, Math.min(2600, px))) * 4) / 4 + up / 4;
   return Math.round(Math.pow(2, q));
 }
 
@@ -139,7 +139,9 @@ export class SpritePainter {
   paintBaked(ctx, name, fn, w, h, pxW, pxH, tint, exact) {
     const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW), bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
     const key = `${name}|${bw}x${bh}|${fn.length < 4 ? '' : tint.key}`;
-    let baked = this.cache.get(key) || (exact && this.scaledStep(name, fn, pxW, pxH, bw, bh, tint, key));
+    let baked = this.cache.get(key) || (exact ? this.scaledStep(name, fn, pxW, pxH, bw, bh, tint, key) : this.stepAbove(name, fn, pxW, pxH, tint));
+    let kw = bw, kh = bh;
+    if (baked && !exact) [kw, kh] = baked.size;
     if (!baked) {
       const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
       const canvas = makeCanvas(cw, ch);
@@ -147,12 +149,22 @@ export class SpritePainter {
       c.translate(cw / 2, ch / 2);
       c.scale(bw / w, bh / h);
       fn(c, w, h, tint, { w: bw, h: bh }, this.cards);
-      baked = { canvas, art: this.measureSpill(name, canvas, bw, bh) };
+      baked = { canvas, art: this.measureSpill(name, canvas, bw, bh), size: [bw, bh] };
       if (this.cache.size > 600) this.cache.clear(); // a size storm (resizing) must not grow without end
       this.cache.set(key, baked);
     }
-    const kx = w / bw, ky = h / bh, { canvas } = baked;
+    const kx = w / kw, ky = h / kh, { canvas } = baked;
     blit(ctx, canvas, -canvas.width / 2 * kx, -canvas.height / 2 * ky, kx, ky, baked.art);
+  }
+
+  // Art on the move may be drawn from a size step up to an octave above its own that is made
+  // already: scaled down on the move, it looks the same. Null when none is.
+  stepAbove(name, fn, pxW, pxH, tint) {
+    for (let up = 1; up <= 4; up++) {
+      const baked = this.cache.get(`${name}|${bucket(pxW, up)}x${bucket(pxH, up)}|${fn.length < 4 ? '' : tint.key}`);
+      if (baked) return baked;
+    }
+    return null;
   }
 
   // Art coming to rest has mostly been drawn from its size step, just above its size: that canvas
@@ -175,7 +187,7 @@ export class SpritePainter {
     const [ax, ay, aw, ah] = step.art;
     const x0 = Math.max(0, Math.floor(ox + ax * sx) - 1), y0 = Math.max(0, Math.floor(oy + ay * sy) - 1);
     const x1 = Math.min(cw, Math.ceil(ox + (ax + aw) * sx) + 1), y1 = Math.min(ch, Math.ceil(oy + (ay + ah) * sy) + 1);
-    const baked = { canvas, art: [x0, y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0)] };
+    const baked = { canvas, art: [x0, y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0)], size: [bw, bh] };
     if (this.cache.size > 600) this.cache.clear();
     this.cache.set(key, baked);
     return baked;
@@ -201,6 +213,7 @@ export class SpritePainter {
     }
     const card = cardKey(sprite);
     if (card) {
+      if (exact && white) this.cards.rests(Math.max(1, Math.round(pxW)), Math.max(1, Math.round(pxH)));
       const img = this.cards.get(card, pxH, white ? null : [r, g, b], exact ? Math.max(1, Math.round(pxW)) : 0);
       if (img) blit(ctx, img, -w / 2, -h / 2, w / img.width, h / img.height);
       return;

@@ -310,22 +310,63 @@ export function parseCardId(text) {
   return { value, color };
 }
 
+// Every card image there is: the back, the four number fields and the other faces.
+const ALL_CARDS = ['back', ...[0, 1, 2, 3].map((c) => `field_${c}`),
+  ...[10, 11, 12].flatMap((v) => [0, 1, 2, 3].map((c) => `${v}_${c}`)), '13_4', '14_4'];
+
 export class CardArt {
   constructor() {
     this.cache = new Map();
+    // Cards come to rest at a few sizes (the hand, the piles): every card is made at those
+    // sizes, their size steps and the step an octave below ahead of need, in idle time, so that
+    // a card dealt, drawn or played finds its art made.
+    this.restSizes = new Set();
+    this.ahead = [];
+  }
+
+  // A card rests at w x h device pixels.
+  rests(w, h) {
+    const key = `${w}x${h}`;
+    if (this.restSizes.has(key) || this.restSizes.size >= 8) return;
+    this.restSizes.add(key);
+    for (const card of ALL_CARDS) this.ahead.push([card, h, 0], [card, h / 2, 0], [card, h, w]);
+  }
+
+  // Makes art ahead while the idle time lasts (timeLeft: ms); true while some is left to make.
+  prepare(timeLeft) {
+    while (this.ahead.length && timeLeft() > 4) {
+      const [card, h, w] = this.ahead.shift();
+      this.get(card, h, null, w);
+    }
+    return this.ahead.length > 0;
   }
 
   // Height in device pixels rounded up to a quarter-octave step, so a card that grows or flips
   // reuses a handful of images.
-  static bucket(h) {
-    const q = Math.ceil(Math.log2(Math.max(16, Math.min(1400, h))) * 4) / 4;
+  static bucket(h, up = 0) {
+    const q = Math.ceil(Math.log2(Math.max(16, Math.min(1400, h))) * 4) / 4 + up / 4;
     return Math.round(Math.pow(2, q));
+  }
+
+  // Art for a card on the move: its size step, or one up to an octave above it that is made
+  // already (scaled down on the move, it looks the same), or null when none is.
+  made(key, h, tint = null) {
+    const tintKey = tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8)).join('') : '';
+    for (let up = 0; up <= 4; up++) {
+      const img = this.cache.get(key + '@' + CardArt.bucket(h, up) + tintKey + (colourSymbols() ? '+marks' : ''));
+      if (img) return img;
+    }
+    return null;
   }
 
   // key: "back", "field_C" (the coloured field of colour C) or a card id; h: the height it is
   // drawn at, in device pixels; tint: [r, g, b] or null; exactW: a width in whole device pixels
   // to make the image exactly that wide and h high (a card at rest), or 0 for the size steps.
   get(key, h, tint = null, exactW = 0) {
+    if (!exactW) {
+      const made = this.made(key, h, tint);
+      if (made) return made;
+    }
     const H = exactW ? Math.max(1, Math.round(h)) : CardArt.bucket(h);
     const tintKey = tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8)).join('') : '';
     const cacheKey = key + '@' + H + (exactW ? 'x' + exactW : '') + tintKey + (colourSymbols() ? '+marks' : '');
