@@ -395,11 +395,13 @@ export class Painter {
     return Math.max(0, Math.min(1, floats[o + F.color + 3]));
   }
 
-  // Whether item i is filled as a path (or clipped by one): the coverage of its anti-aliased
-  // edges then depends on the clip that cuts it, so it must be painted whole or not at all.
-  // Upright rectangles and bitmaps come out alike under any clip.
+  // Whether item i is filled as a path (or clipped by one), or turned: the coverage of its
+  // anti-aliased edges then depends on the clip that cuts it, so it must be painted whole or not
+  // at all. Upright (or quarter-turned) rectangles and bitmaps come out alike under any clip.
   cutByClip(i, next, floats) {
     const o = i * ITEM_WORDS;
+    const a = floats[o + F.a], b = floats[o + F.b], c = floats[o + F.c], d = floats[o + F.d];
+    if (!((Math.abs(b) < 1e-6 && Math.abs(c) < 1e-6) || (Math.abs(a) < 1e-6 && Math.abs(d) < 1e-6))) return true;
     if (next.words[o + F.kind] !== KIND_IMAGE) return false;
     if (floats[o + F.fillAmount] < 1) return true;
     const sprite = next.sprites[i];
@@ -565,19 +567,9 @@ export class Painter {
           this.paintText(ctx, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
           return;
         }
-        // the step over the label's pixels, or one up to an octave above it that is made already
-        let label = null, k = 0;
-        for (let up = 0; up <= 4 && !label; up++) {
-          const st = this.labelStep(text, given, minSize, bold, alignment, w, h, r, g, bl, ky, up);
-          label = this.labels.get(st.key);
-          k = st.k;
-        }
-        if (!label) {
-          const st = this.labelStep(text, given, minSize, bold, alignment, w, h, r, g, bl, ky, 0);
-          k = st.k;
-          label = this.makeStep(st, text, given, minSize, bold, alignment, r, g, bl);
-        }
-        blit(ctx, label.img, label.x0 / k, label.y0 / k, 1 / k, 1 / k, label.art);
+        const st = this.labelStep(text, given, minSize, bold, alignment, w, h, r, g, bl, ky);
+        const label = this.labels.get(st.key) || this.makeStep(st, text, given, minSize, bold, alignment, r, g, bl);
+        blit(ctx, label.img, label.x0 / st.k, label.y0 / st.k, 1 / st.k, 1 / st.k, label.art);
         return;
       }
       // Glyphs cost more than a copy: a label that keeps its size is drawn once into a bitmap at
@@ -600,7 +592,7 @@ export class Painter {
               });
               for (const scale of [1, 0.5]) {
                 this.labelAhead.push(() => {
-                  const st = this.labelStep(t, given, minSize, bold, alignment, w, h, r, g, bl, ky * scale, 0);
+                  const st = this.labelStep(t, given, minSize, bold, alignment, w, h, r, g, bl, ky * scale);
                   if (!this.labels.has(st.key)) this.makeStep(st, t, given, minSize, bold, alignment, r, g, bl);
                 });
               }
@@ -612,11 +604,11 @@ export class Painter {
     }
   }
 
-  // The size step of a growing label at ky pixels per unit, `up` quarter octaves above its own:
-  // its scale k, its box in the bitmap's pixels and its key.
-  labelStep(text, given, minSize, bold, alignment, w, h, r, g, b, ky, up) {
+  // The size step of a growing label at ky pixels per unit: its scale k, its box in the bitmap's
+  // pixels and its key.
+  labelStep(text, given, minSize, bold, alignment, w, h, r, g, b, ky) {
     const px = given * ky;
-    const k = ky * Math.pow(2, Math.ceil(Math.log2(px) * 4) / 4 + up / 4) / px;
+    const k = ky * Math.pow(2, Math.ceil(Math.log2(px) * 4) / 4) / px;
     // rounded so that a label that only grows finds its steps again
     const W = Math.round(w * k * 4) / 4, H = Math.round(h * k * 4) / 4;
     return { k, W, H, key: `~${text}|${Math.round(given * k * 8) / 8}|${Math.round(minSize * k * 8) / 8}|${bold ? 1 : 0}|${alignment}|${W}x${H}|${r},${g},${b}` };

@@ -24,8 +24,8 @@ const isWhite = (r, g, b) => r > 0.995 && g > 0.995 && b > 0.995;
 const q8 = (x) => Math.round(Math.max(0, Math.min(1, x)) * 8);
 
 // Size bucket in device pixels: quarter-octave steps.
-function bucket(px, up = 0) {
-  const q = Math.ceil(Math.log2(Math.max(8, Math.min(2600, px))) * 4) / 4 + up / 4;
+function bucket(px) {
+  const q = Math.ceil(Math.log2(Math.max(8, Math.min(2600, px))) * 4) / 4;
   return Math.round(Math.pow(2, q));
 }
 
@@ -136,12 +136,13 @@ export class SpritePainter {
     return [left, top, right - left, bottom - top];
   }
 
+  // The key of baked art: its name, size in device pixels and, for a painter that takes one, tint.
+  static bakedKey(name, fn, bw, bh, tint) { return `${name}|${bw}x${bh}|${fn.length < 4 ? '' : tint.key}`; }
+
   paintBaked(ctx, name, fn, w, h, pxW, pxH, tint, exact) {
     const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW), bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
-    const key = `${name}|${bw}x${bh}|${fn.length < 4 ? '' : tint.key}`;
-    let baked = this.cache.get(key) || (exact ? this.scaledStep(name, fn, pxW, pxH, bw, bh, tint, key) : this.stepAbove(name, fn, pxW, pxH, tint));
-    let kw = bw, kh = bh;
-    if (baked && !exact) [kw, kh] = baked.size;
+    const key = SpritePainter.bakedKey(name, fn, bw, bh, tint);
+    let baked = this.cache.get(key);
     if (!baked) {
       const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
       const canvas = makeCanvas(cw, ch);
@@ -149,46 +150,14 @@ export class SpritePainter {
       c.translate(cw / 2, ch / 2);
       c.scale(bw / w, bh / h);
       fn(c, w, h, tint, { w: bw, h: bh }, this.cards);
-      baked = { canvas, art: this.measureSpill(name, canvas, bw, bh), size: [bw, bh] };
-      if (this.cache.size > 600) this.cache.clear(); // a size storm (resizing) must not grow without end
-      this.cache.set(key, baked);
+      baked = this.keep(key, { canvas, art: this.measureSpill(name, canvas, bw, bh) });
     }
-    const kx = w / kw, ky = h / kh, { canvas } = baked;
+    const kx = w / bw, ky = h / bh, { canvas } = baked;
     blit(ctx, canvas, -canvas.width / 2 * kx, -canvas.height / 2 * ky, kx, ky, baked.art);
   }
 
-  // Art on the move may be drawn from a size step up to an octave above its own that is made
-  // already: scaled down on the move, it looks the same. Null when none is.
-  stepAbove(name, fn, pxW, pxH, tint) {
-    for (let up = 1; up <= 4; up++) {
-      const baked = this.cache.get(`${name}|${bucket(pxW, up)}x${bucket(pxH, up)}|${fn.length < 4 ? '' : tint.key}`);
-      if (baked) return baked;
-    }
-    return null;
-  }
-
-  // Art coming to rest has mostly been drawn from its size step, just above its size: that canvas
-  // scaled down once to the exact size costs far less than painting the art again, and looks the
-  // same. Null when there is no such step.
-  scaledStep(name, fn, pxW, pxH, bw, bh, tint, key) {
-    const sw = bucket(pxW), sh = bucket(pxH);
-    const step = this.cache.get(`${name}|${sw}x${sh}|${fn.length < 4 ? '' : tint.key}`);
-    const sx = bw / sw, sy = bh / sh;
-    if (!step || !(sx <= 1 && sy <= 1 && sx >= 0.75 && sy >= 0.75)) return null;
-    const from = step.canvas;
-    const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
-    const canvas = makeCanvas(cw, ch);
-    const c = canvas.getContext('2d');
-    c.imageSmoothingQuality = 'high';
-    // centre on centre, as the art was painted
-    const ox = cw / 2 - (from.width / 2) * sx, oy = ch / 2 - (from.height / 2) * sy;
-    c.setTransform(sx, 0, 0, sy, ox, oy);
-    c.drawImage(from, 0, 0);
-    const [ax, ay, aw, ah] = step.art;
-    const x0 = Math.max(0, Math.floor(ox + ax * sx) - 1), y0 = Math.max(0, Math.floor(oy + ay * sy) - 1);
-    const x1 = Math.min(cw, Math.ceil(ox + (ax + aw) * sx) + 1), y1 = Math.min(ch, Math.ceil(oy + (ay + ah) * sy) + 1);
-    const baked = { canvas, art: [x0, y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0)], size: [bw, bh] };
-    if (this.cache.size > 600) this.cache.clear();
+  keep(key, baked) {
+    if (this.cache.size > 600) this.cache.clear(); // a size storm (resizing) must not grow without end
     this.cache.set(key, baked);
     return baked;
   }

@@ -310,6 +310,11 @@ export function parseCardId(text) {
   return { value, color };
 }
 
+// The keys of the card images: a tint in eighths, and an image's kind, height, exact width
+// (none for a size step) and tint, under the colour symbols' switch.
+const tintKeyOf = (tint) => (tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8)).join('') : '');
+const imageKey = (key, H, exactW, tintKey) => key + '@' + H + (exactW ? 'x' + exactW : '') + tintKey + (colourSymbols() ? '+marks' : '');
+
 // Every card image there is: the back, the four number fields and the other faces.
 const ALL_CARDS = ['back', ...[0, 1, 2, 3].map((c) => `field_${c}`),
   ...[10, 11, 12].flatMap((v) => [0, 1, 2, 3].map((c) => `${v}_${c}`)), '13_4', '14_4'];
@@ -319,7 +324,8 @@ export class CardArt {
     this.cache = new Map();
     // Cards come to rest at a few sizes (the hand, the piles): every card is made at those
     // sizes, their size steps and the step an octave below ahead of need, in idle time, so that
-    // a card dealt, drawn or played finds its art made.
+    // a card dealt, drawn or played finds much of its art made. (Which art an item is drawn from
+    // depends on the item alone, never on what is made already: a part painted again matches.)
     this.restSizes = new Set();
     this.ahead = [];
   }
@@ -343,41 +349,27 @@ export class CardArt {
 
   // Height in device pixels rounded up to a quarter-octave step, so a card that grows or flips
   // reuses a handful of images.
-  static bucket(h, up = 0) {
-    const q = Math.ceil(Math.log2(Math.max(16, Math.min(1400, h))) * 4) / 4 + up / 4;
+  static bucket(h) {
+    const q = Math.ceil(Math.log2(Math.max(16, Math.min(1400, h))) * 4) / 4;
     return Math.round(Math.pow(2, q));
-  }
-
-  // Art for a card on the move: its size step, or one up to an octave above it that is made
-  // already (scaled down on the move, it looks the same), or null when none is.
-  made(key, h, tint = null) {
-    const tintKey = tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8)).join('') : '';
-    for (let up = 0; up <= 4; up++) {
-      const img = this.cache.get(key + '@' + CardArt.bucket(h, up) + tintKey + (colourSymbols() ? '+marks' : ''));
-      if (img) return img;
-    }
-    return null;
   }
 
   // key: "back", "field_C" (the coloured field of colour C) or a card id; h: the height it is
   // drawn at, in device pixels; tint: [r, g, b] or null; exactW: a width in whole device pixels
   // to make the image exactly that wide and h high (a card at rest), or 0 for the size steps.
   get(key, h, tint = null, exactW = 0) {
-    if (!exactW) {
-      const made = this.made(key, h, tint);
-      if (made) return made;
-    }
     const H = exactW ? Math.max(1, Math.round(h)) : CardArt.bucket(h);
-    const tintKey = tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8)).join('') : '';
-    const cacheKey = key + '@' + H + (exactW ? 'x' + exactW : '') + tintKey + (colourSymbols() ? '+marks' : '');
+    const tintKey = tintKeyOf(tint);
+    const cacheKey = imageKey(key, H, exactW, tintKey);
     let img = this.cache.get(cacheKey);
     if (img) return img;
     const W = exactW || Math.round(H * CARD_ASPECT);
     img = makeCanvas(W, H);
     const ctx = img.getContext('2d');
-    // A card coming to rest has mostly been drawn from its size step, just above its size: that
-    // image scaled down once costs far less than painting the face again, and looks the same.
-    const step = exactW ? this.cache.get(key + '@' + CardArt.bucket(h) + tintKey + (colourSymbols() ? '+marks' : '')) : null;
+    // A card at rest is its size step, just above its size, scaled down once: that costs far less
+    // than painting the face again (the step is mostly made already, on the card's way here),
+    // and looks the same.
+    const step = exactW ? this.get(key, h, tint, 0) : null;
     if (step && W <= step.width && H <= step.height && W >= 0.75 * step.width && H >= 0.75 * step.height) {
       ctx.imageSmoothingQuality = 'high';
       ctx.drawImage(step, 0, 0, W, H);
