@@ -361,7 +361,7 @@ export class Painter {
       redo = true;
     }
     const tctx = top.canvas.getContext('2d');
-    const mend = high.length ? this.holdWhole(mergeRects(high), next, floats, count, top.from) : [];
+    const mend = high.length ? this.holdWhole(mergeRects(high), next, floats, count, top.from, true) : [];
     const need = [...rects, ...mend];
     if (!redo && top.region && need.every((r) => inside(r, top.region))) {
       if (mend.length) this.paintItems(tctx, top.from, count, mend, next, words, floats, S, fit, dpr, null, null, true);
@@ -369,7 +369,7 @@ export class Painter {
     }
     // (re)painted whole over the hull of what it held and what it must hold now, so that the
     // shapes filled as paths lie wholly inside it, as in a whole repaint
-    const region = this.holdWhole([hull(need, top.region || this.topHint || need[0])], next, floats, count, top.from);
+    const region = this.holdWhole([hull(need, top.region || this.topHint || need[0])], next, floats, count, top.from, true);
     top.region = hull(region, region[0]);
     this.paintItems(tctx, top.from, count, [top.region], next, words, floats, S, fit, dpr, null, null, true);
     this.topHint = null;
@@ -395,13 +395,14 @@ export class Painter {
     return Math.max(0, Math.min(1, floats[o + F.color + 3]));
   }
 
-  // Whether item i is filled as a path (or clipped by one), or turned: the coverage of its
-  // anti-aliased edges then depends on the clip that cuts it, so it must be painted whole or not
-  // at all. Upright (or quarter-turned) rectangles and bitmaps come out alike under any clip.
-  cutByClip(i, next, floats) {
+  // Whether item i is filled as a path (or clipped by one): the coverage of its anti-aliased
+  // edges then depends on the clip that cuts it, so it must be painted whole or not at all.
+  // Upright rectangles and bitmaps come out alike under any clip. Over a clear layer a turned
+  // bitmap's edges do not either (turned: count those too).
+  cutByClip(i, next, floats, turned = false) {
     const o = i * ITEM_WORDS;
     const a = floats[o + F.a], b = floats[o + F.b], c = floats[o + F.c], d = floats[o + F.d];
-    if (!((Math.abs(b) < 1e-6 && Math.abs(c) < 1e-6) || (Math.abs(a) < 1e-6 && Math.abs(d) < 1e-6))) return true;
+    if (turned && !((Math.abs(b) < 1e-6 && Math.abs(c) < 1e-6) || (Math.abs(a) < 1e-6 && Math.abs(d) < 1e-6))) return true;
     if (next.words[o + F.kind] !== KIND_IMAGE) return false;
     if (floats[o + F.fillAmount] < 1) return true;
     const sprite = next.sprites[i];
@@ -412,13 +413,13 @@ export class Painter {
 
   // Grows the rects (merged, whole device pixels) until each item cut by the clip that one of
   // them meets lies wholly in one, as in a whole repaint.
-  holdWhole(rects, next, floats, to = next.count, from = 0) {
+  holdWhole(rects, next, floats, to = next.count, from = 0, turned = false) {
     const within = (bx) => rects.some((r) => r[0] <= bx[0] && r[1] <= bx[1] && r[2] >= bx[2] && r[3] >= bx[3]);
     for (let grown = rects.length > 0; grown;) {
       grown = false;
       for (let i = from; i < to; i++) {
         const bx = next.boxes[i];
-        if (!bx || within(bx) || !rects.some((r) => overlaps(r, bx)) || !this.cutByClip(i, next, floats)) continue;
+        if (!bx || within(bx) || !rects.some((r) => overlaps(r, bx)) || !this.cutByClip(i, next, floats, turned)) continue;
         rects = mergeRects([...rects, bx.slice()]);
         grown = true;
       }
