@@ -51,8 +51,10 @@ export function stageFit(width, height) {
   return { scale, ox: (width - STAGE_W * scale) / 2, oy: (height - STAGE_H * scale) / 2 };
 }
 
-// Frames an item's size holds before its art is made at exactly that size (see paint).
+// Frames an item's size holds before its art is made at exactly that size (see paint), and how
+// many items a frame may have theirs made.
 const SETTLE = 4;
+const EXACT_MAKES = 3;
 
 const css = (r, g, b, a = 1) => `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
 
@@ -85,6 +87,9 @@ export class Painter {
     this.failed = new Set();
     this.labels = new Map(); // label bitmaps by text, size, colour and pixel scale
     this.labelPixels = 0;
+    // bitmaps of turned items at rest, by what they are drawn from (see turnedArt)
+    this.turned = new Map();
+    this.turnedPixels = 0;
     this.measurer = makeCanvas(1, 1).getContext('2d');
     // label bitmaps to make in idle time, and the label styles they were queued for
     this.labelAhead = [];
@@ -92,7 +97,7 @@ export class Painter {
     // What the canvas shows, item by item: it keeps its pixels between frames, so a frame paints
     // again only where an item differs from the last frame's.
     this.shownKey = '';
-    this.shown = { count: 0, words: new Uint32Array(0), sprites: [], texts: [], exact: new Uint8Array(0), still: new Uint8Array(0), boxes: [] };
+    this.shown = { count: 0, words: new Uint32Array(0), sprites: [], texts: [], exact: new Uint8Array(0), still: new Uint8Array(0), held: new Uint8Array(0), boxes: [] };
     this.stats = { items: 0, painted: 0, area: 0 };
     this.layer = null;
     this.lastUnchanged = -1;
@@ -137,6 +142,13 @@ export class Painter {
       ctx.fillRect(x0, y0, x1 - x0, y1 - y0);
     }
     ctx.restore();
+  }
+
+  // Whether the art of item i at its exact size is made already (a label's bitmap, a card face).
+  exactReady(o, image, sprite, text, words, floats, S, dpr) {
+    if (!image) return this.labels.has(this.labelKey(o, words, floats, S, dpr, text));
+    return this.sprites.exactReady(sprite, floats[o + F.color], floats[o + F.color + 1], floats[o + F.color + 2],
+      Math.hypot(floats[o + F.a], floats[o + F.b]) * S, Math.hypot(floats[o + F.c], floats[o + F.d]) * S);
   }
 
   // The device-pixel box an item may paint into, clamped to the stage, or null.
@@ -242,6 +254,8 @@ export class Painter {
     if (veil >= 0) count--;
     if (this.shownKey !== key) {
       this.paintBackdrop(stage);
+      this.turned.clear();
+      this.turnedPixels = 0;
       this.shownKey = key;
       all = true;
     }
@@ -251,11 +265,12 @@ export class Painter {
     // from art at exactly that size once it has held it a few frames; one that grows or turns
     // edge-on uses art in size steps.
     const n = count * ITEM_WORDS;
-    const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), still: new Uint8Array(count), recoloured: new Uint8Array(count), boxes: new Array(count) };
+    const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), still: new Uint8Array(count), held: new Uint8Array(count), recoloured: new Uint8Array(count), boxes: new Array(count) };
     const dirty = [], low = [], high = [];
     if (this.layer && (all || count < this.layer.count)) this.layer = null;
     let unchanged = -1; // how many items from the bottom are as they were
     let above = 0; // the items from here up are as they were
+    let budget = EXACT_MAKES; // exact art made this frame
     for (let i = 0; i < count; i++) {
       const o = i * ITEM_WORDS;
       const image = words[o + F.kind] === KIND_IMAGE;
@@ -285,11 +300,24 @@ export class Painter {
         const ow = new Float32Array(old.words.buffer, o * 4, ITEM_WORDS);
         let keeps = Math.round(Math.hypot(ow[F.a], ow[F.b]) * S) === Math.round(Math.hypot(floats[o + F.a], floats[o + F.b]) * S) &&
           Math.round(Math.hypot(ow[F.c], ow[F.d]) * S) === Math.round(Math.hypot(floats[o + F.c], floats[o + F.d]) * S);
+        // a label whose box or font size changes (a card turning over, a panel growing) is laid
+        // out anew each frame: it grows from size steps until it settles
+        if (!image && (old.words[o + F.width] !== words[o + F.width] || old.words[o + F.height] !== words[o + F.height] ||
+          old.words[o + F.fontSize] !== words[o + F.fontSize])) keeps = false;
         if (!image) for (let k = F.color; k < F.color + 3; k++) if (old.words[o + k] !== words[o + k]) next.recoloured[i] = 1;
         still = keeps && !next.recoloured[i] ? Math.min(255, old.still[i] + 1) : 0;
       }
       next.still[i] = still;
-      const exact = still >= SETTLE + (i & 3) ? 1 : 0;
+      // frames the item has been as it is (a turned one then gets a bitmap: see paintItem)
+      next.held[i] = same ? Math.min(255, old.held[i] + 1) : 0;
+      let exact = still >= SETTLE + (i & 3) ? 1 : 0;
+      // Art at an item's exact size costs glyphs or a scaled face to make: a few items a frame
+      // get theirs, the others keep to their size steps a frame or two more (what each item was
+      // drawn from is kept with it, so a part painted again matches).
+      if (exact && !(i < old.count && old.exact[i] === 1) && !this.exactReady(o, image, sprite, text, words, floats, S, dpr)) {
+        if (budget > 0) budget--;
+        else exact = 0;
+      }
       next.exact[i] = exact;
       if (all || (same && exact === old.exact[i])) continue;
       if (unchanged < 0) unchanged = i;
@@ -496,24 +524,74 @@ export class Painter {
     ctx.globalAlpha = 1;
   }
 
-  paintItem(ctx, i, next, words, floats, S, fit, dpr) {
+  // shift: [dx, dy], whole device pixels to move the item by (a bitmap of it being made).
+  paintItem(ctx, i, next, words, floats, S, fit, dpr, shift = null) {
     const o = i * ITEM_WORDS;
     const alpha = floats[o + F.color + 3];
     if (alpha <= 0.002) return;
     const a = floats[o + F.a], b = floats[o + F.b], c = floats[o + F.c], d = floats[o + F.d];
     if (Math.abs(a * d - b * c) < 1e-6) return; // edge-on
     const e = floats[o + F.e], f = floats[o + F.f];
-    ctx.globalAlpha = Math.min(1, alpha);
     const w = floats[o + F.width], h = floats[o + F.height];
     if (w <= 0 || h <= 0) return;
+    // Turned art at rest (a fanned hand, the discard pile, their labels), once it is as it was
+    // the frame before, is drawn once into a bitmap of its box, turned, and copied from there
+    // pixel for pixel: a turned copy filters every pixel, several times the cost of a straight
+    // one where the canvas is drawn on the CPU.
+    const bx = next.boxes[i];
+    if (!shift && next.exact[i] === 1 && next.held[i] > 0 && bx && !this.uprightMap(a, b, c, d) && this.turnedAtRest(i, next)) {
+      const img = this.turnedArt(i, next, words, floats, S, fit, dpr, bx);
+      if (img) {
+        this.stats.painted++;
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.globalAlpha = 1;
+        ctx.drawImage(img, bx[0], bx[1]);
+        return;
+      }
+    }
+    ctx.globalAlpha = Math.min(1, alpha);
     this.stats.painted++;
     // local frame in stage units with the origin at the rectangle's centre
-    ctx.setTransform(S * a / w, S * b / w, S * c / h, S * d / h, S * e + fit.ox, S * f + fit.oy);
+    const [dx, dy] = shift || [0, 0];
+    ctx.setTransform(S * a / w, S * b / w, S * c / h, S * d / h, S * e + fit.ox + dx, S * f + fit.oy + dy);
     // (turned art keeps its filter: unfiltered, its edges would show steps)
-    const sharp = this.sharpMotion && next.exact[i] !== 1 && ((Math.abs(b) < 1e-6 && Math.abs(c) < 1e-6) || (Math.abs(a) < 1e-6 && Math.abs(d) < 1e-6));
+    const sharp = this.sharpMotion && next.exact[i] !== 1 && this.uprightMap(a, b, c, d);
     if (sharp) ctx.imageSmoothingEnabled = false;
     this.paintKind(ctx, i, next, words, floats, S, fit, dpr, o, a, b, c, d, w, h);
     if (sharp) ctx.imageSmoothingEnabled = true;
+  }
+
+  // Upright, mirrored or turned by quarter turns: copied without a turn's filtering anyway.
+  uprightMap(a, b, c, d) {
+    return (Math.abs(b) < 1e-6 && Math.abs(c) < 1e-6) || (Math.abs(a) < 1e-6 && Math.abs(d) < 1e-6);
+  }
+
+  // Cached art and labels qualify; shapes filled each frame (the spinning ring) and art in parts
+  // (the turning table) do not.
+  turnedAtRest(i, next) {
+    const sprite = next.sprites[i];
+    if (next.words[i * ITEM_WORDS + F.kind] !== KIND_IMAGE) return next.texts[i] !== '';
+    return !this.sprites.flat.has(sprite) && !this.sprites.parts.has(sprite);
+  }
+
+  // The bitmap of turned item i at rest over its box bx, made when missing: keyed by everything
+  // it is drawn from, so it is the same whenever the item is. null for a box too large.
+  turnedArt(i, next, words, floats, S, fit, dpr, bx) {
+    const W = bx[2] - bx[0], H = bx[3] - bx[1];
+    if (W * H > 400000) return null;
+    const o = i * ITEM_WORDS;
+    let key = `${next.sprites[i]}\u0001${next.texts[i]}\u0001${bx}`;
+    for (let k = F.width; k <= F.fillAmount; k++) if (k < F.spriteOffset || k > F.textLength) key += ',' + words[o + k];
+    let img = this.turned.get(key);
+    if (img) return img;
+    img = makeCanvas(W, H);
+    this.paintItem(img.getContext('2d'), i, next, words, floats, S, fit, dpr, [-bx[0], -bx[1]]);
+    this.stats.painted--;
+    // a budget in pixels, as for labels
+    this.turnedPixels += W * H;
+    if (this.turnedPixels > 8e6 || this.turned.size > 2000) { this.turned.clear(); this.turnedPixels = W * H; }
+    this.turned.set(key, img);
+    return img;
   }
 
   paintKind(ctx, i, next, words, floats, S, fit, dpr, o, a, b, c, d, w, h) {
@@ -568,9 +646,7 @@ export class Painter {
           this.paintText(ctx, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
           return;
         }
-        const st = this.labelStep(text, given, minSize, bold, alignment, w, h, r, g, bl, ky);
-        const label = this.labels.get(st.key) || this.makeStep(st, text, given, minSize, bold, alignment, r, g, bl);
-        blit(ctx, label.img, label.x0 / st.k, label.y0 / st.k, 1 / st.k, 1 / st.k, label.art);
+        this.paintStep(ctx, this.stepOf(text, given, minSize, bold, alignment, w, h, r, g, bl, ky));
         return;
       }
       // Glyphs cost more than a copy: a label that keeps its size is drawn once into a bitmap at
@@ -578,11 +654,18 @@ export class Painter {
       const kx = Math.hypot(a, b) * S / w, ky = Math.hypot(c, d) * S / h;
       const key = this.labelKey(o, words, floats, S, dpr, text);
       let label = this.labels.get(key);
+      // Squeezed to less than half its width (the face of a card lying edge-on): narrowed from
+      // the bitmap of the label at its full width, as while the card turns.
+      const sq = label ? null : this.fullWidth(text, given, bold, alignment, w);
+      if (sq && sq.by < 0.5 && Math.abs(kx - ky) <= 1e-3 * ky) {
+        this.paintStep(ctx, this.stepOf(text, given, minSize, bold, alignment, w, h, r, g, bl, ky));
+        return;
+      }
       if (!label) {
         label = this.makeLabel(key, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
         // A card's value at rest: the other values of that label are made ahead, at rest and at
         // the size steps of a card on its way to or from here.
-        if (/^[0-9]$/.test(text) && this.labelStyles.size < 16) {
+        if (/^[0-9]$/.test(text) && this.labelStyles.size < 16 && !(sq && sq.by < 1)) {
           const style = key.slice(text.length);
           if (!this.labelStyles.has(style)) {
             this.labelStyles.add(style);
@@ -591,11 +674,10 @@ export class Painter {
               this.labelAhead.push(() => {
                 if (!this.labels.has(t + style)) this.makeLabel(t + style, t, this.textSize(this.measurer, t, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
               });
-              for (const scale of [1, 0.5]) {
-                this.labelAhead.push(() => {
-                  const st = this.labelStep(t, given, minSize, bold, alignment, w, h, r, g, bl, ky * scale);
-                  if (!this.labels.has(st.key)) this.makeStep(st, t, given, minSize, bold, alignment, r, g, bl);
-                });
+              // the quarter-octave steps from two octaves below to one above
+              for (let j = 1; j >= -8; j--) {
+                const scale = Math.pow(2, j / 4);
+                this.labelAhead.push(() => this.stepOf(t, given, minSize, bold, alignment, w, h, r, g, bl, ky * scale));
               }
             }
           }
@@ -605,19 +687,37 @@ export class Painter {
     }
   }
 
-  // The size step of a growing label at ky pixels per unit: its scale k, its box in the bitmap's
-  // pixels and its key.
-  labelStep(text, given, minSize, bold, alignment, w, h, r, g, b, ky) {
-    const px = given * ky;
-    const k = ky * Math.pow(2, Math.ceil(Math.log2(px) * 4) / 4) / px;
+  // The bitmap of a growing label at ky pixels per unit, made at the next quarter-octave step of
+  // the pixel size of its glyphs and scaled down: { label, k, by }, drawn at k pixels per unit
+  // and narrowed by `by`. A one-line label centred across its box looks the same in any box that
+  // holds it; squeezed into a narrow one (a card turning over) it is that label narrowed, as
+  // the glyphs would be: its bitmap does not depend on the box's width.
+  stepOf(text, given, minSize, bold, alignment, w, h, r, g, b, ky) {
+    const size = this.textSize(this.measurer, text, given, minSize, bold, w, h);
+    const full = this.fullWidth(text, size, bold, alignment, w);
+    const px = size * ky;
+    const k = Math.pow(2, Math.ceil(Math.log2(px) * 4) / 4) / size;
     // rounded so that a label that only grows finds its steps again
-    const W = Math.round(w * k * 4) / 4, H = Math.round(h * k * 4) / 4;
-    return { k, W, H, key: `~${text}|${Math.round(given * k * 8) / 8}|${Math.round(minSize * k * 8) / 8}|${bold ? 1 : 0}|${alignment}|${W}x${H}|${r},${g},${b}` };
+    const W = Math.round((full ? full.w : w) * k * 4) / 4, H = Math.round(h * k * 4) / 4;
+    const key = `~${text}|${Math.round(size * k * 8) / 8}|${full ? 'centred' : W}x${H}|${bold ? 1 : 0}|${alignment}|${r},${g},${b}`;
+    const label = this.labels.get(key) || this.makeLabel(key, text, size * k, bold, alignment, W, H, r, g, b, 1, 1, 2 * k);
+    return { label, k, by: full ? full.by : 1 };
   }
 
-  makeStep(st, text, given, minSize, bold, alignment, r, g, b) {
-    const { k, W, H } = st;
-    return this.makeLabel(st.key, text, this.textSize(this.measurer, text, given * k, minSize * k, bold, W, H), bold, alignment, W, H, r, g, b, 1, 1, 2 * k);
+  paintStep(ctx, { label, k, by }) {
+    blit(ctx, label.img, label.x0 / k * by, label.y0 / k, by / k, 1 / k, label.art);
+  }
+
+  // A one-line label centred across its box at the font size it is drawn at: { w, by }, the
+  // width of a box it fills unsqueezed and the factor the glyphs are narrowed by to fit its own
+  // box (1: they fit); null for a label laid out otherwise.
+  fullWidth(text, size, bold, alignment, w) {
+    if (alignment % 3 !== 1 || text.includes('\n') || !(size > 0)) return null;
+    const ctx = this.measurer;
+    ctx.font = `${bold ? 800 : 700} ${size}px ${TEXT_FONT}`;
+    const width = ctx.measureText(text).width;
+    const maxW = w * 1.35;
+    return { w: width / 1.35 + 1e-3, by: width > maxW ? maxW / width : 1 };
   }
 
   // Draws a label into a bitmap of kx, ky pixels per unit and keeps it under key; edge: the

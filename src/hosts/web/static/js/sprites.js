@@ -162,6 +162,14 @@ export class SpritePainter {
     return baked;
   }
 
+  // Whether a card's face is made at exactly pxW x pxH (other art is cheap to make, or made
+  // once for all sizes of a step).
+  exactReady(sprite, r, g, b, pxW, pxH) {
+    const card = cardKey(sprite);
+    if (!card) return true;
+    return this.cards.has(card, pxH, isWhite(r, g, b) ? null : [r, g, b], Math.max(1, Math.round(pxW)));
+  }
+
   // r, g, b: the item's tint; style: a gradient (over the tint) when the item has one; exact:
   // the item keeps its size in pixels, so its art is made at that size.
   paint(ctx, sprite, r, g, b, style, w, h, pxW, pxH, exact = false) {

@@ -316,6 +316,9 @@ const tintKeyOf = (tint) => (tint ? tint.map((v) => Math.round(Math.max(0, Math.
 const imageKey = (key, H, exactW, tintKey) => key + '@' + H + (exactW ? 'x' + exactW : '') + tintKey + (colourSymbols() ? '+marks' : '');
 
 // Every card image there is: the back, the four number fields and the other faces.
+// The largest octave painted once for the sizes under it (taller faces are painted at their step).
+const MAX_OCTAVE = 1024;
+
 const ALL_CARDS = ['back', ...[0, 1, 2, 3].map((c) => `field_${c}`),
   ...[10, 11, 12].flatMap((v) => [0, 1, 2, 3].map((c) => `${v}_${c}`)), '13_4', '14_4'];
 
@@ -323,7 +326,7 @@ export class CardArt {
   constructor() {
     this.cache = new Map();
     // Cards come to rest at a few sizes (the hand, the piles): every card is made at those
-    // sizes, their size steps and the step an octave below ahead of need, in idle time, so that
+    // sizes and the size steps two octaves below them ahead of need, in idle time, so that
     // a card dealt, drawn or played finds much of its art made. (Which art an item is drawn from
     // depends on the item alone, never on what is made already: a part painted again matches.)
     this.restSizes = new Set();
@@ -335,7 +338,11 @@ export class CardArt {
     const key = `${w}x${h}`;
     if (this.restSizes.has(key) || this.restSizes.size >= 8) return;
     this.restSizes.add(key);
-    for (const card of ALL_CARDS) this.ahead.push([card, h, 0], [card, h / 2, 0], [card, h, w]);
+    // at rest, and the quarter-octave steps two octaves down (a card on its way here)
+    for (const card of ALL_CARDS) {
+      this.ahead.push([card, h, w]);
+      for (let j = 0; j <= 8; j++) this.ahead.push([card, h * Math.pow(2, -j / 4), 0]);
+    }
   }
 
   // Makes art ahead while the idle time lasts (timeLeft: ms); true while some is left to make.
@@ -354,28 +361,61 @@ export class CardArt {
     return Math.round(Math.pow(2, q));
   }
 
+  // The whole octave at or above a size step: the one image of its octave that is painted; the
+  // steps below it and the sizes cards rest at are scaled down from it (a fraction of the cost
+  // of painting a face). Above the largest octave faces are painted at their step.
+  static octave(H) {
+    const M = Math.pow(2, Math.ceil(Math.log2(H) - 1e-9));
+    return M <= MAX_OCTAVE ? M : H;
+  }
+
   // key: "back", "field_C" (the coloured field of colour C) or a card id; h: the height it is
   // drawn at, in device pixels; tint: [r, g, b] or null; exactW: a width in whole device pixels
   // to make the image exactly that wide and h high (a card at rest), or 0 for the size steps.
+  // Every image but an octave's is scaled from that octave's, whatever is made already, so the
+  // pixels of a card depend on its size alone.
   get(key, h, tint = null, exactW = 0) {
     const H = exactW ? Math.max(1, Math.round(h)) : CardArt.bucket(h);
     const tintKey = tintKeyOf(tint);
     const cacheKey = imageKey(key, H, exactW, tintKey);
     let img = this.cache.get(cacheKey);
     if (img) return img;
+    if (key !== 'back' && !key.startsWith('field_') && !parseCardId(key)) return null;
     const W = exactW || Math.round(H * CARD_ASPECT);
-    img = makeCanvas(W, H);
-    const ctx = img.getContext('2d');
-    // A card at rest is its size step, just above its size, scaled down once: that costs far less
-    // than painting the face again (the step is mostly made already, on the card's way here),
-    // and looks the same.
-    const step = exactW ? this.get(key, h, tint, 0) : null;
-    if (step && W <= step.width && H <= step.height && W >= 0.75 * step.width && H >= 0.75 * step.height) {
+    const M = CardArt.octave(exactW ? CardArt.bucket(h) : H);
+    if (M === H && !exactW) {
+      img = this.paintOctave(key, H, tint, tintKey);
+    } else if (W > Math.round(M * CARD_ASPECT) || H > M) {
+      img = this.paintAt(key, W, H, tint); // larger than any octave
+    } else {
+      const from = this.paintOctave(key, M, tint, tintKey);
+      img = makeCanvas(W, H);
+      const ctx = img.getContext('2d');
       ctx.imageSmoothingQuality = 'high';
-      ctx.drawImage(step, 0, 0, W, H);
-      this.keep(cacheKey, img);
-      return img;
+      ctx.drawImage(from, 0, 0, W, H);
     }
+    this.keep(cacheKey, img);
+    return img;
+  }
+
+  // Whether get() finds the image made.
+  has(key, h, tint = null, exactW = 0) {
+    const H = exactW ? Math.max(1, Math.round(h)) : CardArt.bucket(h);
+    return this.cache.has(imageKey(key, H, exactW, tintKeyOf(tint)));
+  }
+
+  // The painted image of an octave (M high), made when missing.
+  paintOctave(key, M, tint, tintKey) {
+    const cacheKey = imageKey(key, M, 0, tintKey);
+    let img = this.cache.get(cacheKey);
+    if (!img) this.keep(cacheKey, img = this.paintAt(key, Math.round(M * CARD_ASPECT), M, tint));
+    return img;
+  }
+
+  // Paints a face (or the back), W x H pixels, under its tint.
+  paintAt(key, W, H, tint) {
+    const img = makeCanvas(W, H);
+    const ctx = img.getContext('2d');
     const q = tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8) / 8) : null;
     let wildTint = false;
     if (key === 'back') {
@@ -384,7 +424,6 @@ export class CardArt {
       paintFace(ctx, W, H, -1, Number(key.slice(6)), null);
     } else {
       const id = parseCardId(key);
-      if (!id) return null;
       wildTint = id.color === 4 && !!q;
       paintFace(ctx, W, H, id.value, id.color, wildTint ? q : null);
     }
@@ -401,12 +440,11 @@ export class CardArt {
       ctx.drawImage(shape, 0, 0);
       ctx.globalCompositeOperation = 'source-over';
     }
-    this.keep(cacheKey, img);
     return img;
   }
 
   keep(cacheKey, img) {
-    if (this.cache.size > 800) this.cache.clear();
+    if (this.cache.size > 2000) this.cache.clear();
     this.cache.set(cacheKey, img);
   }
 
