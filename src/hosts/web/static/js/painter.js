@@ -54,7 +54,7 @@ export function stageFit(width, height) {
 // Frames an item's size holds before its art is made at exactly that size (see paint), and how
 // many items a frame may have theirs made.
 const SETTLE = 4;
-const EXACT_MAKES = 3;
+const EXACT_MAKES = 1;
 
 const css = (r, g, b, a = 1) => `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
 
@@ -91,6 +91,7 @@ export class Painter {
     this.turned = new Map();
     this.turnedPixels = 0;
     this.measurer = makeCanvas(1, 1).getContext('2d');
+    this.widths = new Map(); // text widths per pixel of font size, by line and weight (see textWidth)
     // label bitmaps to make in idle time, and the label styles they were queued for
     this.labelAhead = [];
     this.labelStyles = new Set();
@@ -643,7 +644,7 @@ export class Painter {
         // Glyphs, when its colour changes or it is stretched (a bitmap would be made each frame).
         const px = given * ky;
         if (next.recoloured[i] || !(px > 0) || Math.abs(kx - ky) > 1e-3 * ky) {
-          this.paintText(ctx, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
+          this.paintText(ctx, text, this.textSize(text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
           return;
         }
         this.paintStep(ctx, this.stepOf(text, given, minSize, bold, alignment, w, h, r, g, bl, ky));
@@ -662,7 +663,7 @@ export class Painter {
         return;
       }
       if (!label) {
-        label = this.makeLabel(key, text, this.textSize(ctx, text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
+        label = this.makeLabel(key, text, this.textSize(text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
         // A card's value at rest: the other values of that label are made ahead, at rest and at
         // the size steps of a card on its way to or from here.
         if (/^[0-9]$/.test(text) && this.labelStyles.size < 16 && !(sq && sq.by < 1)) {
@@ -672,7 +673,7 @@ export class Painter {
             for (let v = 0; v <= 9; v++) {
               const t = String(v);
               this.labelAhead.push(() => {
-                if (!this.labels.has(t + style)) this.makeLabel(t + style, t, this.textSize(this.measurer, t, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
+                if (!this.labels.has(t + style)) this.makeLabel(t + style, t, this.textSize(t, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl, kx, ky, 2);
               });
               // the quarter-octave steps from two octaves below to one above
               for (let j = 1; j >= -8; j--) {
@@ -693,13 +694,16 @@ export class Painter {
   // holds it; squeezed into a narrow one (a card turning over) it is that label narrowed, as
   // the glyphs would be: its bitmap does not depend on the box's width.
   stepOf(text, given, minSize, bold, alignment, w, h, r, g, b, ky) {
-    const size = this.textSize(this.measurer, text, given, minSize, bold, w, h);
+    const size = this.textSize(text, given, minSize, bold, w, h);
     const full = this.fullWidth(text, size, bold, alignment, w);
     const px = size * ky;
     const k = Math.pow(2, Math.ceil(Math.log2(px) * 4) / 4) / size;
-    // rounded so that a label that only grows finds its steps again
-    const W = Math.round((full ? full.w : w) * k * 4) / 4, H = Math.round(h * k * 4) / 4;
-    const key = `~${text}|${Math.round(size * k * 8) / 8}|${full ? 'centred' : W}x${H}|${bold ? 1 : 0}|${alignment}|${r},${g},${b}`;
+    // rounded so that a label that only grows finds its steps again; one line centred on the
+    // middle of its box lies there whatever the box's height (a plate that grows, a card that
+    // turns), so it is made in a box of its line's height
+    const mid = full && Math.floor(alignment / 3) === 1;
+    const W = Math.round((full ? full.w : w) * k * 4) / 4, H = Math.round((mid ? size * 1.15 : h) * k * 4) / 4;
+    const key = `~${text}|${Math.round(size * k * 8) / 8}|${full ? 'centred' : W}x${mid ? 'line' : H}|${bold ? 1 : 0}|${alignment}|${r},${g},${b}`;
     const label = this.labels.get(key) || this.makeLabel(key, text, size * k, bold, alignment, W, H, r, g, b, 1, 1, 2 * k);
     return { label, k, by: full ? full.by : 1 };
   }
@@ -713,11 +717,25 @@ export class Painter {
   // box (1: they fit); null for a label laid out otherwise.
   fullWidth(text, size, bold, alignment, w) {
     if (alignment % 3 !== 1 || text.includes('\n') || !(size > 0)) return null;
-    const ctx = this.measurer;
-    ctx.font = `${bold ? 800 : 700} ${size}px ${TEXT_FONT}`;
-    const width = ctx.measureText(text).width;
+    const width = this.textWidth(text, size, bold);
     const maxW = w * 1.35;
     return { w: width / 1.35 + 1e-3, by: width > maxW ? maxW / width : 1 };
+  }
+
+  // The width of one line at a font size. Labels that move or grow ask for it every frame at a
+  // size that changes with them, and setting a font and measuring costs more than the rest of
+  // their paint: each line is measured once, at 100 px, and scaled (widths grow with the size to
+  // about a thousandth).
+  textWidth(line, size, bold) {
+    const key = `${bold ? 1 : 0}|${line}`;
+    let width = this.widths.get(key);
+    if (width === undefined) {
+      this.measurer.font = `${bold ? 800 : 700} 100px ${TEXT_FONT}`;
+      width = this.measurer.measureText(line).width / 100;
+      if (this.widths.size > 4000) this.widths.clear();
+      this.widths.set(key, width);
+    }
+    return width * size;
   }
 
   // Draws a label into a bitmap of kx, ky pixels per unit and keeps it under key; edge: the
@@ -755,11 +773,10 @@ export class Painter {
 
   // The size a label is drawn at: on a small phone the stage shrinks to a third, so labels are
   // kept at least 12 CSS pixels high where their rectangle has the room.
-  textSize(ctx, text, given, minSize, bold, w, h) {
+  textSize(text, given, minSize, bold, w, h) {
     if (given >= minSize) return given;
     // as large as the floor, the rectangle's height and its width (for the widest line) allow
-    ctx.font = `${bold ? 800 : 700} ${minSize}px ${TEXT_FONT}`;
-    const widest = Math.max(...text.split('\n').map((l) => ctx.measureText(l).width));
+    const widest = Math.max(...text.split('\n').map((l) => this.textWidth(l, minSize, bold)));
     return Math.max(given, Math.min(minSize, h * 0.92, widest > 0 ? (minSize * w) / widest : minSize));
   }
 
