@@ -359,7 +359,7 @@ export class Painter {
       this.layer = { canvas: layer, count: unchanged };
     }
     this.lastUnchanged = unchanged;
-    const top = this.topFor(rects, high, all, count, above, next, words, floats, S, fit, dpr, stage);
+    const top = this.topFor(rects, high, all, count, above, next, words, floats, S, fit, dpr);
     this.lastAbove = above;
     this.paintItems(ctx, 0, top ? top.from : count, rects, next, words, floats, S, fit, dpr, this.layer, top);
   }
@@ -367,7 +367,7 @@ export class Painter {
   // The layer of the items above the changed ones that this frame may copy: made when the same
   // items have stayed put two frames running, mended where its own items changed (high: their
   // boxes), grown when the frame paints outside it; null where the frame paints them itself.
-  topFor(rects, high, all, count, above, next, words, floats, S, fit, dpr, stage) {
+  topFor(rects, high, all, count, above, next, words, floats, S, fit, dpr) {
     const inside = (r, q) => q[0] <= r[0] && q[1] <= r[1] && q[2] >= r[2] && q[3] >= r[3];
     const hull = (list, start) => list.reduce((b, r) => [Math.min(b[0], r[0]), Math.min(b[1], r[1]), Math.max(b[2], r[2]), Math.max(b[3], r[3])], start);
     const bottom = this.layer ? this.layer.count : 0;

@@ -136,12 +136,10 @@ export class SpritePainter {
     return [left, top, right - left, bottom - top];
   }
 
-  // The key of baked art: its name, size in device pixels and, for a painter that takes one, tint.
-  static bakedKey(name, fn, bw, bh, tint) { return `${name}|${bw}x${bh}|${fn.length < 4 ? '' : tint.key}`; }
-
   paintBaked(ctx, name, fn, w, h, pxW, pxH, tint, exact) {
     const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW), bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
-    const key = SpritePainter.bakedKey(name, fn, bw, bh, tint);
+    // by name, size in device pixels and, for a painter that takes one, tint
+    const key = `${name}|${bw}x${bh}|${fn.length < 4 ? '' : tint.key}`;
     let baked = this.cache.get(key);
     if (!baked) {
       const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
@@ -150,16 +148,12 @@ export class SpritePainter {
       c.translate(cw / 2, ch / 2);
       c.scale(bw / w, bh / h);
       fn(c, w, h, tint, { w: bw, h: bh }, this.cards);
-      baked = this.keep(key, { canvas, art: this.measureSpill(name, canvas, bw, bh) });
+      baked = { canvas, art: this.measureSpill(name, canvas, bw, bh) };
+      if (this.cache.size > 600) this.cache.clear(); // a size storm (resizing) must not grow without end
+      this.cache.set(key, baked);
     }
     const kx = w / bw, ky = h / bh, { canvas } = baked;
     blit(ctx, canvas, -canvas.width / 2 * kx, -canvas.height / 2 * ky, kx, ky, baked.art);
-  }
-
-  keep(key, baked) {
-    if (this.cache.size > 600) this.cache.clear(); // a size storm (resizing) must not grow without end
-    this.cache.set(key, baked);
-    return baked;
   }
 
   // Whether a card's face is made at exactly pxW x pxH (other art is cheap to make, or made
