@@ -315,10 +315,10 @@ export function parseCardId(text) {
 const tintKeyOf = (tint) => (tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8)).join('') : '');
 const imageKey = (key, H, exactW, tintKey) => key + '@' + H + (exactW ? 'x' + exactW : '') + tintKey + (colourSymbols() ? '+marks' : '');
 
-// Every card image there is: the back, the four number fields and the other faces.
 // The largest octave painted once for the sizes under it (taller faces are painted at their step).
 const MAX_OCTAVE = 1024;
 
+// Every card image there is: the back, the four number fields and the other faces.
 const ALL_CARDS = ['back', ...[0, 1, 2, 3].map((c) => `field_${c}`),
   ...[10, 11, 12].flatMap((v) => [0, 1, 2, 3].map((c) => `${v}_${c}`)), '13_4', '14_4'];
 
