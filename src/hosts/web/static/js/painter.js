@@ -4,6 +4,7 @@
 import { CardArt } from './sprites/cards.js';
 import { SpritePainter, blit } from './sprites.js';
 import { makeCanvas } from './sprites/shapes.js';
+import { PixelCache } from './pixelcache.js';
 
 export const STAGE_W = 1080;
 export const STAGE_H = 1920;
@@ -85,11 +86,9 @@ export class Painter {
     this.cards = new CardArt();
     this.sprites = new SpritePainter(this.cards);
     this.failed = new Set();
-    this.labels = new Map(); // label bitmaps by text, size, colour and pixel scale
-    this.labelPixels = 0;
+    this.labels = new PixelCache(8e6, 3000); // label bitmaps by text, size, colour and pixel scale
     // bitmaps of turned items at rest, by what they are drawn from (see turnedArt)
-    this.turned = new Map();
-    this.turnedPixels = 0;
+    this.turned = new PixelCache(8e6, 2000);
     this.measurer = makeCanvas(1, 1).getContext('2d');
     this.widths = new Map(); // text widths per pixel of font size, by line and weight (see textWidth)
     // label bitmaps to make in idle time, and the label styles they were queued for
@@ -256,7 +255,6 @@ export class Painter {
     if (this.shownKey !== key) {
       this.paintBackdrop(stage);
       this.turned.clear();
-      this.turnedPixels = 0;
       this.shownKey = key;
       all = true;
     }
@@ -312,8 +310,8 @@ export class Painter {
       // frames the item has been as it is (a turned one then gets a bitmap: see paintItem)
       next.held[i] = same ? Math.min(255, old.held[i] + 1) : 0;
       let exact = still >= SETTLE + (i & 3) ? 1 : 0;
-      // Art at an item's exact size costs glyphs or a scaled face to make: a few items a frame
-      // get theirs, the others keep to their size steps a frame or two more (what each item was
+      // Art at an item's exact size costs glyphs or a scaled face to make: one item a frame gets
+      // its, the others keep to their size steps a frame or two more (what each item was
       // drawn from is kept with it, so a part painted again matches).
       if (exact && !(i < old.count && old.exact[i] === 1) && !this.exactReady(o, image, sprite, text, words, floats, S, dpr)) {
         if (budget > 0) budget--;
@@ -588,11 +586,7 @@ export class Painter {
     img = makeCanvas(W, H);
     this.paintItem(img.getContext('2d'), i, next, words, floats, S, fit, dpr, [-bx[0], -bx[1]]);
     this.stats.painted--;
-    // a budget in pixels, as for labels
-    this.turnedPixels += W * H;
-    if (this.turnedPixels > 8e6 || this.turned.size > 2000) { this.turned.clear(); this.turnedPixels = W * H; }
-    this.turned.set(key, img);
-    return img;
+    return this.turned.set(key, img, W * H);
   }
 
   paintKind(ctx, i, next, words, floats, S, fit, dpr, o, a, b, c, d, w, h) {
@@ -756,11 +750,7 @@ export class Painter {
     lctx.setTransform(kx, 0, 0, ky, cx, cy);
     this.paintText(lctx, text, size, bold, alignment, w, h, r, g, b);
     const label = { img, ink, art: [0, 0, img.width, img.height], x0: -cx / kx, y0: -cy / ky };
-    // a budget in pixels: a size storm (resizing) must not grow without end
-    this.labelPixels += img.width * img.height;
-    if (this.labelPixels > 8e6 || this.labels.size > 3000) { this.labels.clear(); this.labelPixels = img.width * img.height; }
-    this.labels.set(key, label);
-    return label;
+    return this.labels.set(key, label, img.width * img.height);
   }
 
   // What a label's bitmap is found by: its text, size, box, colour and pixel scale.
