@@ -488,39 +488,44 @@ export class Painter {
     return { pixels: before.length / 4, differ, worst, where, items };
   }
 
-  // Paints items [from, to) where they meet rects (whole device pixels), over black or, when
-  // given, over the layer that holds the items below `to`'s first ones. One clip holds all the
-  // rects: the edges of turned art come out the same as in a whole repaint only so.
+  // Paints items [from, to) where they meet rects (whole device pixels, apart), over black or,
+  // when given, over the layer that holds the items below `to`'s first ones. Each rect is
+  // painted under a clip of its own: where the canvas is drawn on the CPU, a clip of several
+  // rects makes every pixel drawn under it cost several times a plain rectangle's. What a
+  // clip's shape changes (the edges of shapes filled as paths) lies wholly in one rect (see
+  // holdWhole), so each pixel comes out as under one clip of them all.
   // top: the layer of the items from `to` up, copied over them; clear: paint over what is there
   // (a clear layer) instead of black.
   paintItems(ctx, from, to, rects, next, words, floats, S, fit, dpr, layer, top = null, clear = false) {
-    ctx.save();
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.beginPath();
-    for (const r of rects) ctx.rect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
-    ctx.clip();
-    if (layer) {
-      for (const r of rects) ctx.drawImage(layer.canvas, r[0], r[1], r[2] - r[0], r[3] - r[1], r[0], r[1], r[2] - r[0], r[3] - r[1]);
-      from = Math.max(from, layer.count);
-    } else if (clear) {
-      for (const r of rects) ctx.clearRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
-    } else {
-      // under the items the stage is black, as the backdrop left it
-      ctx.fillStyle = '#000';
-      for (const r of rects) ctx.fillRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
-    }
-    for (let i = from; i < to; i++) {
-      const bx = next.boxes[i];
-      if (!bx || !rects.some((r) => overlaps(r, bx))) continue;
-      this.paintItem(ctx, i, next, words, floats, S, fit, dpr);
-    }
-    if (top) {
+    if (layer) from = Math.max(from, layer.count);
+    for (const r of rects) {
+      const [x, y, w, h] = [r[0], r[1], r[2] - r[0], r[3] - r[1]];
+      ctx.save();
       ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath();
+      ctx.rect(x, y, w, h);
+      ctx.clip();
+      if (layer) {
+        ctx.drawImage(layer.canvas, x, y, w, h, x, y, w, h);
+      } else if (clear) {
+        ctx.clearRect(x, y, w, h);
+      } else {
+        // under the items the stage is black, as the backdrop left it
+        ctx.fillStyle = '#000';
+        ctx.fillRect(x, y, w, h);
+      }
+      for (let i = from; i < to; i++) {
+        const bx = next.boxes[i];
+        if (bx && overlaps(r, bx)) this.paintItem(ctx, i, next, words, floats, S, fit, dpr);
+      }
+      if (top) {
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.globalAlpha = 1;
+        ctx.drawImage(top.canvas, x, y, w, h, x, y, w, h);
+      }
+      ctx.restore();
       ctx.globalAlpha = 1;
-      for (const r of rects) ctx.drawImage(top.canvas, r[0], r[1], r[2] - r[0], r[3] - r[1], r[0], r[1], r[2] - r[0], r[3] - r[1]);
     }
-    ctx.restore();
-    ctx.globalAlpha = 1;
   }
 
   // shift: [dx, dy], whole device pixels to move the item by (a bitmap of it being made).
