@@ -1027,6 +1027,33 @@ test('on a dense phone (390x844 x3) the frames, each painting only what changed,
   await context.close();
 });
 
+// A label whose colour changes is drawn as glyphs, and from its bitmap again once its colour
+// holds: that frame must paint it again, or the canvas keeps the glyphs a whole repaint no
+// longer draws (and a part painted again later shows a seam).
+test('a label that stops changing its colour is painted again from its bitmap, as a whole repaint draws it', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone' });
+  const differ = await page.evaluate(async () => {
+    const { Painter, F, ITEM_WORDS } = await import('./js/painter.js');
+    const canvas = document.createElement('canvas');
+    canvas.width = 379; canvas.height = 674;
+    const painter = new Painter(canvas);
+    const frame = (grey) => {
+      const words = new Uint32Array(ITEM_WORDS), floats = new Float32Array(words.buffer);
+      words[F.kind] = 2; words[F.textLength] = 10; words[F.alignment] = 4; words[F.flags] = 2;
+      floats[F.width] = 400; floats[F.height] = 100; floats[F.fontSize] = 60;
+      floats[F.a] = 400; floats[F.d] = 100; floats[F.e] = 540; floats[F.f] = 960;
+      floats.set([grey, grey, 1, 1], F.color);
+      painter.paint(1, words, floats, () => 'PLAY AGAIN', 1);
+      return painter.check().differ;
+    };
+    // white, then fading to grey over two frames, then held
+    return [frame(1), frame(0.8), frame(0.6), frame(0.6), frame(0.6)];
+  });
+  assert(differ.every((d) => d === 0), `pixels differing from a whole repaint, frame by frame: ${differ.join(', ')}`);
+  assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+  await context.close();
+});
+
 // Clicks, with the mouse, the reachable button whose object path matches.
 async function clickButton(page, pathPattern) {
   const deadline = Date.now() + 15000;

@@ -52,10 +52,8 @@ export function stageFit(width, height) {
   return { scale, ox: (width - STAGE_W * scale) / 2, oy: (height - STAGE_H * scale) / 2 };
 }
 
-// Frames an item's size holds before its art is made at exactly that size (see paint), and how
-// many items a frame may have theirs made.
+// Frames an item's size holds before its art is made at exactly that size (see paint).
 const SETTLE = 4;
-const EXACT_MAKES = 1;
 
 const css = (r, g, b, a = 1) => `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
 
@@ -94,6 +92,11 @@ export class Painter {
     // label bitmaps to make in idle time, and the label styles they were queued for
     this.labelAhead = [];
     this.labelStyles = new Set();
+    // items' art at their exact size to make in idle time, and what is queued (see makeExactAhead)
+    this.exactAhead = [];
+    this.exactQueued = new Set();
+    this.exactMade = new Set();
+    this.scratch = null;
     // What the canvas shows, item by item: it keeps its pixels between frames, so a frame paints
     // again only where an item differs from the last frame's.
     this.shownKey = '';
@@ -266,10 +269,10 @@ export class Painter {
     const n = count * ITEM_WORDS;
     const next = { count, words: words.slice(0, n), sprites: new Array(count), texts: new Array(count), exact: new Uint8Array(count), still: new Uint8Array(count), held: new Uint8Array(count), recoloured: new Uint8Array(count), boxes: new Array(count) };
     const dirty = [], low = [], high = [];
+    let budget = 1; // new labels given their exact bitmap in this frame
     if (this.layer && (all || count < this.layer.count)) this.layer = null;
     let unchanged = -1; // how many items from the bottom are as they were
     let above = 0; // the items from here up are as they were
-    let budget = EXACT_MAKES; // exact art made this frame
     for (let i = 0; i < count; i++) {
       const o = i * ITEM_WORDS;
       const image = words[o + F.kind] === KIND_IMAGE;
@@ -295,7 +298,8 @@ export class Painter {
       // settle a frame or three apart, so that a hand coming to rest does not make all its art
       // in one frame. A new label is taken to stay put.
       let still = image ? 0 : 255;
-      if (i < old.count && old.sprites[i] === sprite && old.texts[i] === text && (old.words[o + F.kind] === KIND_IMAGE) === image) {
+      const known = i < old.count && old.sprites[i] === sprite && old.texts[i] === text && (old.words[o + F.kind] === KIND_IMAGE) === image;
+      if (known) {
         const ow = new Float32Array(old.words.buffer, o * 4, ITEM_WORDS);
         let keeps = Math.round(Math.hypot(ow[F.a], ow[F.b]) * S) === Math.round(Math.hypot(floats[o + F.a], floats[o + F.b]) * S) &&
           Math.round(Math.hypot(ow[F.c], ow[F.d]) * S) === Math.round(Math.hypot(floats[o + F.c], floats[o + F.d]) * S);
@@ -310,15 +314,23 @@ export class Painter {
       // frames the item has been as it is (a turned one then gets a bitmap: see paintItem)
       next.held[i] = same ? Math.min(255, old.held[i] + 1) : 0;
       let exact = still >= SETTLE + (i & 3) ? 1 : 0;
-      // Art at an item's exact size costs glyphs or a scaled face to make: one item a frame gets
-      // its, the others keep to their size steps a frame or two more (what each item was
-      // drawn from is kept with it, so a part painted again matches).
-      if (exact && !(i < old.count && old.exact[i] === 1) && !this.exactReady(o, image, sprite, text, words, floats, S, dpr)) {
-        if (budget > 0) budget--;
-        else exact = 0;
+      // Art at an item's exact size costs glyphs, a scaled face or a bake to make: it is made
+      // in idle time, and the item keeps to its size steps until it is there (what each item
+      // was drawn from is kept with it, so a part painted again matches). A label new in this
+      // frame is drawn from something made now anyway: one a frame gets its exact bitmap.
+      if (exact && !(i < old.count && old.exact[i] === 1)) {
+        const key = this.exactKey(o, image, sprite, text, words, floats, S, dpr);
+        if (!this.exactMade.has(key) && !this.exactReady(o, image, sprite, text, words, floats, S, dpr)) {
+          if (!known && budget > 0) budget--;
+          else {
+            this.makeExactAhead(key, i, next, words, S, fit, dpr, bx);
+            exact = 0;
+          }
+        }
       }
       next.exact[i] = exact;
-      if (all || (same && exact === old.exact[i])) continue;
+      // a label that stops changing its colour is drawn from a bitmap again, no longer as glyphs
+      if (all || (same && exact === old.exact[i] && next.recoloured[i] === old.recoloured[i])) continue;
       if (unchanged < 0) unchanged = i;
       above = i + 1;
       // the layer below is mended where its own items changed
@@ -403,12 +415,53 @@ export class Painter {
     return (this.top = top);
   }
 
-  // Makes art ahead of need while idle time lasts (timeLeft: ms); true while some is left.
-  prepare(timeLeft) {
-    while (this.labelAhead.length && timeLeft() > 4) this.labelAhead.shift()();
-    return this.cards.prepare(timeLeft) || this.labelAhead.length > 0;
+  // What item i's art at its exact size is known by: a label's bitmap key, or the sprite, its
+  // size in device pixels and its tint.
+  exactKey(o, image, sprite, text, words, floats, S, dpr) {
+    if (!image) return this.labelKey(o, words, floats, S, dpr, text);
+    const pxW = Math.round(Math.hypot(floats[o + F.a], floats[o + F.b]) * S), pxH = Math.round(Math.hypot(floats[o + F.c], floats[o + F.d]) * S);
+    return `${sprite}|${pxW}x${pxH}|${floats[o + F.color]},${floats[o + F.color + 1]},${floats[o + F.color + 2]}`;
   }
-  hasAhead() { return this.cards.ahead.length > 0 || this.labelAhead.length > 0; }
+
+  // Queues the making of item i's art at its exact size for idle time, once: the item is
+  // painted into a scratch canvas from a copy of its record, which leaves the art in the caches.
+  makeExactAhead(key, i, next, words, S, fit, dpr, bx) {
+    if (this.exactQueued.has(key)) return;
+    this.exactQueued.add(key);
+    const o = i * ITEM_WORDS;
+    const copy = words.slice(o, o + ITEM_WORDS);
+    // its art does not depend on its opacity or fill (one fading in may be clear now)
+    const floats = new Float32Array(copy.buffer);
+    floats[F.color + 3] = 1;
+    floats[F.fillAmount] = 1;
+    const one = { count: 1, words: copy, sprites: [next.sprites[i]], texts: [next.texts[i]], exact: Uint8Array.of(1), still: Uint8Array.of(255), held: Uint8Array.of(0), recoloured: Uint8Array.of(0), boxes: [bx] };
+    const area = bx ? (bx[2] - bx[0]) * (bx[3] - bx[1]) : 0;
+    let at = this.exactAhead.findIndex((t) => t.area < area);
+    if (at < 0) at = this.exactAhead.length;
+    this.exactAhead.splice(at, 0, { area, make: () => {
+      this.exactQueued.delete(key);
+      if (this.exactMade.size > 4000) this.exactMade.clear();
+      this.exactMade.add(key);
+      if (!this.scratch) this.scratch = makeCanvas(1, 1).getContext('2d');
+      const { painted } = this.stats;
+      this.paintItem(this.scratch, 0, one, copy, floats, S, fit, dpr);
+      this.stats.painted = painted;
+    } });
+  }
+
+  // Makes art ahead of need while idle time lasts (timeLeft: ms); true while some is left.
+  // While frames keep the page busy (a panel fading in) there is seldom more than a few ms:
+  // the size steps come while there is any, and at least one item's exact art (the largest
+  // first) each time.
+  prepare(timeLeft) {
+    // the size steps an item in motion comes to next, then the art items at rest wait for
+    this.sprites.prepare(timeLeft, 2);
+    if (this.exactAhead.length && timeLeft() > 1) this.exactAhead.shift().make();
+    while (this.exactAhead.length && timeLeft() > 4) this.exactAhead.shift().make();
+    while (this.labelAhead.length && timeLeft() > 4) this.labelAhead.shift()();
+    return this.cards.prepare(timeLeft) || this.labelAhead.length > 0 || this.exactAhead.length > 0 || this.sprites.stepsAhead.length > 0;
+  }
+  hasAhead() { return this.cards.ahead.length > 0 || this.labelAhead.length > 0 || this.exactAhead.length > 0 || this.sprites.stepsAhead.length > 0; }
 
   // The opacity of item i when it is a plain black rectangle over the whole stage, else -1.
   veilOf(i, words, floats, strings) {
@@ -430,12 +483,22 @@ export class Painter {
     const o = i * ITEM_WORDS;
     const a = floats[o + F.a], b = floats[o + F.b], c = floats[o + F.c], d = floats[o + F.d];
     if (turned && !((Math.abs(b) < 1e-6 && Math.abs(c) < 1e-6) || (Math.abs(a) < 1e-6 && Math.abs(d) < 1e-6))) return true;
-    if (next.words[o + F.kind] !== KIND_IMAGE) return false;
+    if (next.words[o + F.kind] !== KIND_IMAGE) return this.glyphsDrawn(i, next, floats);
     if (floats[o + F.fillAmount] < 1) return true;
     const sprite = next.sprites[i];
     if (!this.sprites.flat.has(sprite)) return false;
     if (sprite === '' || sprite === 'white') return floats[o + F.b] !== 0 || floats[o + F.c] !== 0;
     return true;
+  }
+
+  // Whether label i is drawn as glyphs, not from a bitmap (see paintKind): their dark edge is
+  // stroked as a path.
+  glyphsDrawn(i, next, floats) {
+    const o = i * ITEM_WORDS;
+    if (next.exact[i] === 1 || !next.texts[i]) return false;
+    if (next.recoloured[i]) return true;
+    const kx = Math.hypot(floats[o + F.a], floats[o + F.b]) / floats[o + F.width], ky = Math.hypot(floats[o + F.c], floats[o + F.d]) / floats[o + F.height];
+    return !(floats[o + F.fontSize] * ky > 0) || Math.abs(kx - ky) > 1e-3 * ky;
   }
 
   // Grows the rects (merged, whole device pixels) until each item cut by the clip that one of

@@ -31,6 +31,13 @@ function bucket(px) {
 
 const rect = (ctx, w, h, t) => { ctx.fillStyle = t.fill; ctx.fillRect(-w / 2, -h / 2, w, h); };
 
+// The size step i quarter-octaves from the step b (a value of bucket), or 0 below the least.
+function nextStep(b, i) {
+  if (!i) return b;
+  const s = Math.round(Math.pow(2, Math.round(Math.log2(b) * 4) / 4 + i / 4));
+  return s >= 8 && s <= bucket(2600) ? s : 0;
+}
+
 // Art baked into a canvas may spill this far past its rectangle (shadows, glows), per side, as a
 // fraction of the rectangle's width and height.
 const PAD = 0.25;
@@ -64,6 +71,9 @@ export class SpritePainter {
     this.cards = cards;
     this.unknown = new Set();
     this.cache = new Map();
+    // size steps to bake in idle time (see paintBaked), and their keys
+    this.stepsAhead = [];
+    this.stepsQueued = new Set();
     this.spills = new Map();
     // painted each frame: (ctx, w, h, tint) => void
     this.flat = new Map(Object.entries({ '': rect, white: rect, ...PANEL_SHAPES, ...TABLE_SHAPES }));
@@ -136,32 +146,70 @@ export class SpritePainter {
     return [left, top, right - left, bottom - top];
   }
 
+  // Baked art is found by name, size in device pixels and, for a painter that takes one, tint.
+  bakedKey(name, fn, bw, bh, tint) { return `${name}|${bw}x${bh}|${fn.length < 4 ? '' : tint.key}`; }
+
+  // Paints the art of a w x h item into a canvas, bw x bh device pixels and its margin, and
+  // keeps it under key.
+  bake(key, name, fn, w, h, bw, bh, tint) {
+    const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
+    const canvas = makeCanvas(cw, ch);
+    const c = canvas.getContext('2d');
+    c.translate(cw / 2, ch / 2);
+    c.scale(bw / w, bh / h);
+    fn(c, w, h, tint, { w: bw, h: bh }, this.cards);
+    const baked = { canvas, art: this.measureSpill(name, canvas, bw, bh) };
+    if (this.cache.size > 1000) this.cache.clear(); // a size storm (resizing) must not grow without end
+    this.cache.set(key, baked);
+    return baked;
+  }
+
+  // Makes size steps ahead while idle time lasts (timeLeft: ms, at least `least` of it left for
+  // each); true while some are left.
+  prepare(timeLeft, least = 4) {
+    while (this.stepsAhead.length && timeLeft() > least) this.stepsAhead.shift()();
+    return this.stepsAhead.length > 0;
+  }
+
   paintBaked(ctx, name, fn, w, h, pxW, pxH, tint, exact) {
     const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW), bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
-    // by name, size in device pixels and, for a painter that takes one, tint
-    const key = `${name}|${bw}x${bh}|${fn.length < 4 ? '' : tint.key}`;
+    const key = this.bakedKey(name, fn, bw, bh, tint);
     let baked = this.cache.get(key);
     if (!baked) {
-      const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
-      const canvas = makeCanvas(cw, ch);
-      const c = canvas.getContext('2d');
-      c.translate(cw / 2, ch / 2);
-      c.scale(bw / w, bh / h);
-      fn(c, w, h, tint, { w: bw, h: bh }, this.cards);
-      baked = { canvas, art: this.measureSpill(name, canvas, bw, bh) };
-      if (this.cache.size > 600) this.cache.clear(); // a size storm (resizing) must not grow without end
-      this.cache.set(key, baked);
+      baked = this.bake(key, name, fn, w, h, bw, bh, tint);
+      // An item that grows, shrinks or turns edge-on goes on through the size steps next to
+      // this one: they are made in idle time, before it gets there.
+      if (!exact) {
+        for (const [i, j] of [[1, 0], [-1, 0], [0, 1], [0, -1], [1, 1], [-1, -1]]) {
+          const sw = nextStep(bw, i), sh = nextStep(bh, j);
+          const k = this.bakedKey(name, fn, sw, sh, tint);
+          if (sw && sh && !this.cache.has(k) && !this.stepsQueued.has(k)) {
+            this.stepsQueued.add(k);
+            this.stepsAhead.push(() => {
+              this.stepsQueued.delete(k);
+              if (!this.cache.has(k)) this.bake(k, name, fn, w, h, sw, sh, tint);
+            });
+          }
+        }
+      }
     }
     const kx = w / bw, ky = h / bh, { canvas } = baked;
     blit(ctx, canvas, -canvas.width / 2 * kx, -canvas.height / 2 * ky, kx, ky, baked.art);
   }
 
-  // Whether a card's face is made at exactly pxW x pxH (other art is cheap to make, or made
-  // once for all sizes of a step).
+  // Whether a sprite's art is made at exactly pxW x pxH: a card's face or baked art (shapes
+  // are filled each frame).
   exactReady(sprite, r, g, b, pxW, pxH) {
     const card = cardKey(sprite);
-    if (!card) return true;
-    return this.cards.has(card, pxH, isWhite(r, g, b) ? null : [r, g, b], Math.max(1, Math.round(pxW)));
+    if (card) return this.cards.has(card, pxH, isWhite(r, g, b) ? null : [r, g, b], Math.max(1, Math.round(pxW)));
+    const bw = Math.max(1, Math.round(pxW)), bh = Math.max(1, Math.round(pxH));
+    const tint = { key: isWhite(r, g, b) ? 'w' : `${q8(r)}${q8(g)}${q8(b)}` };
+    const parts = this.parts.get(sprite);
+    const names = parts ? parts.map(([part]) => part) : [sprite];
+    return names.every((name) => {
+      const fn = this.baked.get(name);
+      return !fn || this.cache.has(this.bakedKey(name, fn, bw, bh, tint));
+    });
   }
 
   // r, g, b: the item's tint; style: a gradient (over the tint) when the item has one; exact:
