@@ -455,8 +455,8 @@ export class Painter {
   // first) each time.
   prepare(timeLeft) {
     // the size steps an item in motion comes to next, then the art items at rest wait for
-    this.sprites.prepare(timeLeft, 2);
-    if (this.exactAhead.length && timeLeft() > 1) this.exactAhead.shift().make();
+    this.sprites.prepare(timeLeft, 3);
+    if (this.exactAhead.length && timeLeft() > 2) this.exactAhead.shift().make();
     while (this.exactAhead.length && timeLeft() > 4) this.exactAhead.shift().make();
     while (this.labelAhead.length && timeLeft() > 4) this.labelAhead.shift()();
     return this.cards.prepare(timeLeft) || this.labelAhead.length > 0 || this.exactAhead.length > 0 || this.sprites.stepsAhead.length > 0;
