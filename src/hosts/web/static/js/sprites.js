@@ -22,6 +22,8 @@ import { css, makeCanvas } from './sprites/shapes.js';
 
 const isWhite = (r, g, b) => r > 0.995 && g > 0.995 && b > 0.995;
 const q8 = (x) => Math.round(Math.max(0, Math.min(1, x)) * 8);
+// what baked art that takes a tint is told apart by: white, or each channel in eighths
+const tintKey = (r, g, b) => (isWhite(r, g, b) ? 'w' : `${q8(r)}${q8(g)}${q8(b)}`);
 
 // Size bucket in device pixels: quarter-octave steps.
 function bucket(px) {
@@ -203,7 +205,7 @@ export class SpritePainter {
     const card = cardKey(sprite);
     if (card) return this.cards.has(card, pxH, isWhite(r, g, b) ? null : [r, g, b], Math.max(1, Math.round(pxW)));
     const bw = Math.max(1, Math.round(pxW)), bh = Math.max(1, Math.round(pxH));
-    const tint = { key: isWhite(r, g, b) ? 'w' : `${q8(r)}${q8(g)}${q8(b)}` };
+    const tint = { key: tintKey(r, g, b) };
     const parts = this.parts.get(sprite);
     const names = parts ? parts.map(([part]) => part) : [sprite];
     return names.every((name) => {
@@ -216,7 +218,7 @@ export class SpritePainter {
   // the item keeps its size in pixels, so its art is made at that size.
   paint(ctx, sprite, r, g, b, style, w, h, pxW, pxH, exact = false) {
     const white = isWhite(r, g, b);
-    const tint = { r, g, b, white, fill: style || css(r, g, b), key: white ? 'w' : `${q8(r)}${q8(g)}${q8(b)}` };
+    const tint = { r, g, b, white, fill: style || css(r, g, b), key: tintKey(r, g, b) };
     const flat = this.flat.get(sprite);
     if (flat) { flat(ctx, w, h, tint); return; }
     const parts = this.parts.get(sprite);
