@@ -491,8 +491,8 @@ export class Painter {
     return true;
   }
 
-  // Whether label i is drawn as glyphs, not from a bitmap (see paintKind): their dark edge is
-  // stroked as a path.
+  // Whether label i is drawn as glyphs, not from a bitmap: while its colour changes or it is
+  // stretched (paintKind draws it so; their dark edge is stroked as a path, see cutByClip).
   glyphsDrawn(i, next, floats) {
     const o = i * ITEM_WORDS;
     if (next.exact[i] === 1 || !next.texts[i]) return false;
@@ -700,12 +700,11 @@ export class Painter {
       const alignment = words[o + F.alignment];
       const r = floats[o + F.color], g = floats[o + F.color + 1], bl = floats[o + F.color + 2];
       if (next.exact[i] !== 1) {
-        const kx = Math.hypot(a, b) * S / w, ky = Math.hypot(c, d) * S / h;
+        const ky = Math.hypot(c, d) * S / h;
         // Growing or shrinking: from a bitmap made at the next quarter-octave step of its font's
         // pixel size and scaled down, as the hand's labels are while it changes its spacing.
         // Glyphs, when its colour changes or it is stretched (a bitmap would be made each frame).
-        const px = given * ky;
-        if (next.recoloured[i] || !(px > 0) || Math.abs(kx - ky) > 1e-3 * ky) {
+        if (this.glyphsDrawn(i, next, floats)) {
           this.paintText(ctx, text, this.textSize(text, given, minSize, bold, w, h), bold, alignment, w, h, r, g, bl);
           return;
         }
