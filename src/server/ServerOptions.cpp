@@ -127,6 +127,13 @@ const std::vector<Flag>& Flags() {
              return !v.empty();
          },
          [](const ServerOptions&) { return std::string("none"); }},
+        {"lobby-secret-file",
+         "file holding the secret every server of the cluster keys the lobby's names with (its first line)",
+         [](ServerOptions& o, const std::string& v) {
+             o.front.lobbySecretFile = v;
+             return !v.empty();
+         },
+         [](const ServerOptions&) { return std::string("the Redis password"); }},
         {"public-url", "ws:// or wss:// address other servers send movers to (cluster only)",
          [](ServerOptions& o, const std::string& v) {
              o.front.publicUrl = v;

@@ -15,6 +15,10 @@ struct FakeLobby : server::LobbyHooks {
         searches.push_back({conn, search, key});
         return reachable;
     }
+    bool SearchOrList(ConnId conn, std::uint64_t search, const std::string& key, const server::LobbyRoom&) override {
+        searches.push_back({conn, search, key});
+        return reachable;
+    }
     bool CheckTicket(ConnId conn, std::uint64_t search, const std::string& ticket) override {
         searches.push_back({conn, search, ticket});
         return reachable;

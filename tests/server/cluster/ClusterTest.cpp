@@ -1,158 +1,14 @@
 // Several room servers with one lobby in Redis: moves between servers, their tickets, and the faults a
 // cluster must survive (a server killed, Redis gone and back). Everything on loopback, bounded in time.
-#include <gtest/gtest.h>
-#include <hiredis/hiredis.h>
-
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <memory>
-#include <string>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
+#include "cluster/ClusterHarness.h"
 #include "platform/native/WebSocketTransport.h"
 #include "platform/network/NetworkClient.h"
-#include "platform/network/Protocol.h"
-#include "server/tools/RedisProcess.h"
-#include "support/ServerProcess.h"
-#include "support/TestClient.h"
 
 namespace vex::server::test {
 namespace {
-
-using Json = TestClient::Json;
-using namespace std::chrono_literals;
-namespace msg = net::msg;
-
-constexpr int kLobbyTtlSeconds = 2;
-
-// Polls until `done` holds; false when the time ran out.
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds within = 6000ms) {
-    const auto end = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
-
-// A Redis of the test's own and the servers that share it.
-class Cluster {
-public:
-    explicit Cluster(int servers) {
-        std::string error;
-        if (!redis_.Start(64, error)) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        for (int i = 0; i < servers; ++i) AddServer();
-    }
-
-    ServerProcess& AddServer(const std::vector<std::string>& extra = {}) {
-        ServerProcess::Options options;
-        options.args = {"--redis",          "127.0.0.1:" + std::to_string(redis_.Port()),
-                        "--lobby-ttl",      std::to_string(kLobbyTtlSeconds),
-                        "--ticket-seconds", "3"};
-        options.args.insert(options.args.end(), extra.begin(), extra.end());
-        servers_.push_back(std::make_unique<ServerProcess>(options));
-        const std::size_t want = servers_.size();
-        EXPECT_TRUE(Eventually([&] { return Count("vex:server:*") >= static_cast<long long>(want); }))
-            << "server did not join the lobby:\n"
-            << servers_.back()->Log();
-        return *servers_.back();
-    }
-
-    ServerProcess& Server(std::size_t i) { return *servers_[i]; }
-    RedisProcess& Redis() { return redis_; }
-
-    // Keys matching a pattern (-1 when Redis does not answer).
-    long long Count(const std::string& pattern) {
-        timeval timeout{1, 0};
-        redisContext* c = redisConnectWithTimeout("127.0.0.1", redis_.Port(), timeout);
-        long long n = -1;
-        if (c != nullptr && c->err == 0 && !password.empty()) {
-            if (auto* auth = static_cast<redisReply*>(redisCommand(c, "AUTH %s", password.c_str())))
-                freeReplyObject(auth);
-        }
-        if (c != nullptr && c->err == 0) {
-            auto* reply = static_cast<redisReply*>(redisCommand(c, "KEYS %s", pattern.c_str()));
-            if (reply != nullptr && reply->type == REDIS_REPLY_ARRAY) n = static_cast<long long>(reply->elements);
-            if (reply != nullptr) freeReplyObject(reply);
-        }
-        if (c != nullptr) redisFree(c);
-        return n;
-    }
-
-    // Makes Redis ask for a password from now on.
-    void RequirePassword(const std::string& secret) {
-        timeval timeout{1, 0};
-        redisContext* c = redisConnectWithTimeout("127.0.0.1", redis_.Port(), timeout);
-        ASSERT_TRUE(c != nullptr && c->err == 0);
-        if (auto* r = static_cast<redisReply*>(redisCommand(c, "CONFIG SET requirepass %s", secret.c_str())))
-            freeReplyObject(r);
-        redisFree(c);
-        password = secret;
-    }
-    std::string password;
-
-private:
-    RedisProcess redis_;
-    std::vector<std::unique_ptr<ServerProcess>> servers_;
-};
-
-const Json kProps = {{"mode", "classic"}};
-
-std::unique_ptr<TestClient> Connected(std::uint16_t port) {
-    auto client = std::make_unique<TestClient>();
-    EXPECT_TRUE(client->Connect(port) && client->Hello()) << "port " << port;
-    return client;
-}
-
-// Creates a room with one listed property; its name.
-std::string Create(TestClient& client, int max) {
-    EXPECT_TRUE(client.SendMessage(
-        Json{{"t", msg::kCreate}, {"max", max}, {"props", kProps}, {"lobby", Json::array({"mode"})}}));
-    Json joined;
-    EXPECT_TRUE(client.WaitFor(msg::kJoined, joined));
-    return joined.value("room", std::string());
-}
-
-// The answer to a join-random or a ticket: joined, move or joinRandomFailed.
-Json ReadAnswer(TestClient& client) {
-    Json m;
-    while (client.ReadMessage(m)) {
-        const std::string t = m.value("t", "");
-        if (t == msg::kJoined || t == msg::kMove || t == msg::kJoinRandomFailed) return m;
-    }
-    return Json{{"t", "nothing"}};
-}
-
-Json JoinRandom(TestClient& client) {
-    EXPECT_TRUE(client.SendMessage(Json{{"t", msg::kJoinRandom}, {"props", kProps}}));
-    return ReadAnswer(client);
-}
-
-std::uint16_t PortOf(const std::string& url) {
-    const auto colon = url.rfind(':');
-    return static_cast<std::uint16_t>(std::stoi(url.substr(colon + 1)));
-}
-
-// Presents a ticket on the server at `port`: joined or joinRandomFailed.
-Json PresentTicket(std::uint16_t port, const std::string& ticket, std::unique_ptr<TestClient>& holder) {
-    holder = Connected(port);
-    EXPECT_TRUE(holder->SendMessage(Json{{"t", msg::kJoinTicket}, {"ticket", ticket}}));
-    return ReadAnswer(*holder);
-}
-
-bool RpcFlows(TestClient& from, TestClient& to) {
-    if (!from.SendMessage(
-            Json{{"t", msg::kRpc}, {"view", 1}, {"name", "Tick"}, {"target", 0}, {"args", Json::array()}}))
-        return false;
-    Json m;
-    return to.WaitFor(msg::kRpc, m);
-}
 
 // Two servers race for the last seat of a room on a third: exactly one player gets a ticket, the other
 // is told to look elsewhere and makes a room on its own server. The ticket holds only once, only there.
@@ -203,14 +59,29 @@ TEST(Cluster, LastSeatGoesToOneMoverAndTicketsAreSingleUse) {
         EXPECT_EQ(answer.value("code", ""), net::err::kBadTicket) << test.what << ": " << answer.dump();
     }
 
-    // A ticket for one server is used up, and refused, on another.
+    // A ticket presented on a server other than the seat's is refused there and changes nothing in
+    // the lobby: the room keeps its free seat and the held one, and the ticket still seats its holder.
     auto seeker = Connected(cluster.Server(1).Port());
     const Json toLoser = JoinRandom(*seeker);  // the loser's room is the open one now
     ASSERT_EQ(toLoser["t"], msg::kMove) << toLoser.dump();
-    std::unique_ptr<TestClient> wrong;
-    EXPECT_EQ(PresentTicket(cluster.Server(1).Port(), toLoser["ticket"], wrong).value("code", ""),
-              net::err::kBadTicket);
-    EXPECT_EQ(PresentTicket(PortOf(toLoser["url"]), toLoser["ticket"], wrong).value("code", ""), net::err::kBadTicket);
+    const std::vector<std::string> open = cluster.Keys("vex:room:*");
+    ASSERT_EQ(open.size(), 1u);
+    const std::string id = open[0].substr(std::string("vex:room:").size());
+    const auto lobbyState = [&] {
+        const auto free = cluster.Command({"HGET", open[0], "free"});
+        const auto held = cluster.Command({"ZCARD", "vex:held:" + id});
+        return std::string(free && free->str != nullptr ? free->str : "?") + "/" +
+               std::to_string(held ? held->integer : -1);
+    };
+    EXPECT_EQ(lobbyState(), "1/1");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::unique_ptr<TestClient> wrong;
+        EXPECT_EQ(PresentTicket(cluster.Server(1).Port(), toLoser["ticket"], wrong).value("code", ""),
+                  net::err::kBadTicket);
+    }
+    EXPECT_EQ(lobbyState(), "1/1");
+    std::unique_ptr<TestClient> right;
+    EXPECT_EQ(PresentTicket(PortOf(toLoser["url"]), toLoser["ticket"], right)["t"], msg::kJoined);
 }
 
 // Serial matching holds across servers: the oldest fitting room wins over a newer one on the same server.
