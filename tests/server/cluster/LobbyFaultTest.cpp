@@ -1,0 +1,361 @@
+// The lobby in Redis against what goes wrong: two servers asking at one instant, a stalled Redis, a
+// frozen server, entries written into Redis by someone else, a Redis that wants a password, and what
+// reading Redis tells. Each on loopback with a Redis and servers of its own, bounded in time.
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <latch>
+#include <mutex>
+#include <numeric>
+
+#include "cluster/ClusterHarness.h"
+#include "server/ClusterLobby.h"
+
+namespace vex::server::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// A ClusterLobby in this process, as a server's would be, with its answers collected.
+class InProcessLobby {
+public:
+    InProcessLobby(std::uint16_t redisPort, const std::string& url, double ttlSeconds = 3) {
+        ClusterLobby::Settings settings;
+        settings.redisPort = redisPort;
+        settings.publicUrl = url;
+        settings.ttlSeconds = ttlSeconds;
+        lobby_ = std::make_unique<ClusterLobby>(
+            settings, [](std::function<void()> call) { call(); },
+            [this](ConnId conn, std::uint64_t search, const LobbyAnswer& answer) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                answers_.push_back({conn, search, answer, Clock::now()});
+            },
+            [](ConnId, std::uint64_t, const std::string&) {}, [](const std::string&) {});
+        EXPECT_TRUE(Eventually([&] { return lobby_->Reachable(); })) << "the lobby did not reach Redis";
+    }
+    ClusterLobby& operator*() { return *lobby_; }
+    ClusterLobby* operator->() { return lobby_.get(); }
+
+    struct Answered {
+        ConnId conn;
+        std::uint64_t search;
+        LobbyAnswer answer;
+        Clock::time_point at;
+    };
+    std::vector<Answered> Answers() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answers_;
+    }
+    std::size_t AnswerCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answers_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Answered> answers_;
+    std::unique_ptr<ClusterLobby> lobby_;
+};
+
+LobbyRoom MadeRoom(const std::string& name, std::vector<std::string> keys, int free = 3) {
+    LobbyRoom room;
+    room.name = name;
+    room.gameVersion = "1.2";
+    room.maxPlayers = 4;
+    room.freeSeats = free;
+    room.keys = std::move(keys);
+    return room;
+}
+
+// Two servers that make a room for the same request at the same instant: the lookup and the listing are
+// one step in Redis, so exactly one room is listed and the other asker is sent to it.
+TEST(Lobby, JoinOrCreateAtOneInstantListsOneRoom) {
+    Cluster cluster(0);
+    InProcessLobby a(cluster.Redis().Port(), "ws://127.0.0.1:1/ws");
+    InProcessLobby b(cluster.Redis().Port(), "ws://127.0.0.1:2/ws");
+    constexpr int kRounds = 30;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string key = "request " + std::to_string(round);
+        std::latch start(2);
+        std::thread first([&] {
+            start.arrive_and_wait();
+            EXPECT_TRUE(a->SearchOrList(1, round, key, MadeRoom("room-a" + std::to_string(round), {key})));
+        });
+        std::thread second([&] {
+            start.arrive_and_wait();
+            EXPECT_TRUE(b->SearchOrList(2, round, key, MadeRoom("room-b" + std::to_string(round), {key})));
+        });
+        first.join();
+        second.join();
+        ASSERT_TRUE(Eventually([&] {
+            return a.AnswerCount() == static_cast<std::size_t>(round + 1) &&
+                   b.AnswerCount() == static_cast<std::size_t>(round + 1);
+        }));
+        const LobbyAnswer x = a.Answers().back().answer;
+        const LobbyAnswer y = b.Answers().back().answer;
+        const bool aListed = x.kind == LobbyAnswer::Kind::Local;
+        const LobbyAnswer& mover = aListed ? y : x;
+        EXPECT_NE(aListed, y.kind == LobbyAnswer::Kind::Local) << "round " << round;
+        EXPECT_EQ(mover.kind, LobbyAnswer::Kind::Move) << "round " << round;
+        EXPECT_EQ(mover.url, aListed ? "ws://127.0.0.1:1/ws" : "ws://127.0.0.1:2/ws");
+        const auto listed = cluster.Command({"ZCARD", "vex:lobby:" + ClusterLobby::RequestKey(key, "")});
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(listed->integer, 1) << "round " << round;
+    }
+}
+
+// Redis stopped (SIGSTOP) for 15 s: every server notices within a deadline and matches on its own,
+// never says Redis answers while it does not, and a room made and removed during the stall is not
+// in the lobby after it (what a stalled Redis finds in abandoned sockets does nothing).
+TEST(Lobby, StalledRedisLeavesNoGhostRooms) {
+    Cluster cluster(2);
+    auto keeper = Connected(cluster.Server(0).Port());
+    Create(*keeper, 4);
+    ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 1; }));
+
+    ASSERT_EQ(::kill(cluster.Redis().Pid(), SIGSTOP), 0);
+    const auto stalled = Clock::now();
+    {
+        auto passer = Connected(cluster.Server(1).Port());
+        Create(*passer, 4);
+        ASSERT_TRUE(passer->SendMessage(Json{{"t", msg::kLeave}}));
+        Json left;
+        EXPECT_TRUE(passer->WaitFor(msg::kLeft, left));
+    }
+    // Join-random goes on, answered by the server's own rooms within the deadline of a Redis call.
+    auto seeker = Connected(cluster.Server(0).Port());
+    const auto asked = Clock::now();
+    const Json answer = JoinRandom(*seeker);
+    EXPECT_NE(answer["t"], "nothing");
+    EXPECT_LT(SecondsSince(asked), 2.5);
+    std::this_thread::sleep_until(stalled + 15s);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(cluster.Server(i).Log().find("answers again"), std::string::npos) << cluster.Server(i).Log();
+    }
+
+    ASSERT_EQ(::kill(cluster.Redis().Pid(), SIGCONT), 0);
+    EXPECT_TRUE(Eventually([&] {
+        return cluster.Server(0).Log().find("answers again") != std::string::npos &&
+               cluster.Server(1).Log().find("answers again") != std::string::npos;
+    })) << cluster.Server(1).Log();
+    // For two expiries after the resume, only the kept room is ever listed, and it is listed again.
+    long long most = 0;
+    const auto resumed = Clock::now();
+    while (SecondsSince(resumed) < 2.0 * kLobbyTtlSeconds) {
+        most = std::max(most, cluster.Count("vex:room:*"));
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(most, 1);
+    EXPECT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 1; }));
+}
+
+// A server frozen (SIGSTOP) stops renewing its key: moves skip its rooms within a heartbeat period,
+// long before its rooms' entries expire.
+TEST(Lobby, FrozenServerIsSkippedWithinAHeartbeat) {
+    constexpr int kTtl = 3;  // heartbeat every second
+    Cluster cluster(2, kTtl);
+    auto host = Connected(cluster.Server(1).Port());
+    Create(*host, 16);
+    ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 1; }));
+    auto seeker = Connected(cluster.Server(0).Port());
+    ASSERT_EQ(JoinRandom(*seeker)["t"], msg::kMove);
+
+    ASSERT_EQ(::kill(cluster.Server(1).Pid(), SIGSTOP), 0);
+    const auto frozen = Clock::now();
+    double skipped = -1;
+    while (SecondsSince(frozen) < kTtl + 1) {
+        if (JoinRandom(*seeker)["t"] != msg::kMove) {
+            skipped = SecondsSince(frozen);
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    ::kill(cluster.Server(1).Pid(), SIGCONT);
+    std::printf("frozen server skipped by moves %.2f s after SIGSTOP (lobby TTL %d s)\n", skipped, kTtl);
+    EXPECT_GE(skipped, 0);
+    EXPECT_LT(skipped, 2.0);  // the entry itself lives 3 s after the last renewal
+}
+
+// Entries written into Redis by someone else: rooms of a server that never registered, and a room of a
+// real server carrying another address. No move ever names anything but a live server's own URL.
+TEST(Lobby, PoisonedRoomEntriesNeverSendPlayersAway) {
+    Cluster cluster(2);
+    auto host = Connected(cluster.Server(1).Port());
+    Create(*host, 4);
+    ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 1; }));
+    const std::string real = cluster.Keys("vex:room:*").at(0);
+    const auto lists = cluster.Command({"HGET", real, "lists"});
+    const auto server = cluster.Command({"HGET", real, "server"});
+    ASSERT_TRUE(lists && lists->str != nullptr && server && server->str != nullptr);
+    const std::string bad = "ws://127.0.0.1:9/ws";
+    const std::string strangers = "00000000000000aa";
+    const std::vector<std::string> poisoned = {strangers + "/room-1", std::string(server->str) + "/room-999"};
+    for (const std::string& id : poisoned) {
+        const std::string owner = id.substr(0, id.find('/'));
+        cluster.Command({"HSET", "vex:room:" + id, "server", owner, "url", bad, "free", "3", "max", "4", "version",
+                         "1.2", "lists", lists->str});
+        std::string text = lists->str;
+        for (std::size_t at = 0; at < text.size(); at += 17) {
+            cluster.Command({"ZADD", "vex:lobby:" + text.substr(at, 16), "1", id});
+        }
+    }
+    const std::string url = "ws://127.0.0.1:" + std::to_string(cluster.Server(1).Port()) + "/ws";
+    for (int i = 0; i < 3; ++i) {
+        auto seeker = Connected(cluster.Server(0).Port());
+        const Json answer = JoinRandom(*seeker);
+        ASSERT_EQ(answer["t"], msg::kMove) << answer.dump();
+        EXPECT_EQ(answer["url"], url);
+    }
+}
+
+// A Redis that wants a password: a server without one says so plainly, never claims to have joined,
+// and serves its own rooms. Reading Redis with the password shows no private-room code: the lobby's
+// names are keyed hashes, and yet a code typed on another server finds its room.
+TEST(Lobby, PasswordsAndHashedCodes) {
+    Cluster cluster(0);
+    cluster.RequirePassword("lobby-s3cret");
+    char dir[] = "/tmp/vex-lobby-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/password";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fputs("lobby-s3cret\n", f);
+    std::fclose(f);
+
+    ServerProcess::Options options;
+    options.args = {"--redis", "127.0.0.1:" + std::to_string(cluster.Redis().Port())};
+    ServerProcess without(options);
+    EXPECT_TRUE(Eventually([&] { return without.Log().find("NOAUTH") != std::string::npos; })) << without.Log();
+    EXPECT_EQ(without.Log().find("joined the lobby"), std::string::npos) << without.Log();
+    {
+        auto host = Connected(without.Port());
+        Create(*host, 2);
+        auto guest = Connected(without.Port());
+        EXPECT_EQ(JoinRandom(*guest)["t"], msg::kJoined);
+    }
+
+    cluster.AddServer({"--redis-password-file", file});
+    cluster.AddServer({"--redis-password-file", file});
+    const std::string code = "QX7Z2A";
+    const Json props = {{"mode", "private"}, {"code", code}};
+    auto host = Connected(cluster.Server(0).Port());
+    ASSERT_TRUE(host->SendMessage(
+        Json{{"t", msg::kCreate}, {"max", 2}, {"props", props}, {"lobby", Json::array({"mode", "code"})}}));
+    Json joined;
+    ASSERT_TRUE(host->WaitFor(msg::kJoined, joined));
+    ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 1; }));
+
+    std::string everything;
+    for (const std::string& key : cluster.Keys("*")) {
+        everything += key + "\n";
+        const auto type = cluster.Command({"TYPE", key});
+        const std::string kind = type && type->str != nullptr ? type->str : "";
+        const auto dump = kind == "string" ? cluster.Command({"GET", key})
+                          : kind == "hash" ? cluster.Command({"HGETALL", key})
+                                           : cluster.Command({"ZRANGE", key, "0", "-1"});
+        if (dump && dump->str != nullptr) everything += std::string(dump->str, dump->len) + "\n";
+        for (std::size_t i = 0; dump && i < dump->elements; ++i) {
+            if (dump->element[i]->str != nullptr) everything += std::string(dump->element[i]->str) + "\n";
+        }
+    }
+    EXPECT_EQ(everything.find(code), std::string::npos) << everything;
+    EXPECT_NE(everything.find("vex:lobby:"), std::string::npos) << everything;
+
+    auto friendOf = Connected(cluster.Server(1).Port());
+    ASSERT_TRUE(friendOf->SendMessage(Json{{"t", msg::kJoinRandom}, {"props", props}}));
+    const Json move = ReadAnswer(*friendOf);
+    ASSERT_EQ(move["t"], msg::kMove) << move.dump();
+    std::unique_ptr<TestClient> mover;
+    EXPECT_EQ(PresentTicket(PortOf(move["url"]), move["ticket"], mover).value("room", ""), joined["room"]);
+    std::remove(file.c_str());
+    ::rmdir(dir);
+}
+
+// Figure: honest join-random answers beside 5,000 attacker rooms on each of two servers (each room
+// under 32 lists of its own), over several heartbeats. Printed; asserted only against a full stall.
+TEST(Lobby, FloodFigureHonestSearchesBesideManyRooms) {
+    constexpr int kRoomsPerServer = 5000;
+    Cluster cluster(0);
+    InProcessLobby a(cluster.Redis().Port(), "ws://127.0.0.1:1/ws");
+    InProcessLobby b(cluster.Redis().Port(), "ws://127.0.0.1:2/ws");
+    for (int i = 0; i < kRoomsPerServer; ++i) {
+        for (InProcessLobby* lobby : {&a, &b}) {
+            std::vector<std::string> keys;
+            for (int k = 0; k < 32; ++k) keys.push_back("bait " + std::to_string(i) + "/" + std::to_string(k));
+            (*lobby)->RoomListed(MadeRoom("room-" + std::to_string(i + 1), std::move(keys)));
+        }
+    }
+    const std::string honest = "honest request";
+    b->RoomListed(MadeRoom("room-honest", {honest}, 200));
+    ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 2 * kRoomsPerServer + 1; }, 30s));
+
+    // Searches on both servers every 10 ms for four heartbeats (renewals of every room and list among them).
+    std::vector<Clock::time_point> sent;
+    const auto start = Clock::now();
+    for (std::uint64_t n = 0; SecondsSince(start) < 4.0; ++n) {
+        sent.push_back(Clock::now());
+        InProcessLobby& on = n % 2 == 0 ? a : b;
+        ASSERT_TRUE(on->Search(1, n, honest)) << "the lobby stopped answering";
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(Eventually([&] { return a.AnswerCount() + b.AnswerCount() == sent.size(); }));
+    std::vector<double> ms;
+    for (InProcessLobby* lobby : {&a, &b}) {
+        for (const auto& answered : lobby->Answers()) {
+            ms.push_back(std::chrono::duration<double, std::milli>(answered.at - sent[answered.search]).count());
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    const double p50 = ms[ms.size() / 2], p99 = ms[ms.size() * 99 / 100];
+    std::printf(
+        "lobby flood: %d attacker rooms per server on 2 servers, %zu honest searches: p50 %.2f ms, "
+        "p99 %.2f ms, max %.2f ms\n",
+        kRoomsPerServer, ms.size(), p50, p99, ms.back());
+    EXPECT_LT(p99, 1000);
+}
+
+// Figure: the server heap one listed 12 KB create costs, in a cluster and alone (/status heapBytes).
+TEST(Lobby, MemoryFigureOfAListedRoom) {
+    constexpr int kRooms = 40;
+    Cluster cluster(1);
+    ServerProcess alone(ServerProcess::Options{});
+    const auto heap = [](std::uint16_t port) {
+        TestClient status;
+        if (!status.Connect(port)) return -1.0;
+        const std::string answer = status.HttpExchange("GET /status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        const auto at = answer.find("\"heapBytes\":");
+        return at == std::string::npos ? -1.0 : std::atof(answer.c_str() + at + 12);
+    };
+    Json props = Json::object();
+    for (int i = 0; i < 12; ++i) props["p" + std::to_string(i)] = std::string(1000, static_cast<char>('a' + i));
+    const Json create = {
+        {"t", msg::kCreate}, {"max", 4}, {"props", props}, {"lobby", Json::array({"p0", "p1", "p2", "p3"})}};
+    ASSERT_GT(create.dump().size(), 12000u);
+    for (auto [port, name] : {std::pair{cluster.Server(0).Port(), "in a cluster"}, std::pair{alone.Port(), "alone"}}) {
+        std::vector<std::unique_ptr<TestClient>> hosts;
+        hosts.push_back(Connected(port));  // the connection's own memory is not the room's
+        std::this_thread::sleep_for(300ms);
+        const double before = heap(port);
+        for (int i = 0; i < kRooms; ++i) {
+            auto host = Connected(port);
+            Json c = create;
+            c["props"]["p0"] = std::string(999, 'a') + static_cast<char>('A' + i % 26);  // rooms of their own
+            ASSERT_TRUE(host->SendMessage(c));
+            Json joined;
+            ASSERT_TRUE(host->WaitFor(msg::kJoined, joined));
+            hosts.push_back(std::move(host));
+        }
+        if (port == cluster.Server(0).Port()) {
+            ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == kRooms; }));
+        }
+        std::this_thread::sleep_for(300ms);
+        const double after = heap(port);
+        ASSERT_GT(before, 0);
+        std::printf("memory: one listed 12 KB create costs %.1f KB of heap %s (connection included)\n",
+                    (after - before) / kRooms / 1024, name);
+    }
+}
+
+}  // namespace
+}  // namespace vex::server::test
