@@ -549,6 +549,7 @@ void ClusterLobby::Answer(Request& request) {
         const RedisConnection::Reply reply =
             Eval(kSearchScript, {"vex:lobby:" + hash_.Hex(request.text)}, std::move(args), "a search");
         const std::string kind = Status(reply.get());
+        answer.searched = kind == "none";  // looked, and found no seat nobody holds
         if (kind == "local" && reply->elements >= 2) {
             const std::string id = Text(reply->element[1]);
             if (id.rfind(serverId_ + "/", 0) == 0) {

@@ -31,6 +31,10 @@ struct LobbyAnswer {
     std::string room;    // Local: the room's name
     std::string url;     // Move: the server to move to
     std::string ticket;  // Move: what the client presents there
+    // Nothing: true when the lobby looked and found no room with a seat nobody holds; this server
+    // then seats no one in its own rooms either (it does not know which of their seats are held for
+    // movers). False when it could not look: this server's rooms decide.
+    bool searched = false;
 };
 
 class LobbyHooks {

@@ -1,11 +1,25 @@
 // Several room servers with one lobby in Redis: moves between servers, their tickets, and the faults a
 // cluster must survive (a server killed, Redis gone and back). Everything on loopback, bounded in time.
-#include <cstdio>
-#include <unistd.h>
+#include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 
-#include "cluster/ClusterHarness.h"
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
 #include "platform/native/WebSocketTransport.h"
 #include "platform/network/NetworkClient.h"
+#include "platform/network/Protocol.h"
+#include "server/tools/RedisProcess.h"
+#include "support/ServerProcess.h"
+#include "support/TestClient.h"
+
+#include "cluster/ClusterHarness.h"
 
 namespace vex::server::test {
 namespace {
