@@ -139,7 +139,7 @@ bool ClusterLobby::Search(ConnId conn, std::uint64_t search, const std::string& 
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (requests_.size() >= kMaxWaitingRequests) return false;
-        requests_.push_back({false, conn, search, key});
+        requests_.push_back({false, conn, search, key, std::nullopt});
     }
     wake_.notify_one();
     return true;
@@ -150,7 +150,18 @@ bool ClusterLobby::CheckTicket(ConnId conn, std::uint64_t search, const std::str
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (requests_.size() >= kMaxWaitingRequests) return false;
-        requests_.push_back({true, conn, search, ticket});
+        requests_.push_back({true, conn, search, ticket, std::nullopt});
+    }
+    wake_.notify_one();
+    return true;
+}
+
+bool ClusterLobby::SearchOrList(ConnId conn, std::uint64_t search, const std::string& key, const LobbyRoom& created) {
+    if (!reachable_) return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (requests_.size() >= kMaxWaitingRequests) return false;
+        requests_.push_back({false, conn, search, key, created});
     }
     wake_.notify_one();
     return true;
@@ -356,6 +367,8 @@ void ClusterLobby::Answer(const Request& request) {
             reply.reset(static_cast<redisReply*>(redisCommand(
                 redis_, "EVAL %s 1 %b %b %b %b %b", kSearchScript, list.data(), list.size(), serverId_.data(),
                 serverId_.size(), ticket.data(), ticket.size(), life.data(), life.size(), depth.data(), depth.size())));
+            // A nil reply: the script looked and found no seat nobody holds.
+            answer.searched = reply && reply->type == REDIS_REPLY_NIL;
             if (reply && reply->type == REDIS_REPLY_ARRAY && reply->elements >= 2) {
                 const std::string kind(reply->element[0]->str, reply->element[0]->len);
                 const std::string id(reply->element[1]->str, reply->element[1]->len);
@@ -377,6 +390,18 @@ void ClusterLobby::Answer(const Request& request) {
             const std::string id(reply->str, reply->len);
             // A ticket for a seat on another server is used up here, and refused.
             if (id.rfind(serverId_ + "/", 0) == 0) room = id.substr(serverId_.size() + 1);
+        }
+    }
+    if (request.created && redis_ != nullptr && answer.kind == LobbyAnswer::Kind::Nothing && answer.searched) {
+        // Nothing older anywhere: the room made for the request is listed now (the lookup and this
+        // listing are two steps here; between servers a burst may still open two rooms).
+        Listing listing{*request.created, LobbyTimeMs()};
+        std::vector<std::vector<std::string>> commands;
+        Publish(listing.room.name, listing, commands);
+        if (redis_ != nullptr && Pipeline(commands)) {
+            rooms_[listing.room.name] = listing;
+            answer.kind = LobbyAnswer::Kind::Local;
+            answer.room = listing.room.name;
         }
     }
     const ConnId conn = request.conn;

@@ -56,6 +56,7 @@ public:
     void RoomUnlisted(const std::string& name) override;
     bool Search(ConnId conn, std::uint64_t search, const std::string& key) override;
     bool CheckTicket(ConnId conn, std::uint64_t search, const std::string& ticket) override;
+    bool SearchOrList(ConnId conn, std::uint64_t search, const std::string& key, const LobbyRoom& created) override;
 
     // The lobby's name for a join-random request (what follows "vex:lobby:").
     static std::string RequestKey(const std::string& requestText);
@@ -70,6 +71,7 @@ private:
         ConnId conn = 0;
         std::uint64_t search = 0;
         std::string text;  // the request key or the ticket
+        std::optional<LobbyRoom> created;  // a join-or-create: listed when the search finds nothing
     };
 
     void Run();

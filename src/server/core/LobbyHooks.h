@@ -31,6 +31,10 @@ struct LobbyAnswer {
     std::string room;    // Local: the room's name
     std::string url;     // Move: the server to move to
     std::string ticket;  // Move: what the client presents there
+    // Nothing: true when the lobby looked and found no room with a seat nobody holds; this server
+    // then seats no one in its own rooms either (it does not know which of their seats are held for
+    // movers). False when it could not look: this server's rooms decide.
+    bool searched = false;
 };
 
 class LobbyHooks {
@@ -43,6 +47,11 @@ public:
     // Find the oldest room for `key` across the servers. False when the lobby cannot answer now; the
     // core then matches on this server alone.
     virtual bool Search(ConnId conn, std::uint64_t search, const std::string& key) = 0;
+    // Find the oldest room for `key` across the servers and, when there is none, list `created` (a room
+    // this server has just made for the request, not listed yet) in the same atomic step. Answers
+    // through RoomCore::SearchDone: Local with created.name when the new room was listed. False when
+    // the lobby cannot answer now; the core then matches on this server alone.
+    virtual bool SearchOrList(ConnId conn, std::uint64_t search, const std::string& key, const LobbyRoom& created) = 0;
     // Redeem a ticket for a seat on this server. False when the lobby cannot answer now.
     virtual bool CheckTicket(ConnId conn, std::uint64_t search, const std::string& ticket) = 0;
 };

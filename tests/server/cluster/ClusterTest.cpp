@@ -409,7 +409,8 @@ TEST(Cluster, LoadToolSeatsEveryPlayerAcrossTheCluster) {
         }
         EXPECT_EQ(::pclose(p), 0);
     }
-    ASSERT_EQ(runs.size(), 2u);
+    // Spread out on one server and on three, then in bursts asking at one instant.
+    ASSERT_EQ(runs.size(), 4u);
     for (const Json& run : runs) {
         EXPECT_EQ(run["seated"], 80) << run.dump();
         EXPECT_GE(run["rooms"].get<int>(), 20) << run.dump();
@@ -417,6 +418,9 @@ TEST(Cluster, LoadToolSeatsEveryPlayerAcrossTheCluster) {
     }
     EXPECT_EQ(runs[0]["moved"], 0);
     EXPECT_GT(runs[1]["moved"].get<int>(), 0);
+    // One server answers each request in its order: a burst fills every room.
+    EXPECT_EQ(runs[2]["burst"], 64);
+    EXPECT_EQ(runs[2]["rooms"], 20) << runs[2].dump();
 }
 
 }  // namespace
