@@ -264,14 +264,21 @@ void NetworkClient::OnMove(const Json& m) {
     if (state_ != ClientState::JoiningRoom) return;
     const std::string url = Str(m, "url"), ticket = Str(m, "ticket");
     const bool socketAddress = url.rfind("ws://", 0) == 0 || url.rfind("wss://", 0) == 0;
-    const bool allowed = !joinRequest_.contains("create") || movesLeft_-- > 0;
-    if (!socketAddress || ticket.empty() || !allowed || !transport_.Retarget(url)) {
+    const bool orCreate = joinRequest_.contains("create");
+    if (orCreate && movesLeft_-- <= 0) {
+        // Sent on again and again and never seated (the lobby is behind the rooms): this server
+        // alone answers the join-or-create, so the player is seated here.
+        Log("moved " + std::to_string(kMaxMovesPerJoin) + " times without a seat: asking this server alone");
+        Json here = joinRequest_;
+        here["here"] = true;
+        SendMessage(here);
+        return;
+    }
+    if (!socketAddress || ticket.empty() || !transport_.Retarget(url)) {
         // Not followed. This is no "no room" (a seat exists, held for us elsewhere): the game is told
         // the join failed for this reason and does not open a room of its own for it.
         state_ = ClientState::ConnectedToMasterServer;
-        const std::string text = !allowed ? "moved " + std::to_string(kMaxMovesPerJoin) +
-                                                " times without a seat: the cluster's lobby is out of step"
-                                          : "cannot follow a move to " + (url.empty() ? std::string("no address") : url);
+        const std::string text = "cannot follow a move to " + (url.empty() ? std::string("no address") : url);
         Log(text);
         Notify([&](NetworkListener& l) { l.OnJoinRandomFailed(err::kMoveFailed, text); });
         return;

@@ -450,7 +450,10 @@ void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
             return Refuse(id, c, msg::kCreate, err::kMalformed, "create must be a map of max, props and lobby");
         RoomPlan plan;
         if (!ReadRoomPlan(id, c, *create, plan)) return;
-        return JoinOrCreate(id, c, max, *expected, std::move(plan));
+        bool here = false;
+        if (m.contains("here") && !ProtocolCodec::ReadBool(m, "here", here))
+            return Refuse(id, c, msg::kJoinRandom, err::kMalformed, "here must be a bool");
+        return JoinOrCreate(id, c, max, *expected, std::move(plan), here);
     }
     if (lobby_ != nullptr && SearchLobby(id, c, max, *expected)) return;
     MatchLocally(id, c, max, *expected);
@@ -496,9 +499,10 @@ void RoomRegistry::MatchLocally(ConnId id, Connection& c, std::int64_t max, cons
 
 // Join-or-create: a fitting room is joined, or the described one is made, in one step of the
 // server's order of messages, so that players arriving together are seated together.
-void RoomRegistry::JoinOrCreate(ConnId id, Connection& c, std::int64_t max, const Json& expected, RoomPlan plan) {
+void RoomRegistry::JoinOrCreate(ConnId id, Connection& c, std::int64_t max, const Json& expected, RoomPlan plan,
+                                bool here) {
     std::string key;
-    if (lobby_ == nullptr || !RequestKey(c, max, expected, true, key)) {
+    if (lobby_ == nullptr || here || !RequestKey(c, max, expected, true, key)) {
         if (Room* room = FindLocal(c, max, expected, true)) return JoinRoom(id, c, *room);
         if (Room* room = MakeRoom(id, std::move(plan), c.gameVersion, true)) JoinRoom(id, c, *room);
         return;

@@ -86,7 +86,8 @@ private:
     bool ReadRoomPlan(ConnId id, Connection& c, Json& m, RoomPlan& out);
     // Makes an empty room (answers createFailed at the room cap: null).
     Room* MakeRoom(ConnId id, RoomPlan plan, const std::string& version, bool joinOrCreate);
-    void JoinOrCreate(ConnId id, Connection& c, std::int64_t max, const Json& expected, RoomPlan plan);
+    // `here`: this server's rooms alone, without asking the shared lobby.
+    void JoinOrCreate(ConnId id, Connection& c, std::int64_t max, const Json& expected, RoomPlan plan, bool here);
     void DropHeldRoom(std::uint64_t search, bool wasListed);
 
     // The shared lobby (RoomRegistryLobby.cpp).
