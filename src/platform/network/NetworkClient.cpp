@@ -8,6 +8,9 @@ namespace vex::net {
 namespace {
 
 constexpr std::size_t kRecordsPerStreamMessage = 32;
+// A join-or-create whose held seat is gone when it arrives asks again on the new server; a cluster
+// that keeps sending it on is given up after this many moves.
+constexpr int kMaxMovesPerJoin = 3;
 
 std::string Str(const Json& m, const char* key) {
     std::string_view v;
@@ -73,6 +76,7 @@ bool NetworkClient::Connect(std::string_view gameVersion) {
     disconnectNotifyPending_ = false;
     opened_ = false;
     moveTicket_.clear();
+    ticketSent_ = false;
     connectClockPending_ = true;
     lastPingSent_ = -1e9;
     pingMs_ = 0;
@@ -182,6 +186,7 @@ void NetworkClient::HandleMessage(const Json& m) {
             // The server we moved to: take the held seat; the game only sees its join-random go on.
             SendMessage(Json{{"t", msg::kJoinTicket}, {"ticket", moveTicket_}});
             moveTicket_.clear();
+            ticketSent_ = true;
             return;
         }
         if (state_ != ClientState::ConnectingToMasterServer) return;
@@ -193,9 +198,18 @@ void NetworkClient::HandleMessage(const Json& m) {
     } else if (t == msg::kMove) {
         OnMove(m);
     } else if (t == msg::kJoinRandomFailed || t == msg::kCreateFailed) {
+        const std::string code = Str(m, "code"), text = Str(m, "msg");
+        const bool afterMove = ticketSent_;
+        ticketSent_ = false;
+        if (afterMove && state_ == ClientState::JoiningRoom && t == msg::kJoinRandomFailed &&
+            joinRequest_.contains("create") && (code == err::kNoMatch || code == err::kBadTicket)) {
+            // The seat we moved for went meanwhile: this server answers the same join-or-create.
+            Log("the seat held for the move is gone (" + text + "): asking this server");
+            SendMessage(joinRequest_);
+            return;
+        }
         if (state_ == ClientState::JoiningRoom || state_ == ClientState::CreatingRoom)
             state_ = ClientState::ConnectedToMasterServer;
-        const std::string code = Str(m, "code"), text = Str(m, "msg");
         Log(std::string(t) + ": " + text);
         if (t == msg::kJoinRandomFailed) {
             Notify([&](NetworkListener& l) { l.OnJoinRandomFailed(code, text); });
@@ -250,12 +264,23 @@ void NetworkClient::OnMove(const Json& m) {
     if (state_ != ClientState::JoiningRoom) return;
     const std::string url = Str(m, "url"), ticket = Str(m, "ticket");
     const bool socketAddress = url.rfind("ws://", 0) == 0 || url.rfind("wss://", 0) == 0;
+    const bool orCreate = joinRequest_.contains("create");
+    if (orCreate && movesLeft_-- <= 0) {
+        // Sent on again and again and never seated (the lobby is behind the rooms): this server
+        // alone answers the join-or-create, so the player is seated here.
+        Log("moved " + std::to_string(kMaxMovesPerJoin) + " times without a seat: asking this server alone");
+        Json here = joinRequest_;
+        here["here"] = true;
+        SendMessage(here);
+        return;
+    }
     if (!socketAddress || ticket.empty() || !transport_.Retarget(url)) {
-        // Not followed: as if nothing fitted, so the game goes on as after any failed join-random.
+        // Not followed. This is no "no room" (a seat exists, held for us elsewhere): the game is told
+        // the join failed for this reason and does not open a room of its own for it.
         state_ = ClientState::ConnectedToMasterServer;
         const std::string text = "cannot follow a move to " + (url.empty() ? std::string("no address") : url);
         Log(text);
-        Notify([&](NetworkListener& l) { l.OnJoinRandomFailed(err::kNoMatch, text); });
+        Notify([&](NetworkListener& l) { l.OnJoinRandomFailed(err::kMoveFailed, text); });
         return;
     }
     Log("moving to " + url + " for a seat");
@@ -269,6 +294,7 @@ void NetworkClient::OnMove(const Json& m) {
 void NetworkClient::OnJoined(const Json& m) {
     if (state_ != ClientState::JoiningRoom && state_ != ClientState::CreatingRoom) return;
     ResetRoom();
+    ticketSent_ = false;
     room_.name = Str(m, "room");
     room_.maxPlayers = Int32(m, "max");
     localActor_ = Int32(m, "actor");
@@ -321,9 +347,33 @@ bool NetworkClient::JoinRandomRoom(const NetProperties& expectedProperties, int 
         return false;
     }
     state_ = ClientState::JoiningRoom;
-    SendMessage(Json{{"t", msg::kJoinRandom},
-                     {"props", ProtocolCodec::WriteProperties(expectedProperties)},
-                     {"max", expectedMaxPlayers}});
+    joinRequest_ = Json{{"t", msg::kJoinRandom},
+                        {"props", ProtocolCodec::WriteProperties(expectedProperties)},
+                        {"max", expectedMaxPlayers}};
+    ticketSent_ = false;
+    SendMessage(joinRequest_);
+    return true;
+}
+
+bool NetworkClient::JoinOrCreateRoom(const NetProperties& expectedProperties, int expectedMaxPlayers,
+                                     const RoomOptions& create) {
+    if (state_ != ClientState::ConnectedToMasterServer) {
+        Log("join-or-create ignored: " + std::string(StateName()) + ", not connected outside a room");
+        return false;
+    }
+    state_ = ClientState::JoiningRoom;
+    Json lobby = Json::array();
+    for (const auto& n : create.lobbyProperties) lobby.push_back(n);
+    joinRequest_ = Json{{"t", msg::kJoinRandom},
+                        {"props", ProtocolCodec::WriteProperties(expectedProperties)},
+                        {"max", expectedMaxPlayers},
+                        {"create",
+                         Json{{"max", create.maxPlayers},
+                              {"props", ProtocolCodec::WriteProperties(create.customProperties)},
+                              {"lobby", std::move(lobby)}}}};
+    ticketSent_ = false;
+    movesLeft_ = kMaxMovesPerJoin;
+    SendMessage(joinRequest_);
     return true;
 }
 

@@ -93,6 +93,8 @@ inline constexpr const char* kNotReady = "notReady";  // a message before hello
 inline constexpr const char* kSearching = "searching";
 // A move ticket that is unknown, used, expired or for another server.
 inline constexpr const char* kBadTicket = "badTicket";
+// The client's own (never sent by a server): a move it could not or would not follow.
+inline constexpr const char* kMoveFailed = "moveFailed";
 }  // namespace err
 
 }  // namespace vex::net

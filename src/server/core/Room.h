@@ -42,6 +42,9 @@ struct Room {
     std::vector<BufferedCall> buffer;  // server order
     std::size_t bufferedBytes = 0;     // memory of the buffer: bytes plus kBufferedCallOverhead per call
     bool indexed = false;              // listed among the joinable rooms
+    // Made by a join-or-create: found only by join-or-creates (and a plain join-random only finds
+    // rooms made by create), so a join-or-create cannot walk private-room codes.
+    bool joinOrCreate = false;
     // What join-random compares, interned: the game version and the (lobby name, value) pairs, sorted.
     std::uint32_t versionId = 0;
     std::vector<std::uint32_t> matchPairs;

@@ -9,6 +9,9 @@
 namespace vex::server {
 namespace {
 
+// How long a room made for a join-or-create waits for the lobby's answer at most.
+constexpr double kHeldRoomSeconds = 30;
+
 using net::Json;
 using net::ProtocolCodec;
 namespace msg = net::msg;
@@ -198,6 +201,12 @@ void RoomRegistry::Tick(double now) {
             id, it->second, code,
             code == net::CloseCode::IdleTimeout ? "idle timeout: nothing received" : "handshake timeout: no hello");
     }
+    // A room made for a join-or-create whose lobby search never came back is not kept for ever.
+    std::vector<std::uint64_t> stale;
+    for (const auto& [search, held] : heldRooms_) {
+        if (now - held.since > kHeldRoomSeconds) stale.push_back(search);
+    }
+    for (const std::uint64_t search : stale) DropHeldRoom(search, true);
     // An address whose newest failure has left the window is forgotten.
     for (auto it = failedJoins_.begin(); it != failedJoins_.end();) {
         if (it->second.empty() || now - it->second.back() >= settings_.failedJoinWindowSeconds)
@@ -413,7 +422,10 @@ bool RoomRegistry::MayTryJoin(const std::string& peer, double* waitSeconds) {
 void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
     if (c.room != nullptr) return Refuse(id, c, msg::kJoinRandom, err::kAlreadyInRoom, "already in a room");
     if (c.search != 0) return Refuse(id, c, msg::kJoinRandom, err::kSearching, "a join-random is still being answered");
-    const bool limited = settings_.maxFailedJoinsPerAddress > 0 && !c.peer.empty();
+    const auto create = m.find("create");
+    const bool orCreate = create != m.end();
+    // Only joins by code can fail, so only they are limited: a join-or-create always ends in a room.
+    const bool limited = !orCreate && settings_.maxFailedJoinsPerAddress > 0 && !c.peer.empty();
     double wait = 0;
     if (limited && !MayTryJoin(c.peer, &wait)) {
         const int seconds = static_cast<int>(std::ceil(wait));
@@ -433,14 +445,24 @@ void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
             return Refuse(id, c, msg::kJoinRandom, err::kLimit, why);
         expected = &*it;
     }
+    if (orCreate) {
+        if (!create->is_object())
+            return Refuse(id, c, msg::kCreate, err::kMalformed, "create must be a map of max, props and lobby");
+        RoomPlan plan;
+        if (!ReadRoomPlan(id, c, *create, plan)) return;
+        bool here = false;
+        if (m.contains("here") && !ProtocolCodec::ReadBool(m, "here", here))
+            return Refuse(id, c, msg::kJoinRandom, err::kMalformed, "here must be a bool");
+        return JoinOrCreate(id, c, max, *expected, std::move(plan), here);
+    }
     if (lobby_ != nullptr && SearchLobby(id, c, max, *expected)) return;
     MatchLocally(id, c, max, *expected);
 }
 
-void RoomRegistry::MatchLocally(ConnId id, Connection& c, std::int64_t max, const Json& expected) {
+Room* RoomRegistry::FindLocal(const Connection& c, std::int64_t max, const Json& expected, bool orCreate) {
     // One lookup: the rooms indexed under this version, size and set of pairs, oldest first. A value
     // no room lists, or more pairs than a room can list, matches nothing.
-    const std::uint32_t version = Lookup("v" + c.gameVersion);
+    const std::uint32_t version = Lookup((orCreate ? "o" : "v") + c.gameVersion);
     bool possible = version != 0 && expected.size() <= settings_.maxLobbyNames;
     std::vector<std::uint32_t> pairs;
     std::string key;
@@ -449,67 +471,124 @@ void RoomRegistry::MatchLocally(ConnId id, Connection& c, std::int64_t max, cons
         possible = pair != 0;
         pairs.push_back(pair);
     }
-    if (possible) {
-        std::sort(pairs.begin(), pairs.end());
-        const auto found = joinable_.find(IndexKey(version, static_cast<int>(max), pairs.data(), pairs.size()));
-        if (found != joinable_.end() && !found->second.empty()) return JoinRoom(id, c, *found->second.begin()->second);
-    }
+    if (!possible) return nullptr;
+    std::sort(pairs.begin(), pairs.end());
+    const auto found = joinable_.find(IndexKey(version, static_cast<int>(max), pairs.data(), pairs.size()));
+    if (found == joinable_.end() || found->second.empty()) return nullptr;
+    return found->second.begin()->second;
+}
+
+void RoomRegistry::CountFailedJoin(const Connection& c) {
     // A join that found no room counts towards its address's limit (codes cannot be walked).
-    if (settings_.maxFailedJoinsPerAddress > 0 && !c.peer.empty()) {
-        std::deque<double>& times = failedJoins_[c.peer];
-        times.push_back(now_);
-        // Only the newest failures can matter.
-        while (times.size() > settings_.maxFailedJoinsPerAddress) times.pop_front();
+    if (settings_.maxFailedJoinsPerAddress == 0 || c.peer.empty()) return;
+    std::deque<double>& times = failedJoins_[c.peer];
+    times.push_back(now_);
+    // Only the newest failures can matter.
+    while (times.size() > settings_.maxFailedJoinsPerAddress) times.pop_front();
+}
+
+void RoomRegistry::AnswerNoMatch(ConnId id, Connection& c, const char* text) {
+    CountFailedJoin(c);
+    Deliver(id, Pack(Json{{"t", msg::kJoinRandomFailed}, {"code", err::kNoMatch}, {"msg", text}}));
+}
+
+void RoomRegistry::MatchLocally(ConnId id, Connection& c, std::int64_t max, const Json& expected) {
+    if (Room* room = FindLocal(c, max, expected, false)) return JoinRoom(id, c, *room);
+    AnswerNoMatch(id, c, "no open room matches");
+}
+
+// Join-or-create: a fitting room is joined, or the described one is made, in one step of the
+// server's order of messages, so that players arriving together are seated together.
+void RoomRegistry::JoinOrCreate(ConnId id, Connection& c, std::int64_t max, const Json& expected, RoomPlan plan,
+                                bool here) {
+    std::string key;
+    if (lobby_ == nullptr || here || !RequestKey(c, max, expected, true, key)) {
+        if (Room* room = FindLocal(c, max, expected, true)) return JoinRoom(id, c, *room);
+        if (Room* room = MakeRoom(id, std::move(plan), c.gameVersion, true)) JoinRoom(id, c, *room);
+        return;
     }
-    Deliver(id, Pack(Json{{"t", msg::kJoinRandomFailed}, {"code", err::kNoMatch}, {"msg", "no open room matches"}}));
+    // In a cluster the room is made first, unlisted, and the lobby lists it only if no server has an
+    // older one for the request, in the same step: two servers never open a room for one burst.
+    Room* room = MakeRoom(id, std::move(plan), c.gameVersion, true);
+    if (room == nullptr) return;
+    LobbyRoom created = Listing(*room);
+    created.freeSeats = room->maxPlayers - 1;  // the asker's seat
+    c.search = nextSearch_++;
+    c.pending = Json{{"max", max}, {"props", expected}, {"create", true}};
+    heldRooms_[c.search] = HeldRoom{room->seq, now_};
+    if (lobby_->SearchOrList(id, c.search, key, created)) return;
+    // The lobby cannot answer: this server alone decides.
+    heldRooms_.erase(c.search);
+    c.search = 0;
+    c.pending = nullptr;
+    if (Room* older = FindLocal(c, max, expected, true)) {
+        RemoveRoom(*room);
+        return JoinRoom(id, c, *older);
+    }
+    JoinRoom(id, c, *room);
+}
+
+bool RoomRegistry::ReadRoomPlan(ConnId id, Connection& c, Json& m, RoomPlan& out) {
+    std::int64_t max = 0;
+    if (m.contains("max") && (!ProtocolCodec::ReadInt(m, "max", max) || max < 0 || max > 255)) {
+        Refuse(id, c, msg::kCreate, err::kMalformed, "max must be an int from 0 (server limit) to 255");
+        return false;
+    }
+    if (max == 0 || max > settings_.maxPlayersPerRoom) max = settings_.maxPlayersPerRoom;
+    out.max = max;
+    std::string why;
+    if (auto it = m.find("props"); it != m.end()) {
+        if (!ProtocolCodec::CheckProperties(*it, limits_, why)) {
+            Refuse(id, c, msg::kCreate, err::kLimit, why);
+            return false;
+        }
+        out.props = std::move(*it);
+    }
+    if (const auto it = m.find("lobby"); it != m.end()) {
+        if (!it->is_array() || it->size() > settings_.maxLobbyNames) {
+            Refuse(id, c, msg::kCreate, err::kLimit,
+                   "lobby must be an array of at most " + std::to_string(settings_.maxLobbyNames) + " names");
+            return false;
+        }
+        for (const auto& name : *it) {
+            if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
+                name.get_ref<const std::string&>().size() > settings_.maxNameBytes) {
+                Refuse(id, c, msg::kCreate, err::kLimit,
+                       "lobby names must be strings of 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
+                return false;
+            }
+            out.lobby.push_back(name.get_ref<const std::string&>());
+        }
+    }
+    return true;
 }
 
 void RoomRegistry::OnCreate(ConnId id, Connection& c, Json& m) {
     if (c.room != nullptr) return Refuse(id, c, msg::kCreate, err::kAlreadyInRoom, "already in a room");
     if (c.search != 0) return Refuse(id, c, msg::kCreate, err::kSearching, "a join-random is still being answered");
-    std::int64_t max = 0;
-    if (m.contains("max") && (!ProtocolCodec::ReadInt(m, "max", max) || max < 0 || max > 255)) {
-        return Refuse(id, c, msg::kCreate, err::kMalformed, "max must be an int from 0 (server limit) to 255");
-    }
-    if (max == 0 || max > settings_.maxPlayersPerRoom) max = settings_.maxPlayersPerRoom;
-    std::string why;
-    Json props = Json::object();
-    if (auto it = m.find("props"); it != m.end()) {
-        if (!ProtocolCodec::CheckProperties(*it, limits_, why)) return Refuse(id, c, msg::kCreate, err::kLimit, why);
-        props = std::move(*it);
-    }
-    std::vector<std::string> lobby;
-    if (const auto it = m.find("lobby"); it != m.end()) {
-        if (!it->is_array() || it->size() > settings_.maxLobbyNames) {
-            return Refuse(id, c, msg::kCreate, err::kLimit,
-                          "lobby must be an array of at most " + std::to_string(settings_.maxLobbyNames) + " names");
-        }
-        for (const auto& name : *it) {
-            if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
-                name.get_ref<const std::string&>().size() > settings_.maxNameBytes) {
-                return Refuse(
-                    id, c, msg::kCreate, err::kLimit,
-                    "lobby names must be strings of 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
-            }
-            lobby.push_back(name.get_ref<const std::string&>());
-        }
-    }
+    RoomPlan plan;
+    if (!ReadRoomPlan(id, c, m, plan)) return;
+    if (Room* room = MakeRoom(id, std::move(plan), c.gameVersion, false)) JoinRoom(id, c, *room);
+}
+
+Room* RoomRegistry::MakeRoom(ConnId id, RoomPlan plan, const std::string& version, bool joinOrCreate) {
     if (rooms_.size() >= settings_.maxRooms) {
         Log("create refused for conn " + std::to_string(id) + ": room cap " + std::to_string(settings_.maxRooms) +
             " reached");
         Deliver(
             id,
             Pack(Json{{"t", msg::kCreateFailed}, {"code", err::kServerFull}, {"msg", "server full: too many rooms"}}));
-        return;
+        return nullptr;
     }
     auto room = std::make_unique<Room>();
     room->seq = nextRoomSeq_++;
     room->name = "room-" + std::to_string(room->seq);
-    room->gameVersion = c.gameVersion;
-    room->maxPlayers = static_cast<int>(max);
-    room->properties = std::move(props);
-    room->lobbyNames = std::move(lobby);
-    room->versionId = Intern("v" + room->gameVersion);
+    room->gameVersion = version;
+    room->maxPlayers = static_cast<int>(plan.max);
+    room->properties = std::move(plan.props);
+    room->lobbyNames = std::move(plan.lobby);
+    room->joinOrCreate = joinOrCreate;
+    room->versionId = Intern((joinOrCreate ? "o" : "v") + room->gameVersion);
     std::string key;
     for (const auto& name : room->lobbyNames) {
         const auto value = room->properties.find(name);
@@ -525,7 +604,7 @@ void RoomRegistry::OnCreate(ConnId id, Connection& c, Json& m) {
     if (lobby_ != nullptr) room->lobbyKeys = LobbyKeys(*room);
     Room& r = *room;
     rooms_.emplace(r.seq, std::move(room));
-    JoinRoom(id, c, r);
+    return &r;
 }
 
 void RoomRegistry::JoinRoom(ConnId id, Connection& c, Room& room) {
@@ -593,7 +672,7 @@ void RoomRegistry::RemoveRoom(Room& room) {
     UpdateIndex(room);
     bufferedBytes_ -= room.bufferedBytes;
     // The interned keys this room holds: its version and pairs (rebuilt, as they are not kept as text).
-    Release("v" + room.gameVersion);
+    Release((room.joinOrCreate ? "o" : "v") + room.gameVersion);
     std::string key;
     std::vector<std::uint32_t> released;
     for (const auto& name : room.lobbyNames) {

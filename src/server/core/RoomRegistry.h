@@ -51,6 +51,18 @@ private:
         std::string peer;  // the address, for the limits per address
     };
     using Json = net::Json;
+    // The room a create, or the `create` of a join-or-create, describes.
+    struct RoomPlan {
+        std::int64_t max = 0;
+        Json props = Json::object();
+        std::vector<std::string> lobby;
+    };
+    // A room made for a join-or-create while the shared lobby looks for an older one: no members,
+    // unlisted, kept for that one search.
+    struct HeldRoom {
+        std::uint64_t room = 0;  // its seq
+        double since = 0;
+    };
 
     void Handle(ConnId id, Connection& c, std::string_view bytes);
     void Dispatch(ConnId id, Connection& c, std::string_view bytes);
@@ -65,12 +77,28 @@ private:
     void OnPing(ConnId id, Json& m);
     void OnJoinTicket(ConnId id, Connection& c, Json& m);
     void MatchLocally(ConnId id, Connection& c, std::int64_t max, const Json& expected);
+    // The oldest room of this server that a join-random (or, `orCreate`, a join-or-create) fits; null
+    // when none.
+    Room* FindLocal(const Connection& c, std::int64_t max, const Json& expected, bool orCreate);
+    void CountFailedJoin(const Connection& c);
+    void AnswerNoMatch(ConnId id, Connection& c, const char* text);
+    // Reads a create's fields (refused as createFailed when bad); false when refused.
+    bool ReadRoomPlan(ConnId id, Connection& c, Json& m, RoomPlan& out);
+    // Makes an empty room (answers createFailed at the room cap: null).
+    Room* MakeRoom(ConnId id, RoomPlan plan, const std::string& version, bool joinOrCreate);
+    // `here`: this server's rooms alone, without asking the shared lobby.
+    void JoinOrCreate(ConnId id, Connection& c, std::int64_t max, const Json& expected, RoomPlan plan, bool here);
+    void DropHeldRoom(std::uint64_t search, bool wasListed);
 
     // The shared lobby (RoomRegistryLobby.cpp).
     static bool PairKey(const std::string& name, const Json& value, std::string& out);
-    static std::string LobbyKey(const std::string& version, std::int64_t max, std::vector<std::string> pairs);
+    static std::string LobbyKey(const std::string& version, std::int64_t max, std::vector<std::string> pairs,
+                                bool orCreate);
     std::vector<std::string> LobbyKeys(const Room& room) const;
+    // The request's lobby key; false when it matches nothing anywhere.
+    bool RequestKey(const Connection& c, std::int64_t max, const Json& expected, bool orCreate, std::string& out) const;
     bool SearchLobby(ConnId id, Connection& c, std::int64_t max, const Json& expected);
+    LobbyRoom Listing(const Room& room) const;
     void ListInLobby(Room& room);
     Room* RoomNamed(const std::string& name);
     bool Seats(const Room& room, const Connection& c) const;
@@ -102,6 +130,7 @@ private:
     RoomCore::LogFn log_;
     LobbyHooks* lobby_ = nullptr;
     std::uint64_t nextSearch_ = 1;
+    std::unordered_map<std::uint64_t, HeldRoom> heldRooms_;  // by the search they wait for
     std::unordered_map<ConnId, Connection> conns_;
     // Times of the join-random requests that found no room, per address, oldest first.
     std::unordered_map<std::string, std::deque<double>> failedJoins_;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -274,6 +275,61 @@ TEST(Cluster, ClientFollowsAMove) {
     EXPECT_TRUE(until({&host, &guest}, [&] { return host.rec.calls == 1 && guest.rec.calls == 1; }));
 }
 
+Json JoinOrCreate() {
+    return Json{{"t", msg::kJoinRandom},
+                {"props", kProps},
+                {"max", 4},
+                {"create", Json{{"max", 4}, {"props", kProps}, {"lobby", Json::array({"mode"})}}}};
+}
+
+// Fifty players send a join-or-create at one instant, spread over the servers, and follow their
+// moves as the game's client does: they end in twelve rooms of four and one of two.
+TEST(Cluster, FiftyArrivingTogetherFillRoomsOfFour) {
+    const struct {
+        const char* what;
+        int servers;  // 0: one server without Redis
+    } rows[] = {{"one server alone", 0}, {"one server of a cluster", 1}, {"three servers", 3}};
+    for (const auto& row : rows) {
+        std::unique_ptr<Cluster> cluster;
+        std::unique_ptr<ServerProcess> alone;
+        std::vector<std::uint16_t> ports;
+        if (row.servers == 0) {
+            alone = std::make_unique<ServerProcess>(ServerProcess::Options{});
+            ports.push_back(alone->Port());
+        } else {
+            cluster = std::make_unique<Cluster>(row.servers);
+            for (int i = 0; i < row.servers; ++i) ports.push_back(cluster->Server(static_cast<std::size_t>(i)).Port());
+        }
+        std::vector<std::unique_ptr<TestClient>> players;
+        for (std::size_t i = 0; i < 50; ++i) players.push_back(Connected(ports[i % ports.size()]));
+        for (auto& p : players) ASSERT_TRUE(p->SendMessage(JoinOrCreate()));
+        std::map<std::pair<std::uint16_t, std::string>, int> rooms;
+        int moved = 0;
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            std::uint16_t port = ports[i % ports.size()];
+            Json answer = ReadAnswer(*players[i]);
+            for (int hop = 0; hop < 4 && answer["t"] != msg::kJoined; ++hop) {
+                if (answer["t"] == msg::kMove) {
+                    ++moved;
+                    port = PortOf(answer["url"]);
+                    answer = PresentTicket(port, answer["ticket"], players[i]);
+                } else {  // the seat went meanwhile: the same request, on this server
+                    ASSERT_TRUE(players[i]->SendMessage(JoinOrCreate()));
+                    answer = ReadAnswer(*players[i]);
+                }
+            }
+            ASSERT_EQ(answer["t"], msg::kJoined) << row.what << ": " << answer.dump();
+            ++rooms[{port, answer.value("room", "")}];
+        }
+        std::map<int, int> sizes;
+        for (const auto& [room, count] : rooms) ++sizes[count];
+        EXPECT_EQ(sizes, (std::map<int, int>{{4, 12}, {2, 1}})) << row.what;
+        if (row.servers == 3) {
+            EXPECT_GT(moved, 0);
+        }
+    }
+}
+
 // The load tool's matchmaking run seats every player, on one server and across the cluster, and
 // fills the rooms it makes (the figures themselves are the tool's to print).
 TEST(Cluster, LoadToolSeatsEveryPlayerAcrossTheCluster) {
@@ -294,7 +350,8 @@ TEST(Cluster, LoadToolSeatsEveryPlayerAcrossTheCluster) {
         }
         EXPECT_EQ(::pclose(p), 0);
     }
-    ASSERT_EQ(runs.size(), 2u);
+    // Spread out on one server and on three, then in bursts asking at one instant.
+    ASSERT_EQ(runs.size(), 4u);
     for (const Json& run : runs) {
         EXPECT_EQ(run["seated"], 80) << run.dump();
         EXPECT_GE(run["rooms"].get<int>(), 20) << run.dump();
@@ -302,6 +359,9 @@ TEST(Cluster, LoadToolSeatsEveryPlayerAcrossTheCluster) {
     }
     EXPECT_EQ(runs[0]["moved"], 0);
     EXPECT_GT(runs[1]["moved"].get<int>(), 0);
+    // One server answers each request in its order: a burst fills every room.
+    EXPECT_EQ(runs[2]["burst"], 64);
+    EXPECT_EQ(runs[2]["rooms"], 20) << runs[2].dump();
 }
 
 }  // namespace

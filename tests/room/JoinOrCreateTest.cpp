@@ -1,0 +1,202 @@
+// Join-or-create: a join-random that carries the room to make when none fits, answered in one step
+// of the server's order, alone and with a shared lobby that lists the new room in the same step.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "room/CoreHarness.h"
+
+namespace vex::test {
+namespace {
+
+const Json kProps = {{"mode", "m4"}};
+const Json kLobby = Json::array({"mode"});
+
+Json JoinOrCreate(int max = 4) {
+    return Json{{"t", "joinRandom"},
+                {"props", kProps},
+                {"max", max},
+                {"create", Json{{"max", max}, {"props", kProps}, {"lobby", kLobby}}}};
+}
+
+// How many rooms hold each number of players, by the rooms the connections joined.
+std::map<std::size_t, int> RoomSizes(CoreHarness& h, const std::vector<ConnId>& conns) {
+    std::map<std::string, std::size_t> rooms;
+    for (const ConnId id : conns) ++rooms[h.RoomOf(id)];
+    std::map<std::size_t, int> sizes;
+    for (const auto& [name, players] : rooms) {
+        EXPECT_FALSE(name.empty());
+        ++sizes[players];
+    }
+    return sizes;
+}
+
+TEST(JoinOrCreate, FiftyArrivingAtOneInstantFillRoomsOfFour) {
+    CoreHarness h;
+    std::vector<ConnId> players;
+    for (int i = 0; i < 50; ++i) players.push_back(h.Hello());
+    for (const ConnId id : players) h.Send(id, JoinOrCreate());  // one after the other, no frame between
+    EXPECT_EQ(RoomSizes(h, players), (std::map<std::size_t, int>{{4, 12}, {2, 1}}));
+    for (const ConnId id : players) EXPECT_EQ(h.Last(id, "joinRandomFailed"), nullptr);
+    // The joiners of a room are actors 1 to 4 in arrival order; the first made it and is master.
+    EXPECT_EQ(h.ActorOf(players[4]), 1);
+    EXPECT_EQ(h.Last(players[7], "joined")->value("master", 0), 1);
+}
+
+// Only joins by code are limited: a join-or-create from a crowded address is always answered, and
+// never finds a room made by create (a private room), so it cannot walk codes.
+TEST(JoinOrCreate, NeitherLimitedByFailedJoinsNorFindsRoomsMadeByCreate) {
+    server::ServerSettings s;
+    s.maxFailedJoinsPerAddress = 2;
+    CoreHarness h(s);
+    h.peer = "203.0.113.7";
+    const ConnId privateRoom = h.Create(4, kProps, kLobby);
+    std::vector<ConnId> players;
+    for (int i = 0; i < 8; ++i) {
+        players.push_back(h.Hello());
+        h.Send(players.back(), JoinOrCreate());
+    }
+    EXPECT_EQ(RoomSizes(h, players), (std::map<std::size_t, int>{{4, 2}}));
+    for (const ConnId id : players) EXPECT_NE(h.RoomOf(id), h.RoomOf(privateRoom));
+    // Two joins by code that miss use up the address's tries; join-or-creates still go on.
+    for (const char* guess : {"a", "b"}) h.JoinRandom({{"mode", guess}}, 4);
+    const ConnId walker = h.JoinRandom(kProps, 4);
+    EXPECT_EQ(h.Last(walker, "joinRandomFailed")->value("code", ""), "tooManyFailedJoins");
+    const ConnId late = h.Hello();
+    h.Send(late, JoinOrCreate());
+    EXPECT_FALSE(h.RoomOf(late).empty());
+    // And a plain join-random never lands in a join-or-create's room.
+    h.peer.clear();
+    const ConnId plain = h.JoinRandom(kProps, 4);
+    EXPECT_EQ(h.RoomOf(plain), h.RoomOf(privateRoom));
+}
+
+TEST(JoinOrCreate, ARefusedRoomIsACreateFailedWithItsCode) {
+    server::ServerSettings s;
+    s.maxRooms = 1;
+    CoreHarness h(s);
+    const struct {
+        const char* what;
+        Json create;
+        const char* code;
+    } cases[] = {
+        {"not a map", Json::array({4}), "malformed"},
+        {"bad size", Json{{"max", "four"}}, "malformed"},
+        {"too many lobby names", Json{{"max", 4}, {"lobby", Json::array({"a", "b", "c", "d", "e"})}}, "limit"},
+        {"room cap", Json{{"max", 4}, {"props", {{"other", "x"}}}, {"lobby", Json::array({"other"})}}, "serverFull"},
+    };
+    h.Create(4, {{"full", "yes"}}, Json::array());  // the one room the cap allows
+    for (const auto& c : cases) {
+        const ConnId id = h.Hello();
+        h.Send(id, Json{{"t", "joinRandom"}, {"props", {{"other", "x"}}}, {"create", c.create}});
+        const Json* failed = h.Last(id, "createFailed");
+        ASSERT_NE(failed, nullptr) << c.what;
+        EXPECT_EQ(failed->value("code", ""), c.code) << c.what;
+        EXPECT_EQ(h.RoomOf(id), "") << c.what;
+    }
+}
+
+// A lobby as the cluster keeps it, in memory: rooms by request key, oldest first; the seats held
+// for movers; SearchOrList lists the new room when nothing older fits.
+struct FakeClusterLobby : server::LobbyHooks {
+    struct Asked {
+        ConnId conn;
+        std::uint64_t search;
+        std::string key;
+        server::LobbyRoom created;
+        bool orList;
+    };
+    void RoomListed(const server::LobbyRoom& room) override { listed[room.name] = room; }
+    void RoomUnlisted(const std::string& name) override { listed.erase(name); }
+    bool Search(ConnId conn, std::uint64_t search, const std::string& key) override {
+        asked.push_back({conn, search, key, {}, false});
+        return reachable;
+    }
+    bool CheckTicket(ConnId, std::uint64_t, const std::string&) override { return false; }
+    bool SearchOrList(ConnId conn, std::uint64_t search, const std::string& key,
+                      const server::LobbyRoom& created) override {
+        asked.push_back({conn, search, key, created, true});
+        return reachable;
+    }
+    std::map<std::string, server::LobbyRoom> listed;
+    std::vector<Asked> asked;
+    bool reachable = true;
+};
+
+struct ClusterCore : CoreHarness {
+    ClusterCore() { core.SetLobby(&lobby); }
+    void Answer(const FakeClusterLobby::Asked& a, server::LobbyAnswer answer) {
+        core.SearchDone(a.conn, a.search, answer, now);
+    }
+    server::LobbyAnswer Local(const std::string& room) {
+        return {server::LobbyAnswer::Kind::Local, room, {}, {}, false};
+    }
+    FakeClusterLobby lobby;
+};
+
+TEST(JoinOrCreate, InAClusterTheNewRoomWaitsForTheLobbyToListIt) {
+    ClusterCore h;
+    const ConnId first = h.Hello();
+    h.Send(first, JoinOrCreate());
+    ASSERT_EQ(h.lobby.asked.size(), 1u);
+    const auto a = h.lobby.asked[0];
+    ASSERT_TRUE(a.orList);
+    EXPECT_EQ(a.created.freeSeats, 3);  // listed with the asker's seat taken
+    EXPECT_NE(std::find(a.created.keys.begin(), a.created.keys.end(), a.key), a.created.keys.end());
+    EXPECT_EQ(h.RoomOf(first), "");
+    EXPECT_TRUE(h.lobby.listed.empty());  // unlisted while the lobby decides
+
+    // Listed by the lobby: the asker is seated in it.
+    h.lobby.listed[a.created.name] = a.created;
+    h.Answer(a, h.Local(a.created.name));
+    EXPECT_EQ(h.RoomOf(first), a.created.name);
+    const std::string room = a.created.name;
+
+    // The lobby knows an older room (here, this server's): the new one is dropped, the asker joins it.
+    const ConnId second = h.Hello();
+    h.Send(second, JoinOrCreate());
+    const auto b = h.lobby.asked.back();
+    h.Answer(b, h.Local(room));
+    EXPECT_EQ(h.RoomOf(second), room);
+    EXPECT_EQ(h.core.Stats().rooms, 1u);
+
+    // Elsewhere: a move, and the new room is dropped.
+    const ConnId mover = h.Hello();
+    h.Send(mover, JoinOrCreate());
+    h.Answer(h.lobby.asked.back(), {server::LobbyAnswer::Kind::Move, {}, "ws://10.0.0.2:8080/ws", "ab", false});
+    EXPECT_EQ(h.Last(mover, "move")->value("ticket", ""), "ab");
+    EXPECT_EQ(h.core.Stats().rooms, 1u);
+
+    // Its asker gone before the answer: the room the lobby listed for it leaves the lobby.
+    const ConnId gone = h.Hello();
+    h.Send(gone, JoinOrCreate());
+    const auto g = h.lobby.asked.back();
+    h.lobby.listed[g.created.name] = g.created;
+    h.core.Disconnect(gone, h.now);
+    h.Answer(g, h.Local(g.created.name));
+    EXPECT_EQ(h.lobby.listed.count(g.created.name), 0u);
+    EXPECT_EQ(h.core.Stats().rooms, 1u);
+
+    // The lobby away: this server decides at once.
+    h.lobby.reachable = false;
+    const ConnId local = h.Hello();
+    h.Send(local, JoinOrCreate());
+    EXPECT_EQ(h.RoomOf(local), room);
+}
+
+// The lobby looked and found no seat that nobody holds: a plain join-random takes no room of this
+// server in its place (its free seat may be held for a mover on the way).
+TEST(JoinOrCreate, ASeatHeldForAMoverIsNotTakenByALocalJoin) {
+    ClusterCore h;
+    const ConnId owner = h.Create(2, kProps, kLobby);
+    const ConnId local = h.JoinRandom(kProps, 2);
+    h.Answer(h.lobby.asked.back(), {server::LobbyAnswer::Kind::Nothing, {}, {}, {}, true});
+    EXPECT_EQ(h.Last(local, "joinRandomFailed")->value("code", ""), "noMatch");
+    // A lobby that could not look leaves it to this server.
+    const ConnId other = h.JoinRandom(kProps, 2);
+    h.Answer(h.lobby.asked.back(), {server::LobbyAnswer::Kind::Nothing, {}, {}, {}, false});
+    EXPECT_EQ(h.RoomOf(other), h.RoomOf(owner));
+}
+
+}  // namespace
+}  // namespace vex::test
