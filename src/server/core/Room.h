@@ -51,6 +51,7 @@ struct Room {
     // Listed in a shared lobby of several servers, and under which requests (only with a lobby).
     bool inLobby = false;
     std::vector<std::string> lobbyKeys;
+    std::string creator;  // the address it was made from, for the limit of rooms per address
 
     bool Full() const { return members.size() >= static_cast<std::size_t>(maxPlayers); }
     bool Joinable() const { return open && !Full() && nextActor <= net::kMaxActor; }

@@ -560,6 +560,17 @@ bool RoomRegistry::ReadRoomPlan(ConnId id, Connection& c, Json& m, RoomPlan& out
             out.lobby.push_back(name.get_ref<const std::string&>());
         }
     }
+    std::size_t listed = 0;
+    for (const auto& name : out.lobby) {
+        if (const auto value = out.props.find(name); value != out.props.end())
+            listed += name.size() + value->dump().size();
+    }
+    if (listed > settings_.maxListedBytesPerRoom) {
+        Refuse(id, c, msg::kCreate, err::kLimit,
+               "the lobby names and their values come to " + std::to_string(listed) + " bytes; at most " +
+                   std::to_string(settings_.maxListedBytesPerRoom));
+        return false;
+    }
     return true;
 }
 
@@ -580,7 +591,21 @@ Room* RoomRegistry::MakeRoom(ConnId id, RoomPlan plan, const std::string& versio
             Pack(Json{{"t", msg::kCreateFailed}, {"code", err::kServerFull}, {"msg", "server full: too many rooms"}}));
         return nullptr;
     }
+    const auto maker = conns_.find(id);
+    const std::string creator = maker != conns_.end() ? maker->second.peer : std::string();
+    if (settings_.maxRoomsPerAddress > 0 && !creator.empty() &&
+        roomsByAddress_[creator] >= settings_.maxRoomsPerAddress) {
+        Log("create refused for conn " + std::to_string(id) + ": its address has " +
+            std::to_string(settings_.maxRoomsPerAddress) + " rooms");
+        Deliver(id, Pack(Json{{"t", msg::kCreateFailed},
+                              {"code", err::kLimit},
+                              {"msg", "too many rooms made from your address: " +
+                                          std::to_string(settings_.maxRoomsPerAddress) + " at most"}}));
+        return nullptr;
+    }
     auto room = std::make_unique<Room>();
+    room->creator = creator;
+    if (!creator.empty()) ++roomsByAddress_[creator];
     room->seq = nextRoomSeq_++;
     room->name = "room-" + std::to_string(room->seq);
     room->gameVersion = version;
@@ -682,6 +707,9 @@ void RoomRegistry::RemoveRoom(Room& room) {
         if (pair == 0 || std::find(released.begin(), released.end(), pair) != released.end()) continue;
         released.push_back(pair);
         Release(key);
+    }
+    if (const auto made = roomsByAddress_.find(room.creator); made != roomsByAddress_.end() && --made->second == 0) {
+        roomsByAddress_.erase(made);
     }
     rooms_.erase(room.seq);
 }

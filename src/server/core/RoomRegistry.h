@@ -48,7 +48,7 @@ private:
         std::string gameVersion;
         std::uint64_t search = 0;  // the lobby search or ticket check under way, 0 when none
         net::Json pending;         // the join-random it answers: max and props
-        std::string peer;  // the address, for the limits per address
+        std::string peer;          // the address, for the limits per address
     };
     using Json = net::Json;
     // The room a create, or the `create` of a join-or-create, describes.
@@ -134,6 +134,7 @@ private:
     std::unordered_map<ConnId, Connection> conns_;
     // Times of the join-random requests that found no room, per address, oldest first.
     std::unordered_map<std::string, std::deque<double>> failedJoins_;
+    std::unordered_map<std::string, std::size_t> roomsByAddress_;  // rooms that exist, per address made from
     // Drops the failures that have left the window; true when the address may still try.
     bool MayTryJoin(const std::string& peer, double* waitSeconds);
     std::unordered_map<std::uint64_t, std::unique_ptr<Room>> rooms_;

@@ -315,6 +315,40 @@ TEST(Lobby, FloodFigureHonestSearchesBesideManyRooms) {
     EXPECT_LT(p99, 1000);
 }
 
+// What one client may put in the lobby is bounded: the bytes a room lists, and the rooms an address
+// has at once (refused with `limit`; a room that goes frees its place).
+TEST(Lobby, ListingLimits) {
+    Cluster cluster(0);
+    cluster.AddServer({"--max-rooms-per-address", "3"});
+    const std::uint16_t port = cluster.Server(0).Port();
+    const auto create = [](TestClient& client, const Json& props) {
+        EXPECT_TRUE(client.SendMessage(
+            Json{{"t", msg::kCreate}, {"max", 4}, {"props", props}, {"lobby", Json::array({"mode", "code"})}}));
+        Json m;
+        while (client.ReadMessage(m)) {
+            if (m["t"] == msg::kJoined || m["t"] == msg::kCreateFailed) return m;
+        }
+        return Json{{"t", "nothing"}};
+    };
+    auto big = Connected(port);
+    const Json tooMuch = create(*big, {{"mode", "classic"}, {"code", std::string(1100, 'x')}});
+    EXPECT_EQ(tooMuch["t"], msg::kCreateFailed);
+    EXPECT_EQ(tooMuch.value("code", ""), net::err::kLimit) << tooMuch.dump();
+
+    std::vector<std::unique_ptr<TestClient>> hosts;
+    for (int i = 0; i < 3; ++i) {
+        hosts.push_back(Connected(port));
+        EXPECT_EQ(create(*hosts.back(), kProps)["t"], msg::kJoined) << i;
+    }
+    auto fourth = Connected(port);
+    const Json refused = create(*fourth, kProps);
+    EXPECT_EQ(refused.value("code", ""), net::err::kLimit) << refused.dump();
+    ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 3; }));
+    hosts.front()->Disconnect();
+    ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 2; }));
+    EXPECT_EQ(create(*fourth, kProps)["t"], msg::kJoined);
+}
+
 // Figure: the server heap one listed 12 KB create costs, in a cluster and alone (/status heapBytes).
 TEST(Lobby, MemoryFigureOfAListedRoom) {
     constexpr int kRooms = 40;
@@ -327,8 +361,11 @@ TEST(Lobby, MemoryFigureOfAListedRoom) {
         const auto at = answer.find("\"heapBytes\":");
         return at == std::string::npos ? -1.0 : std::atof(answer.c_str() + at + 12);
     };
+    // Sixteen properties: four listed, with values as long as the cap on listed bytes allows, and twelve
+    // of 950 bytes.
     Json props = Json::object();
-    for (int i = 0; i < 12; ++i) props["p" + std::to_string(i)] = std::string(1000, static_cast<char>('a' + i));
+    for (int i = 0; i < 16; ++i)
+        props["p" + std::to_string(i)] = std::string(i < 4 ? 240 : 950, static_cast<char>('a' + i));
     const Json create = {
         {"t", msg::kCreate}, {"max", 4}, {"props", props}, {"lobby", Json::array({"p0", "p1", "p2", "p3"})}};
     ASSERT_GT(create.dump().size(), 12000u);
@@ -340,7 +377,7 @@ TEST(Lobby, MemoryFigureOfAListedRoom) {
         for (int i = 0; i < kRooms; ++i) {
             auto host = Connected(port);
             Json c = create;
-            c["props"]["p0"] = std::string(999, 'a') + static_cast<char>('A' + i % 26);  // rooms of their own
+            c["props"]["p0"] = std::string(239, 'a') + static_cast<char>('A' + i % 26);  // rooms of their own
             ASSERT_TRUE(host->SendMessage(c));
             Json joined;
             ASSERT_TRUE(host->WaitFor(msg::kJoined, joined));
