@@ -70,7 +70,7 @@ private:
         bool ticket = false;
         ConnId conn = 0;
         std::uint64_t search = 0;
-        std::string text;  // the request key or the ticket
+        std::string text;                  // the request key or the ticket
         std::optional<LobbyRoom> created;  // a join-or-create: listed when the search finds nothing
     };
 

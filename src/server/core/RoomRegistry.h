@@ -48,7 +48,7 @@ private:
         std::string gameVersion;
         std::uint64_t search = 0;  // the lobby search or ticket check under way, 0 when none
         net::Json pending;         // the join-random it answers: max and props
-        std::string peer;  // the address, for the limits per address
+        std::string peer;          // the address, for the limits per address
     };
     using Json = net::Json;
     // The room a create, or the `create` of a join-or-create, describes.
