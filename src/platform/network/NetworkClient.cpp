@@ -367,10 +367,9 @@ bool NetworkClient::JoinOrCreateRoom(const NetProperties& expectedProperties, in
     joinRequest_ = Json{{"t", msg::kJoinRandom},
                         {"props", ProtocolCodec::WriteProperties(expectedProperties)},
                         {"max", expectedMaxPlayers},
-                        {"create",
-                         Json{{"max", create.maxPlayers},
-                              {"props", ProtocolCodec::WriteProperties(create.customProperties)},
-                              {"lobby", std::move(lobby)}}}};
+                        {"create", Json{{"max", create.maxPlayers},
+                                        {"props", ProtocolCodec::WriteProperties(create.customProperties)},
+                                        {"lobby", std::move(lobby)}}}};
     ticketSent_ = false;
     movesLeft_ = kMaxMovesPerJoin;
     SendMessage(joinRequest_);

@@ -139,8 +139,7 @@ void RoomRegistry::SearchDone(ConnId id, std::uint64_t search, const LobbyAnswer
         const auto r = rooms_.find(h->second.room);
         held = r == rooms_.end() ? nullptr : r->second.get();
     }
-    const bool listedHeld =
-        held != nullptr && answer.kind == LobbyAnswer::Kind::Local && answer.room == held->name;
+    const bool listedHeld = held != nullptr && answer.kind == LobbyAnswer::Kind::Local && answer.room == held->name;
     const auto it = conns_.find(id);
     if (it == conns_.end() || it->second.state == ConnState::Closing || it->second.search != search) {
         DropHeldRoom(search, listedHeld);

@@ -128,7 +128,8 @@ MatchmakingRun::Figures MatchmakingRun::RunBursts() {
             }
             return true;
         };
-        ServiceUntil(all, kPlayerTimeoutSeconds, [&] { return group([](Player& p) { return p.connected || !p.error.empty(); }); });
+        ServiceUntil(all, kPlayerTimeoutSeconds,
+                     [&] { return group([](Player& p) { return p.connected || !p.error.empty(); }); });
         for (std::size_t i = from; i < all.size(); ++i) {
             if (all[i]->connected) all[i]->Search();
         }

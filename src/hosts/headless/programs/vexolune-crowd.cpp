@@ -72,7 +72,7 @@ struct Crowd {
 // connection went down, and no later match would fare better.
 bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
     std::vector<std::unique_ptr<OnlineClient>> clients;
-    std::vector<std::shared_ptr<vex::net::WebSocketTransport*>> transports;  // each client's, once made
+    std::vector<std::shared_ptr<vex::net::WebSocketTransport*>> transports;   // each client's, once made
     std::vector<std::string> rooms(static_cast<std::size_t>(crowd.players));  // where each was seated
     const char* names[] = {"ALBA", "BRUNO", "CLEO", "DARIO", "EMMA", "FELIX", "GIA", "HUGO"};
     for (int i = 0; i < crowd.players; ++i) {
