@@ -166,6 +166,22 @@ if redis.call('EXISTS', 'vex:room:' .. id) == 1 then redis.call('HINCRBY', 'vex:
 return {'ok', id}
 )lua";
 
+// Counts a failed join of an address (its keyed hash) for the whole cluster and keeps the newest
+// failures within the window. KEYS[1] its set; ARGV: deadline, a member of its own, window ms, the
+// limit. Returns the Redis time and the times of the failures counted.
+constexpr const char* kFailScript = VEX_LOBBY_PRELUDE R"lua(
+redis.call('ZADD', KEYS[1], now, ARGV[2])
+redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now - tonumber(ARGV[3]))
+local n = redis.call('ZCARD', KEYS[1])
+local keep = tonumber(ARGV[4])
+if n > keep then redis.call('ZREMRANGEBYRANK', KEYS[1], 0, n - keep - 1) end
+redis.call('PEXPIRE', KEYS[1], ARGV[3])
+local out = {'ok', now}
+local times = redis.call('ZRANGE', KEYS[1], 0, -1, 'WITHSCORES')
+for i = 2, #times, 2 do out[#out + 1] = times[i] end
+return out
+)lua";
+
 #undef VEX_LOBBY_PRELUDE
 #undef VEX_LOBBY_LIST_ROOMS
 
@@ -301,6 +317,55 @@ bool ClusterLobby::CheckTicket(ConnId conn, std::uint64_t search, const std::str
     return true;
 }
 
+void ClusterLobby::FailedJoin(const std::string& address, double now) {
+    if (!reachable_ || settings_.maxFailedJoins == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failures_.size() >= kMaxWaitingRequests) return;
+        failures_.emplace_back(address, now);
+    }
+    wake_.notify_one();
+}
+
+std::size_t ClusterLobby::FailedJoinsAcross(const std::string& address, double now, double windowSeconds,
+                                            double* oldest) {
+    std::lock_guard<std::mutex> lock(acrossMutex_);
+    const auto it = across_.find(address);
+    if (it == across_.end()) return 0;
+    std::vector<double>& times = it->second;
+    times.erase(times.begin(),
+                std::find_if(times.begin(), times.end(), [&](double t) { return now - t < windowSeconds; }));
+    if (times.empty()) {
+        across_.erase(it);
+        return 0;
+    }
+    *oldest = times.front();
+    return times.size();
+}
+
+void ClusterLobby::CountFailure(const std::string& address, double now) {
+    const std::string member = serverId_ + ":" + std::to_string(++failuresSent_);
+    const RedisConnection::Reply reply =
+        Eval(kFailScript, {"vex:fails:" + hash_.Hex("address " + address)},
+             {member, Ms(settings_.failedJoinWindowSeconds), std::to_string(settings_.maxFailedJoins)},
+             "counting a failed join");
+    if (!reply || Status(reply.get()) != "ok" || reply->elements < 2) return;
+    const double redisNow = std::atof(Text(reply->element[1]).c_str());
+    std::vector<double> times;
+    for (std::size_t i = 2; i < reply->elements; ++i) {
+        times.push_back(now + (std::atof(Text(reply->element[i]).c_str()) - redisNow) / 1000);
+    }
+    std::lock_guard<std::mutex> lock(acrossMutex_);
+    if (across_.size() > 100000) {
+        // Addresses that stopped failing long ago are forgotten first.
+        for (auto it = across_.begin(); it != across_.end();) {
+            const bool old = it->second.empty() || now - it->second.back() >= settings_.failedJoinWindowSeconds;
+            it = old ? across_.erase(it) : std::next(it);
+        }
+    }
+    across_[address] = std::move(times);
+}
+
 std::string ClusterLobby::ListName(std::uint64_t list) const { return KeyedHash::Hex(list); }
 
 double ClusterLobby::NextWake() const {
@@ -317,12 +382,14 @@ void ClusterLobby::Run() {
     for (;;) {
         const double wait = std::max(0.0, NextWake() - Seconds());
         wake_.wait_for(lock, std::chrono::duration<double>(wait),
-                       [this] { return stop_ || !dirty_.empty() || !requests_.empty(); });
+                       [this] { return stop_ || !dirty_.empty() || !requests_.empty() || !failures_.empty(); });
         if (stop_) break;
         auto dirty = std::move(dirty_);
         dirty_.clear();
         auto requests = std::move(requests_);
         requests_.clear();
+        auto failures = std::move(failures_);
+        failures_.clear();
         lock.unlock();
 
         // The rooms made for these join-or-creates are listed by their search, not before it.
@@ -346,6 +413,9 @@ void ClusterLobby::Run() {
         }
         for (Request& request : requests) Answer(request);
         for (auto& [name, listing] : deferred) Apply(name, std::move(listing));
+        for (const auto& [address, at] : failures) {
+            if (redis_.IsOpen()) CountFailure(address, at);
+        }
         if (redis_.IsOpen() && Seconds() - lastBeat_ >= settings_.ttlSeconds / 3) Beat();
         if (redis_.IsOpen() && renewNext_ < renewQueue_.size() && Seconds() >= nextRenew_) RenewSome();
 

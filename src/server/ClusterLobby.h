@@ -39,6 +39,9 @@ public:
         double ttlSeconds = 10;      // a server silent this long drops out of the lobby with its rooms
         double ticketSeconds = 10;   // a move ticket's life, and so how long a seat stays held
         double deadlineSeconds = 1;  // every Redis call: beyond, the connection is dropped
+        // The failed-join limit, counted in Redis for the whole cluster (as the room core's settings).
+        std::size_t maxFailedJoins = 30;
+        double failedJoinWindowSeconds = 60;
     };
     using Post = std::function<void(std::function<void()>)>;
     using SearchAnswer = std::function<void(ConnId, std::uint64_t, const LobbyAnswer&)>;
@@ -59,6 +62,9 @@ public:
     bool Search(ConnId conn, std::uint64_t search, const std::string& key) override;
     bool SearchOrList(ConnId conn, std::uint64_t search, const std::string& key, const LobbyRoom& created) override;
     bool CheckTicket(ConnId conn, std::uint64_t search, const std::string& ticket) override;
+    void FailedJoin(const std::string& address, double now) override;
+    std::size_t FailedJoinsAcross(const std::string& address, double now, double windowSeconds,
+                                  double* oldest) override;
 
     // The lobby's name for a join-random request (what follows "vex:lobby:") under a cluster's secret.
     static std::string RequestKey(const std::string& requestText, const std::string& secret);
@@ -97,6 +103,7 @@ private:
     void Beat();
     void RenewSome();
     void Answer(Request& request);
+    void CountFailure(const std::string& address, double now);
     std::string RoomId(const std::string& name) const { return serverId_ + "/" + name; }
     std::string ListName(std::uint64_t list) const;
     double NextWake() const;
@@ -115,6 +122,11 @@ private:
     bool stop_ = false;
     std::unordered_map<std::string, std::optional<Listing>> dirty_;  // latest state per room, coalesced
     std::deque<Request> requests_;
+    std::vector<std::pair<std::string, double>> failures_;  // failed joins to count: address, core time
+
+    // What Redis last said of an address's failed joins, on the core's clock; any thread.
+    std::mutex acrossMutex_;
+    std::unordered_map<std::string, std::vector<double>> across_;
 
     // Worker thread only.
     RedisConnection redis_;
@@ -129,6 +141,7 @@ private:
     double lastAttempt_ = -1e9;
     double lastBeat_ = -1e9;
     std::uint64_t beats_ = 0;
+    std::uint64_t failuresSent_ = 0;
     bool everOpen_ = false;
     bool saidDown_ = false;
     std::thread thread_;

@@ -54,6 +54,23 @@ public:
     virtual bool SearchOrList(ConnId conn, std::uint64_t search, const std::string& key, const LobbyRoom& created) = 0;
     // Redeem a ticket for a seat on this server. False when the lobby cannot answer now.
     virtual bool CheckTicket(ConnId conn, std::uint64_t search, const std::string& ticket) = 0;
+
+    // The failed-join limit across the servers. A join-random from `address` found no room at `now`
+    // (the core's clock): the lobby counts it with the other servers' failures of that address.
+    virtual void FailedJoin(const std::string& address, double now) {
+        (void)address;
+        (void)now;
+    }
+    // The failures of `address` within the last `windowSeconds` that the cluster has counted, as the
+    // lobby last heard (0 when it never did), and the time of the oldest of them on the core's clock.
+    virtual std::size_t FailedJoinsAcross(const std::string& address, double now, double windowSeconds,
+                                          double* oldest) {
+        (void)address;
+        (void)now;
+        (void)windowSeconds;
+        (void)oldest;
+        return 0;
+    }
 };
 
 }  // namespace vex::server

@@ -406,6 +406,14 @@ void RoomRegistry::OnHello(ConnId id, Connection& c, Json& m) {
 }
 
 bool RoomRegistry::MayTryJoin(const std::string& peer, double* waitSeconds) {
+    // In a cluster the failures of the address on every server count (this server's own when the
+    // lobby is away).
+    double oldest = 0;
+    if (lobby_ != nullptr && lobby_->FailedJoinsAcross(peer, now_, settings_.failedJoinWindowSeconds, &oldest) >=
+                                 settings_.maxFailedJoinsPerAddress) {
+        *waitSeconds = oldest + settings_.failedJoinWindowSeconds - now_;
+        return false;
+    }
     const auto it = failedJoins_.find(peer);
     if (it == failedJoins_.end()) return true;
     std::deque<double>& times = it->second;
@@ -481,6 +489,7 @@ Room* RoomRegistry::FindLocal(const Connection& c, std::int64_t max, const Json&
 void RoomRegistry::CountFailedJoin(const Connection& c) {
     // A join that found no room counts towards its address's limit (codes cannot be walked).
     if (settings_.maxFailedJoinsPerAddress == 0 || c.peer.empty()) return;
+    if (lobby_ != nullptr) lobby_->FailedJoin(c.peer, now_);
     std::deque<double>& times = failedJoins_[c.peer];
     times.push_back(now_);
     // Only the newest failures can matter.

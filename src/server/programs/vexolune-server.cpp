@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
         }
         cluster.ttlSeconds = options.front.lobbyTtlSeconds;
         cluster.ticketSeconds = options.front.ticketSeconds;
+        cluster.maxFailedJoins = options.core.maxFailedJoinsPerAddress;
+        cluster.failedJoinWindowSeconds = options.core.failedJoinWindowSeconds;
         std::printf("cluster: lobby in Redis at %s, players move here at %s\n", options.front.redis.c_str(),
                     cluster.publicUrl.c_str());
         server.JoinCluster(std::move(cluster));

@@ -315,6 +315,39 @@ TEST(Lobby, FloodFigureHonestSearchesBesideManyRooms) {
     EXPECT_LT(p99, 1000);
 }
 
+// An address that guesses codes on several servers meets one limit: the failures are counted in
+// Redis, so a server refuses once the address failed often enough anywhere (at most one more failure
+// per server goes through, the one that tells that server the cluster's count).
+TEST(Lobby, FailedJoinLimitHoldsAcrossServers) {
+    Cluster cluster(0);
+    for (int i = 0; i < 2; ++i) cluster.AddServer({"--max-failed-joins", "4", "--failed-join-window", "60"});
+    const auto guess = [&](std::size_t server, int n) {
+        auto walker = Connected(cluster.Server(server).Port());
+        EXPECT_TRUE(walker->SendMessage(
+            Json{{"t", msg::kJoinRandom}, {"props", {{"mode", "private"}, {"code", "guess" + std::to_string(n)}}}}));
+        return ReadAnswer(*walker).value("code", "");
+    };
+    EXPECT_EQ(guess(0, 1), net::err::kNoMatch);
+    EXPECT_EQ(guess(0, 2), net::err::kNoMatch);
+    EXPECT_EQ(guess(1, 3), net::err::kNoMatch);
+    EXPECT_EQ(guess(1, 4), net::err::kNoMatch);
+    // Server 1 has seen two failures of its own; the lobby has counted four.
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<std::string> keys = cluster.Keys("vex:fails:*");
+        const auto n = keys.size() == 1 ? cluster.Command({"ZCARD", keys[0]}) : nullptr;
+        return n && n->integer == 4;
+    }));
+    std::this_thread::sleep_for(100ms);  // the count's answer reaches the server's thread
+    EXPECT_EQ(guess(1, 5), net::err::kTooManyFailedJoins);
+    int through = 0;
+    for (int n = 6; n < 9 && guess(0, n) != net::err::kTooManyFailedJoins; ++n) ++through;
+    EXPECT_LE(through, 1);
+    EXPECT_EQ(guess(0, 9), net::err::kTooManyFailedJoins);
+    // Nothing of the address is in Redis in the clear.
+    for (const std::string& key : cluster.Keys("vex:fails:*")) EXPECT_EQ(key.find("127.0.0.1"), std::string::npos);
+    EXPECT_EQ(cluster.Count("vex:fails:*"), 1);
+}
+
 // What one client may put in the lobby is bounded: the bytes a room lists, and the rooms an address
 // has at once (refused with `limit`; a room that goes frees its place).
 TEST(Lobby, ListingLimits) {
