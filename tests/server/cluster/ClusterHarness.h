@@ -52,6 +52,7 @@ public:
                         "--lobby-ttl",      std::to_string(ttlSeconds_),
                         "--ticket-seconds", "3"};
         options.args.insert(options.args.end(), extra.begin(), extra.end());
+        options.allowOtherBinary = otherBinary;
         servers_.push_back(std::make_unique<ServerProcess>(options));
         const std::size_t want = servers_.size();
         EXPECT_TRUE(Eventually([&] { return Count("vex:server:*") >= static_cast<long long>(want); }))
@@ -119,6 +120,7 @@ public:
         password = secret;
     }
     std::string password;
+    bool otherBinary = false;  // servers added from now on may be VEX_ATTACK_SERVER's (figures before a change)
 
 private:
     int ttlSeconds_;

@@ -385,8 +385,12 @@ TEST(Lobby, ListingLimits) {
 // Figure: the server heap one listed 12 KB create costs, in a cluster and alone (/status heapBytes).
 TEST(Lobby, MemoryFigureOfAListedRoom) {
     constexpr int kRooms = 40;
-    Cluster cluster(1);
-    ServerProcess alone(ServerProcess::Options{});
+    Cluster cluster(0);
+    cluster.otherBinary = true;
+    cluster.AddServer();
+    ServerProcess::Options aloneOptions;
+    aloneOptions.allowOtherBinary = true;
+    ServerProcess alone(aloneOptions);
     const auto heap = [](std::uint16_t port) {
         TestClient status;
         if (!status.Connect(port)) return -1.0;

@@ -26,15 +26,9 @@ ServerProcess::ServerProcess(Options options) {
     if (!options.detectLeaks) asan += ":detect_leaks=0";
     // Every client of a test comes from loopback: the limits on failed joins and rooms per address are
     // off unless a test asks for them (its own flags come later and win).
-    std::vector<std::string> args = {binary,
-                                     "--port",
-                                     "0",
-                                     "--web-root",
-                                     "/nonexistent-web-root",
-                                     "--max-failed-joins",
-                                     "0",
-                                     "--max-rooms-per-address",
+    std::vector<std::string> args = {binary, "--port", "0", "--web-root", "/nonexistent-web-root", "--max-failed-joins",
                                      "0"};
+    if (binary == VEX_SERVER_BINARY) args.insert(args.end(), {"--max-rooms-per-address", "0"});
     args.insert(args.end(), options.args.begin(), options.args.end());
     int out[2];
     if (::pipe(out) != 0) {
