@@ -48,9 +48,8 @@ struct Room {
     // What join-random compares, interned: the game version and the (lobby name, value) pairs, sorted.
     std::uint32_t versionId = 0;
     std::vector<std::uint32_t> matchPairs;
-    // Listed in a shared lobby of several servers, and under which requests (only with a lobby).
+    // Listed in a shared lobby of several servers.
     bool inLobby = false;
-    std::vector<std::string> lobbyKeys;
     std::string creator;  // the address it was made from, for the limit of rooms per address
 
     bool Full() const { return members.size() >= static_cast<std::size_t>(maxPlayers); }

@@ -635,7 +635,6 @@ Room* RoomRegistry::MakeRoom(ConnId id, RoomPlan plan, const std::string& versio
         room->matchPairs.push_back(pair);
     }
     std::sort(room->matchPairs.begin(), room->matchPairs.end());
-    if (lobby_ != nullptr) room->lobbyKeys = LobbyKeys(*room);
     Room& r = *room;
     rooms_.emplace(r.seq, std::move(room));
     return &r;

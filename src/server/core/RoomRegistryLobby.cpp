@@ -67,7 +67,8 @@ LobbyRoom RoomRegistry::Listing(const Room& room) const {
         const auto value = room.properties.find(name);
         if (value != room.properties.end()) listing.listed[name] = *value;
     }
-    listing.keys = room.lobbyKeys;
+    // Made anew for each listing rather than kept: 2^(n+1) texts of the listed values per room.
+    listing.keys = LobbyKeys(room);
     return listing;
 }
 

@@ -406,6 +406,7 @@ TEST(Lobby, MemoryFigureOfAListedRoom) {
     const Json create = {
         {"t", msg::kCreate}, {"max", 4}, {"props", props}, {"lobby", Json::array({"p0", "p1", "p2", "p3"})}};
     ASSERT_GT(create.dump().size(), 12000u);
+    std::vector<double> kib;
     for (auto [port, name] : {std::pair{cluster.Server(0).Port(), "in a cluster"}, std::pair{alone.Port(), "alone"}}) {
         std::vector<std::unique_ptr<TestClient>> hosts;
         hosts.push_back(Connected(port));  // the connection's own memory is not the room's
@@ -426,9 +427,12 @@ TEST(Lobby, MemoryFigureOfAListedRoom) {
         std::this_thread::sleep_for(300ms);
         const double after = heap(port);
         ASSERT_GT(before, 0);
-        std::printf("memory: one listed 12 KB create costs %.1f KB of heap %s (connection included)\n",
-                    (after - before) / kRooms / 1024, name);
+        kib.push_back((after - before) / kRooms / 1024);
+        std::printf("memory: one listed 12 KB create costs %.1f KB of heap %s (connection included)\n", kib.back(),
+                    name);
     }
+    // The listing itself is its lists' hashes and a few numbers; before, it was several times the room.
+    if (!ServerProcess::OtherBinary()) EXPECT_LT(kib[0] - kib[1], 8.0);
 }
 
 }  // namespace
