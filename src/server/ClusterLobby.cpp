@@ -108,14 +108,17 @@ return gone
 // room of the asking server is answered as such (no ticket); a seat elsewhere is held under the
 // ticket until it is redeemed or lapses, and the address is the one that server registered (never a
 // room entry's own). With nothing found and a room given, that room is listed in the same step.
+// With a room id to stop at, only rooms listed before it count (healing: only ever toward an older one).
 // KEYS[1] the request's list. ARGV: deadline, asking server, ticket, ticket life ms, depth, room ttl
-// ms, least remaining life of a live server's key ms, list ttl ms; then the created room as the
-// listing script takes it, or nothing.
+// ms, least remaining life of a live server's key ms, list ttl ms, the room id to stop at (or ''); then
+// the created room as the listing script takes it, or nothing.
 constexpr const char* kSearchScript = VEX_LOBBY_PRELUDE VEX_LOBBY_LIST_ROOMS R"lua(
 local sid, life, minLife = ARGV[2], tonumber(ARGV[4]), tonumber(ARGV[7])
+if ARGV[9] ~= '' and not redis.call('ZSCORE', KEYS[1], ARGV[9]) then return {'none'} end
 local ids = redis.call('ZRANGE', KEYS[1], 0, tonumber(ARGV[5]) - 1)
 local servers = {}
 for _, id in ipairs(ids) do
+  if id == ARGV[9] then return {'none'} end
   local f = redis.call('HMGET', 'vex:room:' .. id, 'server', 'free')
   if not f[1] or not f[2] then
     redis.call('ZREM', KEYS[1], id)
@@ -146,9 +149,9 @@ for _, id in ipairs(ids) do
     end
   end
 end
-if #ARGV >= 9 then
-  local at = list(9, sid, tonumber(ARGV[6]), tonumber(ARGV[8]))
-  return {'listed', ARGV[9], at}
+if #ARGV >= 10 then
+  local at = list(10, sid, tonumber(ARGV[6]), tonumber(ARGV[8]))
+  return {'listed', ARGV[10], at}
 end
 return {'none'}
 )lua";
@@ -301,6 +304,17 @@ bool ClusterLobby::SearchOrList(ConnId conn, std::uint64_t search, const std::st
         std::lock_guard<std::mutex> lock(mutex_);
         if (requests_.size() >= kMaxWaitingRequests) return false;
         requests_.push_back({Request::Kind::SearchOrList, conn, search, key, created.name, std::move(listing)});
+    }
+    wake_.notify_one();
+    return true;
+}
+
+bool ClusterLobby::SearchOlder(ConnId conn, std::uint64_t search, const std::string& key, const std::string& name) {
+    if (!reachable_) return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (requests_.size() >= kMaxWaitingRequests) return false;
+        requests_.push_back({Request::Kind::Older, conn, search, key, name, {}});
     }
     wake_.notify_one();
     return true;
@@ -614,7 +628,8 @@ void ClusterLobby::Answer(Request& request) {
                                          std::to_string(kSearchDepth),
                                          Ms(settings_.ttlSeconds),
                                          Ms(settings_.ttlSeconds - 1.5 * beat),
-                                         Ms(settings_.ttlSeconds * kListLifeInTtls)};
+                                         Ms(settings_.ttlSeconds * kListLifeInTtls),
+                                         request.kind == Request::Kind::Older ? RoomId(request.createdName) : ""};
         if (orList) AppendRoom(request.createdName, request.created, args);
         const RedisConnection::Reply reply =
             Eval(kSearchScript, {"vex:lobby:" + hash_.Hex(request.text)}, std::move(args), "a search");

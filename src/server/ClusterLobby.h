@@ -61,6 +61,7 @@ public:
     void RoomUnlisted(const std::string& name) override;
     bool Search(ConnId conn, std::uint64_t search, const std::string& key) override;
     bool SearchOrList(ConnId conn, std::uint64_t search, const std::string& key, const LobbyRoom& created) override;
+    bool SearchOlder(ConnId conn, std::uint64_t search, const std::string& key, const std::string& name) override;
     bool CheckTicket(ConnId conn, std::uint64_t search, const std::string& ticket) override;
     void FailedJoin(const std::string& address, double now) override;
     std::size_t FailedJoinsAcross(const std::string& address, double now, double windowSeconds,
@@ -79,12 +80,12 @@ private:
         long long listedAtMs = 0;  // first listing on the Redis clock; 0 until Redis has it
     };
     struct Request {
-        enum class Kind : std::uint8_t { Search, SearchOrList, Ticket };
+        enum class Kind : std::uint8_t { Search, SearchOrList, Older, Ticket };
         Kind kind = Kind::Search;
         ConnId conn = 0;
         std::uint64_t search = 0;
-        std::string text;  // the request key or the ticket
-        std::string createdName;
+        std::string text;         // the request key or the ticket
+        std::string createdName;  // SearchOrList: the room to list; Older: the room to stop at
         Listing created;
     };
     using Command = RedisConnection::Command;

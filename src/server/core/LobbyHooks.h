@@ -55,6 +55,17 @@ public:
     // Redeem a ticket for a seat on this server. False when the lobby cannot answer now.
     virtual bool CheckTicket(ConnId conn, std::uint64_t search, const std::string& ticket) = 0;
 
+    // Healing across the servers: like Search, but only rooms listed before this server's room `name`
+    // count, so a waiting room is only ever sent toward an older one (a move holds a seat there).
+    // False when the lobby cannot answer now.
+    virtual bool SearchOlder(ConnId conn, std::uint64_t search, const std::string& key, const std::string& name) {
+        (void)conn;
+        (void)search;
+        (void)key;
+        (void)name;
+        return false;
+    }
+
     // The failed-join limit across the servers. A join-random from `address` found no room at `now`
     // (the core's clock): the lobby counts it with the other servers' failures of that address.
     virtual void FailedJoin(const std::string& address, double now) {

@@ -106,6 +106,28 @@ TEST(Lobby, JoinOrCreateAtOneInstantListsOneRoom) {
     }
 }
 
+// Healing across servers asks only for older rooms: a younger room's player is offered the older room
+// elsewhere; the older room's player is offered nothing, so rooms never trade players back and forth.
+TEST(Lobby, SearchOlderOnlyLooksAtOlderRooms) {
+    Cluster cluster(0);
+    InProcessLobby a(cluster.Redis().Port(), "ws://127.0.0.1:1/ws");
+    InProcessLobby b(cluster.Redis().Port(), "ws://127.0.0.1:2/ws");
+    const std::string key = "request";
+    b->RoomListed(MadeRoom("room-1", {key}));
+    ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 1; }));
+    a->RoomListed(MadeRoom("room-7", {key}));
+    ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 2; }));
+
+    ASSERT_TRUE(a->SearchOlder(1, 1, key, "room-7"));
+    ASSERT_TRUE(b->SearchOlder(2, 1, key, "room-1"));
+    ASSERT_TRUE(a->SearchOlder(3, 2, key, "room-9"));  // a room the lobby does not list: nothing
+    ASSERT_TRUE(Eventually([&] { return a.AnswerCount() == 2 && b.AnswerCount() == 1; }));
+    EXPECT_EQ(a.Answers()[0].answer.kind, LobbyAnswer::Kind::Move);
+    EXPECT_EQ(a.Answers()[0].answer.url, "ws://127.0.0.1:2/ws");
+    EXPECT_EQ(a.Answers()[1].answer.kind, LobbyAnswer::Kind::Nothing);
+    EXPECT_EQ(b.Answers()[0].answer.kind, LobbyAnswer::Kind::Nothing);
+}
+
 // Redis stopped (SIGSTOP) for 15 s: every server notices within a deadline and matches on its own,
 // never says Redis answers while it does not, and a room made and removed during the stall is not
 // in the lobby after it (what a stalled Redis finds in abandoned sockets does nothing).
