@@ -434,6 +434,7 @@ TEST(Lobby, MemoryFigureOfAListedRoom) {
         hosts.push_back(Connected(port));  // the connection's own memory is not the room's
         std::this_thread::sleep_for(300ms);
         const double before = heap(port);
+        if (before == 0) GTEST_SKIP() << "this build does not count its heap (sanitizers)";
         for (int i = 0; i < kRooms; ++i) {
             auto host = Connected(port);
             Json c = create;
