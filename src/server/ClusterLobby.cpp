@@ -140,7 +140,12 @@ for _, id in ipairs(ids) do
       local held = 'vex:held:' .. id
       redis.call('ZREMRANGEBYSCORE', held, '-inf', now)
       if tonumber(f[2]) - redis.call('ZCARD', held) > 0 then
-        if f[1] == sid then return {'local', id} end
+        if f[1] == sid then
+          -- The seat is taken at once, so that the searches answered before this server lists the room
+          -- again do not all count the same seat.
+          redis.call('HINCRBY', 'vex:room:' .. id, 'free', -1)
+          return {'local', id}
+        end
         redis.call('ZADD', held, now + life, ARGV[3])
         redis.call('PEXPIRE', held, life + 1000)
         redis.call('SET', 'vex:ticket:' .. ARGV[3], id, 'PX', life)
@@ -272,6 +277,11 @@ ClusterLobby::Listing ClusterLobby::Compact(const LobbyRoom& room) const {
 void ClusterLobby::RoomListed(const LobbyRoom& room) {
     Listing listing = Compact(room);
     {
+        std::lock_guard<std::mutex> lock(handling_->mutex);
+        listing.reflects = handling_->started;
+        if (handling_->room == room.name) handling_->listed = true;
+    }
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         dirty_[room.name] = std::move(listing);
     }
@@ -279,6 +289,10 @@ void ClusterLobby::RoomListed(const LobbyRoom& room) {
 }
 
 void ClusterLobby::RoomUnlisted(const std::string& name) {
+    {
+        std::lock_guard<std::mutex> lock(handling_->mutex);
+        if (handling_->room == name) handling_->listed = true;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         dirty_[name] = std::nullopt;
@@ -406,6 +420,19 @@ void ClusterLobby::Run() {
         failures_.clear();
         lock.unlock();
 
+        std::vector<std::pair<std::string, std::uint64_t>> returned;
+        {
+            std::lock_guard<std::mutex> seats(handling_->mutex);
+            returned.swap(handling_->returned);
+        }
+        for (const auto& [name, seq] : returned) {
+            if (const auto offered = offered_.find(name); offered != offered_.end()) {
+                auto& seqs = offered->second;
+                seqs.erase(std::remove(seqs.begin(), seqs.end(), seq), seqs.end());
+                if (seqs.empty()) offered_.erase(offered);
+            }
+            if (rooms_.count(name) != 0) toPublish_.insert(name);
+        }
         // The rooms made for these join-or-creates are listed by their search, not before it.
         std::set<std::string> created;
         for (const Request& request : requests) {
@@ -450,6 +477,13 @@ void ClusterLobby::Run() {
 // A room's latest state from the core, kept here until Redis has taken it.
 void ClusterLobby::Apply(const std::string& name, std::optional<Listing> listing) {
     const auto known = rooms_.find(name);
+    if (const auto offered = offered_.find(name); offered != offered_.end()) {
+        auto& seqs = offered->second;
+        const std::uint64_t reflects = listing ? listing->reflects : ~std::uint64_t{0};
+        seqs.erase(std::remove_if(seqs.begin(), seqs.end(), [&](std::uint64_t s) { return s <= reflects; }),
+                   seqs.end());
+        if (seqs.empty()) offered_.erase(offered);
+    }
     if (listing) {
         // A room keeps its first listing time: serial matching goes by it.
         if (known != rooms_.end()) listing->listedAtMs = known->second.listedAtMs;
@@ -536,7 +570,10 @@ RedisConnection::Reply ClusterLobby::Eval(const char* script, std::vector<std::s
 
 void ClusterLobby::AppendRoom(const std::string& name, const Listing& listing, std::vector<std::string>& args) const {
     args.push_back(RoomId(name));
-    args.push_back(std::to_string(listing.freeSeats));
+    // Less the seats searches offered since the core said this (they are taken in Redis already).
+    const auto offered = offered_.find(name);
+    const int free = listing.freeSeats - (offered != offered_.end() ? static_cast<int>(offered->second.size()) : 0);
+    args.push_back(std::to_string(std::max(free, 0)));
     args.push_back(std::to_string(listing.maxPlayers));
     args.push_back(listing.gameVersion);
     args.push_back(std::to_string(listing.listedAtMs));
@@ -612,6 +649,7 @@ void ClusterLobby::RenewSome() {
 void ClusterLobby::Answer(Request& request) {
     LobbyAnswer answer;
     std::string room;
+    bool listedCreated = false;
     if (redis_.IsOpen() && request.kind == Request::Kind::Ticket) {
         const RedisConnection::Reply reply = Eval(kTicketScript, {}, {serverId_, request.text}, "a ticket");
         // A ticket for a seat on another server changes nothing there, and is refused here.
@@ -651,6 +689,7 @@ void ClusterLobby::Answer(Request& request) {
             unlisted_.erase(request.createdName);
             answer.kind = LobbyAnswer::Kind::Local;
             answer.room = request.createdName;
+            listedCreated = true;
         } else if (!reply && orList) {
             // The script may have run before the answer was lost: the room is taken out when Redis
             // answers again, unless the core lists it meanwhile.
@@ -659,10 +698,31 @@ void ClusterLobby::Answer(Request& request) {
     }
     const ConnId conn = request.conn;
     const std::uint64_t search = request.search;
+    const std::uint64_t seq = ++answers_;
     if (request.kind == Request::Kind::Ticket) {
-        post_([checked = checked_, conn, search, room] { checked(conn, search, room); });
+        post_([checked = checked_, handling = handling_, conn, search, room, seq] {
+            {
+                std::lock_guard<std::mutex> lock(handling->mutex);
+                handling->started = seq;
+            }
+            checked(conn, search, room);
+        });
     } else {
-        post_([searched = searched_, conn, search, answer] { searched(conn, search, answer); });
+        const bool offered = answer.kind == LobbyAnswer::Kind::Local && !listedCreated;
+        if (offered) offered_[answer.room].push_back(seq);
+        post_([searched = searched_, handling = handling_, conn, search, answer, seq, offered] {
+            {
+                std::lock_guard<std::mutex> lock(handling->mutex);
+                handling->started = seq;
+                handling->room = offered ? answer.room : std::string();
+                handling->listed = false;
+            }
+            searched(conn, search, answer);  // may list the room: not under the lock
+            std::lock_guard<std::mutex> lock(handling->mutex);
+            // The core did not seat the player there: the seat taken in Redis comes back.
+            if (offered && !handling->listed) handling->returned.emplace_back(answer.room, seq);
+            handling->room.clear();
+        });
     }
 }
 

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -77,7 +78,18 @@ private:
         int maxPlayers = 0;
         std::string gameVersion;
         std::vector<std::uint64_t> lists;
-        long long listedAtMs = 0;  // first listing on the Redis clock; 0 until Redis has it
+        long long listedAtMs = 0;    // first listing on the Redis clock; 0 until Redis has it
+        std::uint64_t reflects = 0;  // the last answer the core had begun to handle when it said this
+    };
+    // The core thread's view of the answers it handles, shared with the answers posted to it (which
+    // may outlive the lobby): a search that offers a room of this server takes its seat in Redis at
+    // once, and the core's next listing of the room says whether the seat was taken.
+    struct Handling {
+        std::mutex mutex;           // the core thread's, but tests may list rooms from another
+        std::uint64_t started = 0;  // the last answer begun
+        std::string room;           // the room of this server that answer offered
+        bool listed = false;        // the core listed or unlisted that room meanwhile
+        std::vector<std::pair<std::string, std::uint64_t>> returned;  // offered seats nobody took
     };
     struct Request {
         enum class Kind : std::uint8_t { Search, SearchOrList, Older, Ticket };
@@ -123,6 +135,7 @@ private:
     bool stop_ = false;
     std::unordered_map<std::string, std::optional<Listing>> dirty_;  // latest state per room, coalesced
     std::deque<Request> requests_;
+    std::shared_ptr<Handling> handling_ = std::make_shared<Handling>();
     std::vector<std::pair<std::string, double>> failures_;  // failed joins to count: address, core time
 
     // What Redis last said of an address's failed joins, on the core's clock; any thread.
@@ -143,6 +156,9 @@ private:
     double lastBeat_ = -1e9;
     std::uint64_t beats_ = 0;
     std::uint64_t failuresSent_ = 0;
+    std::uint64_t answers_ = 0;
+    // Per room, the answers that offered one of its seats and that the core's listing does not reflect yet.
+    std::unordered_map<std::string, std::vector<std::uint64_t>> offered_;
     bool everOpen_ = false;
     bool saidDown_ = false;
     std::thread thread_;
