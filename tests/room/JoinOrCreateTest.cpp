@@ -96,6 +96,33 @@ TEST(JoinOrCreate, ARefusedRoomIsACreateFailedWithItsCode) {
     }
 }
 
+// A room of the request open again while a younger one waits with a lone player: that player (and
+// only that one, only once) is told to rejoin; never toward a younger room.
+TEST(JoinOrCreate, ALoneWaiterIsToldOfAnOlderOpenRoomOnce) {
+    CoreHarness h;
+    std::vector<ConnId> players;
+    for (int i = 0; i < 6; ++i) {
+        players.push_back(h.Hello());
+        h.Send(players.back(), JoinOrCreate());
+    }
+    // Rooms: A full, B with two.
+    const std::string a = h.RoomOf(players[0]);
+    h.Send(players[5], Json{{"t", "leave"}});  // B waits alone now, A is full: nothing to heal
+    for (const ConnId id : players) EXPECT_TRUE(h.OfType(id, "rejoin").empty());
+    h.Send(players[3], Json{{"t", "leave"}});  // A open again: B's lone player is told
+    const auto told = h.OfType(players[4], "rejoin");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].value("room", ""), a);
+    h.Send(players[0], Json{{"t", "leave"}});
+    EXPECT_EQ(h.OfType(players[4], "rejoin").size(), 1u);
+    for (const ConnId id : {players[1], players[2]}) EXPECT_TRUE(h.OfType(id, "rejoin").empty());
+    // It leaves and asks again: the older room takes it, its own is gone.
+    h.Send(players[4], Json{{"t", "leave"}});
+    h.Send(players[4], JoinOrCreate());
+    EXPECT_EQ(h.RoomOf(players[4]), a);
+    EXPECT_EQ(h.core.Stats().rooms, 1u);
+}
+
 // A lobby as the cluster keeps it, in memory: rooms by request key, oldest first; the seats held
 // for movers; SearchOrList lists the new room when nothing older fits.
 struct FakeClusterLobby : server::LobbyHooks {

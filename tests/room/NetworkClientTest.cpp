@@ -338,3 +338,37 @@ TEST_F(Net, StreamingFollowsTheRatesFromOwnerToOthers) {
 
 }  // namespace
 }  // namespace vex::test
+
+namespace vex::test {
+namespace {
+
+// Players of the random mode asking together are seated together; when a room of the request opens
+// again, a player waiting alone in a younger room is told to rejoin, and ends in the older one.
+TEST_F(Net, JoinOrCreateSeatsTogetherAndALoneWaiterRejoinsTheOlderRoom) {
+    RoomOptions room;
+    room.maxPlayers = 4;
+    room.customProperties = Key();
+    room.lobbyProperties = {"VexoluneTypeGame2SizeRoom4"};
+    for (int i = 0; i < 5; ++i) Add().client.Connect("1.2");
+    Step(1.0 / 60, 3);
+    for (auto& p : peers) EXPECT_TRUE(p->client.JoinOrCreateRoom(Key(), 4, room));
+    Step(1.0 / 60, 3);
+    Peer& first = *peers[0];
+    Peer& lone = *peers[4];
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(peers[i]->client.CurrentRoom().name, first.client.CurrentRoom().name);
+    ASSERT_TRUE(lone.client.InRoom());
+    EXPECT_NE(lone.client.CurrentRoom().name, first.client.CurrentRoom().name);
+    const std::int32_t view = lone.client.Instantiate("InformationOnline");
+    lone.log.Take();
+
+    peers[3]->client.LeaveRoom();
+    Step(1.0 / 60, 6);
+    EXPECT_EQ(lone.client.CurrentRoom().name, first.client.CurrentRoom().name);
+    EXPECT_EQ(first.client.PlayerList().size(), 4u);
+    // The game sees its object of the lone room go and a join, never a failure or a leave.
+    EXPECT_EQ(lone.log.Take(), (std::vector<std::string>{"destroyed:" + std::to_string(view), "joined"}));
+    EXPECT_EQ(server.Core().Stats().rooms, 1u);
+}
+
+}  // namespace
+}  // namespace vex::test

@@ -77,6 +77,7 @@ bool NetworkClient::Connect(std::string_view gameVersion) {
     opened_ = false;
     moveTicket_.clear();
     ticketSent_ = false;
+    rejoining_ = false;
     connectClockPending_ = true;
     lastPingSent_ = -1e9;
     pingMs_ = 0;
@@ -216,7 +217,19 @@ void NetworkClient::HandleMessage(const Json& m) {
         } else {
             Notify([&](NetworkListener& l) { l.OnCreateRoomFailed(code, text); });
         }
+    } else if (t == msg::kRejoin) {
+        OnRejoin();
     } else if (t == msg::kLeft) {
+        if (state_ == ClientState::LeavingRoom && rejoining_) {
+            // Out of the room we waited in alone: the same join-or-create again, which the older room answers.
+            rejoining_ = false;
+            ResetRoom();
+            state_ = ClientState::JoiningRoom;
+            ticketSent_ = false;
+            movesLeft_ = kMaxMovesPerJoin;
+            SendMessage(joinRequest_);
+            return;
+        }
         if (state_ != ClientState::LeavingRoom) return;
         state_ = ClientState::ConnectedToMasterServer;
         ResetRoom();
@@ -289,6 +302,23 @@ void NetworkClient::OnMove(const Json& m) {
     opened_ = false;
     lastHeard_ = now_;
     transport_.Open();
+}
+
+// The server saw us wait alone while an older room of our request is open. Only a join-or-create's
+// room, and only while alone: the game sees its objects of this room go, then a join as after its
+// search (the seating starts again in the older room).
+void NetworkClient::OnRejoin() {
+    if (!InRoom() || room_.players.size() != 1 || !room_.open || !joinRequest_.contains("create")) return;
+    Log("an older room of this search is open: leaving this one to join it");
+    std::vector<std::int32_t> views;
+    for (const auto& [view, owner] : viewOwners_) views.push_back(view);
+    for (const std::int32_t view : views) {
+        Notify([&](NetworkListener& l) { l.OnObjectDestroyed(view); });
+        if (!InRoom()) return;  // a listener left or disconnected meanwhile
+    }
+    rejoining_ = true;
+    state_ = ClientState::LeavingRoom;
+    SendMessage(Json{{"t", msg::kLeave}});
 }
 
 void NetworkClient::OnJoined(const Json& m) {

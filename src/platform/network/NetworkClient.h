@@ -97,6 +97,7 @@ private:
     void HandleMessage(const Json& m);
     void OnJoined(const Json& m);
     void OnMove(const Json& m);
+    void OnRejoin();
     void OnPlayerLeft(const Json& m);
     void OnStreamMessage(const Json& m);
     void SendMessage(const Json& m);
@@ -129,6 +130,7 @@ private:
     Json joinRequest_;                      // the join-random under way, asked again after a lost move
     bool ticketSent_ = false;               // the answer awaited is the moved-to server's, for the ticket
     int movesLeft_ = 0;                     // moves one join-or-create may still follow
+    bool rejoining_ = false;                // left a lone room to ask the join-or-create again
     RoomInfo room_;
     std::int32_t localActor_ = 0;
     std::int32_t nextViewSerial_ = 1;

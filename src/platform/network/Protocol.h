@@ -34,6 +34,9 @@ inline constexpr const char* kPlayerLeft = "playerLeft";
 inline constexpr const char* kRoomUpdated = "roomUpdated";
 inline constexpr const char* kError = "error";
 inline constexpr const char* kMove = "move";  // the seat found is on another server: go there
+// A lone player of a room made by join-or-create: an older open room of the same request waits;
+// leave and ask the join-or-create again.
+inline constexpr const char* kRejoin = "rejoin";
 }  // namespace msg
 
 // Remote-call targets as sent in field "target" of an rpc message.

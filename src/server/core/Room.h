@@ -45,6 +45,7 @@ struct Room {
     // Made by a join-or-create: found only by join-or-creates (and a plain join-random only finds
     // rooms made by create), so a join-or-create cannot walk private-room codes.
     bool joinOrCreate = false;
+    bool rejoinAsked = false;  // its lone player was told of an older room once
     // What join-random compares, interned: the game version and the (lobby name, value) pairs, sorted.
     std::uint32_t versionId = 0;
     std::vector<std::uint32_t> matchPairs;

@@ -239,7 +239,33 @@ void RoomRegistry::DeliverToRoom(const Room& room, const SharedBytes& bytes, Con
     }
 }
 
+// A younger room's lone player is told of an older open room of its request (the room's full
+// request: version, size, every lobby pair), so that a burst that still split ends in full rooms.
+// It cannot loop: a player is only ever sent toward a strictly older room, its own room is removed
+// when it leaves, and each room asks its player once; so every heal leaves one waiting room fewer
+// (or, when the older rooms filled meanwhile, the player opens one room in the place of the one it left).
+void RoomRegistry::HealRooms() {
+    std::vector<std::string> keys;
+    keys.swap(healCheck_);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const auto& key : keys) {
+        const auto bucket = joinable_.find(key);
+        if (bucket == joinable_.end() || bucket->second.size() < 2) continue;
+        const Room& oldest = *bucket->second.begin()->second;
+        for (auto it = std::next(bucket->second.begin()); it != bucket->second.end(); ++it) {
+            Room& younger = *it->second;
+            if (younger.members.size() != 1 || younger.rejoinAsked) continue;
+            younger.rejoinAsked = true;
+            Log("room " + younger.name + " waits alone while the older " + oldest.name +
+                " is open: its player is asked to rejoin");
+            Deliver(younger.members.front().conn, Pack(Json{{"t", msg::kRejoin}, {"room", oldest.name}}));
+        }
+    }
+}
+
 void RoomRegistry::ProcessSlowReaders() {
+    if (!healCheck_.empty()) HealRooms();
     while (!slowReaders_.empty()) {
         std::vector<ConnId> batch;
         batch.swap(slowReaders_);
@@ -756,6 +782,9 @@ void RoomRegistry::IndexKeys(const Room& room, std::vector<std::string>& keys) c
 void RoomRegistry::UpdateIndex(Room& room) {
     if (lobby_ != nullptr) ListInLobby(room);
     const bool want = room.Joinable() && !room.members.empty();
+    if (want && room.joinOrCreate) {
+        healCheck_.push_back(IndexKey(room.versionId, room.maxPlayers, room.matchPairs.data(), room.matchPairs.size()));
+    }
     if (want == room.indexed) return;
     std::vector<std::string> keys;
     IndexKeys(room, keys);

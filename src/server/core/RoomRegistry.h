@@ -121,6 +121,9 @@ private:
     void Deliver(ConnId id, const SharedBytes& bytes);
     void DeliverToRoom(const Room& room, const SharedBytes& bytes, ConnId except);
     void ProcessSlowReaders();
+    // Rooms that wait heal: the lone player of a younger room of a request is told to ask again
+    // when an older room of the same request is open (see HealRooms).
+    void HealRooms();
     void Log(const std::string& line) const;
     static SharedBytes Pack(const Json& message);
 
@@ -151,6 +154,7 @@ private:
     double lastBudgetLog_ = 0;
     std::uint64_t nextRoomSeq_ = 1;
     std::vector<ConnId> slowReaders_;
+    std::vector<std::string> healCheck_;  // join-or-create requests (index keys) whose rooms changed
     SharedBytes pingBytes_;
     RoomCoreStats stats_;
     double now_ = 0;  // time of the call being handled
