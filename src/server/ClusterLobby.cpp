@@ -404,7 +404,7 @@ double ClusterLobby::NextWake() const {
     const double beat = settings_.ttlSeconds / 3;
     double next = lastBeat_ + beat;
     if (renewNext_ < renewQueue_.size()) next = std::min(next, nextRenew_);
-    if (!toPublish_.empty() || !unlisted_.empty()) next = Seconds();
+    if (!toPublish_.empty() || !unlisted_.empty()) next = std::min(next, std::max(Seconds(), flushPausedUntil_));
     return next;
 }
 
@@ -451,7 +451,7 @@ void ClusterLobby::Run() {
         }
 
         if (!redis_.IsOpen() && Seconds() - lastAttempt_ >= 1) TryOpen();
-        if (redis_.IsOpen()) {
+        if (redis_.IsOpen() && Seconds() >= flushPausedUntil_) {
             FlushUnlisted();
             FlushListed();
         }
@@ -471,7 +471,10 @@ void ClusterLobby::Run() {
         for (auto& [name, listing] : rooms_) unlisted_[name] = listing.lists;
         rooms_.clear();
         toPublish_.clear();
-        for (int batch = 0; batch < 1000 && redis_.IsOpen() && !unlisted_.empty(); ++batch) FlushUnlisted();
+        for (std::size_t left = unlisted_.size() + 1; redis_.IsOpen() && unlisted_.size() < left;) {
+            left = unlisted_.size();
+            FlushUnlisted();
+        }
         std::string why;
         if (redis_.IsOpen()) redis_.Call({"DEL", "vex:server:" + serverId_}, why);
     }
@@ -560,7 +563,9 @@ RedisConnection::Reply ClusterLobby::Eval(const char* script, std::vector<std::s
         return nullptr;
     }
     if (reply->type == REDIS_REPLY_ERROR) {
+        // Said, and listings wait a second: a Redis out of memory is not asked again at once.
         log_("lobby: Redis refused " + what + ": " + Text(reply.get()));
+        flushPausedUntil_ = Seconds() + 1;
         return nullptr;
     }
     if (Status(reply.get()) == "late") {

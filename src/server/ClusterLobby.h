@@ -153,6 +153,7 @@ private:
     double renewEvery_ = 0;
     double nextRenew_ = 0;
     double lastAttempt_ = -1e9;
+    double flushPausedUntil_ = 0;  // after Redis refused a script
     double lastBeat_ = -1e9;
     std::uint64_t beats_ = 0;
     std::uint64_t failuresSent_ = 0;
