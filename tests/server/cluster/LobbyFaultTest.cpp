@@ -407,6 +407,51 @@ TEST(Lobby, ListingLimits) {
     EXPECT_EQ(create(*fourth, kProps)["t"], msg::kJoined);
 }
 
+// Figure: honest join-random answers through real servers, each holding rooms of an attacker (one
+// per connection, four listed values of its own: 32 lobby lists each), over a window that holds the
+// renewal of every room and list (lobby TTL 6 s). 500 rooms per server here; VEX_FLOOD_ROOMS=5000
+// gives the figure of the note (a minute of setup). Printed; asserted only against a stall.
+TEST(Lobby, FloodFigureThroughServers) {
+    const int kRoomsPerServer = std::getenv("VEX_FLOOD_ROOMS") ? std::atoi(std::getenv("VEX_FLOOD_ROOMS")) : 500;
+    Cluster cluster(0, 6);
+    cluster.AddServer({"--idle-timeout", "600"});  // the attackers never read: no pongs
+    cluster.AddServer({"--idle-timeout", "600"});
+    std::vector<std::unique_ptr<TestClient>> attackers;
+    for (int i = 0; i < 2 * kRoomsPerServer; ++i) {
+        auto attacker = std::make_unique<TestClient>();
+        ASSERT_TRUE(attacker->Connect(cluster.Server(i % 2).Port()) && attacker->Hello()) << i;
+        Json props = Json::object();
+        for (int k = 0; k < 4; ++k)
+            props["a" + std::to_string(k)] = "bait " + std::to_string(i) + "/" + std::to_string(k);
+        ASSERT_TRUE(attacker->SendMessage(
+            Json{{"t", msg::kCreate}, {"max", 4}, {"props", props}, {"lobby", Json::array({"a0", "a1", "a2", "a3"})}}));
+        Json joined;
+        ASSERT_TRUE(attacker->WaitFor(msg::kJoined, joined)) << i;
+        attackers.push_back(std::move(attacker));
+    }
+    auto host = Connected(cluster.Server(1).Port());
+    Create(*host, 16);
+    ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 2 * kRoomsPerServer + 1; }, 60s))
+        << cluster.Count("vex:room:*");
+
+    auto seeker = Connected(cluster.Server(0).Port());
+    std::vector<double> ms;
+    const auto start = Clock::now();
+    while (SecondsSince(start) < 7.0) {
+        const auto sent = Clock::now();
+        const Json answer = JoinRandom(*seeker);
+        ASSERT_NE(answer["t"], "nothing");
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        std::this_thread::sleep_for(10ms);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf(
+        "lobby flood through servers: %d attacker rooms per server on 2 servers, %zu honest join-randoms: "
+        "p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+        kRoomsPerServer, ms.size(), ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
+    EXPECT_LT(ms[ms.size() * 99 / 100], 1000);
+}
+
 // Figure: the server heap one listed 12 KB create costs, in a cluster and alone (/status heapBytes).
 TEST(Lobby, MemoryFigureOfAListedRoom) {
     constexpr int kRooms = 40;
