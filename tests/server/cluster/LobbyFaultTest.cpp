@@ -414,6 +414,7 @@ TEST(Lobby, ListingLimits) {
 TEST(Lobby, FloodFigureThroughServers) {
     const int kRoomsPerServer = std::getenv("VEX_FLOOD_ROOMS") ? std::atoi(std::getenv("VEX_FLOOD_ROOMS")) : 500;
     Cluster cluster(0, 6);
+    cluster.otherBinary = true;
     cluster.AddServer({"--idle-timeout", "600"});  // the attackers never read: no pongs
     cluster.AddServer({"--idle-timeout", "600"});
     std::vector<std::unique_ptr<TestClient>> attackers;
