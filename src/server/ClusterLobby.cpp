@@ -108,8 +108,7 @@ return gone
 // room of the asking server is answered as such (no ticket); a seat elsewhere is held under the
 // ticket until it is redeemed or lapses, and the address is the one that server registered (never a
 // room entry's own). With nothing found and a room given, that room is listed in the same step.
-// With a room id to stop at, only rooms listed before it count (healing: only ever toward an older
-// one), and the room found is only named, nothing held: {'older', id, url ('' for this server)}.
+// With a room id to stop at, only rooms listed before it count (healing: only ever toward an older one).
 // KEYS[1] the request's list. ARGV: deadline, asking server, ticket, ticket life ms, depth, room ttl
 // ms, least remaining life of a live server's key ms, list ttl ms, the room id to stop at (or ''); then
 // the created room as the listing script takes it, or nothing.
@@ -141,8 +140,6 @@ for _, id in ipairs(ids) do
       local held = 'vex:held:' .. id
       redis.call('ZREMRANGEBYSCORE', held, '-inf', now)
       if tonumber(f[2]) - redis.call('ZCARD', held) > 0 then
-        -- Healing only asks: nothing is held, the player asked to rejoin searches again.
-        if ARGV[9] ~= '' then return {'older', id, url == true and '' or url} end
         if f[1] == sid then
           -- The seat is taken at once, so that the searches answered before this server lists the room
           -- again do not all count the same seat.
@@ -657,7 +654,7 @@ void ClusterLobby::RenewSome() {
 void ClusterLobby::Answer(Request& request) {
     LobbyAnswer answer;
     std::string room;
-    bool listedCreated = false;  // a Local answer that took no seat in Redis
+    bool listedCreated = false;
     if (redis_.IsOpen() && request.kind == Request::Kind::Ticket) {
         const RedisConnection::Reply reply = Eval(kTicketScript, {}, {serverId_, request.text}, "a ticket");
         // A ticket for a seat on another server changes nothing there, and is refused here.
@@ -687,12 +684,6 @@ void ClusterLobby::Answer(Request& request) {
                 answer.kind = LobbyAnswer::Kind::Local;
                 answer.room = id.substr(serverId_.size() + 1);
             }
-        } else if (kind == "older" && reply->elements >= 3) {
-            const std::string id = Text(reply->element[1]);
-            answer.kind = id.rfind(serverId_ + "/", 0) == 0 ? LobbyAnswer::Kind::Local : LobbyAnswer::Kind::Move;
-            answer.room = answer.kind == LobbyAnswer::Kind::Local ? id.substr(serverId_.size() + 1) : id;
-            answer.url = Text(reply->element[2]);
-            listedCreated = true;  // not a seat taken in Redis
         } else if (kind == "move" && reply->elements >= 3) {
             answer.kind = LobbyAnswer::Kind::Move;
             answer.url = Text(reply->element[2]);

@@ -55,11 +55,9 @@ public:
     // Redeem a ticket for a seat on this server. False when the lobby cannot answer now.
     virtual bool CheckTicket(ConnId conn, std::uint64_t search, const std::string& ticket) = 0;
 
-    // Healing across the servers: is a room listed before this server's room `name` open for `key`?
-    // Answers through RoomCore::SearchDone: Local with its name (on this server), Move with its
-    // server's URL and no ticket (nothing is held: the core asks its player to rejoin), or Nothing.
-    // Only older rooms count, so a waiting room is only ever sent toward an older one. False when the
-    // lobby cannot answer now.
+    // Healing across the servers: like Search, but only rooms listed before this server's room `name`
+    // count, so a waiting room is only ever sent toward an older one (a move holds a seat there).
+    // False when the lobby cannot answer now.
     virtual bool SearchOlder(ConnId conn, std::uint64_t search, const std::string& key, const std::string& name) {
         (void)conn;
         (void)search;

@@ -125,8 +125,6 @@ TEST(Lobby, SearchOlderOnlyLooksAtOlderRooms) {
     ASSERT_TRUE(Eventually([&] { return a.AnswerCount() == 2 && b.AnswerCount() == 1; }));
     EXPECT_EQ(a.Answers()[0].answer.kind, LobbyAnswer::Kind::Move);
     EXPECT_EQ(a.Answers()[0].answer.url, "ws://127.0.0.1:2/ws");
-    EXPECT_EQ(a.Answers()[0].answer.ticket, "");  // a question only: no seat is held for it
-    EXPECT_EQ(cluster.Count("vex:ticket:*"), 0);
     EXPECT_EQ(a.Answers()[1].answer.kind, LobbyAnswer::Kind::Nothing);
     EXPECT_EQ(b.Answers()[0].answer.kind, LobbyAnswer::Kind::Nothing);
 }
