@@ -54,6 +54,17 @@ public:
     virtual bool SearchOrList(ConnId conn, std::uint64_t search, const std::string& key, const LobbyRoom& created) = 0;
     // Redeem a ticket for a seat on this server. False when the lobby cannot answer now.
     virtual bool CheckTicket(ConnId conn, std::uint64_t search, const std::string& ticket) = 0;
+
+    // Healing across the servers: like Search, but only rooms listed before this server's room `name`
+    // count, so a waiting room is only ever sent toward an older one (a move holds a seat there).
+    // False when the lobby cannot answer now.
+    virtual bool SearchOlder(ConnId conn, std::uint64_t search, const std::string& key, const std::string& name) {
+        (void)conn;
+        (void)search;
+        (void)key;
+        (void)name;
+        return false;
+    }
 };
 
 }  // namespace vex::server
