@@ -140,6 +140,13 @@ struct FakeClusterLobby : server::LobbyHooks {
         return reachable;
     }
     bool CheckTicket(ConnId, std::uint64_t, const std::string&) override { return false; }
+    bool SearchOlder(ConnId conn, std::uint64_t search, const std::string& key, const std::string& name) override {
+        older.push_back({conn, search, key, {}, false});
+        olderThan.push_back(name);
+        return reachable;
+    }
+    std::vector<Asked> older;
+    std::vector<std::string> olderThan;
     bool SearchOrList(ConnId conn, std::uint64_t search, const std::string& key,
                       const server::LobbyRoom& created) override {
         asked.push_back({conn, search, key, created, true});
@@ -209,6 +216,68 @@ TEST(JoinOrCreate, InAClusterTheNewRoomWaitsForTheLobbyToListIt) {
     const ConnId local = h.Hello();
     h.Send(local, JoinOrCreate());
     EXPECT_EQ(h.RoomOf(local), room);
+}
+
+// Across the servers: a room that has waited alone a while asks the lobby for an older room of its
+// request; when one is found elsewhere its player is told to rejoin there, with the seat's ticket.
+TEST(JoinOrCreate, ARoomWaitingAloneAsksTheLobbyForAnOlderOneElsewhere) {
+    ClusterCore h;
+    const ConnId lone = h.Hello();
+    h.Send(lone, JoinOrCreate());
+    const auto a = h.lobby.asked.back();
+    h.Answer(a, h.Local(a.created.name));
+    const ConnId pairHost = h.Hello();
+    h.Send(pairHost, Json{{"t", "joinRandom"},
+                          {"props", {{"mode", "m2"}}},
+                          {"max", 2},
+                          {"create", Json{{"max", 3}, {"props", {{"mode", "m2"}}}, {"lobby", kLobby}}}});
+    h.Answer(h.lobby.asked.back(), h.Local(h.lobby.asked.back().created.name));
+    const ConnId pairGuest = h.Hello();
+    h.Send(pairGuest, Json{{"t", "joinRandom"},
+                           {"props", {{"mode", "m2"}}},
+                           {"max", 2},
+                           {"create", Json{{"max", 3}, {"props", {{"mode", "m2"}}}, {"lobby", kLobby}}}});
+    h.Answer(h.lobby.asked.back(), h.Local(h.RoomOf(pairHost)));
+    ASSERT_EQ(h.RoomOf(pairGuest), h.RoomOf(pairHost));
+
+    h.now += 1;
+    h.core.Tick(h.now);
+    EXPECT_TRUE(h.lobby.older.empty());  // alone for a moment only: still filling by itself
+    h.now += 2;
+    h.core.Tick(h.now);
+    ASSERT_EQ(h.lobby.older.size(), 1u);  // the room of two is not asked for
+    EXPECT_EQ(h.lobby.older[0].conn, lone);
+    EXPECT_EQ(h.lobby.older[0].key, a.key);  // the request the room answers whole
+    EXPECT_EQ(h.lobby.olderThan[0], a.created.name);
+    h.Answer(h.lobby.older[0], {server::LobbyAnswer::Kind::Nothing, {}, {}, {}, true});
+    EXPECT_TRUE(h.OfType(lone, "rejoin").empty());
+
+    // Asked again later; a room elsewhere this time: a rejoin with the seat's address and ticket, once.
+    h.now += 2;
+    h.core.Tick(h.now);
+    ASSERT_EQ(h.lobby.older.size(), 2u);
+    h.Answer(h.lobby.older[1], {server::LobbyAnswer::Kind::Move, {}, "ws://10.0.0.2:8080/ws", "cd", false});
+    const auto told = h.OfType(lone, "rejoin");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].value("url", ""), "ws://10.0.0.2:8080/ws");
+    EXPECT_EQ(told[0].value("ticket", ""), "cd");
+    h.now += 2;
+    h.core.Tick(h.now);
+    EXPECT_EQ(h.lobby.older.size(), 2u);
+    // The search for an older room, still unanswered, does not hold up the player's own next request.
+    const ConnId other = h.Hello();
+    h.Send(other, Json{{"t", "joinRandom"},
+                       {"props", {{"mode", "m3"}}},
+                       {"max", 3},
+                       {"create", Json{{"max", 3}, {"props", {{"mode", "m3"}}}, {"lobby", kLobby}}}});
+    h.Answer(h.lobby.asked.back(), h.Local(h.lobby.asked.back().created.name));
+    h.now += 3;
+    h.core.Tick(h.now);
+    ASSERT_EQ(h.lobby.older.back().conn, other);
+    h.Send(other, Json{{"t", "leave"}});
+    h.Send(other, JoinOrCreate());
+    EXPECT_EQ(h.Last(other, "joinRandomFailed"), nullptr);
+    EXPECT_EQ(h.lobby.asked.back().conn, other);
 }
 
 // The lobby looked and found no seat that nobody holds: a plain join-random takes no room of this

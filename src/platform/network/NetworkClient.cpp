@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace vex::net {
 namespace {
@@ -78,6 +79,8 @@ bool NetworkClient::Connect(std::string_view gameVersion) {
     moveTicket_.clear();
     ticketSent_ = false;
     rejoining_ = false;
+    rejoinUrl_.clear();
+    rejoinTicket_.clear();
     connectClockPending_ = true;
     lastPingSent_ = -1e9;
     pingMs_ = 0;
@@ -218,15 +221,27 @@ void NetworkClient::HandleMessage(const Json& m) {
             Notify([&](NetworkListener& l) { l.OnCreateRoomFailed(code, text); });
         }
     } else if (t == msg::kRejoin) {
-        OnRejoin();
+        OnRejoin(m);
     } else if (t == msg::kLeft) {
         if (state_ == ClientState::LeavingRoom && rejoining_) {
-            // Out of the room we waited in alone: the same join-or-create again, which the older room answers.
             rejoining_ = false;
             ResetRoom();
             state_ = ClientState::JoiningRoom;
             ticketSent_ = false;
             movesLeft_ = kMaxMovesPerJoin;
+            const std::string url = std::exchange(rejoinUrl_, {}), ticket = std::exchange(rejoinTicket_, {});
+            if (!url.empty() && transport_.Retarget(url)) {
+                // The older room is on another server, a seat held there: go as after a move.
+                Log("moving to " + url + " for a seat in an older room");
+                --movesLeft_;
+                transport_.Close();
+                moveTicket_ = ticket;
+                opened_ = false;
+                lastHeard_ = now_;
+                transport_.Open();
+                return;
+            }
+            // Out of the room we waited in alone: the same join-or-create again, which the older room answers.
             SendMessage(joinRequest_);
             return;
         }
@@ -307,8 +322,18 @@ void NetworkClient::OnMove(const Json& m) {
 // The server saw us wait alone while an older room of our request is open. Only a join-or-create's
 // room, and only while alone: the game sees its objects of this room go, then a join as after its
 // search (the seating starts again in the older room).
-void NetworkClient::OnRejoin() {
+void NetworkClient::OnRejoin(const Json& m) {
     if (!InRoom() || room_.players.size() != 1 || !room_.open || !joinRequest_.contains("create")) return;
+    // On another server (a cluster): its address and the ticket of the seat held there.
+    rejoinUrl_ = Str(m, "url");
+    rejoinTicket_ = Str(m, "ticket");
+    const bool socketAddress = rejoinUrl_.rfind("ws://", 0) == 0 || rejoinUrl_.rfind("wss://", 0) == 0;
+    if (!rejoinUrl_.empty() && (!socketAddress || rejoinTicket_.empty())) {
+        Log("ignored a rejoin toward " + rejoinUrl_ + ": not a server this client can follow");
+        rejoinUrl_.clear();
+        rejoinTicket_.clear();
+        return;
+    }
     Log("an older room of this search is open: leaving this one to join it");
     std::vector<std::int32_t> views;
     for (const auto& [view, owner] : viewOwners_) views.push_back(view);

@@ -97,7 +97,7 @@ private:
     void HandleMessage(const Json& m);
     void OnJoined(const Json& m);
     void OnMove(const Json& m);
-    void OnRejoin();
+    void OnRejoin(const Json& m);
     void OnPlayerLeft(const Json& m);
     void OnStreamMessage(const Json& m);
     void SendMessage(const Json& m);
@@ -131,6 +131,7 @@ private:
     bool ticketSent_ = false;               // the answer awaited is the moved-to server's, for the ticket
     int movesLeft_ = 0;                     // moves one join-or-create may still follow
     bool rejoining_ = false;                // left a lone room to ask the join-or-create again
+    std::string rejoinUrl_, rejoinTicket_;  // that rejoin is toward a seat held on another server
     RoomInfo room_;
     std::int32_t localActor_ = 0;
     std::int32_t nextViewSerial_ = 1;

@@ -46,6 +46,7 @@ struct Room {
     // rooms made by create), so a join-or-create cannot walk private-room codes.
     bool joinOrCreate = false;
     bool rejoinAsked = false;  // its lone player was told of an older room once
+    double aloneSince = 0;     // when its players last became one (the core's clock)
     // What join-random compares, interned: the game version and the (lobby name, value) pairs, sorted.
     std::uint32_t versionId = 0;
     std::vector<std::uint32_t> matchPairs;

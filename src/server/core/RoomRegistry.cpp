@@ -207,6 +207,7 @@ void RoomRegistry::Tick(double now) {
         if (now - held.since > kHeldRoomSeconds) stale.push_back(search);
     }
     for (const std::uint64_t search : stale) DropHeldRoom(search, true);
+    if (lobby_ != nullptr) HealAcross();
     // An address whose newest failure has left the window is forgotten.
     for (auto it = failedJoins_.begin(); it != failedJoins_.end();) {
         if (it->second.empty() || now - it->second.back() >= settings_.failedJoinWindowSeconds)
@@ -672,6 +673,7 @@ void RoomRegistry::JoinRoom(ConnId id, Connection& c, Room& room) {
     if (room.master == 0) room.master = actor;
     c.room = &room;
     c.actor = actor;
+    if (room.members.size() == 1) room.aloneSince = now_;
     UpdateIndex(room);
 
     Json players = Json::array();
@@ -701,6 +703,10 @@ void RoomRegistry::OnLeave(ConnId id, Connection& c) {
 
 void RoomRegistry::LeaveRoom(ConnId id, Connection& c) {
     Room& room = *c.room;
+    if (c.search != 0 && c.pending.is_object() && c.pending.contains("heal")) {
+        c.search = 0;  // the search for an older room was this room's: its answer is of no use now
+        c.pending = nullptr;
+    }
     const std::int32_t actor = c.actor;
     c.room = nullptr;
     c.actor = 0;
@@ -722,6 +728,7 @@ void RoomRegistry::LeaveRoom(ConnId id, Connection& c) {
                       room.buffer.end());
     if (room.members.empty()) return RemoveRoom(room);
     if (room.master == actor) room.master = room.members.front().actor;  // join order: the lowest actor
+    if (room.members.size() == 1) room.aloneSince = now_;
     UpdateIndex(room);
     DeliverToRoom(room, Pack(Json{{"t", msg::kPlayerLeft}, {"actor", actor}, {"master", room.master}}), kNoConnection);
 }

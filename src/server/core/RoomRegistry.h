@@ -124,6 +124,11 @@ private:
     // Rooms that wait heal: the lone player of a younger room of a request is told to ask again
     // when an older room of the same request is open (see HealRooms).
     void HealRooms();
+    // The same across the servers: asks the shared lobby, for rooms that wait alone, for an older room
+    // of their request on another server (a few rooms per call, each until it is answered once).
+    void HealAcross();
+    void HealDone(ConnId id, Connection& c, const LobbyAnswer& answer);
+    std::string FullLobbyKey(const Room& room) const;
     void Log(const std::string& line) const;
     static SharedBytes Pack(const Json& message);
 
@@ -155,6 +160,7 @@ private:
     std::uint64_t nextRoomSeq_ = 1;
     std::vector<ConnId> slowReaders_;
     std::vector<std::string> healCheck_;  // join-or-create requests (index keys) whose rooms changed
+    double lastHealAcross_ = 0;
     SharedBytes pingBytes_;
     RoomCoreStats stats_;
     double now_ = 0;  // time of the call being handled

@@ -133,6 +133,65 @@ void RoomRegistry::DropHeldRoom(std::uint64_t search, bool wasListed) {
     RemoveRoom(*it->second);
 }
 
+// The request a room made by join-or-create answers whole: its size and every lobby pair it lists.
+std::string RoomRegistry::FullLobbyKey(const Room& room) const {
+    std::vector<std::string> pairs;
+    std::string key;
+    for (const auto& name : room.lobbyNames) {
+        const auto value = room.properties.find(name);
+        if (value == room.properties.end() || !PairKey(name, *value, key)) continue;
+        if (std::find(pairs.begin(), pairs.end(), key) == pairs.end()) pairs.push_back(key);
+    }
+    return LobbyKey(room.gameVersion, room.maxPlayers, std::move(pairs), true);
+}
+
+// A room that has waited alone a while asks the lobby once for a room of its request listed before it
+// on any server. Only older rooms count (the lobby's listing order), and a room that was answered is
+// not asked for again, so no player is sent back and forth.
+void RoomRegistry::HealAcross() {
+    constexpr double kPeriodSeconds = 2;    // how often the waiting rooms are looked at
+    constexpr double kAloneSeconds = 2;     // a room alone for less is still filling by itself
+    constexpr std::size_t kPerPeriod = 64;  // lobby searches this server spends per period at most
+    if (now_ - lastHealAcross_ < kPeriodSeconds) return;
+    lastHealAcross_ = now_;
+    std::size_t asked = 0;
+    for (auto& [seq, owned] : rooms_) {
+        Room& room = *owned;
+        if (asked >= kPerPeriod) break;
+        if (!room.joinOrCreate || room.rejoinAsked || !room.inLobby || !room.Joinable() || room.members.size() != 1 ||
+            now_ - room.aloneSince < kAloneSeconds)
+            continue;
+        const ConnId id = room.members.front().conn;
+        const auto it = conns_.find(id);
+        if (it == conns_.end() || it->second.search != 0 || it->second.state != ConnState::Ready) continue;
+        Connection& c = it->second;
+        c.search = nextSearch_++;
+        c.pending = Json{{"heal", true}};
+        ++asked;
+        if (lobby_->SearchOlder(id, c.search, FullLobbyKey(room), room.name)) continue;
+        c.search = 0;
+        c.pending = nullptr;
+        return;  // the lobby cannot answer now: next period
+    }
+}
+
+// The lobby's answer for a room waiting alone: its player is told to rejoin toward the older room.
+void RoomRegistry::HealDone(ConnId id, Connection& c, const LobbyAnswer& answer) {
+    Room* room = c.room;
+    if (room == nullptr || room->members.size() != 1 || !room->Joinable() || room->rejoinAsked) return;
+    if (answer.kind == LobbyAnswer::Kind::Move) {
+        room->rejoinAsked = true;
+        Log("room " + room->name +
+            " waits alone while an older room of its request is open on another server: its "
+            "player is asked to rejoin there");
+        Deliver(id, Pack(Json{{"t", msg::kRejoin}, {"room", ""}, {"url", answer.url}, {"ticket", answer.ticket}}));
+    } else if (Room* older = answer.kind == LobbyAnswer::Kind::Local ? RoomNamed(answer.room) : nullptr;
+               older != nullptr && older != room && older->seq < room->seq && Seats(*older, c)) {
+        room->rejoinAsked = true;
+        Deliver(id, Pack(Json{{"t", msg::kRejoin}, {"room", older->name}}));
+    }
+}
+
 void RoomRegistry::SearchDone(ConnId id, std::uint64_t search, const LobbyAnswer& answer, double now) {
     now_ = now;
     Room* held = nullptr;
@@ -151,6 +210,11 @@ void RoomRegistry::SearchDone(ConnId id, std::uint64_t search, const LobbyAnswer
     c.search = 0;
     const Json pending = std::move(c.pending);
     c.pending = nullptr;
+    if (pending.is_object() && pending.contains("heal")) {
+        HealDone(id, c, answer);
+        ProcessSlowReaders();
+        return;
+    }
     if (held != nullptr) {
         heldRooms_.erase(search);
         Room* other = answer.kind == LobbyAnswer::Kind::Local && !listedHeld ? RoomNamed(answer.room) : nullptr;
