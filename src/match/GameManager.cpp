@@ -199,6 +199,14 @@ void GameManager::ShowPopupError() {
     ClickSound();
 }
 
+void GameManager::ShowSearchLost(const std::string& text) {
+    if (statusGame == StatusGame::Nothing) statusGame = StatusGame::SearchingForPlayer;
+    ShowParent(statusNetworkText, true);
+    if (statusNetworkText) statusNetworkText->text = text;
+    if (passwordUI) passwordUI->SetActive(false);
+    if (buttonExitGame) buttonExitGame->SetActive(true);
+}
+
 Routine GameManager::HandleStartStatus() {
     ShowParent(timeSearchingText, false);
     if (isOnline()) {

@@ -85,6 +85,9 @@ public:
     void ShowPasswordUI(const std::string& passwordRoom, const std::string& region);
     void ClosePasswordUI();
     void ShowPopupError();
+    // Online: the search cannot go on (the connection is gone): the status label says why, the
+    // search clock stops and the exit control leads back to the menu.
+    void ShowSearchLost(const std::string& text);
 
     Routine HandleStartStatus();
     Routine HandleSlowMotion();

@@ -55,6 +55,8 @@ public:
 
 private:
     void Connect();
+    // A refused create or join, or a connection that failed: the error popup with its cause.
+    void Fail(const std::string& reason, const std::string& hint);
     std::string lastJoinFailure_;
 };
 

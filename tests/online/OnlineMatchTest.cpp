@@ -277,23 +277,36 @@ TEST(OnlineMatch, ARefusedDecisionOfTheTurnSeatEndsTheMatchAsANetworkError) {
     }
 }
 
-// Three strangers who join at the same moment all choose seat 1: the lowest actor keeps it, the
-// others choose again and announce again until every seat is held once.
-TEST(OnlineMatch, SimultaneousJoinersClaimingOneSeatEndOnDistinctSeats) {
-    OnlineMatchRunner::Options o;
-    o.seed = 7;
-    o.together = 3;
-    o.maxDelayFrames = 0;
-    OnlineMatchRunner runner(o);
-    const OnlineMatchRunner::Report r = runner.Run();
-    ExpectWholeMatch(r);
-    std::set<int> seats;
-    for (const auto& c : r.clients) seats.insert(c.seat);
-    EXPECT_EQ(seats, (std::set<int>{0, 1, 2, 3}));
-    bool moved = false;
-    for (int i = 0; i < runner.clientCount(); ++i)
-        moved = moved || runner.client(i).host().LogContains("first; this client takes seat");
-    EXPECT_TRUE(moved);
+// Joiners who arrive together, at the latencies of a phone network: every client derives the
+// seats from the room's join order, so none is claimed twice at any delay, and no match ends in a
+// network error.
+TEST(OnlineMatch, JoinersArrivingTogetherTakeDistinctSeatsAtEveryLatency) {
+    struct Delay {
+        double ms, jitter;
+    };
+    for (int seats = 2; seats <= 4; ++seats)
+        for (const Delay d : {Delay{0, 0}, Delay{150, 100}, Delay{500, 300}}) {
+            SCOPED_TRACE(std::to_string(seats) + " seats, " + std::to_string(int(d.ms)) + " ± " +
+                         std::to_string(int(d.jitter)) + " ms");
+            OnlineMatchRunner::Options o;
+            o.seats = seats;
+            o.seed = 7 + static_cast<std::uint64_t>(seats);
+            o.together = seats - 1;
+            o.maxDelayFrames = 0;
+            o.delayMs = d.ms;
+            o.jitterMs = d.jitter;
+            o.frameJitter = d.ms > 0;
+            OnlineMatchRunner runner(o);
+            const OnlineMatchRunner::Report r = runner.Run();
+            ExpectWholeMatch(r);
+            std::set<int> taken;
+            for (int i = 0; i < runner.clientCount(); ++i) {
+                taken.insert(r.clients[static_cast<size_t>(i)].seat);
+                EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
+            }
+            EXPECT_EQ(static_cast<int>(taken.size()), seats);
+            EXPECT_FALSE(taken.count(-1));
+        }
 }
 
 // The master client leaves before the room is full: the new master deals again, the others take

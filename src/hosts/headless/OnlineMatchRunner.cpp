@@ -35,6 +35,8 @@ OnlineMatchRunner::OnlineMatchRunner(Options options) : options_(std::move(optio
             auto link =
                 std::make_unique<FrameDelayTransport>(std::make_unique<net::InProcessTransport>(*server_), linkSeed,
                                                       options_.minDelayFrames, options_.maxDelayFrames);
+            if (options_.delayMs > 0 || options_.jitterMs > 0)
+                link->SetSecondsDelay(options_.delayMs / 1000.0, options_.jitterMs / 1000.0);
             links_[slot] = link.get();
             if (options_.incomingFault)
                 link->incomingFault = [this, slot](std::string_view bytes) {
@@ -104,7 +106,12 @@ OnlineMatchRunner::Report OnlineMatchRunner::Run() {
             c.Start();
         }
         const double frame = options_.frameJitter ? MatchRunner::JitteredFrameSeconds(frameRng[i]) : 1.0 / 60;
-        if (FrameDelayTransport* link = links_[i]; link && !dropped_[i]) link->AdvanceFrame();
+        if (FrameDelayTransport* link = links_[i]; link && !dropped_[i]) {
+            if (options_.delayMs > 0 || options_.jitterMs > 0)
+                link->AdvanceTo(now_);
+            else
+                link->AdvanceFrame();
+        }
         c.Frame(frame);
         next[i] = now_ + frame;
         if (seatedAfter[i] < 0 && c.Seated()) seatedAfter[i] = c.GameSeconds();

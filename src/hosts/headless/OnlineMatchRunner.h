@@ -31,6 +31,9 @@ public:
         std::uint64_t seed = 1;
         bool frameJitter = false;
         int minDelayFrames = 0, maxDelayFrames = 4;  // each message waits this many frames of its client
+        // Or, when either is above 0, each message waits delayMs ± jitterMs (uniform) of the
+        // virtual clock on each hop (client to server, server to client), as a real network would.
+        double delayMs = 0, jitterMs = 0;
         // Client 0 opens its scene at once; each later one this long after the one before it is
         // in a room (two who search at once would each open a room of their own and wait there).
         // The first `together` clients after client 0 all start at the same moment.
