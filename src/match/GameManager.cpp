@@ -46,6 +46,7 @@ void GameManager::Start() {
 }
 
 void GameManager::Update() {
+    if (away_ && Time::unscaledTime() > awayUntil_) away_ = false;
     if (isOnline()) {
         if (statusGame == StatusGame::Playing) {
             if (network) network->CheckPlayerCount(*this);
@@ -76,11 +77,25 @@ void GameManager::OnApplicationQuit() {
 }
 
 void GameManager::OnApplicationPause(bool paused) {
-    if (paused && isOnline()) TakeQuitPenalty();
+    if (!UnderWayOnline()) return;
+    if (paused) {
+        away_ = true;
+        awayUntil_ = 1e300;
+    } else if (away_) {
+        awayUntil_ = Time::unscaledTime() + kAwayGraceSeconds;
+    }
+}
+
+void GameManager::ConnectionLost() {
+    if (away_ && UnderWayOnline()) TakeQuitPenalty();
+}
+
+bool GameManager::UnderWayOnline() const {
+    return isOnline() && (statusGame == StatusGame::Start || statusGame == StatusGame::Playing);
 }
 
 void GameManager::TakeQuitPenalty() {
-    if (quitPenaltyTaken_ || (statusGame != StatusGame::Start && statusGame != StatusGame::Playing)) return;
+    if (quitPenaltyTaken_ || !UnderWayOnline()) return;
     quitPenaltyTaken_ = true;
     Preferences::SetInt(StoredKeys::Elo, Preferences::GetInt(StoredKeys::Elo) - 15);
 }

@@ -59,9 +59,20 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    // Closing or leaving the page during an online match under way (Start or Playing) is quitting
+    // it: the rating falls by 15, once.
     void OnApplicationQuit() override;
-    // A page that is hidden may be discarded without a word: the quit rule's penalty is taken then.
+    // Hiding the page is not quitting: it costs nothing when the player comes back in time. The
+    // pause is remembered until a moment after the page is back, so that a connection found lost
+    // then (the server dropped the silent client) is charged as a quit (ConnectionLost).
     void OnApplicationPause(bool paused) override;
+    // Online: the connection went down during the match. Charged as a quit when this client had
+    // stayed away (hidden) meanwhile; a network that failed by itself costs nothing.
+    void ConnectionLost();
+    bool stayedAway() const { return away_; }
+    // How long after the page is back a lost connection still counts as the result of the absence:
+    // the loss is found at the first frames (the socket's close, or the client's silence timeout).
+    static constexpr double kAwayGraceSeconds = 3.0;
 
     bool isOnline() const { return statusNetwork == StatusNetwork::Online; }
 
@@ -110,7 +121,10 @@ private:
     void TakeTable();
     // Lowers "Elo" by 15 for leaving an online match under way, once per match.
     void TakeQuitPenalty();
+    bool UnderWayOnline() const;
     bool quitPenaltyTaken_ = false;
+    bool away_ = false;
+    double awayUntil_ = 0;
     Ref<GameplayManager> table_;
 };
 

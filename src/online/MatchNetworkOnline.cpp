@@ -131,6 +131,8 @@ void MatchNetworkOnline::OnCreateRoomFailed(std::string_view code, std::string_v
 void MatchNetworkOnline::OnDisconnected(net::DisconnectCause cause) {
     GameManager* gm = GameManager::Instance;
     if (!gm || cause == net::DisconnectCause::ClientDisconnect) return;
+    // A match under way whose connection went while the page was away: the quit rule decides.
+    gm->ConnectionLost();
     // Before a private room is reached its own controller says why on its error popup.
     const bool privateChoosing = gm->statusGame == GameManager::StatusGame::Nothing &&
                                  Preferences::GetInt(StoredKeys::TypeGame) == StoredKeys::OnlinePrivate;

@@ -309,6 +309,44 @@ TEST(OnlineMatch, JoinersArrivingTogetherTakeDistinctSeatsAtEveryLatency) {
         }
 }
 
+// The last joiner fills the room and another player leaves at once, before the master's close
+// reaches the server (earlier, each client started when it saw the room full, and one that saw it
+// short searched for ever in the closed room): every client reads the short room at the close, nobody starts, the room
+// opens again, and the next searcher fills it for a whole match. Nobody is left searching in a
+// closed room.
+TEST(OnlineMatch, APlayerWhoLeavesAsTheRoomFillsReopensItForTheNextSearcher) {
+    OnlineMatchRunner::Options o;
+    o.seats = 4;
+    o.clients = 5;
+    o.seed = 9;
+    bool left = false;
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        if (left || !run.started(0)) return;
+        run.client(0).host().engine().MakeCurrent();
+        net::NetworkClient* master = OnlineSession::CurrentClient();
+        // The master has just closed the full room; its decision is on its way to the server.
+        if (!master || master->PlayerList().size() < 4 || master->CurrentRoom().open) return;
+        left = true;
+        run.Drop(1);
+    };
+    OnlineMatchRunner runner(o);
+    const OnlineMatchRunner::Report r = runner.Run();
+    ASSERT_TRUE(left);
+    ExpectWholeMatch(r);
+    for (int i : {0, 2, 3}) {
+        EXPECT_TRUE(runner.client(i).host().LogContains("it opens again and the search goes on")) << "client " << i;
+    }
+    std::set<int> seats;
+    for (int i : {0, 2, 3, 4}) {
+        seats.insert(r.clients[static_cast<size_t>(i)].seat);
+        EXPECT_TRUE(runner.client(i).InMatch()) << "client " << i;
+        EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
+        runner.client(i).host().engine().MakeCurrent();
+        EXPECT_FALSE(GameManager::Instance->isForceToWin) << "client " << i << " saw a player leave the match";
+    }
+    EXPECT_EQ(seats, (std::set<int>{0, 1, 2, 3}));
+}
+
 // The master client leaves before the room is full: the new master deals again, the others take
 // its deal in place of the first, and the room, filled by a newcomer, plays to the end.
 TEST(OnlineMatch, WhenTheMasterLeavesEarlyTheNewMasterDealsAgain) {

@@ -223,5 +223,34 @@ TEST(PrivateRoomLimit, AFriendHeldBackByTheServerIsToldToWait) {
     EXPECT_EQ(hint.rfind("Try again in ", 0), 0u) << hint;
 }
 
+// The server's room cap is reached: the creator is told so on the error popup and never shown a
+// code for a room that does not exist; the choice comes back for another try.
+TEST(PrivateRoomLimit, ARefusedCreateShowsWhyAndNoCode) {
+    server::ServerSettings settings;
+    settings.maxRooms = 1;
+    server::InProcessRoomServer server(settings);
+    server.Core().SetLog([](std::string_view) {});
+    Friend first(server, 2), creator(server, 2);
+    auto run = [&](double seconds) {
+        for (int f = 0; f < static_cast<int>(seconds * 60); ++f)
+            for (Friend* p : {&first, &creator}) {
+                server.Advance(p->host.engine().clock().unscaledTime());
+                p->host.RunFrame();
+            }
+    };
+    run(0.5);
+    ASSERT_TRUE(first.host.Press("GameUI/CreateOrJoinRoom/ButtonCreate"));
+    run(0.5);
+    ASSERT_TRUE(first.Shown("GameUI/PasswordUI"));
+    ASSERT_TRUE(creator.host.Press("GameUI/CreateOrJoinRoom/ButtonCreate"));
+    run(0.5);
+    EXPECT_FALSE(creator.Shown("GameUI/PasswordUI"));
+    EXPECT_TRUE(creator.Shown("GameUI/ErrorPanel"));
+    EXPECT_EQ(creator.Label("GameUI/ErrorPanel/Text"), "The server has no room free.");
+    EXPECT_TRUE(creator.Shown("GameUI/CreateOrJoinRoom"));
+    EXPECT_FALSE(creator.Client().IsConnected());
+    EXPECT_EQ(creator.Status(), GameManager::StatusGame::Nothing);
+}
+
 }  // namespace
 }  // namespace vex

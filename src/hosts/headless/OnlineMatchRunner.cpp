@@ -47,6 +47,7 @@ OnlineMatchRunner::OnlineMatchRunner(Options options) : options_(std::move(optio
     }
     started_.assign(clients_.size(), false);
     dropped_.assign(clients_.size(), false);
+    frozenUntil_.assign(clients_.size(), 0);
 }
 
 OnlineMatchRunner::~OnlineMatchRunner() {
@@ -120,8 +121,10 @@ OnlineMatchRunner::Report OnlineMatchRunner::Run() {
             compared[i] = c.history().states().size();
         }
         if (options_.afterFrame) options_.afterFrame(*this);
-        for (size_t k = 0; k < n; ++k)
+        for (size_t k = 0; k < n; ++k) {
             if (dropped_[k]) next[k] = kNotYet;  // a player who left runs no more frames
+            if (next[k] < frozenUntil_[k]) next[k] = frozenUntil_[k];
+        }
         if (waiting < n && c.InRoom() && i + 1 == waiting) {
             const size_t last = std::min(n, waiting + static_cast<size_t>(std::max(1, options_.together)));
             for (; waiting < last; ++waiting) next[waiting] = now_ + options_.joinGapSeconds;

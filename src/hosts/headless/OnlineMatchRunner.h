@@ -83,6 +83,9 @@ public:
     // Closes client i's connection from its side, as a player who shuts the tab.
     void Drop(int i);
     bool dropped(int i) const { return dropped_[static_cast<size_t>(i)]; }
+    // Runs no frame of client i for this many seconds, as a page hidden in the background (its
+    // engine is told of the pause by the caller).
+    void Freeze(int i, double seconds) { frozenUntil_[static_cast<size_t>(i)] = now_ + seconds; }
     server::InProcessRoomServer& server() { return *server_; }
     double now() const { return now_; }
 
@@ -94,6 +97,7 @@ private:
     std::vector<std::unique_ptr<OnlineClient>> clients_;
     std::vector<FrameDelayTransport*> links_;
     std::vector<bool> started_, dropped_;
+    std::vector<double> frozenUntil_;
     std::vector<std::string> reference_;  // the state of each turn, as the first client to reach it saw it
     double now_ = 0;
 };
