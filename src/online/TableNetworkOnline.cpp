@@ -199,6 +199,13 @@ void TableNetworkOnline::OnRpc(const net::RpcEvent& call) {
                        std::to_string(seat) + ", which is not theirs; not relayed");
             return;
         }
+        // A turn this client closed (a keep it relays, a card it took) takes no more plays: a relay
+        // now would reach the others, who never saw the keep, while this client could not take it.
+        if (GameplayManager* t = GameplayManager::Instance; t && finalCounter_ == TurnSerial(*t)) {
+            LogWarning("TableNetworkOnline: " + Who(call.sender) + " asked to play a card of seat " +
+                       std::to_string(seat) + " in a turn already closed; not relayed");
+            return;
+        }
         PlayACard_RPC(seat, IntAt(call.args, 1));
         return;
     }

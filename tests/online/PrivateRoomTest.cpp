@@ -208,7 +208,9 @@ TEST(PrivateRoomLimit, AFriendHeldBackByTheServerIsToldToWait) {
     };
     run(0.5);
     for (const char* guess : {"AAAAAA", "BBBBBB", "CCCCCC"}) {
-        if (guesser.Shown("GameUI/ErrorPanel")) { ASSERT_TRUE(guesser.host.Press("GameUI/ErrorPanel/ButtonOk")); }
+        if (guesser.Shown("GameUI/ErrorPanel")) {
+            ASSERT_TRUE(guesser.host.Press("GameUI/ErrorPanel/ButtonOk"));
+        }
         run(0.1);
         ASSERT_TRUE(guesser.host.Press("GameUI/CreateOrJoinRoom/ButtonJoin")) << guess;
         run(0.1);
