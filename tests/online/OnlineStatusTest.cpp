@@ -134,6 +134,7 @@ TEST(OnlineStatus, AConnectionLostDuringTheSearchEndsItWithNetworkErrorAndTheWay
     EXPECT_EQ(scene.Label("GameUI/TimeSearching/Text"), clock);
     EXPECT_EQ(scene.Label("GameUI/StatusNetwork/Text"), "Network error!");
     ASSERT_TRUE(scene.host.Press("GameUI/ButtonExitGame"));
+    link = nullptr;  // the scene's connection goes with it
     run(0.5);
     EXPECT_EQ(scene.host.engine().activeSceneName(), "MainMenu");
     EXPECT_EQ(scene.host.preferences().GetInt(StoredKeys::Energy), 5);
