@@ -13,6 +13,7 @@
 #include "match/GameManager.h"
 #include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
+#include "online/IdleTurnAutoplay.h"
 #include "online/TurnWatchdog.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -326,6 +327,42 @@ TEST(TurnWatchdog, QuittingOrStayingAwayCostsFifteenAndHidingAMomentCostsNothing
                 EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
         }
     }
+}
+
+// A player who stops touching the phone: after 30 s of an untouched turn a countdown from 10 s
+// shows, and then the computer player's move is made on that client, through the taps' calls; the
+// match plays to its end on equal tables, and the watchdog ends nothing.
+TEST(TurnWatchdog, AnIdleTurnIsPlayedForThePlayerAfterACountdown) {
+    OnlineMatchRunner::Options o;
+    o.seats = 2;
+    o.seed = 6;
+    o.stuckAfterGameSeconds = 7200;
+    double countdownAt = -1, lastIdle = 0, moveAfter = -1;
+    std::string firstText;
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        if (!run.started(1)) return;
+        OnlineClient& idle = run.client(1);
+        idle.SetPassive(true);
+        idle.host().engine().MakeCurrent();
+        auto* autoplay = idle.host().FindObjectOfType<IdleTurnAutoplay>();
+        if (!autoplay || moveAfter >= 0) return;
+        GameObject* label = idle.host().Find("NetworkStatus/AutoPlay");
+        if (countdownAt < 0 && label && label->activeInHierarchy()) {
+            countdownAt = autoplay->idleSeconds();
+            firstText = label->GetComponent<Text>()->text;
+        }
+        if (autoplay->movesMade() > 0) moveAfter = lastIdle;  // the wait as its last frame saw it
+        lastIdle = autoplay->idleSeconds();
+    };
+    OnlineMatchRunner runner(o);
+    const OnlineMatchRunner::Report r = runner.Run();
+    EXPECT_TRUE(r.ended && r.tablesEqual && r.broken.empty()) << (r.broken.empty() ? "" : r.broken.front());
+    EXPECT_NEAR(countdownAt, IdleTurnAutoplay::kIdleSeconds, 0.05);
+    EXPECT_EQ(firstText, "AUTO PLAY IN 10");
+    EXPECT_NEAR(moveAfter, IdleTurnAutoplay::kIdleSeconds + IdleTurnAutoplay::kCountdownSeconds, 0.05);
+    runner.client(1).host().engine().MakeCurrent();
+    EXPECT_GT(runner.client(1).host().FindObjectOfType<IdleTurnAutoplay>()->movesMade(), 3);
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
 }
 
 }  // namespace

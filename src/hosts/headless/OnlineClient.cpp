@@ -112,7 +112,7 @@ void OnlineClient::Frame(double realSeconds) {
         checks_.Check(*t, frames_);
         history_.Observe(*t);
     }
-    if (!Ended()) driver_->AfterFrame();
+    if (!Ended() && !passive_) driver_->AfterFrame();
 }
 
 GameplayManager* OnlineClient::table() {
