@@ -127,6 +127,8 @@ public:
     int countErrorNetwork = 0;
     bool isNetworkError = false;
     bool isEndGameFullPlayer = false;
+    // Online: the seats whose players left the match under way; the end panel ranks them last.
+    std::vector<int> seatsLeft;
     bool isTestWin = false;
     RoutineHandle cDealAllCards;
     std::vector<std::string> listHandle;

@@ -1,5 +1,6 @@
 #include "online/MatchNetworkOnline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -54,6 +55,15 @@ void MatchNetworkOnline::CheckPlayerCount(GameManager& manager) {
     if (players >= static_cast<size_t>(table->maxPlayer)) return;
     Log("MatchNetworkOnline: the room holds " + std::to_string(players) + " of " + std::to_string(table->maxPlayer) +
         " players; the match ends");
+    // Who left: the seats of the room's order at the start whose players are gone.
+    if (RoomNetworkManager* room = RoomNetworkManager::Instance)
+        for (int seat = 0; seat < table->maxPlayer; ++seat) {
+            const std::int32_t actor = room->OwnerOfSeat(seat);
+            const bool present = client && client->InRoom() &&
+                                 std::find(client->PlayerList().begin(), client->PlayerList().end(), actor) !=
+                                     client->PlayerList().end();
+            if (!present && actor != 0 && (!client || actor != client->LocalActor())) table->seatsLeft.push_back(seat);
+        }
     manager.isForceToWin = true;
     manager.isWin = true;
     manager.isEndGame = true;

@@ -9,6 +9,7 @@
 #include "cards/TableRules.h"
 #include "hosts/headless/OnlineClient.h"
 #include "hosts/headless/OnlineMatchRunner.h"
+#include "keys/StoredKeys.h"
 #include "match/GameManager.h"
 #include "online/InformationOnline.h"
 #include "online/OnlineSession.h"
@@ -385,10 +386,21 @@ TEST(OnlineMatch, APlayerWhoLeavesDuringPlayEndsTheMatchForTheOthers) {
     const OnlineMatchRunner::Report r = runner.Run();
     ASSERT_GE(turnsBefore, 6);
     ExpectWholeMatch(r);
+    const int leaver = r.clients[2].seat;
     for (int i : {0, 1, 3}) {
+        SCOPED_TRACE("client " + std::to_string(i));
         GameplayManager* t = runner.client(i).table();
-        EXPECT_FALSE(t->isEndGameFullPlayer) << "client " << i;
+        EXPECT_FALSE(t->isEndGameFullPlayer);
         EXPECT_EQ(t->endGameUI->GetChild(1)->GetComponent<Text>()->text, "There is a player disconnected!");
+        // The leaver ranks last and is named so; the rating moves by the table for the place.
+        const auto& ranking = r.clients[static_cast<size_t>(i)].ranking;
+        ASSERT_EQ(ranking.size(), 4u);
+        EXPECT_EQ(ranking.back().seat, leaver);
+        EXPECT_NE(ranking.back().name.find("(LEFT)"), std::string::npos) << ranking.back().name;
+        int place = 0;
+        for (const auto& rank : ranking)
+            if (rank.seat == r.clients[static_cast<size_t>(i)].seat) place = rank.place;
+        EXPECT_EQ(runner.client(i).host().preferences().GetInt(StoredKeys::Elo) - 1000, TableRules::EloChange(place));
     }
 }
 
