@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "keys/StoredKeys.h"
+#include "cards/GameplayManager.h"
 #include "match/GameManager.h"
 #include "online/ConnectAndJoinRandomRoom.h"
 #include "online/OnlineSession.h"
@@ -132,6 +133,18 @@ void ConnectAndJoinPrivateRoom::JoinRoom(const std::string& password) {
     const std::string key = PrivateRoomKey(Preferences::GetString(StoredKeys::ModeGame2), password);
     Preferences::SetString(StoredKeys::PasswordPrivateRoom, key);
     client->JoinRandomRoom({{key, key}}, static_cast<std::uint8_t>(sizeRoom));
+}
+
+bool ConnectAndJoinPrivateRoom::SetSeats(int seats) {
+    net::NetworkClient* client = OnlineSession::CurrentClient();
+    if (seats < 2 || seats > 4 || (client && client->State() != net::ClientState::Disconnected)) return false;
+    sizeRoom = seats;
+    Preferences::SetInt(StoredKeys::MaxPlayer, seats);
+    Preferences::SetInt(StoredKeys::SizeRoom, seats);
+    Preferences::SetString(StoredKeys::ModeGame2,
+                           ConnectAndJoinRandomRoom::MatchmakingKey(Preferences::GetInt(StoredKeys::TypeGame), seats));
+    if (GameplayManager* table = GameplayManager::Instance) table->maxPlayer = seats;
+    return true;
 }
 
 void ConnectAndJoinPrivateRoom::OnConnectedToMaster() {

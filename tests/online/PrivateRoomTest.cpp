@@ -191,6 +191,29 @@ TEST_F(PrivateRooms, OnlyTheExactCodeAndSeatCountFindTheRoomAndTheCodePanelStays
     EXPECT_EQ(server.Core().Stats().rooms, 1u);
 }
 
+// The join form says with how many seats it will join, and the friend whose menu says otherwise
+// changes it there instead of failing with the right code; the code has one label everywhere.
+TEST_F(PrivateRooms, TheJoinFormShowsItsSeatCountAndTheFriendChangesItThere) {
+    Friend& creator = Add(2);
+    Friend& joiner = Add(3);
+    const std::string code = CreateRoom(creator);
+    ASSERT_TRUE(joiner.host.Press("GameUI/CreateOrJoinRoom/ButtonJoin"));
+    Run(0.1);
+    EXPECT_EQ(joiner.Label("GameUI/JoinRoom/Title"), "PASSWORD: ");
+    EXPECT_EQ(joiner.Label("GameUI/JoinRoom/Seats"), "SEATS: 3");
+    ASSERT_TRUE(joiner.host.Press("GameUI/JoinRoom/ButtonSeats2"));
+    Run(0.1);
+    EXPECT_EQ(joiner.Label("GameUI/JoinRoom/Seats"), "SEATS: 2");
+    ASSERT_TRUE(joiner.host.Type("GameUI/JoinRoom/InputCode", code));
+    Run(0.1);
+    ASSERT_TRUE(joiner.host.Press("GameUI/JoinRoom/ButtonConnect"));
+    Run(2.0);
+    EXPECT_TRUE(joiner.Client().InRoom());
+    EXPECT_NE(joiner.Status(), GameManager::StatusGame::SearchingForPlayer);
+    EXPECT_NE(creator.Status(), GameManager::StatusGame::SearchingForPlayer);
+    EXPECT_EQ(joiner.host.preferences().GetInt(StoredKeys::MaxPlayer), 2);
+}
+
 // Walking codes from one address: after the server's limit of misses the popup says to wait, not
 // to check the code.
 TEST(PrivateRoomLimit, AFriendHeldBackByTheServerIsToldToWait) {

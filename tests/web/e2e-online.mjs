@@ -54,6 +54,36 @@ export function onlineTests(test, env) {
     }
   });
 
+  // A phone's network: the page's connection held 300 ms each way by Chromium's own network
+  // emulation, and the three crowd clients' messages held 150 ± 100 ms each way.
+  test('at phone latencies a page and three crowd clients meet on distinct seats and play to equal end panels', async () => {
+    const { browser } = env();
+    const own = await startServer();
+    let page = null, crowd = null;
+    try {
+      page = await onlinePage(browser, own, 7);
+      const cdp = await page.context.newCDPSession(page.page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 300, downloadThroughput: -1, uploadThroughput: -1 });
+      await seated(page);
+      crowd = startCrowd(own.socket, { players: 3, seed: 9, speed: 4, latency: 150, jitter: 100 });
+      const result = await playMatch(page.page, { timeoutMs: MATCH_MS, endShot: join(screenshotDir(), 'online-end-latency.png') });
+      assert(result.ranking.length === 4, `the end panel shows no ranking of four seats (${JSON.stringify(result)})`);
+      const code = await Promise.race([crowd.done, new Promise((r) => setTimeout(() => r('still running'), 60000))]);
+      assert(code === 0, `vexolune-crowd ended with ${code}:\n${crowd.output().slice(-2000)}`);
+      const line = crowd.matches[0];
+      assert(line && line.ended === true && line.equal === true, `the crowd's tables differ: ${JSON.stringify(line).slice(0, 2000)}`);
+      const theirs = line.ranking.map((x) => ({ place: x.place, name: x.name, points: x.points }));
+      assert(rankingText(theirs) === rankingText(result.ranking), `the page ranks ${rankingText(result.ranking)}, the crowd ${rankingText(theirs)}`);
+      assert(!page.lines.some((l) => /Network error|network error/.test(l)), `the page logged a network error: ${page.lines.filter((l) => /etwork error/.test(l)).join(' | ')}`);
+      assert(page.errors.length === 0, `console errors:\n${page.errors.join('\n')}`);
+    } finally {
+      if (page) await page.context.close();
+      if (crowd) await crowd.stop();
+      await own.stop();
+    }
+  });
+
   test('a page closed during play ends the match on the other pages with "There is a player disconnected!"', async () => {
     const { browser } = env();
     const own = await startServer();

@@ -185,9 +185,11 @@ export function crowdBinary() {
 
 // Starts vexolune-crowd: `players` native game clients of the server at `socket`. Resolves at once
 // to { matches: [parsed JSON lines], output(), done (a promise of the exit code), stop() }.
-export function startCrowd(socket, { players = 3, seed = 1, speed } = {}) {
+export function startCrowd(socket, { players = 3, seed = 1, speed, latency, jitter } = {}) {
   const args = ['--server', socket, '--players', String(players), '--seed', String(seed)];
   if (speed) args.push('--speed', String(speed));
+  if (latency) args.push('--latency', String(latency));
+  if (jitter) args.push('--jitter', String(jitter));
   const child = spawn(crowdBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '', pending = '';
   const matches = [];
