@@ -107,6 +107,13 @@ private:
     void TakeTable();
     // Lowers "Elo" by 15 for leaving an online match under way, once per match.
     void TakeQuitPenalty();
+    // The energy this scene's match entry spent in the menu and may give back, taken from the
+    // store as the scene starts: a scene loaded by playing again has none, and it is given back
+    // at most once, before play begins.
+    void TakeEntryEnergy();
+    void RefundEntryEnergy();
+    int entryEnergy_ = 0;
+    bool leaving_ = false;  // the scene is being left: later exit or play-again taps do nothing
     bool quitPenaltyTaken_ = false;
     Ref<GameplayManager> table_;
 };

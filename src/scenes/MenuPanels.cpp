@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "scenes/RewardedAdControls.h"
 #include "scenes/SceneBuilder.h"
+#include "scenes/SettingPanelLayout.h"
 #include "scenes/StorePanels.h"
 
 namespace vex {
@@ -256,6 +257,12 @@ GameObject* MenuPanels::Message(const std::string& name, const std::string& titl
 
 void MenuPanels::Build() {
     MainMenu* menu = menu_.get();
+    // The same panel as in a match, stored the same way; the menu's cog opens it.
+    const SettingPanelLayout::Objects settings = SettingPanelLayout::Build(engine_, canvas_, "CLOSE");
+    // Alone at the bottom: the menu has no exit beside it.
+    Transform& close = settings.close->gameObject()->transform();
+    close.SetAnchoredPosition({0, close.anchoredPosition().y});
+    menu->panelSetting_Android = settings.panel;
     menu->panelLeague = League();
     menu->panelEnergy = Energy();
     Skins();
