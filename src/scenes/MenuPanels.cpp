@@ -82,7 +82,10 @@ GameObject* MenuPanels::League() {
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
         GameObject* marker = make_.ImageRect("Marker", row, {-445, 0}, {96, 196}, "league-marker");
-        Bold(make_.Label("Number", marker, {0, 0}, {96, 100}, std::to_string(r + 1), 64))->color =
+        Bold(make_.Label("Number", marker, {0, 24}, {96, 100}, std::to_string(r + 1), 64))->color =
+            Color{0.08f, 0.09f, 0.2f, 1};
+        // The place this round needs, under its number: the current round's too, whose seat says YOU.
+        Bold(make_.Label("Place", marker, {0, -58}, {96, 56}, LeaguePopup::PlaceNeeded(r), 36))->color =
             Color{0.08f, 0.09f, 0.2f, 1};
         make_.ImageRect("Current", row, {58, 0}, {924, 212}, "league-current")->SetActive(false);
         make_.ImageRect("Pointer", row, {-510, 0}, {36, 72}, "league-pointer")->SetActive(false);

@@ -54,7 +54,8 @@ VEX_HOST_IMPORT("ws_close") void vex_host_ws_close(uint32_t socket);
 VEX_HOST_IMPORT("ads_init") void vex_host_ads_init();
 VEX_HOST_IMPORT("ads_load") void vex_host_ads_load(uint32_t request, const char* unit, uint32_t unitLength);
 VEX_HOST_IMPORT("ads_can_show") int32_t vex_host_ads_can_show(uint32_t ad);
-VEX_HOST_IMPORT("ads_show") void vex_host_ads_show(uint32_t ad);
+// rewarded 0: the showing grants nothing (no reward callback), and the page says none.
+VEX_HOST_IMPORT("ads_show") void vex_host_ads_show(uint32_t ad, int32_t rewarded);
 VEX_HOST_IMPORT("ads_destroy") void vex_host_ads_destroy(uint32_t ad);
 }
 

@@ -207,7 +207,7 @@ class Host {
         ads_load: (request, up, ul) => { h.ads.load(request, h.str(up, ul)); },
         ads_can_show: (ad) => (h.ads.canShow(ad) ? 1 : 0),
         // Shown after this frame, so that the events reach the game between frames.
-        ads_show: (ad) => { setTimeout(() => h.ads.show(ad), 0); },
+        ads_show: (ad, rewarded) => { setTimeout(() => h.ads.show(ad, { rewarded: !!rewarded }), 0); },
         ads_destroy: (ad) => h.ads.destroy(ad),
         open_url: (ptr, len) => h.links.open(h.str(ptr, len)),
         copy_text: (ptr, len) => h.text.copy(h.str(ptr, len)),
