@@ -91,7 +91,7 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     // The in-match settings panel: opening it pauses an offline match (its fade-in runs on real
     // time); its exit asks first like the exit control, and the question lies over it.
     SettingPanelLayout::Objects settings = SettingPanelLayout::Build(e, ui, "RESUME");
-    Button* leave = make.ImageButton("ButtonExit", settings.panel, {220, SettingPanelLayout::kCloseY}, {400, 130},
+    Button* leave = make.ImageButton("ButtonExit", settings.panel, {220, SettingPanelLayout::kCloseY}, {400, 140},
                                      "button", "MAIN MENU", 48);
     leave->onClick.AddListener(askOrLeave);
     gm->panelSetting = settings.panel;

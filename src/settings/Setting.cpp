@@ -71,6 +71,7 @@ void Setting::Start() {
         switchOffSound->SetActive(!soundOn);
     }
     ShowQualityCheck(Preferences::GetInt(K::Quality));
+    if (qualityNote) qualityNote->SetActive(Renderer().plainUpscale());
     K::RunFirstRun(K::FirstSoundSlider);
     K::RunFirstRun(K::FirstMusicSlider);
     // The stored volume holds in every scene, with or without sliders on it (the menu's own

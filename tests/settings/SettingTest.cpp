@@ -296,3 +296,13 @@ TEST(SettingInMatch, MainMenuFromThePanelAsksWhileTheMatchIsUnderWay) {
     m.host.RunFrames(2);
     EXPECT_EQ(m.host.engine().activeSceneName(), "MainMenu");
 }
+
+// Where the host shows the table through its plain upscale, the quality levels look alike: the
+// panel says so there, and only there.
+TEST_F(PanelFixture, ThePanelSaysWhenTheQualityLevelsShowNoColourEffects) {
+    for (bool plain : {false, true}) {
+        host.renderer().plain = plain;
+        Open();
+        EXPECT_EQ(Shown("QualityNote"), plain) << plain;
+    }
+}

@@ -39,6 +39,8 @@ VEX_HOST_IMPORT("renderer_upscaler_preset") void vex_host_renderer_upscaler_pres
 VEX_HOST_IMPORT("renderer_sharpness") void vex_host_renderer_sharpness(float sharpness);
 VEX_HOST_IMPORT("renderer_upscale_factor") void vex_host_renderer_upscale_factor(float factor);
 VEX_HOST_IMPORT("renderer_colour_symbols") void vex_host_renderer_colour_symbols(int32_t on);
+// 1 when the page shows the table through its plain canvas upscale (no colour effects).
+VEX_HOST_IMPORT("renderer_plain") int32_t vex_host_renderer_plain();
 
 VEX_HOST_IMPORT("open_url") void vex_host_open_url(const char* url, uint32_t length);
 VEX_HOST_IMPORT("copy_text") void vex_host_copy_text(const char* text, uint32_t length);
