@@ -30,10 +30,20 @@ struct FrontSettings {
     // A page connection (keep-alive or not) lives this long in all, however busy; the upgrade to
     // WebSocket must come within it too.
     double httpLifetimeSeconds = 60;
+    // The whole request head (request line and header fields) must arrive within this long of the
+    // connection (or of the previous answer, on a kept-open one). While more than half of the page
+    // slots are held, a new head gets less, down to httpHeadSecondsWhenFull with every slot held.
+    double httpHeadSeconds = 5;
+    double httpHeadSecondsWhenFull = 1;
     // Connections that have not upgraded yet (page requests, handshakes in progress): at most this many
-    // in all and from one address; beyond, a new one is answered 503 and closed.
+    // in all and from one address. An address at its cap is answered 503 and closed; with every slot
+    // held, the connection whose unfinished request head is the oldest is dropped for the newcomer
+    // (503 only when no slot is waiting for a head).
     std::size_t maxPageConnections = 4096;
     std::size_t maxPageConnectionsPerAddress = 64;
+    // Upgraded WebSocket connections from one address (a household or an office behind one address);
+    // beyond, the upgrade is closed at once with 1013.
+    std::size_t maxWebSocketsPerAddress = 32;
     // Sockets closed per turn of the event loop, so that a crowd leaving at once does not hold up
     // the rooms that stay.
     std::size_t closeBatch = 128;

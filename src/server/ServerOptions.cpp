@@ -208,7 +208,20 @@ const std::vector<Flag>& Flags() {
              return ToDouble(v, o.front.httpLifetimeSeconds) && o.front.httpLifetimeSeconds > 0;
          },
          [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpLifetimeSeconds)); }},
-        FrontSizeFlag("max-page-connections", "connections not upgraded yet, in all (beyond: 503)",
+        {"http-head-timeout", "seconds the whole request head may take (less while page slots fill)",
+         [](ServerOptions& o, const std::string& v) {
+             return ToDouble(v, o.front.httpHeadSeconds) && o.front.httpHeadSeconds > 0;
+         },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpHeadSeconds)); }},
+        {"http-head-timeout-full", "seconds a request head may take with every page slot held",
+         [](ServerOptions& o, const std::string& v) {
+             return ToDouble(v, o.front.httpHeadSecondsWhenFull) && o.front.httpHeadSecondsWhenFull > 0;
+         },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpHeadSecondsWhenFull)); }},
+        FrontSizeFlag("max-websockets-per-address", "upgraded WebSocket connections from one address (beyond: 1013)",
+                      &FrontSettings::maxWebSocketsPerAddress),
+        FrontSizeFlag("max-page-connections",
+                      "connections not upgraded yet, in all (beyond: the oldest unfinished request is dropped)",
                       &FrontSettings::maxPageConnections),
         FrontSizeFlag("max-page-connections-per-address", "connections not upgraded yet, from one address",
                       &FrontSettings::maxPageConnectionsPerAddress),
