@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The unit identifier the house advertising network answers to (a build setting, shared with the game).
 #ifndef VEX_REWARDED_AD_UNIT
@@ -44,6 +45,11 @@ struct FrontSettings {
     // Upgraded WebSocket connections from one address (a household or an office behind one address);
     // beyond, the upgrade is closed at once with 1013.
     std::size_t maxWebSocketsPerAddress = 32;
+    // Reverse proxies in front of this server (TLS, deploy/nginx): their own connections stand for many
+    // players, so the caps per address leave them out, and the player's address is the X-Real-IP
+    // field they set (for the caps per address, the limits of the room service, /status and the log).
+    // Nobody else's X-Real-IP is believed.
+    std::vector<std::string> trustedProxies = {"127.0.0.1", "::1"};
     // Sockets closed per turn of the event loop, so that a crowd leaving at once does not hold up
     // the rooms that stay.
     std::size_t closeBatch = 128;

@@ -76,7 +76,7 @@ struct Refusal {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(RoomServer& server, asio::ip::tcp::socket socket, std::string address)
-        : server_(server), address_(address), stream_(std::move(socket)) {
+        : server_(server), peer_(address), address_(address), stream_(std::move(socket)) {
         // The server calls this on shutdown, past the deadline or to make room: the pending operation
         // ends, then the session hands its socket back.
         id_ = server_.HttpSessionStarted(
@@ -178,6 +178,18 @@ private:
         server_.HeadDone(id_);
         buffer_.erase(0, used);
         headOnly_ = head_.method == "HEAD";
+        // Behind a trusted proxy the player is who the proxy says; a field that is not one address is
+        // refused rather than guessed at.
+        address_ = peer_;
+        if (server_.TrustedProxy(peer_) && head_.Count("x-real-ip") > 0) {
+            beast::error_code ec;
+            const auto real = asio::ip::make_address(std::string(head_.Value("x-real-ip")), ec);
+            if (ec || head_.Count("x-real-ip") != 1)
+                return Refuse({http::status::bad_request, "bad request", "malformed X-Real-IP from the proxy"});
+            address_ = real.is_v6() && real.to_v6().is_v4_mapped()
+                           ? asio::ip::make_address_v4(asio::ip::v4_mapped, real.to_v6()).to_string()
+                           : real.to_string();
+        }
         Handle();
     }
 
@@ -480,7 +492,8 @@ private:
     }
 
     RoomServer& server_;
-    std::string address_;
+    std::string peer_;     // the socket's peer
+    std::string address_;  // the player's: the peer, or what a trusted proxy in front says
     std::uint64_t id_ = 0;
     double born_ = 0;
     double headStart_ = 0;

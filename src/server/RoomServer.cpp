@@ -214,7 +214,8 @@ void RoomServer::Accept() {
         const auto it = pagesPerAddress_.find(address);
         // An address at its own cap cannot push others out; with every slot held, the oldest wait for a
         // request head makes room, so that a client that sends its request promptly always gets in.
-        if (it != pagesPerAddress_.end() && it->second >= front_.maxPageConnectionsPerAddress) {
+        if (it != pagesPerAddress_.end() && it->second >= front_.maxPageConnectionsPerAddress &&
+            !TrustedProxy(address)) {
             ++refusedPerAddress_;
             NoteRefusal("page connections per address", address,
                         "503, over the cap of " + std::to_string(front_.maxPageConnectionsPerAddress));
@@ -275,6 +276,13 @@ void RoomServer::RefuseWithSpare() {
 
 void RoomServer::NoteRefusal(std::string_view kind, std::string_view address, std::string_view detail) {
     refusals_.Note(kind, address, detail, Now());
+}
+
+bool RoomServer::TrustedProxy(std::string_view address) const {
+    for (const std::string& proxy : front_.trustedProxies) {
+        if (proxy == address) return true;
+    }
+    return false;
 }
 
 void RoomServer::CountProtocolFailure(std::string_view address, std::uint16_t code) {
@@ -414,7 +422,7 @@ void RoomServer::AdoptWebSocket(tcp::socket socket, std::string leftover, std::s
     ++webSockets_;
     std::size_t& fromPeer = webSocketsPerAddress_[peer];
     ++fromPeer;
-    if (fromPeer > front_.maxWebSocketsPerAddress) {
+    if (fromPeer > front_.maxWebSocketsPerAddress && !TrustedProxy(peer)) {
         // The room core never sees it: closed at once, in words the page can show.
         ++refusedWebSocketsPerAddress_;
         NoteRefusal("websockets per address", peer,

@@ -97,6 +97,7 @@ public:
     // Every refusal of the front: counted by kind and logged with the peer's address (rate-limited).
     void NoteRefusal(std::string_view kind, std::string_view address, std::string_view detail);
     void CountHttpStatus(int status) { ++httpStatuses_[status]; }
+    bool TrustedProxy(std::string_view address) const;
     void CountCloseCode(std::uint16_t code) { ++closeCodes_[code]; }
     // Closes the socket in a later turn, a bounded batch of sockets per turn.
     void RetireSocket(boost::asio::ip::tcp::socket socket);

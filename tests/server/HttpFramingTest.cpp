@@ -259,5 +259,57 @@ TEST_F(HttpFraming, EachRequestGetsItsStatusAndKeepsOrClosesTheConnection) {
     EXPECT_GE(json["refused"]["websocket handshake"].get<int>(), 5) << counters.body;
 }
 
+// Players behind one address share its cap of WebSocket connections; behind a trusted proxy the
+// player's address is the one the proxy names, and nobody else can name one.
+TEST(FrontAddresses, WebSocketsPerAddressAreCappedAndOnlyATrustedProxyNamesThePlayer) {
+    FrontSettings front;
+    front.maxWebSocketsPerAddress = 2;
+    front.trustedProxies = {"127.0.0.1"};
+    ServerThread server(ServerSettings{}, front);
+    ASSERT_TRUE(server.Listening());
+    const auto player = [](const char* ip) { return std::string("X-Real-IP: ") + ip + "\r\n"; };
+    struct Arrival {
+        const char* what;
+        const char* source;  // the socket's own address
+        std::string fields;
+        bool welcomed;
+    };
+    const std::vector<Arrival> arrivals = {
+        {"first behind the proxy from .5", nullptr, player("203.0.113.5"), true},
+        {"second from .5", nullptr, player("203.0.113.5"), true},
+        {"third from .5", nullptr, player("203.0.113.5"), false},
+        {"first from .6", nullptr, player("203.0.113.6"), true},
+        {"the proxy itself", nullptr, "", true},
+        {"the proxy itself again", nullptr, "", true},
+        {"the proxy itself a third time", nullptr, "", true},
+        {"a peer naming .6", "127.0.0.9", player("203.0.113.6"), true},
+        {"the same peer naming .7", "127.0.0.9", player("203.0.113.7"), true},
+        {"the same peer naming .8", "127.0.0.9", player("203.0.113.8"), false},
+    };
+    std::vector<std::unique_ptr<TestClient>> held;
+    for (const Arrival& a : arrivals) {
+        SCOPED_TRACE(a.what);
+        auto client = std::make_unique<TestClient>();
+        ASSERT_TRUE(client->Connect(server.Port(), 0, a.source));
+        if (a.welcomed) {
+            EXPECT_TRUE(client->Hello(a.fields));
+        } else {
+            ASSERT_TRUE(client->Handshake(a.fields));
+            EXPECT_EQ(client->ReadCloseCode(), 1013);
+        }
+        held.push_back(std::move(client));
+    }
+    // The counters are for the machine's own tools, not for a player the proxy stands for.
+    RawClient remote;
+    ASSERT_TRUE(remote.Connect(server.Port()));
+    ASSERT_TRUE(remote.Send(Get("/status", player("203.0.113.5"))));
+    Answer answer;
+    ASSERT_TRUE(remote.ReadAnswer(answer, false));
+    EXPECT_EQ(answer.status, 404);
+    ASSERT_TRUE(remote.Send(Get("/", player("not-an-address"))));
+    ASSERT_TRUE(remote.ReadAnswer(answer, false));
+    EXPECT_EQ(answer.status, 400);
+}
+
 }  // namespace
 }  // namespace vex::server::test
