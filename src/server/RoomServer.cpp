@@ -60,7 +60,22 @@ RoomServer::RoomServer(FrontSettings front, ServerSettings core)
       ads_(front_.adsOn, front_.adUnit),
       refusals_([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }),
       core_(std::make_unique<RoomCore>(coreSettings_, static_cast<RoomSink&>(*this))),
-      scratch_(kScratchBytes) {}
+      scratch_(kScratchBytes) {
+    // The room core names connections by id; the log says whose they are too.
+    core_->SetLog([this](std::string_view line) {
+        std::string out(line);
+        const std::size_t at = out.find("conn ");
+        if (at != std::string::npos) {
+            std::size_t end = at + 5;
+            while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
+            if (end > at + 5) {
+                const WebSocketConnection* connection = Find(std::stoull(out.substr(at + 5, end - at - 5)));
+                if (connection != nullptr) out.insert(end, " (" + connection->Address() + ")");
+            }
+        }
+        std::fprintf(stderr, "room-core: %s\n", out.c_str());
+    });
+}
 
 RoomServer::~RoomServer() {
     if (lobby_) core_->SetLobby(nullptr);
@@ -600,7 +615,8 @@ void RoomServer::OnTick() {
     for (auto& [id, entry] : httpSessionsById_) {
         if (entry.deadline > now) continue;
         entry.deadline = 1e300;
-        NoteRefusal(entry.why, entry.address, "closed past its deadline");
+        // A kept-open connection that asks nothing more is closed without a word; it did nothing wrong.
+        if (entry.why[0] != '\0') NoteRefusal(entry.why, entry.address, "closed past its deadline");
         expired_.push_back(id);
     }
     if (!expired_.empty()) PostTeardown();
