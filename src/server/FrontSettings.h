@@ -49,7 +49,7 @@ struct FrontSettings {
     // players, so the caps per address leave them out, and the player's address is the X-Real-IP
     // field they set (for the caps per address, the limits of the room service, /status and the log).
     // Nobody else's X-Real-IP is believed.
-    std::vector<std::string> trustedProxies = {"127.0.0.1", "::1"};
+    std::vector<std::string> trustedProxies = {"127.0.0.1", "::1", "::ffff:127.0.0.1"};
     // Sockets closed per turn of the event loop, so that a crowd leaving at once does not hold up
     // the rooms that stay.
     std::size_t closeBatch = 128;

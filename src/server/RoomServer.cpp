@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sstream>
 #include <malloc.h>
@@ -67,9 +68,10 @@ RoomServer::RoomServer(FrontSettings front, ServerSettings core)
         const std::size_t at = out.find("conn ");
         if (at != std::string::npos) {
             std::size_t end = at + 5;
-            while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
+            while (end < out.size() && end < at + 25 && out[end] >= '0' && out[end] <= '9') ++end;
             if (end > at + 5) {
-                const WebSocketConnection* connection = Find(std::stoull(out.substr(at + 5, end - at - 5)));
+                const WebSocketConnection* connection =
+                    Find(std::strtoull(out.substr(at + 5, end - at - 5).c_str(), nullptr, 10));
                 if (connection != nullptr) out.insert(end, " (" + connection->Address() + ")");
             }
         }
