@@ -254,6 +254,7 @@ void RoomServer::Accept() {
 }
 
 void RoomServer::Refuse(tcp::socket& socket, std::string_view text) {
+    CountHttpStatus(503);
     SendAndHangUp(socket.native_handle(), BusyResponse(text));
     RetireSocket(std::move(socket));
 }
@@ -276,6 +277,7 @@ void RoomServer::RefuseWithSpare() {
         spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
     refusedNoDescriptors_ += refused;
+    httpStatuses_[503] += refused;
     if (refused > 0) NoteRefusal("out of descriptors", "(not read)", "503, " + std::to_string(refused) + " refused");
     if (refused > 0 && spareFd_ >= 0) {
         asio::post(io_, [this] {
