@@ -7,6 +7,7 @@ import { VIEWPORTS, labelProblems, launchBrowser, openGame, screenshotDir, start
 import { networkTests } from './e2e-network.mjs';
 import { onlineTests } from './e2e-online.mjs';
 import { privateTests } from './e2e-private.mjs';
+import { tlsTests } from './e2e-tls.mjs';
 import { playMatch } from './player.mjs';
 
 const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
@@ -1347,6 +1348,7 @@ test('without WebGL2 the surface keeps its factor, a plain upscale shows it and 
 networkTests(test, () => ({ browser, server }));
 onlineTests(test, () => ({ browser, server }));
 privateTests(test, () => ({ browser, server }));
+tlsTests(test);
 
 // The menu's cog opens the settings panel with no energy and no advertisement: a slider moved
 // there is stored under its own key and shown again after a reload; the menu plays at it.
