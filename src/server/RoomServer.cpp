@@ -59,8 +59,8 @@ RoomServer::RoomServer(FrontSettings front, ServerSettings core)
       signals_(io_),
       files_(front_.webRoot, front_.maxWebRootBytes),
       ads_(front_.adsOn, front_.adUnit),
-      refusals_([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }),
       core_(std::make_unique<RoomCore>(coreSettings_, static_cast<RoomSink&>(*this))),
+      refusals_([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }),
       scratch_(kScratchBytes) {
     // The room core names connections by id; the log says whose they are too.
     core_->SetLog([this](std::string_view line) {
@@ -353,7 +353,10 @@ std::uint64_t RoomServer::HttpSessionStarted(std::function<void()> close, std::s
     ++httpSessions_;
     const std::uint64_t id = nextHttpSession_++;
     ++pagesPerAddress_[address];
-    httpSessionsById_.emplace(id, PageEntry{std::move(close), std::move(address)});
+    PageEntry entry;
+    entry.close = std::move(close);
+    entry.address = std::move(address);
+    httpSessionsById_.emplace(id, std::move(entry));
     return id;
 }
 

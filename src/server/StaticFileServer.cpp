@@ -343,7 +343,7 @@ bool StaticFileServer::CanonicalPath(std::string_view target, std::string& path)
         pos = slash + 1;
     }
     if (path.empty()) {
-        path = "/";
+        path.push_back('/');  // not = "/": GCC 12 warns falsely of an overlapping copy there
     } else if (decoded.back() == '/') {
         path += '/';  // a folder asked for as such: never a file
     }
