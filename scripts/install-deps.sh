@@ -9,6 +9,7 @@ packages=(
   clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
   libclang-rt-14-dev binaryen
   chromium
+  nginx openssl
 )
 # Node.js may come from elsewhere than Debian (its own build carries npm); ask for Debian's only when absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -122,6 +122,13 @@ private:
     // Lowers "Elo" by 15 for leaving an online match under way, once per match.
     void TakeQuitPenalty();
     bool UnderWayOnline() const;
+    // The energy this scene's match entry spent in the menu and may give back, taken from the
+    // store as the scene starts: a scene loaded by playing again has none, and it is given back
+    // at most once, before play begins.
+    void TakeEntryEnergy();
+    void RefundEntryEnergy();
+    int entryEnergy_ = 0;
+    bool leaving_ = false;  // the scene is being left: later exit or play-again taps do nothing
     bool quitPenaltyTaken_ = false;
     bool away_ = false;
     double awayUntil_ = 0;

@@ -312,6 +312,7 @@ bool RoomRegistry::OnPingFrame(ConnId id, double now) {
     Connection& c = it->second;
     bool allowed = c.bucket.Ready(settings_.rateBurst, settings_.rateRefillPerSecond, now);
     if (allowed) {
+        c.lastReceived = now;  // a ping (or pong) from the peer is a sign of life for the idle limit
         c.bucket.Spend(1.0, settings_.rateBurst);
     } else {
         Refuse(id, c, "ping frame", err::kRateLimited, "too many pings: slow down", false);
