@@ -115,7 +115,7 @@ TEST(OnlineStatus, AConnectionLostDuringTheSearchEndsItWithNetworkErrorAndTheWay
         return std::unique_ptr<net::Transport>(std::move(t));
     });
     scene.host.preferences().SetInt(StoredKeys::Energy, 4);
-    scene.host.preferences().SetInt(StoredKeys::EnergyOfEntry, 1);  // the menu spent one to enter
+    scene.host.preferences().SetInt(StoredKeys::EnergyOfEntry, 1);   // the menu spent one to enter
     scene.host.preferences().SetString(StoredKeys::FirstElo, "OK");  // no first-run values in the menu
     auto run = [&](double seconds) {
         for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
