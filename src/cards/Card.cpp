@@ -7,7 +7,7 @@
 #include "cards/GameplayManager.h"
 #include "cards/SortListAnimation.h"
 #include "cards/TableNetwork.h"
-#include "cards/TableRules.h"
+#include "rules/TableRules.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Mathf.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cards/Card.h"
-#include "cards/TableRules.h"
+#include "rules/TableRules.h"
 #include "platform/CanvasGroup.h"
 #include "platform/Color.h"
 #include "platform/ComponentOf.h"

@@ -5,7 +5,7 @@
 
 #include "audio/SoundManager.h"
 #include "cards/GameplayManager.h"
-#include "cards/TableRules.h"
+#include "rules/TableRules.h"
 #include "match/GameManager.h"
 #include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
