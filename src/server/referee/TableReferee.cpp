@@ -200,6 +200,13 @@ const rules::TableState* TableReferee::StateOf(std::uint64_t room) const {
     return it == rooms_.end() || !it->second.dealt ? nullptr : &it->second.state;
 }
 
+std::vector<std::uint64_t> TableReferee::DealtRooms() const {
+    std::vector<std::uint64_t> out;
+    for (const auto& [room, f] : rooms_)
+        if (f.dealt) out.push_back(room);
+    return out;
+}
+
 std::size_t TableReferee::BytesHeld(std::uint64_t room) const {
     const auto it = rooms_.find(room);
     if (it == rooms_.end()) return 0;

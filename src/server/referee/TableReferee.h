@@ -23,6 +23,8 @@ public:
     // The match of a room as the referee holds it (null before its deal); for tests and figures.
     const rules::TableState* StateOf(std::uint64_t room) const;
     std::size_t RoomsFollowed() const { return rooms_.size(); }
+    // The rooms whose deal the referee holds, in no particular order.
+    std::vector<std::uint64_t> DealtRooms() const;
     // Memory the referee holds for one room's match (its state and seat claims).
     std::size_t BytesHeld(std::uint64_t room) const;
     std::uint64_t movesTaken() const { return movesTaken_; }
