@@ -8,6 +8,7 @@
 #include "cards/TableDigest.h"
 #include "hosts/headless/OnlineClient.h"
 #include "hosts/headless/OnlineMatchRunner.h"
+#include "hosts/headless/TamperDriver.h"
 #include "rules/Rules.h"
 #include "server/core/InProcessRoomServer.h"
 #include "server/referee/TableReferee.h"
@@ -53,5 +54,33 @@ TEST_P(RefereeAgreement, TheRefereesFinalStateIsEveryClientsTable) {
 INSTANTIATE_TEST_SUITE_P(SeededMatches, RefereeAgreement,
                          ::testing::Values(Agreement{2, 3}, Agreement{2, 11}, Agreement{3, 5}, Agreement{3, 8},
                                            Agreement{4, 1}, Agreement{4, 9}));
+
+}  // namespace
+
+namespace {
+
+// One client of four sends the illegal calls of a tampered client at random moments beside its
+// honest play: with the referee, none of them reaches a table and the match ends as always.
+TEST(RefereeTamper, ATamperedClientsIllegalCallsReachNoTable) {
+    for (std::uint64_t seed : {2u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        vex::server::TableReferee referee;
+        OnlineMatchRunner::Options o;
+        o.seats = 4;
+        o.seed = seed;
+        vex::TamperDriver tamper(seed);
+        o.afterFrame = [&tamper](OnlineMatchRunner& r) {
+            if (r.started(3)) tamper.Frame(r.client(3));
+        };
+        OnlineMatchRunner runner(o);
+        runner.server().Core().SetReferee(&referee);
+        const OnlineMatchRunner::Report report = runner.Run();
+        EXPECT_TRUE(report.ended) << ::testing::PrintToString(report.broken);
+        EXPECT_TRUE(report.tablesEqual) << ::testing::PrintToString(report.broken);
+        EXPECT_TRUE(report.broken.empty()) << ::testing::PrintToString(report.broken);
+        EXPECT_GT(tamper.total(), 5);
+        EXPECT_EQ(runner.server().Core().Stats().refereeRefused, static_cast<std::uint64_t>(tamper.total()));
+    }
+}
 
 }  // namespace

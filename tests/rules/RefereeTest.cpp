@@ -23,8 +23,8 @@ Json Ids(const std::vector<vex::rules::Card>& cards, size_t from, size_t to) {
 
 // The deck unshuffled: seat 0 holds 0_0..6_0, seat 1 holds 7_0..12_0 and 13_4; seat 0 begins.
 Json DealArgs(const std::vector<vex::rules::Card>& deck, int counter) {
-    return Json::array({counter, Ids(deck, 28, deck.size()), Ids(deck, 0, 7), Ids(deck, 7, 14), Ids(deck, 14, 21),
-                        Ids(deck, 21, 28)});
+    return Json::array(
+        {counter, Ids(deck, 28, deck.size()), Ids(deck, 0, 7), Ids(deck, 7, 14), Ids(deck, 14, 21), Ids(deck, 21, 28)});
 }
 
 class RefereeRoom : public ::testing::Test {
@@ -72,14 +72,14 @@ TEST_F(RefereeRoom, TheDealComesFromTheMasterAndHoldsExactlyTheDeck) {
     EXPECT_FALSE(Call(master, "SyncDataBeforePlayGameForMasterClient", RpcTarget::AllViaServerBuffered,
                       DealArgs(deck, 3333), "turn counter"));
     EXPECT_FALSE(Call(master, "PlayACard", RpcTarget::AllViaServer, Json::array({0, 0}), "no deal"));
-    EXPECT_TRUE(Call(master, "SyncDataBeforePlayGameForMasterClient", RpcTarget::AllViaServerBuffered,
-                     DealArgs(deck, 2222)));
+    EXPECT_TRUE(
+        Call(master, "SyncDataBeforePlayGameForMasterClient", RpcTarget::AllViaServerBuffered, DealArgs(deck, 2222)));
     EXPECT_EQ(h.core.Stats().refereeRefused, 4u);
 }
 
 TEST_F(RefereeRoom, OnlyTheTurnSeatsOwnerDecidesAndOnlyWhatTheRulesAllowNow) {
-    ASSERT_TRUE(Call(master, "SyncDataBeforePlayGameForMasterClient", RpcTarget::AllViaServerBuffered,
-                     DealArgs(deck, 2222)));
+    ASSERT_TRUE(
+        Call(master, "SyncDataBeforePlayGameForMasterClient", RpcTarget::AllViaServerBuffered, DealArgs(deck, 2222)));
     struct Step {
         bool fromMaster;
         const char* name;
@@ -139,8 +139,8 @@ TEST_F(RefereeRoom, ASeatIsAnnouncedOnlyByItsRosterObjectsOwnerAndLeavesWithIt) 
     h.Rpc(other, 1001, "Setup", RpcTarget::AllViaServerBuffered, Json::array({1, "B", 1000, 1}));
     ASSERT_NE(h.Last(other, "error"), nullptr);
     EXPECT_TRUE(h.RpcNames(master).empty());
-    ASSERT_TRUE(Call(master, "SyncDataBeforePlayGameForMasterClient", RpcTarget::AllViaServerBuffered,
-                     DealArgs(deck, 2223)));
+    ASSERT_TRUE(
+        Call(master, "SyncDataBeforePlayGameForMasterClient", RpcTarget::AllViaServerBuffered, DealArgs(deck, 2223)));
     ASSERT_TRUE(Call(other, "PlayACard", RpcTarget::AllViaServer, Json::array({1, 0})));
     // The match has begun: a player who leaves ends it, and no later decision is taken.
     h.Send(other, Json{{"t", "leave"}});
