@@ -10,8 +10,9 @@
 namespace vex::server {
 
 struct RefereeCall {
-    std::uint64_t room = 0;  // the room's serial number, unique for the life of the core
-    int roomSize = 0;        // its maximum number of players
+    std::uint64_t room = 0;        // the room's serial number, unique for the life of the core
+    int roomSize = 0;              // its maximum number of players
+    std::string_view gameVersion;  // the room's game version, as its creator said hello
     std::int32_t sender = 0;
     std::int32_t master = 0;
     std::int64_t view = 0;

@@ -780,6 +780,7 @@ bool RoomRegistry::Refereed(ConnId id, Connection& c, Room& room, std::int64_t v
     RefereeCall call;
     call.room = room.seq;
     call.roomSize = room.maxPlayers;
+    call.gameVersion = room.gameVersion;
     call.sender = c.actor;
     call.master = room.master;
     call.view = view;

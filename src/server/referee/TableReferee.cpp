@@ -50,6 +50,15 @@ bool Cards(const nlohmann::json& list, std::vector<rules::Card>& out, std::strin
     return true;
 }
 
+// The game says hello as "<version>.<scene index>"; other programs (the load tool) speak for themselves.
+bool IsGameVersion(std::string_view v) {
+    const auto dot = v.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == v.size()) return false;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (i != dot && (v[i] < '0' || v[i] > '9')) return false;
+    return true;
+}
+
 bool IsDecision(std::string_view name) {
     return name == kPlayACard || name == kCallMasterPlay || name == kDraw || name == kKeep || name == kNextTurn ||
            name == kChooseColor;
@@ -58,8 +67,10 @@ bool IsDecision(std::string_view name) {
 }  // namespace
 
 std::string TableReferee::Judge(const RefereeCall& call) {
-    // Only tables of two to four seats are followed; anything else is not this game's room.
-    if (call.roomSize < 2 || call.roomSize > rules::TableState::kMaxSeats || call.args == nullptr) return {};
+    // Only the game's tables of two to four seats are followed; anything else is not its room.
+    if (call.roomSize < 2 || call.roomSize > rules::TableState::kMaxSeats || call.args == nullptr ||
+        !IsGameVersion(call.gameVersion))
+        return {};
     if (call.name == kSetup && call.view >= kViewsPerActor) return JudgeSetup(rooms_[call.room], call);
     if (call.view != kTableView) return {};
     if (call.name == kDeal) return JudgeDeal(rooms_[call.room], call);
