@@ -138,7 +138,7 @@ std::string TableReferee::JudgeDecision(Follow& f, const RefereeCall& call) {
     const nlohmann::json& a = *call.args;
     const int turnSeat = f.state.SeatToPlay();
     const bool ownsTurn = call.sender != 0 && OwnerOfSeat(f, turnSeat) == call.sender;
-    const std::string notYours = "the sender does not hold the turn seat " + std::to_string(turnSeat);
+    auto notYours = [turnSeat] { return "the sender does not hold the turn seat " + std::to_string(turnSeat); };
     int v[2] = {0, 0};
 
     if (call.name == kPlayACard || call.name == kCallMasterPlay) {
@@ -167,12 +167,12 @@ std::string TableReferee::JudgeDecision(Follow& f, const RefereeCall& call) {
     }
     if (call.name == kDraw) {
         if (!Ints(a, 0, v)) return "ExecuteDrawCard carries no values";
-        if (!ownsTurn) return notYours;
+        if (!ownsTurn) return notYours();
         return Take(f, rules::DrawMove{turnSeat});
     }
     if (call.name == kKeep) {
         if (!Ints(a, 1, v)) return "CallMasterClient_NextTurn carries a number of seats";
-        if (!ownsTurn) return notYours;
+        if (!ownsTurn) return notYours();
         if (v[0] != 1) return "a kept card passes the turn by one seat, not " + std::to_string(v[0]);
         // A later keep of the same turn replaces the waiting one at the master: nothing more to take.
         if (f.state.phase == rules::Phase::Kept) return {};
@@ -185,7 +185,7 @@ std::string TableReferee::JudgeDecision(Follow& f, const RefereeCall& call) {
     }
     // ChooseColor
     if (!Ints(a, 1, v)) return "ChooseColor carries a colour";
-    if (!ownsTurn) return notYours;
+    if (!ownsTurn) return notYours();
     return Take(f, rules::ChooseColourMove{turnSeat, v[0]});
 }
 
