@@ -164,6 +164,7 @@ Routine Card::HandleClick() {
 }
 
 void Card::PlayFromHand(GameplayManager& gm, int s, int i) {
+    gm.FollowMove(rules::PlayMove{s, i});
     std::string id = gm.IdListOf(s)[i];
     gm.listIdUsedCard.push_back(id);
     gm.RefillAfterPlay();
