@@ -325,7 +325,7 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryPlay(const net::RpcEvent& cal
         return Outcome::Failed;
     }
     finalCounter_ = TurnSerial(t);
-    finalWild_ = face.value >= 13;
+    finalWild_ = TableRules::IsWild(face.value);
     t.PlayACard(seat, index);
     return Outcome::Applied;
 }
