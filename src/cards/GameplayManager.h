@@ -176,6 +176,8 @@ public:
     void FollowDeal();
     // A turn change by n seats: the step the rules owe, or the master's after a keep.
     void FollowTurnChange(int numberOfTurn);
+    // Why the rules would refuse this play now (empty: they take it, or no deal is followed yet).
+    std::string RulesRefusePlay(int seat, int index) const;
     // The hands, piles, counter, direction and colour of the table as the rules' text.
     std::string TableText() const;
     bool isOnlineMatch = false;

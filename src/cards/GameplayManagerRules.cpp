@@ -53,6 +53,11 @@ void GameplayManager::FollowTurnChange(int numberOfTurn) {
                  rulesText);
 }
 
+std::string GameplayManager::RulesRefusePlay(int seat, int index) const {
+    if (rulesState.phase == rules::Phase::Dealing) return {};
+    return rules::Rules::Apply(rulesState, rules::PlayMove{seat, index}).refusal;
+}
+
 std::string GameplayManager::TableText() const {
     rules::TableState s = rules::Rules::NewTable(maxPlayer, numberOfCardStartGame);
     const std::vector<std::string>* hands[4] = {&listIdCardPlayer1, &listIdCardPlayer2, &listIdCardPlayer3,
