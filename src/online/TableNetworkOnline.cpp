@@ -324,6 +324,11 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryPlay(const net::RpcEvent& cal
         why = "the card \"" + ids[index] + "\" may not be played on this table";
         return Outcome::Failed;
     }
+    // The rules the table follows have the last word (after a draw, only the drawn card).
+    if (std::string refused = t.RulesRefusePlay(seat, index); !refused.empty()) {
+        why = refused;
+        return Outcome::Failed;
+    }
     finalCounter_ = TurnSerial(t);
     finalWild_ = TableRules::IsWild(face.value);
     t.PlayACard(seat, index);
