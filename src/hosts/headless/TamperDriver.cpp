@@ -9,6 +9,7 @@
 #include "hosts/headless/OnlineClient.h"
 #include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
+#include "rules/Rules.h"
 
 namespace vex {
 
@@ -22,19 +23,7 @@ void TamperDriver::Frame(OnlineClient& c) {
     // merely shows another seat's turn, it may reach the server after the turn came to this seat,
     // and be a legal early draw.
     const std::vector<std::string>& hand = t->IdListOf(mine);
-    bool justPlayed = hand.size() + 1 == lastHand_.size();
-    if (justPlayed && t->maxPlayer == 2) {
-        // With two seats a block or a penalty card gives the turn straight back.
-        for (const std::string& id : lastHand_) {
-            const int left = static_cast<int>(std::count(lastHand_.begin(), lastHand_.end(), id) -
-                                              std::count(hand.begin(), hand.end(), id));
-            TableRules::Face f;
-            if (left > 0 && TableRules::ParseCardId(id, f.value, f.colour) &&
-                TableRules::LandingOf(f.value) != TableRules::Landing::PassTurn &&
-                TableRules::LandingOf(f.value) != TableRules::Landing::Swap)
-                justPlayed = false;
-        }
-    }
+    const bool justPlayed = hand.size() + 1 == lastHand_.size();
     lastHand_ = hand;
     const double now = c.GameSeconds();
     if (now < nextAt_ && !(pendingOutOfTurn_ >= 0 && justPlayed)) return;
@@ -42,11 +31,32 @@ void TamperDriver::Frame(OnlineClient& c) {
     net::NetworkClient* net = OnlineSession::CurrentClient();
     if (!net || !net->InRoom() || t->maxPlayer < 2) return;
     using T = net::RpcTarget;
+    // The card of the out-of-turn play: one the matching rule refuses on this table, if any.
+    int index = 0;
+    for (int i = 0; i < static_cast<int>(hand.size()); ++i) {
+        TableRules::Face f;
+        if (TableRules::ParseCardId(hand[static_cast<size_t>(i)], f.value, f.colour) &&
+            !TableRules::CanPlay(f, t->TopFace(), t->idColorChoose)) {
+            index = i;
+            break;
+        }
+    }
     int kind = 0;
     if (pendingOutOfTurn_ >= 0) {
         if (!justPlayed) return;
         kind = pendingOutOfTurn_;
         pendingOutOfTurn_ = -1;
+        // The server's table now: this table's rules state with the steps that follow by themselves
+        // (a block or a penalty card of two seats gives the turn straight back). A call that would be
+        // legal there is no tampering: it waits for a later play.
+        rules::TableState there = t->rulesState;
+        rules::Rules::Settle(there, nullptr);
+        const rules::TableMove probe = kind == DrawOutOfTurn ? rules::TableMove{rules::DrawMove{mine}}
+                                                             : rules::TableMove{rules::PlayMove{mine, index}};
+        if (there.phase == rules::Phase::Dealing || rules::Rules::Apply(there, probe).ok()) {
+            pendingOutOfTurn_ = kind;
+            return;
+        }
     } else {
         nextAt_ = now + std::uniform_real_distribution<double>(2.0, 6.0)(random_);
         kind = static_cast<int>(random_() % kKinds);
@@ -66,21 +76,10 @@ void TamperDriver::Frame(OnlineClient& c) {
         case DrawOutOfTurn:
             ok = net->Rpc(RemoteCalls::kTableView, RemoteCalls::ExecuteDrawCard, T::AllViaServer, {});
             break;
-        case UnplayableOutOfTurn: {
-            const auto& ids = t->IdListOf(mine);
-            int index = 0;
-            for (int i = 0; i < static_cast<int>(ids.size()); ++i) {
-                TableRules::Face f;
-                if (TableRules::ParseCardId(ids[static_cast<size_t>(i)], f.value, f.colour) &&
-                    !TableRules::CanPlay(f, t->TopFace(), t->idColorChoose)) {
-                    index = i;
-                    break;
-                }
-            }
+        case UnplayableOutOfTurn:
             ok = net->Rpc(RemoteCalls::kTableView, RemoteCalls::PlayACard, T::AllViaServer,
                           {std::int32_t{mine}, std::int32_t{index}});
             break;
-        }
         case ForgedNextTurn:
             ok = net->Rpc(RemoteCalls::kTableView, RemoteCalls::NextTurn, T::AllViaServer, {std::int32_t{1}});
             break;
