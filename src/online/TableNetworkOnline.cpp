@@ -5,7 +5,7 @@
 
 #include "audio/SoundManager.h"
 #include "cards/GameplayManager.h"
-#include "cards/TableRules.h"
+#include "rules/TableRules.h"
 #include "match/GameManager.h"
 #include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
@@ -331,8 +331,13 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryPlay(const net::RpcEvent& cal
         why = "the card \"" + ids[index] + "\" may not be played on this table";
         return Outcome::Failed;
     }
+    // The rules the table follows have the last word (after a draw, only the drawn card).
+    if (std::string refused = t.RulesRefusePlay(seat, index); !refused.empty()) {
+        why = refused;
+        return Outcome::Failed;
+    }
     finalCounter_ = TurnSerial(t);
-    finalWild_ = face.value >= 13;
+    finalWild_ = TableRules::IsWild(face.value);
     t.PlayACard(seat, index);
     return Outcome::Applied;
 }

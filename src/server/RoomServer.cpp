@@ -716,7 +716,7 @@ std::string RoomServer::StatusJson() const {
     const struct mallinfo2 heap = ::mallinfo2();
     const RoomCoreStats core = core_->Stats();
     return "{\"webSockets\":" + std::to_string(webSockets_) + ",\"pageConnections\":" + std::to_string(httpSessions_) +
-           ",\"rooms\":" + std::to_string(core.rooms) +
+           ",\"rooms\":" + std::to_string(core.rooms) + ",\"refereeRefused\":" + std::to_string(core.refereeRefused) +
            ",\"heapBytes\":" + std::to_string(heap.uordblks + heap.hblkhd) +
            ",\"unsentResponseBytes\":" + std::to_string(unsentResponseBytes_) +
            ",\"httpStatus\":" + Counts(httpStatuses_) + ",\"closeCodes\":" + Counts(closeCodes_) +

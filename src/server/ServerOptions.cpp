@@ -100,6 +100,13 @@ const std::vector<Flag>& Flags() {
              return true;
          },
          [](const ServerOptions& o) { return std::string(o.front.adsOn ? "on" : "off"); }},
+        {"referee", "on: follow each match with the table's rules and refuse illegal calls; off: relay every call",
+         [](ServerOptions& o, const std::string& v) {
+             if (v != "on" && v != "off") return false;
+             o.referee = v == "on";
+             return true;
+         },
+         [](const ServerOptions& o) { return std::string(o.referee ? "on" : "off"); }},
         {"ad-unit", "unit identifier of the rewarded advertisements served (letters, digits, . _ -)",
          [](ServerOptions& o, const std::string& v) {
              if (!HouseAds::WellFormedUnit(v)) return false;

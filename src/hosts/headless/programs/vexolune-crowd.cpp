@@ -4,7 +4,7 @@
 // client's final table, the ranking and whether all tables were equal (every client took the same
 // table through every turn and ended on the same one).
 //   vexolune-crowd --server ws://HOST:PORT/ws --players N [--seed S] [--speed X] [--matches M]
-//                  [--timeout SECONDS] [--latency MS] [--jitter MS]
+//                  [--timeout SECONDS] [--latency MS] [--jitter MS] [--tamper]
 //   vexolune-crowd --server ws://HOST:PORT/ws --private create --seats S [--seed S] [--speed X]
 //   vexolune-crowd --server ws://HOST:PORT/ws --private join --code C --seats S [--seed S] [--speed X]
 // --latency MS --jitter MS: every message each client sends and receives is held MS ± JITTER
@@ -16,6 +16,11 @@
 // The private mode plays one client through the panels of "GameplayOnlinePrivate": create prints
 // the room's code as a JSON line {"code":...} as soon as it is on screen, then plays; join types
 // the code (exactly as given) and plays, or says why no room was found and exits 1.
+// --tamper: the last client to join plays honestly and, every few game seconds beside its honest
+// calls, sends one call a tampered client could (another seat's card through the master, a draw out
+// of turn, an unplayable card out of turn, a NextTurn of its own, a colour outside 0-3) without
+// applying it itself; the line counts them under "tamper". The server's referee refuses them; with
+// --referee off, the clients' own checks are all that stand in their way.
 // Exit 0 when every match ended with all tables equal.
 #include <sys/resource.h>
 
@@ -31,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cards/GameplayManager.h"
+#include "hosts/headless/TamperDriver.h"
 #include "hosts/headless/MatchRunner.h"
 #include "hosts/headless/OnlineClient.h"
 #include "hosts/headless/FrameDelayTransport.h"
@@ -43,7 +49,7 @@ namespace {
 int Usage(const char* why) {
     std::fprintf(stderr,
                  "vexolune-crowd: %s\nusage: vexolune-crowd --server ws://HOST:PORT/ws --players N [--seed S] "
-                 "[--speed X] [--matches M] [--timeout SECONDS] [--latency MS] [--jitter MS]\n"
+                 "[--speed X] [--matches M] [--timeout SECONDS] [--latency MS] [--jitter MS] [--tamper]\n"
                  "       vexolune-crowd --server ws://HOST:PORT/ws --private create|join [--code C] --seats S "
                  "[--seed S] [--speed X] [--timeout SECONDS]\n",
                  why);
@@ -64,6 +70,7 @@ struct Crowd {
     int matches = 1;
     double timeout = 900;
     double latencyMs = 0, jitterMs = 0;
+    bool tamper = false;
     OnlineClient::Options::Private privateRoom = OnlineClient::Options::Private::No;
     std::string code;
     int seats = 0;
@@ -111,6 +118,8 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
         seatedAfter(static_cast<size_t>(crowd.players), -1);
     auto wall = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
     bool ended = false, lostAny = false, codePrinted = false;
+    std::unique_ptr<vex::TamperDriver> tamper;
+    if (crowd.tamper) tamper = std::make_unique<vex::TamperDriver>(crowd.seed * 31 + static_cast<std::uint64_t>(match));
     while (!ended && !lostAny) {
         if (crowd.privateRoom == OnlineClient::Options::Private::Create && !codePrinted && started > 0) {
             if (const std::string code = clients[0]->PrivateCode(); !code.empty()) {
@@ -129,6 +138,7 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
             OnlineClient& c = *clients[static_cast<size_t>(i)];
             if (vex::FrameDelayTransport* link = links[static_cast<size_t>(i)]) link->AdvanceTo(wall());
             c.Frame(frame);
+            if (tamper && i == crowd.players - 1) tamper->Frame(c);
             ended = ended && c.Ended();
             // The failed join disconnects by itself: say why before it reads as a lost connection.
             if (crowd.privateRoom == OnlineClient::Options::Private::Join && c.JoinFailed()) {
@@ -177,6 +187,7 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
                          {"messagesSent", c->messagesSent()},
                          {"messagesReceived", c->messagesReceived()}});
     line["traffic"] = bytes;
+    if (tamper) line["tamper"] = tamper->Json();
     bool equal = ended;
     const auto& reference = clients[0]->history().states();
     nlohmann::json seats = nlohmann::json::array(), tables = nlohmann::json::array(), broken = nlohmann::json::array();
@@ -244,6 +255,9 @@ int main(int argc, char** argv) {
             crowd.jitterMs = std::strtod(v, nullptr);
         } else if (a == "--timeout" && v) {
             crowd.timeout = std::strtod(v, nullptr);
+        } else if (a == "--tamper") {
+            crowd.tamper = true;
+            continue;
         } else if (a == "-h" || a == "--help") {
             return Usage("plays online matches with N headless clients");
         } else {
@@ -267,6 +281,7 @@ int main(int argc, char** argv) {
         // One client per process: its friends are other processes (or browsers) with the code.
         crowd.players = 1;
         crowd.matches = 1;
+        if (crowd.tamper) return Usage("--tamper is for the random mode's crowd of --players");
     } else if (crowd.seats != 0 || !crowd.code.empty()) {
         return Usage("--seats and --code are for --private");
     }

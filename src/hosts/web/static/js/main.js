@@ -9,6 +9,7 @@ import { TextEntry } from './textentry.js';
 import { LinkOpener } from './links.js';
 import { TableSurface } from './surface.js';
 import { setColourSymbols } from './sprites/colourmarks.js';
+import { setCardKinds } from './sprites/cards.js';
 import { SocketLink, pageSocketAddress, readSocketAddress } from './socket.js';
 
 const params = new URLSearchParams(location.search);
@@ -268,6 +269,7 @@ class Host {
     if (problems.length) {
       throw new Error(`The game file does not fit this page: ${problems.join('; ')}. Reload the page; if this stays, the page and the game file come from different builds.`);
     }
+    setCardKinds(layout.cards);
   }
 
   screenSize() {
