@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "scenes/RewardedAdControls.h"
 #include "scenes/SceneBuilder.h"
+#include "scenes/SettingPanelLayout.h"
 #include "scenes/StorePanels.h"
 
 namespace vex {
@@ -81,7 +82,10 @@ GameObject* MenuPanels::League() {
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
         GameObject* marker = make_.ImageRect("Marker", row, {-445, 0}, {96, 196}, "league-marker");
-        Bold(make_.Label("Number", marker, {0, 0}, {96, 100}, std::to_string(r + 1), 64))->color =
+        Bold(make_.Label("Number", marker, {0, 24}, {96, 100}, std::to_string(r + 1), 64))->color =
+            Color{0.08f, 0.09f, 0.2f, 1};
+        // The place this round needs, under its number: the current round's too, whose seat says YOU.
+        Bold(make_.Label("Place", marker, {0, -58}, {96, 56}, LeaguePopup::PlaceNeeded(r), 36))->color =
             Color{0.08f, 0.09f, 0.2f, 1};
         make_.ImageRect("Current", row, {58, 0}, {924, 212}, "league-current")->SetActive(false);
         make_.ImageRect("Pointer", row, {-510, 0}, {36, 72}, "league-pointer")->SetActive(false);
@@ -256,6 +260,12 @@ GameObject* MenuPanels::Message(const std::string& name, const std::string& titl
 
 void MenuPanels::Build() {
     MainMenu* menu = menu_.get();
+    // The same panel as in a match, stored the same way; the menu's cog opens it.
+    const SettingPanelLayout::Objects settings = SettingPanelLayout::Build(engine_, canvas_, "CLOSE");
+    // Alone at the bottom: the menu has no exit beside it.
+    Transform& close = settings.close->gameObject()->transform();
+    close.SetAnchoredPosition({0, close.anchoredPosition().y});
+    menu->panelSetting_Android = settings.panel;
     menu->panelLeague = League();
     menu->panelEnergy = Energy();
     Skins();

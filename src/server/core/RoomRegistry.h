@@ -26,6 +26,7 @@ public:
     void Tick(double now);
     bool OnPingFrame(ConnId conn, double now);
     void SetLog(RoomCore::LogFn log) { log_ = std::move(log); }
+    void SetReferee(RoomReferee* referee) { referee_ = referee; }
     const ServerSettings& Settings() const { return settings_; }
     RoomCoreStats Stats() const;
 
@@ -137,6 +138,12 @@ private:
     RoomSink& sink_;
     RoomCore::LogFn log_;
     LobbyHooks* lobby_ = nullptr;
+    RoomReferee* referee_ = nullptr;
+    // The referee's refusals are logged at most once a second, with how many went unlogged.
+    bool Refereed(ConnId id, Connection& c, Room& room, std::int64_t view, std::string_view name, std::int64_t target,
+                  const Json& args);
+    double lastRefereeLog_ = -1;
+    std::uint64_t refereeUnlogged_ = 0;
     std::uint64_t nextSearch_ = 1;
     std::unordered_map<std::uint64_t, HeldRoom> heldRooms_;  // by the search they wait for
     std::unordered_map<ConnId, Connection> conns_;
