@@ -37,11 +37,11 @@ public:
 
 private:
     Figures RunBursts();
-    int burst_;
     std::vector<std::string> urls_;
     int players_;
     int workers_;
     int searchesPerWorker_;
+    int burst_;
 };
 
 }  // namespace vex::server

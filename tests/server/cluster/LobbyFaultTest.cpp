@@ -502,7 +502,9 @@ TEST(Lobby, MemoryFigureOfAListedRoom) {
                     name);
     }
     // The listing itself is its lists' hashes and a few numbers; before, it was several times the room.
-    if (!ServerProcess::OtherBinary()) EXPECT_LT(kib[0] - kib[1], 8.0);
+    if (!ServerProcess::OtherBinary()) {
+        EXPECT_LT(kib[0] - kib[1], 8.0);
+    }
 }
 
 }  // namespace
