@@ -43,7 +43,7 @@ const std::vector<HouseAds::Creative>& HouseAds::Inventory() {
         {"mode-private", "mode", "PRIVATE ROOMS",
          "Open a room, share its six-character code, and play a match with your friends.", "room", "#5b6bd6", 5},
         {"tip-draw", "tip", "NOTHING TO PLAY?",
-         "Tap the draw pile. A drawn card that fits can go straight onto the pile.", "draw", "#ff4156", 5},
+         "A card comes from the draw pile by itself. If it fits, keep it or play it at once.", "draw", "#ff4156", 5},
         {"mode-league", "mode", "THE LEAGUE",
          "Five rounds against fifteen countries: reach each round's qualifying place to win a trophy.", "league",
          "#e0a93a", 5},
