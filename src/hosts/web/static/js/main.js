@@ -446,8 +446,26 @@ class Host {
     this.prepareWhenIdle();
   }
 
+  // While the logo shows, the menu's art is made ahead: the module builds the menu's first
+  // frames apart from the game, and the painter queues their art for idle time.
+  previewNextScene() {
+    const ex = this.exports;
+    if (this.previewed || !ex.vex_preview_scene || hook.frames < 20 || this.sceneName() !== 'Logo') return;
+    this.previewed = true;
+    const count = ex.vex_preview_scene(1);
+    if (count > 0) {
+      const buf = this.memory.buffer;
+      const words = new Uint32Array(buf, ex.vex_preview_items(), count * ITEM_WORDS).slice();
+      const bytes = new Uint8Array(buf, ex.vex_preview_strings(), ex.vex_preview_strings_length()).slice();
+      const strings = (off, len) => (len ? decoder.decode(bytes.subarray(off, off + len)) : '');
+      this.painter.prepareScene(count, words, strings, this.dpr / this.surface.factor);
+    }
+    ex.vex_preview_done();
+  }
+
   // Art the painter can make ahead of need is made after the frames, while the page is idle.
   prepareWhenIdle() {
+    this.previewNextScene();
     if (this.preparing || !this.painter.hasAhead()) return;
     this.preparing = true;
     const run = (timeLeft) => {
