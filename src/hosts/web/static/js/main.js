@@ -240,7 +240,11 @@ class Host {
     }
     hook.moduleBytes = bytes.length;
     statusLine.textContent = 'Starting…';
-    const module = await WebAssembly.compile(bytes);
+    const compiling = WebAssembly.compile(bytes);
+    // While the module compiles (off this thread), what the first frame would make otherwise:
+    // the screen-sized vignette of the upscale.
+    this.warmUp();
+    const module = await compiling;
     const instance = await WebAssembly.instantiate(module, {
       wasi_snapshot_preview1: this.wasi.imports(module),
       ...this.imports(),
@@ -253,6 +257,15 @@ class Host {
     if (this.exports._initialize) this.exports._initialize();
     this.checkLayout();
     this.text = new TextEntry(this.exports, canvas, () => this.memory);
+  }
+
+  // Makes ahead what depends on the screen's size alone, so that the first frame need not.
+  warmUp() {
+    const { w, h } = this.screenSize();
+    canvas.width = w;
+    canvas.height = h;
+    this.surface.displayResized();
+    if (this.surface.post.vignette) this.surface.post.vignette();
   }
 
   // The page reads draw records straight from the module's memory: a field that lies elsewhere
@@ -501,8 +514,11 @@ class Host {
     };
     const t0 = paintTiming ? performance.now() : 0;
     const resized = this.surface.fit();
+    // The very first frame paints the backdrop and the upscale alone, under the loading screen,
+    // and the scene's art waits for the next: both in one frame took a tall phone 50 ms and more.
+    const first = hook.frames === 0;
     // The painter's pixel floor for labels is in screen pixels: the surface has fewer per CSS pixel.
-    this.painter.paint(count, words, floats, strings, this.dpr / this.surface.factor);
+    this.painter.paint(first ? 0 : count, words, floats, strings, this.dpr / this.surface.factor);
     if (paintTiming) {
       this.painter.ctx.getImageData(0, 0, 1, 1);
       keep(hook.paintMsPerFrame, performance.now() - t0);
@@ -520,7 +536,7 @@ class Host {
       if (!hook.firstTableAt && scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
       if (!hook.firstMenuAt && scene === 'MainMenu') hook.firstMenuAt = performance.now();
     }
-    if (!hook.ready) {
+    if (!hook.ready && !first) {
       hook.ready = true;
       overlay.classList.add('hidden');
     }
