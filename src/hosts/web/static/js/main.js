@@ -514,9 +514,11 @@ class Host {
     };
     const t0 = paintTiming ? performance.now() : 0;
     const resized = this.surface.fit();
-    // The very first frame paints the backdrop and the upscale alone, under the loading screen,
-    // and the scene's art waits for the next: both in one frame took a tall phone 50 ms and more.
-    const first = hook.frames === 0;
+    // The first frames paint the backdrop and the upscale alone, under the loading screen, while
+    // the first scene's art is made in idle time (at most half a second): all of it in one frame
+    // took a tall phone 50 ms and more.
+    if (hook.frames === 0 && count > 0) this.painter.prepareScene(count, words, strings, this.dpr / this.surface.factor);
+    const first = !hook.ready && this.painter.sceneAhead.length > 0 && hook.frames < 30;
     // The painter's pixel floor for labels is in screen pixels: the surface has fewer per CSS pixel.
     this.painter.paint(first ? 0 : count, words, floats, strings, this.dpr / this.surface.factor);
     if (paintTiming) {

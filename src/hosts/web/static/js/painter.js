@@ -491,7 +491,7 @@ export class Painter {
     // the size steps an item in motion comes to next, then the art items at rest wait for
     this.sprites.prepare(timeLeft, 3);
     // then the art of the scene that comes next, while this one holds still
-    while (this.sceneAhead.length && timeLeft() > 6) this.sceneAhead.shift()();
+    while (this.sceneAhead.length && timeLeft() > 12) this.sceneAhead.shift()();
     if (this.exactAhead.length && timeLeft() > 2) this.exactAhead.shift().make();
     while (this.exactAhead.length && timeLeft() > 4) this.exactAhead.shift().make();
     while (this.labelAhead.length && timeLeft() > 4) this.labelAhead.shift()();
