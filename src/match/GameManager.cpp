@@ -231,7 +231,7 @@ Routine GameManager::HandleStartStatus() {
 Routine GameManager::HandleSlowMotion() {
     ShowParent(statusEndGameText, true);
     if (statusEndGameText) {
-        statusEndGameText->fontSize = 28;
+        statusEndGameText->fontSize = 72;  // the banner's words as large as its siblings', readable on a phone
         statusEndGameText->text = "END GAME!";
     }
     co_await WaitSeconds(0.1f);

@@ -34,7 +34,7 @@ Button* EndPanelButton(const SceneBuilder& make, GameObject* endGameUI, const ch
         if (Button* b = existing->GetComponent<Button>()) return b;
         return existing->AddComponent<Button>();
     }
-    return make.ImageButton(name, endGameUI, pos, {310, 130}, sprite, text, 36);
+    return make.ImageButton(name, endGameUI, pos, {310, 130}, sprite, text, SceneBuilder::kLeastText);
 }
 
 }  // namespace

@@ -22,8 +22,7 @@ namespace vex {
 namespace {
 
 constexpr float kFadeInSeconds = 0.3f;
-// Text on a phone of 360 CSS pixels is a third of its stage size: 36 is the smallest that reads.
-constexpr float kSmallText = 36;
+constexpr float kSmallText = SceneBuilder::kLeastText;
 
 template <class F>
 void OnClick(Button* b, F f) {
@@ -76,8 +75,9 @@ GameObject* MenuPanels::League() {
         GameObject* row = make_.Rect("Round" + std::to_string(r), rows, {0, 460 - kRowHeight * r}, {1000, 212});
         for (int p = 0; p < 4; ++p) {
             GameObject* slot =
-                make_.ImageRect("Slot" + std::to_string(p), row, {-290.0f + 235.0f * p, 26}, {124, 124}, "league-seat");
-            Bold(make_.Label("Name", slot, {0, -100}, {234, 54}, "", 32));
+                make_.ImageRect("Slot" + std::to_string(p), row, {-300.0f + 240.0f * p, 26}, {124, 124}, "league-seat");
+            // eight capitals of a country's name at the least size
+            Bold(make_.Label("Name", slot, {0, -100}, {240, 54}, "", kSmallText));
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
         GameObject* marker = make_.ImageRect("Marker", row, {-445, 0}, {96, 196}, "league-marker");
@@ -161,11 +161,11 @@ void MenuPanels::SkinArea(GameObject* content, const std::string& name, float y,
             if (p) p->ButtonNextBox();
         });
     }
-    Bold(make_.Label("Heading", controls, {0, 225}, {500, 60}, heading, 44))->color = Color{0.8f, 0.85f, 1, 1};
+    Bold(make_.Label("Heading", controls, {0, 225}, {500, 60}, heading, kSmallText))->color = Color{0.8f, 0.85f, 1, 1};
     make_.Rect("Spacer", controls, {0, 0}, {0, 0});
     GameObject* caption = make_.Rect("Caption", controls, {0, -205}, {420, 70});
     make_.ImageRect("Plate", caption, {0, 0}, {420, 70}, "menu-chip");
-    Bold(make_.Label("Text", caption, {0, 0}, {400, 70}, "", 44));
+    Bold(make_.Label("Text", caption, {0, 0}, {400, 70}, "", kSmallText));
 }
 
 GameObject* MenuPanels::Skins() {
@@ -219,7 +219,7 @@ GameObject* MenuPanels::Custom() {
     OnClick(next, [p] {
         if (p) p->ButtonNext();
     });
-    make_.Label("Step", panel, {0, -170}, {700, 60}, "STEPS OF 5, NO LESS THAN 5", kSmallText)->color =
+    make_.Label("Step", panel, {0, -170}, {800, 60}, "STEPS OF 5, NO LESS THAN 5", kSmallText)->color =
         Color{0.8f, 0.85f, 1, 1};
     return panel;
 }
@@ -229,7 +229,8 @@ GameObject* MenuPanels::Energy() {
     GameObject* panel = Panel("PanelEnergy", window, "ENERGY");
     CloseButton(panel, window);
     make_.ImageRect("Icon", panel, {0, 170}, {200, 200}, "icon-energy");
-    make_.Label("Body", panel, {0, -50}, {820, 150}, "EVERY MATCH COSTS 1 ENERGY.\nWATCH A VIDEO FOR 3 MORE.", 42);
+    make_.Label("Body", panel, {0, -50}, {820, 150}, "EVERY MATCH COSTS 1 ENERGY.\nWATCH A VIDEO FOR 3 MORE.",
+                kSmallText);
     Ref<MainMenu> menu = menu_;
     Button* watch = make_.ImageButton("ButtonWatchAd", panel, {0, -300}, {600, 170}, "button-ad", "WATCH VIDEO +3", 48);
     Bold(watch->gameObject()->GetComponentInChildren<Text>(true));
@@ -245,7 +246,7 @@ GameObject* MenuPanels::Message(const std::string& name, const std::string& titl
     const Vector2 window{940, 900};
     GameObject* panel = Panel(name, window, title);
     make_.ImageRect("Icon", panel, {0, 140}, {240, 240}, icon);
-    make_.Label("Body", panel, {0, -100}, {840, 200}, body, 42);
+    make_.Label("Body", panel, {0, -100}, {840, 200}, body, kSmallText);
     Ref<UIPanel> closer = panel->GetComponent<UIPanel>();
     Button* ok = make_.ImageButton("ButtonClose", panel, {0, -300}, {480, 160}, "button-play", button, 60);
     OnClick(ok, [closer] {
