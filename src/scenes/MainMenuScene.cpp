@@ -46,8 +46,8 @@ Text* Chip(const SceneBuilder& make, const std::string& name, GameObject* parent
            const std::string& icon, const std::string& caption) {
     GameObject* chip = make.ImageRect(name, parent, pos, size, "menu-chip");
     // a small icon at the left leaves the caption the room of its word at the least size
-    make.ImageRect("Icon", chip, {-size.x / 2 + 60, 0}, {80, 80}, icon);
-    const float textX = 50, textW = size.x - 120;
+    make.ImageRect("Icon", chip, {-size.x / 2 + 50, 0}, {70, 70}, icon);
+    const float textX = 30, textW = size.x - 120;
     Text* value = Bold(make.Label("Value", chip, {textX, 20}, {textW, 60}, "", 52));
     make.Label("Caption", chip, {textX, -32}, {textW, 50}, caption, SceneBuilder::kLeastText)->color = kSoftText;
     return value;
@@ -81,9 +81,9 @@ void MainMenuScene::Build(Engine& e) {
         if (menu) menu->ShowPanelSetting();
     });
 
-    menu->eloText = Chip(make, "Elo", canvas, {-350, 640}, {370, 130}, "icon-elo", "RATING");
-    menu->trophyText = Chip(make, "Trophy", canvas, {25, 640}, {370, 130}, "icon-trophy", "TROPHIES");
-    Button* skins = make.ImageButton("ButtonSkins", canvas, {380, 640}, {290, 150}, "button", "SKINS", 50);
+    menu->eloText = Chip(make, "Elo", canvas, {-343, 640}, {390, 130}, "icon-elo", "RATING");
+    menu->trophyText = Chip(make, "Trophy", canvas, {52, 640}, {390, 130}, "icon-trophy", "TROPHIES");
+    Button* skins = make.ImageButton("ButtonSkins", canvas, {397, 640}, {270, 150}, "button", "SKINS", 50);
 
     Bold(make.Label("Title", canvas, {0, 455}, {1000, 150}, "VEXOLUNE", 124));
 

@@ -34,7 +34,7 @@ Button* EndPanelButton(const SceneBuilder& make, GameObject* endGameUI, const ch
         if (Button* b = existing->GetComponent<Button>()) return b;
         return existing->AddComponent<Button>();
     }
-    return make.ImageButton(name, endGameUI, pos, {310, 130}, sprite, text, SceneBuilder::kLeastText);
+    return make.ImageButton(name, endGameUI, pos, {340, 130}, sprite, text, SceneBuilder::kLeastText);
 }
 
 }  // namespace
@@ -105,11 +105,11 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
         again->onClick.AddListener([gm] {
             if (gm) gm->RestartOrNextLevelGame();
         });
-        Button* home = EndPanelButton(make, endGameUI, "ButtonExit", {-340, -620}, "button", "MENU");
+        Button* home = EndPanelButton(make, endGameUI, "ButtonExit", {-360, -620}, "button", "MENU");
         home->onClick.AddListener([gm] {
             if (gm) gm->ExitGame();
         });
-        Button* more = EndPanelButton(make, endGameUI, "ButtonContinue", {340, -620}, "button-ad", "CONTINUE");
+        Button* more = EndPanelButton(make, endGameUI, "ButtonContinue", {360, -620}, "button-ad", "CONTINUE");
         more->onClick.AddListener([gm] {
             if (gm) gm->WatchAdToContinue();
         });

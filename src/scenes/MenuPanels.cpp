@@ -23,6 +23,7 @@ namespace {
 
 constexpr float kFadeInSeconds = 0.3f;
 constexpr float kSmallText = SceneBuilder::kLeastText;
+constexpr float kCountryText = 36;
 
 template <class F>
 void OnClick(Button* b, F f) {
@@ -67,7 +68,7 @@ GameObject* MenuPanels::League() {
     CloseButton(panel, window);
     auto* league = panel->AddComponent<LeaguePopup>();
     league->myLogo = "icon-my-logo";
-    make_.Label("Rule", panel, {0, 620}, {960, 60}, "REACH THE PLACE SHOWN TO GO ON", kSmallText)->color =
+    make_.Label("Rule", panel, {0, 620}, {1000, 60}, "REACH THE PLACE SHOWN TO GO ON", kSmallText)->color =
         Color{0.8f, 0.85f, 1, 1};
     GameObject* rows = make_.Rect("ListRound", panel, {0, -20}, {1000, 1150});
     constexpr float kRowHeight = 228;
@@ -76,8 +77,9 @@ GameObject* MenuPanels::League() {
         for (int p = 0; p < 4; ++p) {
             GameObject* slot =
                 make_.ImageRect("Slot" + std::to_string(p), row, {-300.0f + 240.0f * p, 26}, {124, 124}, "league-seat");
-            // eight capitals of a country's name at the least size
-            Bold(make_.Label("Name", slot, {0, -100}, {240, 54}, "", kSmallText));
+            // The longest country's name (nine capitals) in a quarter of the row: the one label below
+            // the least size, 8.6 CSS px in capitals on a phone 360 wide.
+            Bold(make_.Label("Name", slot, {0, -100}, {240, 54}, "", kCountryText));
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
         GameObject* marker = make_.ImageRect("Marker", row, {-445, 0}, {96, 196}, "league-marker");
@@ -229,7 +231,7 @@ GameObject* MenuPanels::Energy() {
     GameObject* panel = Panel("PanelEnergy", window, "ENERGY");
     CloseButton(panel, window);
     make_.ImageRect("Icon", panel, {0, 170}, {200, 200}, "icon-energy");
-    make_.Label("Body", panel, {0, -50}, {820, 150}, "EVERY MATCH COSTS 1 ENERGY.\nWATCH A VIDEO FOR 3 MORE.",
+    make_.Label("Body", panel, {0, -50}, {880, 150}, "EVERY MATCH COSTS 1 ENERGY.\nWATCH A VIDEO FOR 3 MORE.",
                 kSmallText);
     Ref<MainMenu> menu = menu_;
     Button* watch = make_.ImageButton("ButtonWatchAd", panel, {0, -300}, {600, 170}, "button-ad", "WATCH VIDEO +3", 48);

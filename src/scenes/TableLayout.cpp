@@ -141,7 +141,7 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     gm->listIconPlayerBasic = {"icon-seat-0", "icon-seat-1", "icon-seat-2", "icon-seat-3"};
     gm->myLogo = "icon-my-logo";
     // A seat's name at the least size of a label beside its icon.
-    constexpr float kSeatW = 330, kIconX = -115, kNameX = 45, kNameW = 220, kNameSize = SceneBuilder::kLeastText;
+    constexpr float kSeatW = 330, kIconX = -115, kNameX = 45, kNameW = 240, kNameSize = SceneBuilder::kLeastText;
     // Clear of the local hand and its raised cards, of the colour panel and of the start banner.
     const Vector2 markerPos[4] = {{-370, -265}, {-370, 380}, {370, 560}, {370, -265}};
     GameObject* name2 = make.Rect("Name2Player", canvas, {0, 0}, {kStageW, kStageH});
@@ -210,16 +210,16 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     // Between the table's piles and the playable markers of the raised cards.
     GameObject* keepOrPlay = make.Rect("KeepOrPlay", canvas, {0, -250}, {560, 130});
     keepOrPlay->AddComponent<CanvasGroup>();
-    Button* keep = make.ImageButton("Keep", keepOrPlay, {-125, 0}, {240, 110}, "button-keep");
+    Button* keep = make.ImageButton("Keep", keepOrPlay, {-115, 0}, {220, 110}, "button-keep");
     keep->onClick.AddListener([gmRef] {
         if (gmRef) gmRef->ButtonKeep();
     });
-    make.Label("Label", keep->gameObject(), {0, 0}, {240, 110}, "KEEP", 48)->bold = true;
-    Button* play = make.ImageButton("Play", keepOrPlay, {125, 0}, {240, 110}, "button-play");
+    make.Label("Label", keep->gameObject(), {0, 0}, {220, 110}, "KEEP", 48)->bold = true;
+    Button* play = make.ImageButton("Play", keepOrPlay, {115, 0}, {220, 110}, "button-play");
     play->onClick.AddListener([gmRef] {
         if (gmRef) gmRef->ButtonPlay();
     });
-    make.Label("Label", play->gameObject(), {0, 0}, {240, 110}, "PLAY", 48)->bold = true;
+    make.Label("Label", play->gameObject(), {0, 0}, {220, 110}, "PLAY", 48)->bold = true;
     keepOrPlay->SetActive(false);
     gm->keepOrPlayUI = keepOrPlay;
 
@@ -240,7 +240,7 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
             });
     }
     // On a line of its own between the seat names above the table.
-    Text* chooseTitle = make.Label("Title", choose, {0, 470}, {620, 70}, "CHOOSE A COLOUR", SceneBuilder::kLeastText);
+    Text* chooseTitle = make.Label("Title", choose, {0, 470}, {900, 70}, "CHOOSE A COLOUR", SceneBuilder::kLeastText);
     chooseTitle->bold = true;
     gm->chooseColorTitle = chooseTitle;
     choose->SetActive(false);

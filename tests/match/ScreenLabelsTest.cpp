@@ -30,21 +30,22 @@ constexpr Phone kPhones[] = {{"360x640 x2", 720, 1280, 2}, {"390x844 x3", 1170, 
 constexpr float kLeastCapitalsCss = 11;
 constexpr float kCapitalHeight = 0.716f;  // of the font size, in the page's sans-serif faces
 
-// Advance widths of the page's bold sans-serif (its fallback faces share these metrics), in
-// thousandths of the font size; what is not listed counts as wide as an "M".
+// Advance widths of the widest face the page may take for its bold labels (DejaVu Sans Bold, a
+// Debian browser's; the faces of phones run narrower), in thousandths of the font size, as the
+// browser measures them; what is not listed counts as wide as an "M".
 float Advance(char c) {
     static const std::map<char, int> widths = {
-        {'A', 722}, {'B', 722}, {'C', 722}, {'D', 722}, {'E', 667}, {'F', 611}, {'G', 778},  {'H', 722}, {'I', 278},
-        {'J', 556}, {'K', 722}, {'L', 611}, {'M', 833}, {'N', 722}, {'O', 778}, {'P', 667},  {'Q', 778}, {'R', 722},
-        {'S', 667}, {'T', 611}, {'U', 722}, {'V', 667}, {'W', 944}, {'X', 667}, {'Y', 667},  {'Z', 611}, {' ', 278},
-        {'.', 278}, {',', 278}, {'!', 333}, {'?', 611}, {'+', 584}, {'-', 333}, {'/', 278},  {':', 333}, {'[', 333},
-        {']', 333}, {'(', 333}, {')', 333}, {'#', 556}, {'%', 889}, {'"', 474}, {'\'', 238}, {'a', 556}, {'b', 611},
-        {'c', 556}, {'d', 611}, {'e', 556}, {'f', 333}, {'g', 611}, {'h', 611}, {'i', 278},  {'j', 278}, {'k', 556},
-        {'l', 278}, {'m', 889}, {'n', 611}, {'o', 611}, {'p', 611}, {'q', 611}, {'r', 389},  {'s', 556}, {'t', 333},
-        {'u', 611}, {'v', 556}, {'w', 778}, {'x', 556}, {'y', 556}, {'z', 500}};
-    if (c >= '0' && c <= '9') return 0.556f;
+        {'A', 774}, {'B', 762}, {'C', 734},  {'D', 830},  {'E', 683},  {'F', 683}, {'G', 821}, {'H', 837}, {'I', 372},
+        {'J', 372}, {'K', 775}, {'L', 637},  {'M', 995},  {'N', 837},  {'O', 850}, {'P', 733}, {'Q', 850}, {'R', 770},
+        {'S', 720}, {'T', 682}, {'U', 812},  {'V', 774},  {'W', 1103}, {'X', 771}, {'Y', 724}, {'Z', 725}, {'a', 675},
+        {'b', 716}, {'c', 593}, {'d', 716},  {'e', 678},  {'f', 435},  {'g', 716}, {'h', 712}, {'i', 343}, {'j', 343},
+        {'k', 665}, {'l', 343}, {'m', 1042}, {'n', 712},  {'o', 687},  {'p', 716}, {'q', 716}, {'r', 493}, {'s', 595},
+        {'t', 478}, {'u', 712}, {'v', 652},  {'w', 924},  {'x', 645},  {'y', 652}, {'z', 582}, {' ', 348}, {'.', 380},
+        {',', 380}, {'!', 456}, {'?', 580},  {'+', 838},  {'-', 415},  {'/', 365}, {':', 400}, {'[', 457}, {']', 457},
+        {'(', 457}, {')', 457}, {'#', 838},  {'%', 1002}, {'"', 521},  {'\'', 306}};
+    if (c >= '0' && c <= '9') return 0.696f;
     auto it = widths.find(c);
-    return (it == widths.end() ? 833 : it->second) / 1000.0f;
+    return (it == widths.end() ? 995 : it->second) / 1000.0f;
 }
 
 float LineWidth(const std::string& line, float size) {
@@ -149,7 +150,11 @@ void CheckFrame(HeadlessHost& host, const Phone& phone, const std::string& where
         const std::string what = Describe(host, d);
         // (a label that grows or shrinks with its panel is looked at for its size once it is there)
         const Text* label = objects.count(d.objectId) ? objects[d.objectId]->GetComponent<Text>() : nullptr;
-        if (!label || std::fabs(d.fontSize - label->fontSize) < 0.01f)
+        // The league rows name countries of up to nine capitals in a quarter of the row: they
+        // are the one kind of label kept smaller (MenuPanels.cpp says how small).
+        const bool country = label && label->gameObject()->name() == "Name" &&
+                             label->gameObject()->path().find("PanelLeague/ListRound/") != std::string::npos;
+        if (!country && (!label || std::fabs(d.fontSize - label->fontSize) < 0.01f))
             EXPECT_GE(d.fontSize, leastSize - 0.01f)
                 << what << " is drawn at " << d.fontSize * cssPerUnit * kCapitalHeight << " CSS px in capitals";
         float wide = 0;
