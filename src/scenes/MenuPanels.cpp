@@ -76,10 +76,10 @@ GameObject* MenuPanels::League() {
         GameObject* row = make_.Rect("Round" + std::to_string(r), rows, {0, 460 - kRowHeight * r}, {1000, 212});
         for (int p = 0; p < 4; ++p) {
             GameObject* slot =
-                make_.ImageRect("Slot" + std::to_string(p), row, {-300.0f + 240.0f * p, 26}, {124, 124}, "league-seat");
+                make_.ImageRect("Slot" + std::to_string(p), row, {-305.0f + 238.0f * p, 26}, {124, 124}, "league-seat");
             // The longest country's name (nine capitals) in a quarter of the row: the one label below
             // the least size, 8.6 CSS px in capitals on a phone 360 wide.
-            Bold(make_.Label("Name", slot, {0, -100}, {240, 54}, "", kCountryText));
+            Bold(make_.Label("Name", slot, {0, -100}, {238, 54}, "", kCountryText));
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
         GameObject* marker = make_.ImageRect("Marker", row, {-445, 0}, {96, 196}, "league-marker");

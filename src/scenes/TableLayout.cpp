@@ -52,7 +52,7 @@ Vector2 TableLayout::HandPosition(int screenPosition) {
         case 1: return {-430, 40};
         case 2: return {0, 700};
         case 3: return {430, 40};
-        default: return {0, -720};
+        default: return {0, -700};  // the dealt hand's bottom edge a little above the screen's
     }
 }
 
@@ -143,7 +143,7 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     // A seat's name at the least size of a label beside its icon.
     constexpr float kSeatW = 330, kIconX = -115, kNameX = 45, kNameW = 240, kNameSize = SceneBuilder::kLeastText;
     // Clear of the local hand and its raised cards, of the colour panel and of the start banner.
-    const Vector2 markerPos[4] = {{-370, -265}, {-370, 380}, {370, 560}, {370, -265}};
+    const Vector2 markerPos[4] = {{-370, -258}, {-370, 380}, {370, 560}, {370, -258}};
     GameObject* name2 = make.Rect("Name2Player", canvas, {0, 0}, {kStageW, kStageH});
     for (int s = 0; s < 2; ++s) {
         GameObject* seat = make.Rect("Seat" + std::to_string(s), name2, markerPos[s == 0 ? 0 : 2], {kSeatW, 90});

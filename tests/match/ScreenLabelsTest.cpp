@@ -257,6 +257,15 @@ TEST(ScreenLabels, TheTableThroughAWholeMatchOnBothPhones) {
             if (frame % 30 == 0 || (chooser && frame % 5 == 0) || end) {
                 if (::testing::Test::HasFailure()) return true;  // one frame's failures are enough
                 CheckFrame(m.host, phone, "the table at frame " + std::to_string(frame));
+                // the local hand lies on the screen, whatever its length
+                for (auto& card : gm->listCardPlayer1) {
+                    if (!card || card->gameObject()->parent() != gm->HandAreaOf(0)) continue;
+                    for (const DrawItem& d : m.host.DrawItemsOf(card->gameObject())) {
+                        const float half = (std::fabs(d.b) + std::fabs(d.d)) / 2;
+                        EXPECT_LE(d.f + half, Engine::kStageHeight) << "a card of the hand runs off the screen";
+                        EXPECT_GE(d.f - half, 0);
+                    }
+                }
             }
             return end;
         }));
