@@ -28,13 +28,13 @@ Text* StatusPanel(const SceneBuilder& make, const char* name, GameObject* parent
 }
 
 // The end panel's control of this name, made if the panel does not have it yet.
-Button* EndPanelButton(const SceneBuilder& make, GameObject* endGameUI, const char* name, Vector2 pos,
+Button* EndPanelButton(const SceneBuilder& make, GameObject* endGameUI, const char* name, Vector2 pos, Vector2 size,
                        const char* sprite, const char* text) {
     if (GameObject* existing = endGameUI->FindChild(name)) {
         if (Button* b = existing->GetComponent<Button>()) return b;
         return existing->AddComponent<Button>();
     }
-    return make.ImageButton(name, endGameUI, pos, {340, 130}, sprite, text, SceneBuilder::kLeastText);
+    return make.ImageButton(name, endGameUI, pos, size, sprite, text, SceneBuilder::kLeastText);
 }
 
 }  // namespace
@@ -101,15 +101,17 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     gm->panelSetting = settings.panel;
 
     if (endGameUI) {
-        Button* again = EndPanelButton(make, endGameUI, "ButtonPlayAgain", {0, -620}, "button-play", "PLAY AGAIN");
+        Button* again =
+            EndPanelButton(make, endGameUI, "ButtonPlayAgain", {0, -560}, {520, 130}, "button-play", "PLAY AGAIN");
         again->onClick.AddListener([gm] {
             if (gm) gm->RestartOrNextLevelGame();
         });
-        Button* home = EndPanelButton(make, endGameUI, "ButtonExit", {-360, -620}, "button", "MENU");
+        Button* home = EndPanelButton(make, endGameUI, "ButtonExit", {-250, -720}, {420, 130}, "button", "MENU");
         home->onClick.AddListener([gm] {
             if (gm) gm->ExitGame();
         });
-        Button* more = EndPanelButton(make, endGameUI, "ButtonContinue", {360, -620}, "button-ad", "CONTINUE");
+        Button* more =
+            EndPanelButton(make, endGameUI, "ButtonContinue", {250, -720}, {420, 130}, "button-ad", "CONTINUE");
         more->onClick.AddListener([gm] {
             if (gm) gm->WatchAdToContinue();
         });
