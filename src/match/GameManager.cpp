@@ -202,7 +202,7 @@ void GameManager::ShowPopupError() {
 Routine GameManager::HandleStartStatus() {
     ShowParent(timeSearchingText, false);
     if (isOnline()) {
-        if (statusNetworkText) statusNetworkText->fontSize = 32;
+        if (statusNetworkText) statusNetworkText->fontSize = 72;  // after the search line, readable on a phone
     } else {
         ShowParent(statusNetworkText, true);
         ShowParent(timeSearchingText, true);

@@ -47,7 +47,7 @@ Text* Chip(const SceneBuilder& make, const std::string& name, GameObject* parent
     GameObject* chip = make.ImageRect(name, parent, pos, size, "menu-chip");
     // a small icon at the left leaves the caption the room of its word at the least size
     make.ImageRect("Icon", chip, {-size.x / 2 + 50, 0}, {70, 70}, icon);
-    const float textX = 30, textW = size.x - 120;
+    const float textX = 35, textW = size.x - 110;
     Text* value = Bold(make.Label("Value", chip, {textX, 20}, {textW, 60}, "", 52));
     make.Label("Caption", chip, {textX, -32}, {textW, 50}, caption, SceneBuilder::kLeastText)->color = kSoftText;
     return value;

@@ -102,7 +102,7 @@ GameObject* MenuPanels::NamePlayer() {
     const Vector2 window{940, 860};
     GameObject* panel = Panel("PanelNamePlayer", window, "YOUR NAME");
     auto* creator = panel->AddComponent<CreatorPlayername>();
-    make_.Label("Hint", panel, {0, 190}, {820, 60}, "OTHER PLAYERS SEE IT ONLINE", kSmallText)->color =
+    make_.Label("Hint", panel, {0, 190}, {880, 60}, "OTHER PLAYERS SEE IT ONLINE", kSmallText)->color =
         Color{0.8f, 0.85f, 1, 1};
     GameObject* box = make_.ImageRect("InputField", panel, {0, 40}, {780, 170}, "input-field", true);
     // A hint in the empty field shows where to type; it goes once the field holds text.

@@ -141,7 +141,7 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     gm->listIconPlayerBasic = {"icon-seat-0", "icon-seat-1", "icon-seat-2", "icon-seat-3"};
     gm->myLogo = "icon-my-logo";
     // A seat's name at the least size of a label beside its icon.
-    constexpr float kSeatW = 330, kIconX = -115, kNameX = 45, kNameW = 240, kNameSize = SceneBuilder::kLeastText;
+    constexpr float kSeatW = 330, kIconX = -115, kNameX = 45, kNameW = 250, kNameSize = SceneBuilder::kLeastText;
     // Clear of the local hand and its raised cards, of the colour panel and of the start banner.
     const Vector2 markerPos[4] = {{-370, -258}, {-370, 380}, {370, 560}, {370, -258}};
     GameObject* name2 = make.Rect("Name2Player", canvas, {0, 0}, {kStageW, kStageH});

@@ -164,7 +164,9 @@ void CheckFrame(HeadlessHost& host, const Phone& phone, const std::string& where
             wide = std::max(wide, LineWidth(text.substr(from, nl - from), d.fontSize));
         wide = std::max(wide, LineWidth(text.substr(from), d.fontSize));
         const float high = d.fontSize * (1 + 0.15f * static_cast<float>(lines - 1)) * (lines > 1 ? 1.15f : 1);
-        EXPECT_LE(wide, d.width) << what << " (" << wide << " wide) does not fit its box, " << d.width << " wide";
+        // with a little room at its sides, as on a button (the browser tests ask the same)
+        EXPECT_LE(wide + 0.3f * d.fontSize, d.width)
+            << what << " (" << wide << " wide) does not fit its box, " << d.width << " wide";
         EXPECT_LE(high, d.height * 1.05f)
             << what << " (" << high << " high) does not fit its box, " << d.height << " high";
         // The ink: centred across the box as the page lays it, top to bottom as aligned.

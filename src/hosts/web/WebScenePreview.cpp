@@ -11,6 +11,7 @@
 #include "hosts/web/WebScenes.h"
 #include "platform/DrawItem.h"
 #include "platform/Engine.h"
+#include "platform/MemoryLogSink.h"
 
 #define VEX_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -34,7 +35,11 @@ VEX_EXPORT("vex_preview_scene") uint32_t vex_preview_scene(int32_t buildIndex) {
     vex::Engine& game = host->engine();
     auto preview = std::make_unique<ScenePreview>();
     {
+        // Its log is kept apart: the scene's own lines (the menu loading an advertisement)
+        // belong to the game's start of that scene, not to this one.
+        vex::MemoryLogSink quiet;
         vex::Engine scratch;
+        scratch.SetLogSink(&quiet);
         scratch.Resize(game.screenWidth(), game.screenHeight(), game.devicePixelRatio());
         vex::RegisterWebScenes(scratch);
         scratch.LoadScene(buildIndex);
