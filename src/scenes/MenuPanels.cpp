@@ -23,7 +23,7 @@ namespace {
 
 constexpr float kFadeInSeconds = 0.3f;
 constexpr float kSmallText = SceneBuilder::kLeastText;
-constexpr float kCountryText = 36;
+constexpr float kCountryText = 34;
 
 template <class F>
 void OnClick(Button* b, F f) {
@@ -78,7 +78,7 @@ GameObject* MenuPanels::League() {
             GameObject* slot =
                 make_.ImageRect("Slot" + std::to_string(p), row, {-305.0f + 238.0f * p, 26}, {124, 124}, "league-seat");
             // The longest country's name (nine capitals) in a quarter of the row: the one label below
-            // the least size, 8.6 CSS px in capitals on a phone 360 wide.
+            // the least size, 8.1 CSS px in capitals on a phone 360 wide.
             Bold(make_.Label("Name", slot, {0, -100}, {238, 54}, "", kCountryText));
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
