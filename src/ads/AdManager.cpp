@@ -99,7 +99,12 @@ void AdManager::ShowRewardAdNormal() {
     if (!alive_ || rewardedAd == 0) return;
     AdsSdk& sdk = engine().ads();
     if (!sdk.CanShow(rewardedAd)) return;
-    // The grant waits for the close: a viewer who leaves early is still paid from the menu.
+    // Only the menu's showing grants anything (3 energy once it closes); the match's continue
+    // showing grants nothing and goes without a reward callback, so that it never promises one.
+    if (Preferences::GetInt(StoredKeys::VideoAdRewarded) != StoredKeys::RewardEnergy) {
+        sdk.Show(rewardedAd, nullptr);
+        return;
+    }
     sdk.Show(rewardedAd, [](const std::string& type, double amount) {
         std::string count = std::to_string(amount);
         count.erase(count.find_last_not_of('0') + 1);

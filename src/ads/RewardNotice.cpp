@@ -11,7 +11,7 @@ void RewardNotice::Awake() {
 }
 
 void RewardNotice::SetName(const std::string& name) {
-    if (label) label->text = "\"" + name + "\"";
+    if (label) label->text = name;
 }
 
 void RewardNotice::Show() {

@@ -17,7 +17,7 @@ public:
     Ref<Text> label;
 
     void Awake() override;
-    // The label reads the name in straight double quotes.
+    // The label reads the name as it is: quote marks would show on screen.
     void SetName(const std::string& name);
     // Shows the panel, faded in when it has a "Fade-in" state.
     void Show();

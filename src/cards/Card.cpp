@@ -8,7 +8,7 @@
 #include "cards/HandTapAim.h"
 #include "cards/SortListAnimation.h"
 #include "cards/TableNetwork.h"
-#include "cards/TableRules.h"
+#include "rules/TableRules.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Mathf.h"
@@ -141,6 +141,14 @@ Routine Card::HandleClick() {
             onceTimeClick = true;
             co_return;
         }
+        // The rules have the last word: after a draw only the drawn card is the seat's to play, even
+        // when a tap raced the draw.
+        if (std::string why = gm->RulesRefusePlay(idPlayer, IndexOf(gm->CardListOf(idPlayer), this)); !why.empty()) {
+            Log("Card: the tap is refused: " + why);
+            onceTimeClick = true;
+            Refuse();
+            co_return;
+        }
         gm->isReadyClickCard = false;
         // The play is the move of this turn: the draw pile and the keep-or-play offer stay shut
         // while the card flies, or a second move would pass the turn a second time.
@@ -178,6 +186,7 @@ Routine Card::HandleClick() {
 }
 
 void Card::PlayFromHand(GameplayManager& gm, int s, int i) {
+    gm.FollowMove(rules::PlayMove{s, i});
     std::string id = gm.IdListOf(s)[i];
     gm.listIdUsedCard.push_back(id);
     gm.RefillAfterPlay();

@@ -315,6 +315,7 @@ Routine GameplayManager::HandleDealAllCards() {
     if (!IsOnline()) {
         if (isStartGame) co_return;
         idTurnPlayer = TableRules::FirstCounter(maxPlayer, Random::Range(0, maxPlayer));
+        FollowDeal();
     }
     co_await WaitSeconds(kSpinDelay);
     StopRoutine(&cHandleChooseFirstPlayer);
@@ -467,6 +468,7 @@ void GameplayManager::NextTurn(int numberOfTurn) {
 
 Routine GameplayManager::HandleNextTurn(int numberOfTurn) {
     idTurnPlayer = TableRules::AdvanceCounter(idTurnPlayer, directionTurn, numberOfTurn);
+    FollowTurnChange(numberOfTurn);
     int s = SeatToPlay();
     turn = static_cast<Turn>(s);
     // Whatever the hand was offered before belongs to the turn that ends here: the local hand
@@ -655,6 +657,7 @@ void GameplayManager::ExecuteDrawCard() {
 Routine GameplayManager::HandleDrawCard() {
     if (IsOnline()) co_await WaitSeconds(kOnlineDrawWait);
     int s = SeatToPlay();
+    FollowMove(rules::DrawMove{s});
     bool took = TakeOneCard(s);
     co_await WaitSeconds(kDealStep);
     if (took) FlipCardForDraw(s, false);
@@ -679,6 +682,7 @@ void GameplayManager::DrawCardWhenNoCardToPlay(int idPlayer) {
 
 Routine GameplayManager::HandleDrawCardWhenNoCardToPlay(int idPlayer) {
     HighlightDrawCard(0);
+    FollowMove(rules::ForcedDrawMove{idPlayer});
     bool took = TakeOneCard(idPlayer);
     co_await WaitSeconds(kDealStep);
     if (took) FlipCardForDraw(idPlayer, false);
@@ -867,7 +871,10 @@ bool GameplayManager::SyncDataBeforePlayGameForMasterClient(int idTurnPlayerValu
     }
     idTurnPlayer = deal.counter;
     turn = static_cast<Turn>(SeatToPlay());
-    if (isMasterClient) return true;
+    if (isMasterClient) {
+        FollowDeal();
+        return true;
+    }
     listIdWattingCardInput = deal.pile;
     listIdCardPlayer1Input = deal.hands[0];
     listIdCardPlayer2Input = deal.hands[1];
@@ -882,6 +889,7 @@ bool GameplayManager::SyncDataBeforePlayGameForMasterClient(int idTurnPlayerValu
         listHandle = *inputs[k];
         lists[k]->insert(lists[k]->end(), listHandle.begin(), listHandle.end());
     }
+    FollowDeal();
     return true;
 }
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "cards/Card.h"
-#include "cards/TableRules.h"
+#include "rules/TableMove.h"
+#include "rules/TableRules.h"
+#include "rules/TableState.h"
 #include "platform/CanvasGroup.h"
 #include "platform/Color.h"
 #include "platform/ComponentOf.h"
@@ -127,6 +129,8 @@ public:
     int countErrorNetwork = 0;
     bool isNetworkError = false;
     bool isEndGameFullPlayer = false;
+    // Online: the seats whose players left the match under way; the end panel ranks them last.
+    std::vector<int> seatsLeft;
     bool isTestWin = false;
     RoutineHandle cDealAllCards;
     std::vector<std::string> listHandle;
@@ -163,6 +167,21 @@ public:
     // The match-flow controller above the table listens here and hands its network flag down, so
     // that the table never reaches up to it.
     Event<> onMatchEnd;
+
+    // The table's state as the rules hold it, following the moves this table takes: each decision
+    // and each step of the routines (a play, a draw, a colour, an effect, a turn change) is applied
+    // to it as a move of src/rules when the table takes it. A move the rules refuse, or a turn that
+    // begins on a table other than the rules' state, is logged as an error.
+    rules::TableState rulesState;
+    void FollowMove(const rules::TableMove& move);
+    // The deal in the lists and the counter, once both are known.
+    void FollowDeal();
+    // A turn change by n seats: the step the rules owe, or the master's after a keep.
+    void FollowTurnChange(int numberOfTurn);
+    // Why the rules would refuse this play now (empty: they take it, or no deal is followed yet).
+    std::string RulesRefusePlay(int seat, int index) const;
+    // The hands, piles, counter, direction and colour of the table as the rules' text.
+    std::string TableText() const;
     bool isOnlineMatch = false;
     // Scene setting for reproducible tables (tests, demonstrations): when not empty, the offline
     // start step deals from this draw pile instead of a shuffled deck.

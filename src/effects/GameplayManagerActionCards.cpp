@@ -117,6 +117,7 @@ Routine GameplayManager::HandleAnimationForSwapCard(int idColor) {
     if (display) display->SetActive(false);
     co_await WaitSeconds(0.25f);
     directionTurn = -directionTurn;
+    FollowMove(rules::ReverseMove{});
     if (IsOnline()) co_await WaitSeconds(kOnlineEffectWait);
     NextTurn(1);
     co_await NextFrame();
@@ -125,6 +126,7 @@ Routine GameplayManager::HandleAnimationForSwapCard(int idColor) {
 // ---------------------------------------------------------------- Plus2 and Plus4
 
 Routine GameplayManager::PenaltyDraw(int seat, int n) {
+    FollowMove(rules::PenaltyDrawMove{seat, n});
     auto& ids = IdListOf(seat);
     size_t startID = ids.size();
     for (int i = 0; i < n; ++i) {

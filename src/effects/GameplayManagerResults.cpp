@@ -87,10 +87,14 @@ Routine GameplayManager::HandleShowEndGameUI() {
         }
     }
 
-    const std::vector<TableRules::Ranked> ranked = TableRules::Rank(points);
+    std::vector<TableRules::Ranked> ranked = TableRules::Rank(points);
+    // A player who left the match ranks after every player who stayed, and is named so.
+    auto left = [&](int seat) { return std::find(seatsLeft.begin(), seatsLeft.end(), seat) != seatsLeft.end(); };
+    std::stable_partition(ranked.begin(), ranked.end(), [&](const TableRules::Ranked& r) { return !left(r.seat); });
     std::vector<InformationPlayer> records;
     for (const TableRules::Ranked& r : ranked)
-        records.emplace_back(r.seat, SeatName(r.seat), country[r.seat], -1, r.points);
+        records.emplace_back(r.seat, std::string(SeatName(r.seat)) + (left(r.seat) ? " (LEFT)" : ""), country[r.seat],
+                             -1, r.points);
 
     const int place = TableRules::PlaceOf(ranked, idMainPlayer);
     for (int i = 0; i < seats; ++i) {
@@ -140,7 +144,7 @@ Routine GameplayManager::HandleShowEndGameUI() {
             } else if (isEndGameFullPlayer) {
                 if (type == StoredKeys::OnlineRandom) change = TableRules::EloChange(place);
             } else {
-                if (type == StoredKeys::OnlineRandom) change = 1;
+                if (type == StoredKeys::OnlineRandom) change = TableRules::EloChange(place);
                 if (message) {
                     message->text = "There is a player disconnected!";
                     message->fontSize = 47;

@@ -25,10 +25,11 @@ void ShowMark(GameObject* slot, bool show) {
 }
 }  // namespace
 
-std::string LeaguePopup::PlaceNeededBefore(int round) {
-    if (round == 1 || round == 2) return "3RD";
-    if (round == 3 || round == 4) return "2ND";
-    return "";
+std::string LeaguePopup::PlaceNeeded(int round) {
+    // Each row tells the place of its own round: labelled with the round before, the first
+    // round said nothing and every later one showed a place it does not need.
+    static const char* const kPlace[] = {"3RD", "3RD", "2ND", "2ND", "1ST"};
+    return round >= 0 && round < 5 ? kPlace[round] : "";
 }
 
 void LeaguePopup::OnEnable() {
@@ -98,7 +99,7 @@ void LeaguePopup::ShowRounds(DatabaseCountry& db) {
             Text* label = LabelOf(slot);
             if (idCountry == K::kOwnSeat) {
                 icon->color = kSlotEmpty;
-                if (label && i > 0) label->text = PlaceNeededBefore(i);
+                if (label) label->text = PlaceNeeded(i);
                 if (i <= curRound) {
                     // The current round and the rounds passed show the player.
                     icon->color = kSlotWhite;

@@ -41,8 +41,9 @@ public:
     void DrawNewLeague(DatabaseCountry& db);
     // Paints the rows from the store.
     void ShowRounds(DatabaseCountry& db);
-    // The qualifying-place text shown on the player's seat of a later round ("" for round 0).
-    static std::string PlaceNeededBefore(int round);
+    // The lowest place that passes this round ("3RD", "3RD", "2ND", "2ND", "1ST"; "" outside
+    // the league): on each row's marker, and on the player's still empty seat of a later round.
+    static std::string PlaceNeeded(int round);
 
 private:
     bool shown_ = false;

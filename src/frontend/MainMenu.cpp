@@ -71,6 +71,9 @@ void MainMenu::Start() {
         Preferences::SetInt(K::CountRateGame, 0);
     }
     K::RunFirstRun(K::FirstElo);
+    // An entry whose match never started (the page closed during the fade) has nothing left
+    // to give back: the match scene takes the entry as it starts, and leaving it refunds first.
+    if (Preferences::GetInt(K::EnergyOfEntry) != 0) Preferences::SetInt(K::EnergyOfEntry, 0);
     SetActive(panelNamePlayer, !K::IsSet(Preferences::GetString(K::FirstPlayername)));
     ShowStoredLabels();
     AdManager::menuTicketText = ticketText;
@@ -174,6 +177,7 @@ void MainMenu::ButtonEnterToGameplay() {
         scene = "GameplayOffline";
     }
     Preferences::SetInt(K::Energy, Preferences::GetInt(K::Energy) - 1);
+    Preferences::SetInt(K::EnergyOfEntry, 1);
     if (ticketText) ticketText->text = std::to_string(Preferences::GetInt(K::Energy));
     TranstationEndScene(kFadeSeconds, scene);
     Click();

@@ -34,6 +34,7 @@ const std::vector<StoredKeys::KeyInfo>& StoredKeys::Catalogue() {
         Int(Elo, FirstElo, 1000),
         Int(CountRateGame),
         Str(RateGame),
+        Int(EnergyOfEntry),
         Int(TypeGame),
         Int(SizeRoom),
         Str(ModeGame2),

@@ -25,6 +25,9 @@ public:
     static constexpr const char* Elo = "Elo";                      // int, first run 1000
     static constexpr const char* CountRateGame = "CountRateGame";  // int
     static constexpr const char* RateGame = "RateGame";            // string, test "empty"
+    // int: the energy the match entry under way spent and may still get back (0 or 1). The menu
+    // writes it with the spend; the match scene takes it when it starts.
+    static constexpr const char* EnergyOfEntry = "EnergyOfEntry";
 
     // Match setup.
     static constexpr const char* TypeGame = "TypeGame";                        // int 0..3 (see TypeGameValue)

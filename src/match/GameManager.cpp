@@ -39,6 +39,7 @@ void GameManager::Start() {
     Instance = this;
     // A table made after this controller has woken by now.
     TakeTable();
+    TakeEntryEnergy();
     Time::SetTargetFrameRate(60);
     TranstationStartScene(1.0f);
     if (createOrJoinRoomUI) StartRoutine(HandleOpenCreateOrJoinRoomUI());
@@ -46,6 +47,7 @@ void GameManager::Start() {
 }
 
 void GameManager::Update() {
+    if (away_ && Time::unscaledTime() > awayUntil_) away_ = false;
     if (isOnline()) {
         if (statusGame == StatusGame::Playing) {
             if (network) network->CheckPlayerCount(*this);
@@ -76,13 +78,44 @@ void GameManager::OnApplicationQuit() {
 }
 
 void GameManager::OnApplicationPause(bool paused) {
-    if (paused && isOnline()) TakeQuitPenalty();
+    if (!UnderWayOnline()) return;
+    if (paused) {
+        away_ = true;
+        awayUntil_ = 1e300;
+    } else if (away_) {
+        awayUntil_ = Time::unscaledTime() + kAwayGraceSeconds;
+    }
+}
+
+void GameManager::ConnectionLost() {
+    if (away_ && UnderWayOnline()) TakeQuitPenalty();
+}
+
+bool GameManager::UnderWayOnline() const {
+    return isOnline() && (statusGame == StatusGame::Start || statusGame == StatusGame::Playing);
 }
 
 void GameManager::TakeQuitPenalty() {
-    if (quitPenaltyTaken_ || (statusGame != StatusGame::Start && statusGame != StatusGame::Playing)) return;
+    if (quitPenaltyTaken_ || !UnderWayOnline()) return;
     quitPenaltyTaken_ = true;
     Preferences::SetInt(StoredKeys::Elo, Preferences::GetInt(StoredKeys::Elo) - 15);
+}
+
+void GameManager::TakeEntryEnergy() {
+    const int spent = Preferences::GetInt(StoredKeys::EnergyOfEntry);
+    if (spent == 0) return;
+    Preferences::SetInt(StoredKeys::EnergyOfEntry, 0);
+    // The menu spends one unit per entry; a store that says otherwise gives back no more.
+    entryEnergy_ = spent > 0 ? 1 : 0;
+}
+
+void GameManager::RefundEntryEnergy() {
+    if (entryEnergy_ <= 0) return;
+    if (statusGame != StatusGame::Nothing && statusGame != StatusGame::SearchingForPlayer &&
+        statusGame != StatusGame::Start)
+        return;
+    Preferences::SetInt(StoredKeys::Energy, Preferences::GetInt(StoredKeys::Energy) + entryEnergy_);
+    entryEnergy_ = 0;
 }
 
 void GameManager::TakeTable() {
@@ -111,17 +144,21 @@ void GameManager::ShowPanelSetting() {
 }
 
 void GameManager::ExitGame() {
+    if (leaving_) return;
+    leaving_ = true;
     if (network) network->Disconnect();
     ClickSound();
     SceneManager::LoadScene("MainMenu");
     // The unit spent on entering the match comes back when play had not begun.
-    if (statusGame == StatusGame::Nothing || statusGame == StatusGame::SearchingForPlayer ||
-        statusGame == StatusGame::Start)
-        Preferences::SetInt(StoredKeys::Energy, Preferences::GetInt(StoredKeys::Energy) + 1);
+    RefundEntryEnergy();
     StartRoutine(ReturnTimeScaleNormal());
 }
 
 void GameManager::RestartOrNextLevelGame() {
+    if (leaving_) return;
+    leaving_ = true;
+    // The match played used the entry's unit; the new scene starts with nothing to give back.
+    entryEnergy_ = 0;
     if (network) network->Disconnect();
     ClickSound();
     const bool privateRoom = Preferences::GetInt(StoredKeys::TypeGame) == StoredKeys::OnlinePrivate;
@@ -199,6 +236,14 @@ void GameManager::ShowPopupError() {
     ClickSound();
 }
 
+void GameManager::ShowSearchLost(const std::string& text) {
+    if (statusGame == StatusGame::Nothing) statusGame = StatusGame::SearchingForPlayer;
+    ShowParent(statusNetworkText, true);
+    if (statusNetworkText) statusNetworkText->text = text;
+    if (passwordUI) passwordUI->SetActive(false);
+    if (buttonExitGame) buttonExitGame->SetActive(true);
+}
+
 Routine GameManager::HandleStartStatus() {
     ShowParent(timeSearchingText, false);
     if (isOnline()) {
@@ -221,6 +266,7 @@ Routine GameManager::HandleStartStatus() {
     ShowParent(statusNetworkText, false);
     if (!isOnline()) ShowParent(timeSearchingText, false);
     statusGame = StatusGame::Playing;
+    entryEnergy_ = 0;  // play has begun: the entry's unit is spent for good
     if (isOnline()) {
         if (buttonExitGame) buttonExitGame->SetActive(false);
         if (GameplayManager::Instance) GameplayManager::Instance->DealAllCards();

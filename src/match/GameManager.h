@@ -59,9 +59,20 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    // Closing or leaving the page during an online match under way (Start or Playing) is quitting
+    // it: the rating falls by 15, once.
     void OnApplicationQuit() override;
-    // A page that is hidden may be discarded without a word: the quit rule's penalty is taken then.
+    // Hiding the page is not quitting: it costs nothing when the player comes back in time. The
+    // pause is remembered until a moment after the page is back, so that a connection found lost
+    // then (the server dropped the silent client) is charged as a quit (ConnectionLost).
     void OnApplicationPause(bool paused) override;
+    // Online: the connection went down during the match. Charged as a quit when this client had
+    // stayed away (hidden) meanwhile; a network that failed by itself costs nothing.
+    void ConnectionLost();
+    bool stayedAway() const { return away_; }
+    // How long after the page is back a lost connection still counts as the result of the absence:
+    // the loss is found at the first frames (the socket's close, or the client's silence timeout).
+    static constexpr double kAwayGraceSeconds = 3.0;
 
     bool isOnline() const { return statusNetwork == StatusNetwork::Online; }
 
@@ -85,6 +96,9 @@ public:
     void ShowPasswordUI(const std::string& passwordRoom, const std::string& region);
     void ClosePasswordUI();
     void ShowPopupError();
+    // Online: the search cannot go on (the connection is gone): the status label says why, the
+    // search clock stops and the exit control leads back to the menu.
+    void ShowSearchLost(const std::string& text);
 
     Routine HandleStartStatus();
     Routine HandleSlowMotion();
@@ -107,7 +121,17 @@ private:
     void TakeTable();
     // Lowers "Elo" by 15 for leaving an online match under way, once per match.
     void TakeQuitPenalty();
+    bool UnderWayOnline() const;
+    // The energy this scene's match entry spent in the menu and may give back, taken from the
+    // store as the scene starts: a scene loaded by playing again has none, and it is given back
+    // at most once, before play begins.
+    void TakeEntryEnergy();
+    void RefundEntryEnergy();
+    int entryEnergy_ = 0;
+    bool leaving_ = false;  // the scene is being left: later exit or play-again taps do nothing
     bool quitPenaltyTaken_ = false;
+    bool away_ = false;
+    double awayUntil_ = 0;
     Ref<GameplayManager> table_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "keys/StoredKeys.h"
+#include "cards/GameplayManager.h"
 #include "match/GameManager.h"
 #include "online/ConnectAndJoinRandomRoom.h"
 #include "online/OnlineSession.h"
@@ -134,12 +135,23 @@ void ConnectAndJoinPrivateRoom::JoinRoom(const std::string& password) {
     client->JoinRandomRoom({{key, key}}, static_cast<std::uint8_t>(sizeRoom));
 }
 
+bool ConnectAndJoinPrivateRoom::SetSeats(int seats) {
+    net::NetworkClient* client = OnlineSession::CurrentClient();
+    if (seats < 2 || seats > 4 || (client && client->State() != net::ClientState::Disconnected)) return false;
+    sizeRoom = seats;
+    Preferences::SetInt(StoredKeys::MaxPlayer, seats);
+    Preferences::SetInt(StoredKeys::SizeRoom, seats);
+    Preferences::SetString(StoredKeys::ModeGame2,
+                           ConnectAndJoinRandomRoom::MatchmakingKey(Preferences::GetInt(StoredKeys::TypeGame), seats));
+    if (GameplayManager* table = GameplayManager::Instance) table->maxPlayer = seats;
+    return true;
+}
+
 void ConnectAndJoinPrivateRoom::OnConnectedToMaster() {
     Log("ConnectAndJoinPrivateRoom: connected to the room service in region \"" + Region() + "\"");
     if (action == Action::CreateRoom) {
-        if (CreateRoom()) {
-            if (GameManager* gm = GameManager::Instance) gm->ShowPasswordUI(passwordRoom, Region());
-        }
+        // The code is shown once the room exists (OnJoinedRoom), never for a refused one.
+        if (!CreateRoom()) Fail("This device gave no random code.", "Try again.");
     } else if (action == Action::JoinRoom) {
         JoinRoom(passwordRoom);
     }
@@ -167,14 +179,39 @@ void ConnectAndJoinPrivateRoom::OnJoinRandomFailed(std::string_view code, std::s
 void ConnectAndJoinPrivateRoom::OnCreateRoomFailed(std::string_view code, std::string_view message) {
     LogWarning("ConnectAndJoinPrivateRoom: the room could not be opened (" + std::string(code) +
                "): " + std::string(message));
+    lastJoinFailure_ = std::string(message);
+    if (net::NetworkClient* client = OnlineSession::CurrentClient()) client->Disconnect();
+    if (code == net::err::kServerFull)
+        Fail("The server has no room free.", "Try again in a moment.");
+    else
+        Fail("The room could not be opened.", std::string(message));
+}
+
+void ConnectAndJoinPrivateRoom::Fail(const std::string& reason, const std::string& hint) {
+    passwordRoom.clear();
+    if (errorReasonText) errorReasonText->text = reason;
+    if (errorHintText) errorHintText->text = hint;
+    if (GameManager* gm = GameManager::Instance) {
+        gm->ClosePasswordUI();
+        gm->ShowPopupError();
+    }
 }
 
 void ConnectAndJoinPrivateRoom::OnDisconnected(net::DisconnectCause cause) {
     Log("OnDisconnected(" + std::string(net::CauseName(cause)) + ")");
+    // Our own disconnect after a refusal has said why already; a room reached is the match's.
+    GameManager* gm = GameManager::Instance;
+    if (cause == net::DisconnectCause::ClientDisconnect || !gm || gm->statusGame != GameManager::StatusGame::Nothing)
+        return;
+    if (action == Action::None) return;
+    lastJoinFailure_ = net::CauseName(cause);
+    Fail("No connection to the room service.", "Network error! Check the connection and try again.");
 }
 
 void ConnectAndJoinPrivateRoom::OnJoinedRoom() {
     Log("ConnectAndJoinPrivateRoom: joined a room in region \"" + Region() + "\"");
+    if (action == Action::CreateRoom)
+        if (GameManager* gm = GameManager::Instance) gm->ShowPasswordUI(passwordRoom, Region());
 }
 
 }  // namespace vex

@@ -35,6 +35,10 @@ public:
     // False (with the reason logged) when the secure random source gave nothing: no room is opened.
     bool CreateRoom();
     void JoinRoom(const std::string& password);
+    // The join form's seat count (2 to 4; others are refused): the room asked for, the matchmaking
+    // key and the table's seat count follow it, and the menu keeps it for the next visit. Only
+    // before a connection is made; false when refused.
+    bool SetSeats(int seats);
 
     // Six characters of the alphabet from the text's UTF-16 code units, each XORed into unit i mod 6.
     static std::string Hash(std::string_view utf8);
@@ -55,6 +59,8 @@ public:
 
 private:
     void Connect();
+    // A refused create or join, or a connection that failed: the error popup with its cause.
+    void Fail(const std::string& reason, const std::string& hint);
     std::string lastJoinFailure_;
 };
 

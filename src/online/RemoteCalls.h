@@ -24,6 +24,10 @@ struct RemoteCalls {
     static constexpr const char* SetIdTurnPlayerCheck = "SetIdTurnPlayerCheck";
     static constexpr const char* SetEndGameNetworkError = "SetEndGameNetworkError";
     static constexpr const char* SetEndGame = "SetEndGame";
+    // The master client's decision that closes the room: sent through the server right after it
+    // closed the room, so that every client (the master too) reads the player list at one point
+    // of the room's order.
+    static constexpr const char* CloseRoom = "CloseRoom";
 
     // The template name of the roster object given to network creation.
     static constexpr const char* kRosterTemplate = "InformationOnline";

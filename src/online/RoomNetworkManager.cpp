@@ -55,8 +55,13 @@ void RoomNetworkManager::OnJoinedRoom() {
 Routine RoomNetworkManager::HandleObJoinedRoom() {
     net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client) co_return;
+    frozen_ = false;
+    frozenSeats_.clear();
+    claimedSeat_ = -1;
     if (client->IsMasterClient())
         if (TableNetworkOnline* table = TableNetworkOnline::Instance) table->SetupBeforePlayGameOnlineForMasterClient();
+    // The seat is known at once: it is our place in the player list.
+    FollowSeat();
     co_await WaitSeconds(kSeatChoiceWait);
     client = OnlineSession::CurrentClient();
     if (!client || !client->InRoom()) co_return;
@@ -69,7 +74,8 @@ Routine RoomNetworkManager::HandleObJoinedRoom() {
     if (!own) co_return;
     goHandle = own->gameObject();
     informationOnlineHandle = own;
-    ClaimSeat(client->PlayerList().size() == 1 ? 0 : ChooseSeat());
+    claimedSeat_ = -1;
+    FollowSeat();
 }
 
 InformationOnline* RoomNetworkManager::MakeRoster(std::int32_t view, std::int32_t owner) {
@@ -93,25 +99,42 @@ std::vector<InformationOnline*> RoomNetworkManager::Roster() const {
     return out;
 }
 
+const std::vector<std::int32_t>& RoomNetworkManager::SeatList() const {
+    static const std::vector<std::int32_t> kNone;
+    if (frozen_) return frozenSeats_;
+    net::NetworkClient* client = OnlineSession::CurrentClient();
+    return client && client->InRoom() ? client->PlayerList() : kNone;
+}
+
 int RoomNetworkManager::ChooseSeat() {
-    listIdActive.clear();
-    informationOnlines = Roster();
-    for (InformationOnline* r : informationOnlines) {
-        info = r;
-        if (r != informationOnlineHandle.get() && r->idPlayer != -1) listIdActive.push_back(r->idPlayer);
-    }
-    info = nullptr;
-    int seat = 0;
-    while (std::find(listIdActive.begin(), listIdActive.end(), seat) != listIdActive.end()) ++seat;
-    return seat;
+    net::NetworkClient* client = OnlineSession::CurrentClient();
+    return client ? SeatOfActor(client->LocalActor()) : -1;
+}
+
+void RoomNetworkManager::FollowSeat() {
+    const int seat = ChooseSeat();
+    if (seat < 0 || seat == claimedSeat_) return;
+    if (claimedSeat_ >= 0)
+        Log("RoomNetworkManager: a player before us left; this client moves from seat " + std::to_string(claimedSeat_) +
+            " to seat " + std::to_string(seat));
+    ClaimSeat(seat);
+}
+
+void RoomNetworkManager::FreezeSeats(const std::vector<std::int32_t>& players) {
+    frozenSeats_ = players;
+    frozen_ = true;
+    FollowSeat();
 }
 
 void RoomNetworkManager::ClaimSeat(int seat) {
-    InformationOnline* own = informationOnlineHandle;
     GameplayManager* table = GameplayManager::Instance;
-    if (!own || !table) return;
-    claimedSeat_ = seat;
-    own->Setup_RPC(seat, Preferences::GetString(StoredKeys::NamePlayer), Preferences::GetInt(StoredKeys::Elo), -1);
+    if (!table) return;
+    // Without the roster object yet, the seat is taken on this screen and announced once it exists.
+    InformationOnline* own = informationOnlineHandle;
+    if (own) {
+        claimedSeat_ = seat;
+        own->Setup_RPC(seat, Preferences::GetString(StoredKeys::NamePlayer), Preferences::GetInt(StoredKeys::Elo), -1);
+    }
     table->idMainPlayer = seat;
     table->ApplySeatLayout(seat);
     ShowSeatMarker(seat);
@@ -140,37 +163,20 @@ void RoomNetworkManager::ShowSeatMarker(int seat) {
 }
 
 std::int32_t RoomNetworkManager::OwnerOfSeat(int seat) const {
-    std::int32_t owner = 0;
-    for (InformationOnline* r : Roster())
-        if (r->idPlayer == seat && (owner == 0 || r->owner < owner)) owner = r->owner;
-    return owner;
+    const std::vector<std::int32_t>& list = SeatList();
+    GameplayManager* table = GameplayManager::Instance;
+    const int seats = table ? table->maxPlayer : 4;
+    if (seat < 0 || seat >= seats || static_cast<size_t>(seat) >= list.size()) return 0;
+    return list[static_cast<size_t>(seat)];
 }
 
 int RoomNetworkManager::SeatOfActor(std::int32_t actor) const {
-    for (int seat = 0; seat < 4; ++seat)
-        if (actor != 0 && OwnerOfSeat(seat) == actor) return seat;
+    const std::vector<std::int32_t>& list = SeatList();
+    GameplayManager* table = GameplayManager::Instance;
+    const int seats = table ? table->maxPlayer : 4;
+    for (size_t k = 0; k < list.size() && static_cast<int>(k) < seats; ++k)
+        if (actor != 0 && list[k] == actor) return static_cast<int>(k);
     return -1;
-}
-
-void RoomNetworkManager::ResolveSeatClaims() {
-    net::NetworkClient* client = OnlineSession::CurrentClient();
-    InformationOnline* own = informationOnlineHandle;
-    if (!client || !own || claimedSeat_ < 0) return;
-    // Our own claim may not have come back yet: look at the other claims only.
-    std::int32_t holder = 0;
-    for (InformationOnline* r : Roster())
-        if (r != own && r->idPlayer == claimedSeat_ && (holder == 0 || r->owner < holder)) holder = r->owner;
-    if (holder == 0 || holder > client->LocalActor()) return;
-    if (!BeforePlay()) {
-        LogError("RoomNetworkManager: player " + std::to_string(holder) + " holds our seat " +
-                 std::to_string(claimedSeat_) + " after the match began; the seat stays");
-        return;
-    }
-    // Both claims went out within the same wait: the lower actor keeps the seat.
-    const int seat = ChooseSeat();
-    Log("RoomNetworkManager: player " + std::to_string(holder) + " claimed seat " + std::to_string(claimedSeat_) +
-        " first; this client takes seat " + std::to_string(seat));
-    ClaimSeat(seat);
 }
 
 void RoomNetworkManager::OnInstantiate(std::int32_t view, std::string_view templateName, std::int32_t owner) {
@@ -185,6 +191,10 @@ void RoomNetworkManager::OnInstantiate(std::int32_t view, std::string_view templ
 void RoomNetworkManager::OnObjectDestroyed(std::int32_t view) {
     for (InformationOnline* r : Roster())
         if (r->view == view) Destroy(r->gameObject());
+}
+
+void RoomNetworkManager::OnPlayerLeftRoom(std::int32_t) {
+    if (!frozen_) FollowSeat();
 }
 
 void RoomNetworkManager::OnMasterClientSwitched(std::int32_t newMaster) {
@@ -213,10 +223,18 @@ void RoomNetworkManager::OnRpc(const net::RpcEvent& call) {
                    " sent \"Setup\" without a seat, name, rating and place; ignored");
         return;
     }
-    if (!roster->Setup(call.sender, std::get<std::int32_t>(a[0]), std::get<std::string>(a[1]),
-                       std::get<std::int32_t>(a[2]), std::get<std::int32_t>(a[3])))
+    const int announced = std::get<std::int32_t>(a[0]);
+    if (!roster->Setup(call.sender, announced, std::get<std::string>(a[1]), std::get<std::int32_t>(a[2]),
+                       std::get<std::int32_t>(a[3])))
         return;
-    ResolveSeatClaims();
+    // The seat comes from the player list; an announcement can only agree with it. One that does
+    // not is a player who moved down and has not said so yet, or a client that lies: either way
+    // the list decides.
+    const int seat = SeatOfActor(call.sender);
+    if (seat != announced)
+        LogWarning("RoomNetworkManager: player " + std::to_string(call.sender) + " announced seat " +
+                   std::to_string(announced) + ", but holds seat " + std::to_string(seat) +
+                   " by the order of the room; the room's order holds");
 }
 
 }  // namespace vex

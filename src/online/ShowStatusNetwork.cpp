@@ -27,6 +27,11 @@ std::string ShowStatusNetwork::GetConnectingDots() const {
 void ShowStatusNetwork::Update() {
     net::NetworkClient* client = OnlineSession::CurrentClient();
     GameManager* gm = GameManager::Instance;
+    // Once the search has been ended by a lost connection the label says so, not the state.
+    if (gm && gm->statusGame != GameManager::StatusGame::Nothing) {
+        SetEnabled(false);
+        return;
+    }
     const std::string state = client ? client->StateName() : net::StateName(net::ClientState::Disconnected);
     if (gm && gm->statusNetworkText) gm->statusNetworkText->text = SpaceWords(state) + GetConnectingDots();
     if (client && client->InRoom()) {

@@ -5,7 +5,7 @@
 
 #include "audio/SoundManager.h"
 #include "cards/GameplayManager.h"
-#include "cards/TableRules.h"
+#include "rules/TableRules.h"
 #include "match/GameManager.h"
 #include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
@@ -199,6 +199,13 @@ void TableNetworkOnline::OnRpc(const net::RpcEvent& call) {
                        std::to_string(seat) + ", which is not theirs; not relayed");
             return;
         }
+        // A turn this client closed (a keep it relays, a card it took) takes no more plays: a relay
+        // now would reach the others, who never saw the keep, while this client could not take it.
+        if (GameplayManager* t = GameplayManager::Instance; t && finalCounter_ == TurnSerial(*t)) {
+            LogWarning("TableNetworkOnline: " + Who(call.sender) + " asked to play a card of seat " +
+                       std::to_string(seat) + " in a turn already closed; not relayed");
+            return;
+        }
         PlayACard_RPC(seat, IntAt(call.args, 1));
         return;
     }
@@ -324,8 +331,13 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryPlay(const net::RpcEvent& cal
         why = "the card \"" + ids[index] + "\" may not be played on this table";
         return Outcome::Failed;
     }
+    // The rules the table follows have the last word (after a draw, only the drawn card).
+    if (std::string refused = t.RulesRefusePlay(seat, index); !refused.empty()) {
+        why = refused;
+        return Outcome::Failed;
+    }
     finalCounter_ = TurnSerial(t);
-    finalWild_ = face.value >= 13;
+    finalWild_ = TableRules::IsWild(face.value);
     t.PlayACard(seat, index);
     return Outcome::Applied;
 }

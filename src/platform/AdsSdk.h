@@ -28,6 +28,7 @@ public:
     virtual void LoadRewarded(const std::string& unitId, LoadCallback onLoaded) = 0;
     // Loaded, not yet shown, not expired.
     virtual bool CanShow(AdId ad) const = 0;
+    // An empty onReward: the showing grants nothing, and the SDK presents it without a reward.
     virtual void Show(AdId ad, RewardCallback onReward) = 0;
     virtual void Destroy(AdId ad) = 0;
     // Replaces the handlers of an ad; each event comes at most once per showing.

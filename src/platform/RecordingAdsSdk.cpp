@@ -37,6 +37,7 @@ bool RecordingAdsSdk::CanShow(AdId ad) const {
 void RecordingAdsSdk::Show(AdId ad, RewardCallback onReward) {
     if (!CanShow(ad)) return;
     ++showCount_;
+    lastShowRewarded_ = static_cast<bool>(onReward);
     Ad& a = ads_[ad];
     a.shown = true;
     if (!failNextShow_.empty()) {

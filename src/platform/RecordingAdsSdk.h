@@ -40,6 +40,8 @@ public:
     int initializeCount() const { return initCount_; }
     int loadCount() const { return loadCount_; }
     int showCount() const { return showCount_; }
+    // Whether the last showing came with a reward callback (one that grants something).
+    bool lastShowRewarded() const { return lastShowRewarded_; }
     int destroyCount() const { return destroyCount_; }
     const std::vector<std::string>& loadedUnits() const { return units_; }
 
@@ -60,6 +62,7 @@ private:
     RewardCallback pendingReward_;
     std::string failNextShow_;
     std::vector<std::string> units_;
+    bool lastShowRewarded_ = false;
     int initCount_ = 0, loadCount_ = 0, showCount_ = 0, destroyCount_ = 0;
 };
 

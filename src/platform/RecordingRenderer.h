@@ -24,6 +24,8 @@ public:
     float upscaleFactor() const override { return factor_; }
     void SetColourSymbols(bool on) override { colourSymbols_ = on; }
     bool colourSymbols() const override { return colourSymbols_; }
+    bool plainUpscale() const override { return plain; }
+    bool plain = false;  // as a host without the colour effects reports it
 
     UpscalerPreset preset() const { return preset_; }
     float sharpness() const { return sharpness_; }

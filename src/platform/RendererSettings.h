@@ -27,6 +27,9 @@ public:
     // tell the colours apart): on card faces and the colour-choice buttons.
     virtual void SetColourSymbols(bool on) = 0;
     virtual bool colourSymbols() const = 0;
+    // The host shows the picture through a plain upscale, without the colour effects (where the
+    // GPU is emulated in software): the quality levels then change only the resolution.
+    virtual bool plainUpscale() const { return false; }
 };
 
 }  // namespace vex

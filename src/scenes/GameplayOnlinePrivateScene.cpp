@@ -65,7 +65,7 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     // The join form: a large code field (on a phone it opens the keyboard and takes a paste).
     // High on the screen: the phone's keyboard covers the lower half.
     GameObject* form = Popup(make, ui, "JoinRoom", {860, 700}, 200);
-    make.Label("Title", form, {0, 450}, {780, 100}, "ROOM CODE", 64)->bold = true;
+    make.Label("Title", form, {0, 450}, {780, 100}, "PASSWORD: ", 64)->bold = true;
     make.Label("Hint", form, {0, 370}, {780, 60}, "Type the code your friend sees", 36);
     GameObject* fieldObject = make.ImageRect("InputCode", form, {0, 240}, {700, 160}, "button", true);
     Text* fieldText = make.Label("Text", fieldObject, {0, 0}, {660, 140}, "", 80);
@@ -85,6 +85,19 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
         gm->ShowStatusNetworkUIForPrivateRoom();
         controller->ConnectToMasterClientToJoinRoom();
     });
+    // The seat count the join asks for, which the friend can change here: the room is found only
+    // with the creator's.
+    Text* seatsLabel = make.Label("Seats", form, {-240, -95}, {300, 80},
+                                  "SEATS: " + std::to_string(seats >= 2 && seats <= 4 ? seats : 2), 40);
+    for (int n = 2; n <= 4; ++n) {
+        Button* pick = make.ImageButton("ButtonSeats" + std::to_string(n), form, {-40.0f + 150.0f * (n - 2), -95},
+                                        {130, 90}, "button", std::to_string(n), 44);
+        Ref<Text> labelRef = seatsLabel;
+        pick->onClick.AddListener([controller, labelRef, n] {
+            if (!controller || !controller->SetSeats(n)) return;
+            if (labelRef) labelRef->text = "SEATS: " + std::to_string(n);
+        });
+    }
     Button* back = make.ImageButton("ButtonBack", form, {-230, 40}, {300, 150}, "button", "BACK", 48);
     back->onClick.AddListener([formRef, chooseRef] {
         if (formRef) formRef->SetActive(false);

@@ -4,6 +4,7 @@
 #include "online/ConnectAndJoinRandomRoom.h"
 #include "cards/GameplayManager.h"
 #include "effects/RotateObject.h"
+#include "online/IdleTurnAutoplay.h"
 #include "online/InformationOnline.h"
 #include "online/MasterClientSyncTransform.h"
 #include "online/NetworkSmoothing.h"
@@ -72,6 +73,11 @@ GameManager* GameplayOnlineScene::BuildOnline(Engine& e, bool privateRoom) {
     ping->gameObject()->AddComponent<ShowPing>();
     Text* fps = make.Label("FPS", labels, {200, 870}, {260, 60}, "FPS: 0", 30);
     fps->gameObject()->AddComponent<ShowFPS>()->fpsText = fps;
+    // The countdown of an idle turn, above the own hand.
+    Text* countdown = make.Label("AutoPlay", labels, {0, -330}, {900, 80}, "", 48);
+    countdown->bold = true;
+    countdown->gameObject()->SetActive(false);
+    room->AddComponent<IdleTurnAutoplay>()->countdownText = countdown;
     return gm;
 }
 

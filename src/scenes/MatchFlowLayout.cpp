@@ -74,14 +74,16 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     });
     ask->SetActive(false);
 
-    Button* exit = make.ImageButton("ButtonExitGame", ui, {-430, 850}, {150, 150}, "button-exit");
-    exit->onClick.AddListener([gm, askRef] {
+    // Every way out of a match under way goes through the same question.
+    auto askOrLeave = [gm, askRef] {
         if (!gm) return;
         if (gm->statusGame == GameManager::StatusGame::Playing && askRef)
             askRef->SetActive(true);
         else
             gm->ExitGame();
-    });
+    };
+    Button* exit = make.ImageButton("ButtonExitGame", ui, {-430, 850}, {150, 150}, "button-exit");
+    exit->onClick.AddListener(askOrLeave);
     gm->buttonExitGame = exit->gameObject();
     Button* setting = make.ImageButton("ButtonSetting", ui, {430, 850}, {150, 150}, "button-setting");
     setting->onClick.AddListener([gm] {
@@ -91,15 +93,9 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     // The in-match settings panel: opening it pauses an offline match (its fade-in runs on real
     // time); its exit asks first like the exit control, and the question lies over it.
     SettingPanelLayout::Objects settings = SettingPanelLayout::Build(e, ui, "RESUME");
-    Button* leave = make.ImageButton("ButtonExit", settings.panel, {220, SettingPanelLayout::kCloseY}, {400, 130},
+    Button* leave = make.ImageButton("ButtonExit", settings.panel, {220, SettingPanelLayout::kCloseY}, {400, 140},
                                      "button", "MAIN MENU", 48);
-    leave->onClick.AddListener([gm, askRef] {
-        if (!gm) return;
-        if (gm->statusGame == GameManager::StatusGame::Playing && askRef)
-            askRef->SetActive(true);
-        else
-            gm->ExitGame();
-    });
+    leave->onClick.AddListener(askOrLeave);
     gm->panelSetting = settings.panel;
 
     if (endGameUI) {

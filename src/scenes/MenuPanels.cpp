@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "scenes/RewardedAdControls.h"
 #include "scenes/SceneBuilder.h"
+#include "scenes/SettingPanelLayout.h"
 #include "scenes/StorePanels.h"
 
 namespace vex {
@@ -76,14 +77,18 @@ GameObject* MenuPanels::League() {
         GameObject* row = make_.Rect("Round" + std::to_string(r), rows, {0, 460 - kRowHeight * r}, {1000, 212});
         for (int p = 0; p < 4; ++p) {
             GameObject* slot =
-                make_.ImageRect("Slot" + std::to_string(p), row, {-305.0f + 238.0f * p, 26}, {124, 124}, "league-seat");
+                make_.ImageRect("Slot" + std::to_string(p), row, {-299.0f + 236.0f * p, 26}, {124, 124}, "league-seat");
             // The longest country's name (nine capitals) in a quarter of the row: the one label below
             // the least size, 8.1 CSS px in capitals on a phone 360 wide.
-            Bold(make_.Label("Name", slot, {0, -100}, {238, 54}, "", kCountryText));
+            Bold(make_.Label("Name", slot, {0, -100}, {236, 54}, "", kCountryText));
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
         GameObject* marker = make_.ImageRect("Marker", row, {-445, 0}, {96, 196}, "league-marker");
-        Bold(make_.Label("Number", marker, {0, 0}, {96, 100}, std::to_string(r + 1), 64))->color =
+        Bold(make_.Label("Number", marker, {0, 24}, {96, 100}, std::to_string(r + 1), 64))->color =
+            Color{0.08f, 0.09f, 0.2f, 1};
+        // The place this round needs, under its number: the current round's too, whose seat says YOU.
+        // (in the marker's width, kept small like the countries' names)
+        Bold(make_.Label("Place", marker, {0, -58}, {96, 56}, LeaguePopup::PlaceNeeded(r), 36))->color =
             Color{0.08f, 0.09f, 0.2f, 1};
         make_.ImageRect("Current", row, {58, 0}, {924, 212}, "league-current")->SetActive(false);
         make_.ImageRect("Pointer", row, {-510, 0}, {36, 72}, "league-pointer")->SetActive(false);
@@ -259,6 +264,12 @@ GameObject* MenuPanels::Message(const std::string& name, const std::string& titl
 
 void MenuPanels::Build() {
     MainMenu* menu = menu_.get();
+    // The same panel as in a match, stored the same way; the menu's cog opens it.
+    const SettingPanelLayout::Objects settings = SettingPanelLayout::Build(engine_, canvas_, "CLOSE");
+    // Alone at the bottom: the menu has no exit beside it.
+    Transform& close = settings.close->gameObject()->transform();
+    close.SetAnchoredPosition({0, close.anchoredPosition().y});
+    menu->panelSetting_Android = settings.panel;
     menu->panelLeague = League();
     menu->panelEnergy = Energy();
     Skins();

@@ -14,7 +14,7 @@ class MainMenu;
 class SceneBuilder;
 class Text;
 
-// The panels of the "MainMenu" scene: league, player name, skins, custom value, energy, the
+// The panels of the "MainMenu" scene: settings, league, player name, skins, custom value, energy, the
 // victory and stop panels, and the store pieces (rating prompt, more games, cross-promotion). Each lies over the whole
 // stage on a dim that catches presses, fades in and out, and closes through its UIPanel.
 class MenuPanels {

@@ -19,18 +19,21 @@ namespace vex {
 namespace {
 
 constexpr float kLabelX = -410;  // left edge of the row titles
-constexpr float kRowFont = 44;
+constexpr float kRowFont = SceneBuilder::kLeastText;
+// Every control is a finger wide and high: 44 CSS pixels on a 360 x 640 phone.
+constexpr float kTap = 140;
 
-void RowTitle(const SceneBuilder& make, GameObject* panel, const char* name, float y, const char* text) {
-    Text* t = make.Label(name, panel, {kLabelX + 280, y}, {560, 70}, text, kRowFont);
+void RowTitle(const SceneBuilder& make, GameObject* panel, const char* name, float y, const char* text,
+              float width = 560) {
+    Text* t = make.Label(name, panel, {kLabelX + width / 2, y}, {width, 70}, text, kRowFont);
     t->alignment = TextAlignment::MiddleLeft;
     t->bold = true;
 }
 
 // A track with a fill; the whole bar takes presses and drags.
 Slider* MakeSlider(const SceneBuilder& make, GameObject* panel, const char* name, float y) {
-    GameObject* bar = make.ImageRect(name, panel, {0, y}, {800, 64}, "slider-track", true);
-    GameObject* fill = make.ImageRect("Fill", bar, {0, 0}, {800, 64}, "slider-fill");
+    GameObject* bar = make.ImageRect(name, panel, {0, y}, {800, 72}, "slider-track", true);
+    GameObject* fill = make.ImageRect("Fill", bar, {0, 0}, {800, 72}, "slider-fill");
     auto* slider = bar->AddComponent<Slider>();
     slider->fill = fill->GetComponent<Image>();
     return slider;
@@ -38,7 +41,8 @@ Slider* MakeSlider(const SceneBuilder& make, GameObject* panel, const char* name
 
 // One face of an on/off switch: the face that shows is the state, and a press gives the other.
 Button* SwitchFace(const SceneBuilder& make, GameObject* panel, const char* name, float y, bool on) {
-    return make.ImageButton(name, panel, {300, y}, {220, 96}, on ? "switch-on" : "switch-off", on ? "ON" : "OFF", 40);
+    return make.ImageButton(name, panel, {300, y}, {240, kTap}, on ? "switch-on" : "switch-off", on ? "ON" : "OFF",
+                            SceneBuilder::kLeastText);
 }
 
 }  // namespace
@@ -64,9 +68,9 @@ SettingPanelLayout::Objects SettingPanelLayout::Build(Engine& e, GameObject* par
     make.ImageRect("Window", panel, {0, 0}, {960, 1600}, "panel-window", true);
     make.Label("Title", panel, {0, 690}, {800, 110}, "SETTINGS", 72)->bold = true;
 
-    RowTitle(make, panel, "SoundTitle", 540, "SOUND");
-    Button* on = SwitchFace(make, panel, "SoundOn", 540, true);
-    Button* off = SwitchFace(make, panel, "SoundOff", 540, false);
+    RowTitle(make, panel, "SoundTitle", 545, "SOUND");
+    Button* on = SwitchFace(make, panel, "SoundOn", 545, true);
+    Button* off = SwitchFace(make, panel, "SoundOff", 545, false);
     on->onClick.AddListener([setting] {
         if (setting) setting->OnClickSound(0);
     });
@@ -76,42 +80,50 @@ SettingPanelLayout::Objects SettingPanelLayout::Build(Engine& e, GameObject* par
     setting->switchOnSound = on->gameObject();
     setting->switchOffSound = off->gameObject();
 
-    RowTitle(make, panel, "VolumeTitle", 420, "VOLUME");
-    Slider* volume = MakeSlider(make, panel, "VolumeSlider", 340);
+    RowTitle(make, panel, "VolumeTitle", 425, "VOLUME");
+    Slider* volume = MakeSlider(make, panel, "VolumeSlider", 350);
     volume->onValueChanged.AddListener([setting](float) {
         if (setting) setting->OnValueChangedVolume();
     });
     setting->volumeSlider = volume;
 
-    RowTitle(make, panel, "MusicTitle", 230, "MUSIC");
-    Slider* music = MakeSlider(make, panel, "MusicSlider", 150);
+    RowTitle(make, panel, "MusicTitle", 255, "MUSIC");
+    Slider* music = MakeSlider(make, panel, "MusicSlider", 180);
     music->onValueChanged.AddListener([setting](float) {
         if (setting) setting->OnValueChangedMusic();
     });
     setting->musicSlider = music;
 
     // The picker's children are found by index: the label holder, then next, then previous.
-    GameObject* pick = make.Rect("PickMusic", panel, {0, 30}, {800, 110});
-    GameObject* track = make.Rect("Track", pick, {0, 0}, {420, 110});
+    GameObject* pick = make.Rect("PickMusic", panel, {0, 45}, {800, kTap});
+    GameObject* track = make.Rect("Track", pick, {0, 0}, {420, kTap});
     make.Rect("Icon", track, {0, 0}, {1, 1});
     Text* trackTitle = make.Label("Title", track, {kLabelX + 220, 0}, {440, 70}, "TRACK", kRowFont);
     trackTitle->alignment = TextAlignment::MiddleLeft;
     trackTitle->bold = true;
-    GameObject* value = make.Rect("Value", track, {270, 0}, {160, 100});
-    make.Label("Text", value, {0, 0}, {160, 100}, "#1", 52)->bold = true;
-    make.ImageButton("ButtonNext", pick, {395, 0}, {110, 110}, "arrow-right");
-    make.ImageButton("ButtonPrevious", pick, {145, 0}, {110, 110}, "arrow-left");
+    // The number between the two arrows, clear of both.
+    GameObject* value = make.Rect("Value", track, {270, 0}, {100, 100});
+    make.Label("Text", value, {0, 0}, {100, 100}, "#1", 52)->bold = true;
+    make.ImageButton("ButtonNext", pick, {395, 0}, {kTap, kTap}, "arrow-right");
+    make.ImageButton("ButtonPrevious", pick, {145, 0}, {kTap, kTap}, "arrow-left");
     setting->pickMusic = pick;
 
-    RowTitle(make, panel, "QualityTitle", -90, "QUALITY");
-    GameObject* quality = make.Rect("Quality", panel, {0, -190}, {840, 120});
+    // Where the page draws no colour effects, the note beside the title says so.
+    RowTitle(make, panel, "QualityTitle", -90, "QUALITY", 260);
+    Text* note = make.Label("QualityNote", panel, {150, -90}, {580, 70}, "NO COLOUR EFFECTS HERE", 36);
+    note->alignment = TextAlignment::MiddleRight;
+    note->color = Color{1, 0.85f, 0.45f, 1};
+    note->gameObject()->SetActive(false);
+    setting->qualityNote = note->gameObject();
+    GameObject* quality = make.Rect("Quality", panel, {0, -200}, {840, kTap});
     const char* names[3] = {"ButtonLow", "ButtonMedium", "ButtonHigh"};
     const char* texts[3] = {"LOW", "MEDIUM", "HIGH"};
     for (int i = 0; i < 3; ++i) {
-        Button* b = make.ImageButton(names[i], quality, {-290.0f + 290.0f * i, 0}, {280, 110}, "button");
+        Button* b = make.ImageButton(names[i], quality, {-290.0f + 290.0f * i, 0}, {280, kTap}, "button");
         // The check mark must be the button's first child.
-        make.ImageRect("Check", b->gameObject(), {-104, 0}, {50, 50}, "check-mark")->SetActive(false);
-        make.Label("Text", b->gameObject(), {24, 0}, {200, 110}, texts[i], 36)->bold = true;
+        // (in its top left corner, above the label's line: "MEDIUM" takes the button's width)
+        make.ImageRect("Check", b->gameObject(), {-108, 40}, {36, 36}, "check-mark")->SetActive(false);
+        make.Label("Text", b->gameObject(), {0, -8}, {260, kTap - 20}, texts[i], SceneBuilder::kLeastText)->bold = true;
         b->onClick.AddListener([setting, i] {
             if (!setting) return;
             setting->OnClickQuality(i);
@@ -120,16 +132,16 @@ SettingPanelLayout::Objects SettingPanelLayout::Build(Engine& e, GameObject* par
         setting->listButtonQuality.emplace_back(b);
     }
 
-    RowTitle(make, panel, "RenderScaleTitle", -320, "RENDER SCALE");
-    Slider* scale = MakeSlider(make, panel, "RenderScaleSlider", -400);
+    RowTitle(make, panel, "RenderScaleTitle", -330, "RENDER SCALE");
+    Slider* scale = MakeSlider(make, panel, "RenderScaleSlider", -405);
     scale->onValueChanged.AddListener([setting](float) {
         if (setting) setting->OnValueChangedRenderScale();
     });
     setting->renderScaleSlider = scale;
 
-    RowTitle(make, panel, "ColourSymbolsTitle", -520, "COLOUR SYMBOLS");
-    Button* symbolsOn = SwitchFace(make, panel, "ColourSymbolsOn", -520, true);
-    Button* symbolsOff = SwitchFace(make, panel, "ColourSymbolsOff", -520, false);
+    RowTitle(make, panel, "ColourSymbolsTitle", -535, "COLOUR SYMBOLS");
+    Button* symbolsOn = SwitchFace(make, panel, "ColourSymbolsOn", -535, true);
+    Button* symbolsOff = SwitchFace(make, panel, "ColourSymbolsOff", -535, false);
     symbolsOn->onClick.AddListener([setting] {
         if (setting) setting->OnClickColourSymbols(0);
     });
@@ -139,7 +151,7 @@ SettingPanelLayout::Objects SettingPanelLayout::Build(Engine& e, GameObject* par
     setting->switchOnColourSymbols = symbolsOn->gameObject();
     setting->switchOffColourSymbols = symbolsOff->gameObject();
 
-    out.close = make.ImageButton("ButtonClose", panel, {-220, kCloseY}, {400, 130}, "button-play", closeText, 48);
+    out.close = make.ImageButton("ButtonClose", panel, {-220, kCloseY}, {400, kTap}, "button-play", closeText, 48);
     out.close->onClick.AddListener([closer] {
         if (closer) closer->ClosePanel();
     });

@@ -38,7 +38,7 @@ public:
 
     // Where the panel leaves room for a second control beside its close control (the match's
     // exit), in the panel's own coordinates.
-    static constexpr float kCloseY = -660;
+    static constexpr float kCloseY = -680;
 };
 
 }  // namespace vex

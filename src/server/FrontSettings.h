@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The unit identifier the house advertising network answers to (a build setting, shared with the game).
 #ifndef VEX_REWARDED_AD_UNIT
@@ -30,10 +31,25 @@ struct FrontSettings {
     // A page connection (keep-alive or not) lives this long in all, however busy; the upgrade to
     // WebSocket must come within it too.
     double httpLifetimeSeconds = 60;
+    // The whole request head (request line and header fields) must arrive within this long of the
+    // connection (or of the previous answer, on a kept-open one). While more than half of the page
+    // slots are held, a new head gets less, down to httpHeadSecondsWhenFull with every slot held.
+    double httpHeadSeconds = 5;
+    double httpHeadSecondsWhenFull = 1;
     // Connections that have not upgraded yet (page requests, handshakes in progress): at most this many
-    // in all and from one address; beyond, a new one is answered 503 and closed.
+    // in all and from one address. An address at its cap is answered 503 and closed; with every slot
+    // held, the connection whose unfinished request head is the oldest is dropped for the newcomer
+    // (503 only when no slot is waiting for a head).
     std::size_t maxPageConnections = 4096;
     std::size_t maxPageConnectionsPerAddress = 64;
+    // Upgraded WebSocket connections from one address (a household or an office behind one address);
+    // beyond, the upgrade is closed at once with 1013.
+    std::size_t maxWebSocketsPerAddress = 32;
+    // Reverse proxies in front of this server (TLS, deploy/nginx): their own connections stand for many
+    // players, so the caps per address leave them out, and the player's address is the X-Real-IP
+    // field they set (for the caps per address, the limits of the room service, /status and the log).
+    // Nobody else's X-Real-IP is believed.
+    std::vector<std::string> trustedProxies = {"127.0.0.1", "::1", "::ffff:127.0.0.1"};
     // Sockets closed per turn of the event loop, so that a crowd leaving at once does not hold up
     // the rooms that stay.
     std::size_t closeBatch = 128;

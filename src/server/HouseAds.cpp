@@ -43,7 +43,8 @@ const std::vector<HouseAds::Creative>& HouseAds::Inventory() {
         {"mode-private", "mode", "PRIVATE ROOMS",
          "Open a room, share its six-character code, and play a match with your friends.", "room", "#5b6bd6", 5},
         {"tip-draw", "tip", "NOTHING TO PLAY?",
-         "A card comes from the draw pile by itself. If it fits, keep it or play it at once.", "draw", "#ff4156", 5},
+         "With no card to play, one comes into your hand by itself; if it fits, play it at once or keep it.", "draw",
+         "#ff4156", 5},
         {"mode-league", "mode", "THE LEAGUE",
          "Five rounds against fifteen countries: reach each round's qualifying place to win a trophy.", "league",
          "#e0a93a", 5},
@@ -71,7 +72,7 @@ StaticResponse HouseAds::Refuse(int status, std::string_view text) const {
     r.status = status;
     r.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
     AddCommonHeaders(r);
-    if (status == 405) r.headers.emplace_back("Allow", "GET");
+    if (status == 405) r.headers.emplace_back("Allow", "GET, HEAD");
     r.body = nlohmann::json{{"error", std::string(text)}}.dump() + "\n";
     return r;
 }
@@ -79,7 +80,9 @@ StaticResponse HouseAds::Refuse(int status, std::string_view text) const {
 StaticResponse HouseAds::Handle(std::string_view method, std::string_view target) const {
     if (PathOf(target) != kPath)
         return Refuse(404, "No such advertising endpoint: ads are at /ads/v1/rewarded?unit=ID");
-    if (method != "GET") return Refuse(405, "Advertisements are fetched with GET");
+    // HEAD answers what GET would (the session sends no body) without counting as a showing.
+    const bool head = method == "HEAD";
+    if (method != "GET" && !head) return Refuse(405, "Advertisements are fetched with GET");
 
     std::string_view unit;
     int units = 0;
@@ -108,7 +111,8 @@ StaticResponse HouseAds::Handle(std::string_view method, std::string_view target
         return r;
     }
 
-    const std::uint64_t n = served_.fetch_add(1, std::memory_order_relaxed);
+    const std::uint64_t n =
+        head ? served_.load(std::memory_order_relaxed) : served_.fetch_add(1, std::memory_order_relaxed);
     const auto& inventory = Inventory();
     const Creative& c = inventory[n % inventory.size()];
     nlohmann::json body = {

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sstream>
 #include <malloc.h>
 #include <sys/socket.h>
 #include <thread>
@@ -13,6 +15,7 @@
 
 #include "server/HttpSession.h"
 #include "server/WebSocketConnection.h"
+#include "platform/network/Protocol.h"
 
 namespace vex::server {
 
@@ -57,7 +60,24 @@ RoomServer::RoomServer(FrontSettings front, ServerSettings core)
       files_(front_.webRoot, front_.maxWebRootBytes),
       ads_(front_.adsOn, front_.adUnit),
       core_(std::make_unique<RoomCore>(coreSettings_, static_cast<RoomSink&>(*this))),
-      scratch_(kScratchBytes) {}
+      refusals_([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }),
+      scratch_(kScratchBytes) {
+    // The room core names connections by id; the log says whose they are too.
+    core_->SetLog([this](std::string_view line) {
+        std::string out(line);
+        const std::size_t at = out.find("conn ");
+        if (at != std::string::npos) {
+            std::size_t end = at + 5;
+            while (end < out.size() && end < at + 25 && out[end] >= '0' && out[end] <= '9') ++end;
+            if (end > at + 5) {
+                const WebSocketConnection* connection =
+                    Find(std::strtoull(out.substr(at + 5, end - at - 5).c_str(), nullptr, 10));
+                if (connection != nullptr) out.insert(end, " (" + connection->Address() + ")");
+            }
+        }
+        std::fprintf(stderr, "room-core: %s\n", out.c_str());
+    });
+}
 
 RoomServer::~RoomServer() {
     if (lobby_) core_->SetLobby(nullptr);
@@ -209,21 +229,32 @@ void RoomServer::Accept() {
         const auto remote = socket.remote_endpoint(e);
         std::string address = e ? std::string("unknown") : remote.address().to_string();
         const auto it = pagesPerAddress_.find(address);
-        if (httpSessions_ >= front_.maxPageConnections) {
-            ++refusedPageCap_;
-            Refuse(socket, "Server busy, try again shortly");
-        } else if (it != pagesPerAddress_.end() && it->second >= front_.maxPageConnectionsPerAddress) {
+        // An address at its own cap cannot push others out; with every slot held, the oldest wait for a
+        // request head makes room, so that a client that sends its request promptly always gets in.
+        if (it != pagesPerAddress_.end() && it->second >= front_.maxPageConnectionsPerAddress &&
+            !TrustedProxy(address)) {
             ++refusedPerAddress_;
-            busiestRefused_ = address;
+            NoteRefusal("page connections per address", address,
+                        "503, over the cap of " + std::to_string(front_.maxPageConnectionsPerAddress));
             Refuse(socket, "Too many connections from your address");
         } else {
-            HttpSession::Start(*this, std::move(socket), std::move(address));
+            if (httpSessions_ - droppedPending_ >= front_.maxPageConnections) DropOldestHead();
+            if (httpSessions_ - droppedPending_ >= front_.maxPageConnections) {
+                ++refusedPageCap_;
+                NoteRefusal(
+                    "page connection cap", address,
+                    "503, every one of " + std::to_string(front_.maxPageConnections) + " slots busy with an answer");
+                Refuse(socket, "Server busy, try again shortly");
+            } else {
+                HttpSession::Start(*this, std::move(socket), std::move(address));
+            }
         }
         Accept();
     });
 }
 
 void RoomServer::Refuse(tcp::socket& socket, std::string_view text) {
+    CountHttpStatus(503);
     SendAndHangUp(socket.native_handle(), BusyResponse(text));
     RetireSocket(std::move(socket));
 }
@@ -246,6 +277,8 @@ void RoomServer::RefuseWithSpare() {
         spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
     refusedNoDescriptors_ += refused;
+    httpStatuses_[503] += refused;
+    if (refused > 0) NoteRefusal("out of descriptors", "(not read)", "503, " + std::to_string(refused) + " refused");
     if (refused > 0 && spareFd_ >= 0) {
         asio::post(io_, [this] {
             if (!stopping_) Accept();
@@ -260,27 +293,70 @@ void RoomServer::RefuseWithSpare() {
     });
 }
 
-void RoomServer::LogRefusals(double now) {
-    const std::uint64_t total = refusedPerAddress_ + refusedPageCap_ + refusedNoDescriptors_ + refusedBusy_;
-    if (total == refusalsLogged_ || now < refusalLogAt_) return;
-    std::fprintf(stderr,
-                 "refused so far: %llu page connections over the per-address cap of %zu (last from %s), %llu over "
-                 "the page-connection cap of %zu, %llu out of descriptors, %llu responses over the unsent-bytes "
-                 "cap of %zu\n",
-                 static_cast<unsigned long long>(refusedPerAddress_), front_.maxPageConnectionsPerAddress,
-                 busiestRefused_.empty() ? "-" : busiestRefused_.c_str(),
-                 static_cast<unsigned long long>(refusedPageCap_), front_.maxPageConnections,
-                 static_cast<unsigned long long>(refusedNoDescriptors_), static_cast<unsigned long long>(refusedBusy_),
-                 front_.maxUnsentResponseBytes);
-    refusalsLogged_ = total;
-    refusalLogAt_ = now + 1;
+void RoomServer::NoteRefusal(std::string_view kind, std::string_view address, std::string_view detail) {
+    refusals_.Note(kind, address, detail, Now());
+}
+
+bool RoomServer::TrustedProxy(std::string_view address) const {
+    for (const std::string& proxy : front_.trustedProxies) {
+        if (proxy == address) return true;
+    }
+    return false;
+}
+
+void RoomServer::CountProtocolFailure(std::string_view address, std::uint16_t code) {
+    ++protocolFailures_;
+    NoteRefusal("websocket frame", address, "closed " + std::to_string(code));
+}
+
+void RoomServer::DropOldestHead() {
+    if (heads_.empty()) return;
+    const std::uint64_t id = heads_.front();
+    const auto it = httpSessionsById_.find(id);
+    heads_.pop_front();
+    if (it == httpSessionsById_.end()) return;
+    PageEntry& entry = it->second;
+    entry.inHead = false;
+    entry.dropped = true;
+    ++droppedPending_;
+    ++droppedHeads_;
+    NoteRefusal("oldest request head dropped", entry.address, "every page slot held; a newcomer took its slot");
+    const std::function<void()> close = entry.close;  // ends the pending read; the session ends after it
+    close();
+}
+
+double RoomServer::HeadStarted(std::uint64_t id) {
+    const auto it = httpSessionsById_.find(id);
+    if (it == httpSessionsById_.end()) return front_.httpHeadSeconds;
+    PageEntry& entry = it->second;
+    if (!entry.inHead && !entry.dropped) {
+        entry.inHead = true;
+        entry.head = heads_.insert(heads_.end(), id);
+    }
+    // Past half the slots, the time a head may take shrinks with the slots left.
+    const double held = static_cast<double>(httpSessions_ - droppedPending_);
+    const double fill = front_.maxPageConnections == 0 ? 1 : held / static_cast<double>(front_.maxPageConnections);
+    const double full = std::min(front_.httpHeadSecondsWhenFull, front_.httpHeadSeconds);
+    if (fill <= 0.5) return front_.httpHeadSeconds;
+    const double share = std::min(1.0, (fill - 0.5) * 2);
+    return front_.httpHeadSeconds - (front_.httpHeadSeconds - full) * share;
+}
+
+void RoomServer::HeadDone(std::uint64_t id) {
+    const auto it = httpSessionsById_.find(id);
+    if (it == httpSessionsById_.end() || !it->second.inHead) return;
+    heads_.erase(it->second.head);
+    it->second.inHead = false;
 }
 
 std::uint64_t RoomServer::HttpSessionStarted(std::function<void()> close, std::string address) {
     ++httpSessions_;
     const std::uint64_t id = nextHttpSession_++;
     ++pagesPerAddress_[address];
-    httpSessionsById_.emplace(id, PageEntry{std::move(close), std::move(address)});
+    PageEntry entry;
+    entry.close = std::move(close);
+    entry.address = std::move(address);
+    httpSessionsById_.emplace(id, std::move(entry));
     return id;
 }
 
@@ -288,13 +364,18 @@ void RoomServer::HttpSessionEnded(std::uint64_t id) {
     const auto it = httpSessionsById_.find(id);
     if (it == httpSessionsById_.end()) return;
     --httpSessions_;
+    if (it->second.inHead) heads_.erase(it->second.head);
+    if (it->second.dropped) --droppedPending_;
     const auto count = pagesPerAddress_.find(it->second.address);
     if (count != pagesPerAddress_.end() && --count->second == 0) pagesPerAddress_.erase(count);
     httpSessionsById_.erase(it);
 }
 
-void RoomServer::SetHttpDeadline(std::uint64_t id, double at) {
-    if (const auto it = httpSessionsById_.find(id); it != httpSessionsById_.end()) it->second.deadline = at;
+void RoomServer::SetHttpDeadline(std::uint64_t id, double at, const char* why) {
+    if (const auto it = httpSessionsById_.find(id); it != httpSessionsById_.end()) {
+        it->second.deadline = at;
+        it->second.why = why;
+    }
 }
 
 bool RoomServer::ReserveResponseBytes(std::size_t bytes) {
@@ -344,7 +425,7 @@ void RoomServer::CloseHttpSessions() {
     for (auto& close : closers) close();
 }
 
-void RoomServer::AdoptWebSocket(tcp::socket socket, std::string leftover) {
+void RoomServer::AdoptWebSocket(tcp::socket socket, std::string leftover, std::string address) {
     if (stopping_) return;
     std::uint32_t slot;
     if (!freeSlots_.empty()) {
@@ -356,13 +437,25 @@ void RoomServer::AdoptWebSocket(tcp::socket socket, std::string leftover) {
         generations_.push_back(1);  // ids are never 0: the core uses 0 for "no connection"
     }
     const ConnId id = (static_cast<ConnId>(generations_[slot]) << kSlotBits) | slot;
-    boost::system::error_code e;
-    const auto remote = socket.remote_endpoint(e);
-    // The address the limits per address count against (none when the socket cannot say).
-    const std::string peer = e ? std::string() : remote.address().to_string();
-    auto connection = std::make_shared<WebSocketConnection>(*this, std::move(socket), id);
+    // The address the limits per address count against.
+    const std::string peer = address;
+    auto connection = std::make_shared<WebSocketConnection>(*this, std::move(socket), id, std::move(address));
     slots_[slot] = connection;
     ++webSockets_;
+    std::size_t& fromPeer = webSocketsPerAddress_[peer];
+    ++fromPeer;
+    if (fromPeer > front_.maxWebSocketsPerAddress && !TrustedProxy(peer)) {
+        // The room core never sees it: closed at once, in words the page can show.
+        ++refusedWebSocketsPerAddress_;
+        NoteRefusal("websockets per address", peer,
+                    "1013, over the cap of " + std::to_string(front_.maxWebSocketsPerAddress));
+        connection->disconnected_ = true;
+        connection->BeginClose(static_cast<std::uint16_t>(net::CloseCode::ServerFull),
+                               "too many connections from your address");
+        connection->Start(std::move(leftover));
+        Flush();
+        return;
+    }
     // When refused (server full) the core has asked for the close already; it still hears the
     // disconnect like for any other connection it saw.
     core_->Connect(id, Now(), peer);
@@ -382,6 +475,9 @@ void RoomServer::ConnectionGone(WebSocketConnection* connection) {
     // The core must hear of it even when nothing else is pending.
     if (!connection->disconnected_) QueueDisconnect(connection);
     // The caller may be running inside this connection: release our reference after the round.
+    if (const auto count = webSocketsPerAddress_.find(connection->Address());
+        count != webSocketsPerAddress_.end() && --count->second == 0)
+        webSocketsPerAddress_.erase(count);
     retired_.push_back(std::move(slots_[slot]));
     if (++generations_[slot] == 0) generations_[slot] = 1;
     freeSlots_.push_back(slot);
@@ -526,10 +622,12 @@ void RoomServer::OnTick() {
     for (auto& [id, entry] : httpSessionsById_) {
         if (entry.deadline > now) continue;
         entry.deadline = 1e300;
+        // A kept-open connection that asks nothing more is closed without a word; it did nothing wrong.
+        if (entry.why[0] != '\0') NoteRefusal(entry.why, entry.address, "closed past its deadline");
         expired_.push_back(id);
     }
     if (!expired_.empty()) PostTeardown();
-    LogRefusals(now);
+    refusals_.Tick(now);
     if (!closing_.empty()) {
         std::size_t kept = 0;
         for (ConnId id : closing_) {
@@ -583,6 +681,21 @@ void RoomServer::ReturnFreeMemory() {
                  before.fordblks >> 20, ms, resident >> 20, ResidentBytes() >> 20, inUse >> 20);
 }
 
+namespace {
+// {"key":count,...}; the keys are numbers or the refusal log's fixed names, which need no escaping.
+template <class Map>
+std::string Counts(const Map& counts) {
+    std::string out = "{";
+    for (const auto& [key, count] : counts) {
+        if (out.size() > 1) out += ',';
+        std::ostringstream name;
+        name << key;
+        out += "\"" + name.str() + "\":" + std::to_string(count);
+    }
+    return out + "}";
+}
+}  // namespace
+
 FrontStats RoomServer::Stats() const {
     FrontStats stats;
     stats.webSockets = webSockets_;
@@ -593,6 +706,8 @@ FrontStats RoomServer::Stats() const {
     stats.refusedPageCap = refusedPageCap_;
     stats.refusedNoDescriptors = refusedNoDescriptors_;
     stats.refusedBusy = refusedBusy_;
+    stats.droppedHeads = droppedHeads_;
+    stats.refusedWebSocketsPerAddress = refusedWebSocketsPerAddress_;
     stats.unsentResponseBytes = unsentResponseBytes_;
     return stats;
 }
@@ -601,9 +716,11 @@ std::string RoomServer::StatusJson() const {
     const struct mallinfo2 heap = ::mallinfo2();
     const RoomCoreStats core = core_->Stats();
     return "{\"webSockets\":" + std::to_string(webSockets_) + ",\"pageConnections\":" + std::to_string(httpSessions_) +
-           ",\"rooms\":" + std::to_string(core.rooms) +
+           ",\"rooms\":" + std::to_string(core.rooms) + ",\"refereeRefused\":" + std::to_string(core.refereeRefused) +
            ",\"heapBytes\":" + std::to_string(heap.uordblks + heap.hblkhd) +
-           ",\"unsentResponseBytes\":" + std::to_string(unsentResponseBytes_) + "}\n";
+           ",\"unsentResponseBytes\":" + std::to_string(unsentResponseBytes_) +
+           ",\"httpStatus\":" + Counts(httpStatuses_) + ",\"closeCodes\":" + Counts(closeCodes_) +
+           ",\"refused\":" + Counts(refusals_.Counts()) + "}\n";
 }
 
 }  // namespace vex::server

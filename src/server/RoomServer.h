@@ -7,10 +7,11 @@
 
 #include <atomic>
 #include <cstddef>
-#include <deque>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <string>
@@ -20,6 +21,7 @@
 #include "server/ClusterLobby.h"
 #include "server/FrontSettings.h"
 #include "server/HouseAds.h"
+#include "server/RefusalLog.h"
 #include "server/StaticFileServer.h"
 #include "server/core/RoomCore.h"
 #include "server/core/RoomSink.h"
@@ -33,11 +35,13 @@ struct FrontStats {
     std::size_t webSockets = 0;    // open and closing WebSocket connections
     std::size_t httpSessions = 0;  // page connections (not upgraded)
     std::uint64_t accepted = 0;
-    std::uint64_t protocolFailures = 0;      // connections failed for a frame-level fault
-    std::uint64_t refusedPerAddress = 0;     // page connections answered 503: their address had too many
-    std::uint64_t refusedPageCap = 0;        // ... the server had too many page connections
-    std::uint64_t refusedNoDescriptors = 0;  // ... the process was out of descriptors
-    std::uint64_t refusedBusy = 0;           // responses answered 503: unsent responses held too much
+    std::uint64_t protocolFailures = 0;             // connections failed for a frame-level fault
+    std::uint64_t refusedPerAddress = 0;            // page connections answered 503: their address had too many
+    std::uint64_t refusedPageCap = 0;               // ... the server had too many page connections
+    std::uint64_t refusedNoDescriptors = 0;         // ... the process was out of descriptors
+    std::uint64_t refusedBusy = 0;                  // responses answered 503: unsent responses held too much
+    std::uint64_t droppedHeads = 0;                 // unfinished request heads dropped for a newcomer
+    std::uint64_t refusedWebSocketsPerAddress = 0;  // upgrades closed 1013: their address had too many
     std::size_t unsentResponseBytes = 0;
 };
 
@@ -79,12 +83,22 @@ public:
     const ServerSettings& CoreSettings() const { return coreSettings_; }
     RoomCore& Core() { return *core_; }
     double Now() const;
-    void AdoptWebSocket(boost::asio::ip::tcp::socket socket, std::string leftover);
-    // Page connections register how to close them (on shutdown, or past their deadline) and where
-    // they come from.
+    void AdoptWebSocket(boost::asio::ip::tcp::socket socket, std::string leftover, std::string address);
+    // Page connections register how to close them (on shutdown, past their deadline, or dropped for a
+    // newcomer) and where they come from.
     std::uint64_t HttpSessionStarted(std::function<void()> close, std::string address);
     void HttpSessionEnded(std::uint64_t id);
-    void SetHttpDeadline(std::uint64_t id, double at);
+    // `why` names the limit that closes the connection at that time (for the refusal log).
+    void SetHttpDeadline(std::uint64_t id, double at, const char* why);
+    // The connection waits for a request head (it may be dropped for a newcomer) until HeadDone.
+    // Returns how long the head may take: less while the page slots fill.
+    double HeadStarted(std::uint64_t id);
+    void HeadDone(std::uint64_t id);
+    // Every refusal of the front: counted by kind and logged with the peer's address (rate-limited).
+    void NoteRefusal(std::string_view kind, std::string_view address, std::string_view detail);
+    void CountHttpStatus(int status) { ++httpStatuses_[status]; }
+    bool TrustedProxy(std::string_view address) const;
+    void CountCloseCode(std::uint16_t code) { ++closeCodes_[code]; }
     // Closes the socket in a later turn, a bounded batch of sockets per turn.
     void RetireSocket(boost::asio::ip::tcp::socket socket);
     // Bytes held by unsent page responses of their own; Reserve is false when they would pass the cap.
@@ -102,7 +116,7 @@ public:
     void ConnectionGone(WebSocketConnection* connection);
     // The connection has more to read than one turn allows: it gets its next turn from the busy line.
     void WaitTurn(WebSocketConnection* connection);
-    void CountProtocolFailure() { ++protocolFailures_; }
+    void CountProtocolFailure(std::string_view address, std::uint16_t code);
     char* Scratch() { return scratch_.data(); }
     std::size_t ScratchSize() const { return scratch_.size(); }
 
@@ -116,7 +130,7 @@ private:
     void Refuse(boost::asio::ip::tcp::socket& socket, std::string_view text);
     void PostTeardown();
     void Teardown();
-    void LogRefusals(double now);
+    void DropOldestHead();
     void ScheduleTick();
     void OnTick();
     void ReturnFreeMemory();
@@ -154,9 +168,23 @@ private:
         std::function<void()> close;
         std::string address;
         double deadline = 1e300;
+        const char* why = "idle";
+        bool inHead = false;
+        bool dropped = false;                     // closed for a newcomer; its slot is free already
+        std::list<std::uint64_t>::iterator head;  // in heads_ while inHead
     };
     std::unordered_map<std::uint64_t, PageEntry> httpSessionsById_;
     std::unordered_map<std::string, std::size_t> pagesPerAddress_;
+    // Connections waiting for a request head, oldest wait first (the clock only goes forward, so
+    // appending keeps the order).
+    std::list<std::uint64_t> heads_;
+    std::size_t droppedPending_ = 0;  // dropped sessions whose handlers have not ended them yet
+    std::unordered_map<std::string, std::size_t> webSocketsPerAddress_;
+    RefusalLog refusals_;
+    std::map<int, std::uint64_t> httpStatuses_;
+    std::map<std::uint16_t, std::uint64_t> closeCodes_;
+    std::uint64_t droppedHeads_ = 0;
+    std::uint64_t refusedWebSocketsPerAddress_ = 0;
     std::deque<std::uint64_t> expired_;  // page connections past their deadline, closed in batches
     std::deque<boost::asio::ip::tcp::socket> retiring_;
     bool teardownPosted_ = false;
@@ -167,9 +195,6 @@ private:
     std::uint64_t refusedPageCap_ = 0;
     std::uint64_t refusedNoDescriptors_ = 0;
     std::uint64_t refusedBusy_ = 0;
-    std::uint64_t refusalsLogged_ = 0;
-    double refusalLogAt_ = 0;
-    std::string busiestRefused_;
     std::uint64_t accepted_ = 0;
     std::uint64_t protocolFailures_ = 0;
 

@@ -2,6 +2,8 @@
 
 #include "server/HouseAds.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -98,6 +100,13 @@ const std::vector<Flag>& Flags() {
              return true;
          },
          [](const ServerOptions& o) { return std::string(o.front.adsOn ? "on" : "off"); }},
+        {"referee", "on: follow each match with the table's rules and refuse illegal calls; off: relay every call",
+         [](ServerOptions& o, const std::string& v) {
+             if (v != "on" && v != "off") return false;
+             o.referee = v == "on";
+             return true;
+         },
+         [](const ServerOptions& o) { return std::string(o.referee ? "on" : "off"); }},
         {"ad-unit", "unit identifier of the rewarded advertisements served (letters, digits, . _ -)",
          [](ServerOptions& o, const std::string& v) {
              if (!HouseAds::WellFormedUnit(v)) return false;
@@ -208,7 +217,41 @@ const std::vector<Flag>& Flags() {
              return ToDouble(v, o.front.httpLifetimeSeconds) && o.front.httpLifetimeSeconds > 0;
          },
          [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpLifetimeSeconds)); }},
-        FrontSizeFlag("max-page-connections", "connections not upgraded yet, in all (beyond: 503)",
+        {"http-head-timeout", "seconds the whole request head may take (less while page slots fill)",
+         [](ServerOptions& o, const std::string& v) {
+             return ToDouble(v, o.front.httpHeadSeconds) && o.front.httpHeadSeconds > 0;
+         },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpHeadSeconds)); }},
+        {"http-head-timeout-full", "seconds a request head may take with every page slot held",
+         [](ServerOptions& o, const std::string& v) {
+             return ToDouble(v, o.front.httpHeadSecondsWhenFull) && o.front.httpHeadSecondsWhenFull > 0;
+         },
+         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.httpHeadSecondsWhenFull)); }},
+        {"trusted-proxies", "comma-separated addresses of reverse proxies whose X-Real-IP is believed (none: no one)",
+         [](ServerOptions& o, const std::string& v) {
+             o.front.trustedProxies.clear();
+             if (v == "none") return true;
+             std::size_t at = 0;
+             while (at <= v.size()) {
+                 const std::size_t comma = std::min(v.find(',', at), v.size());
+                 const std::string item = v.substr(at, comma - at);
+                 unsigned char bytes[16];
+                 if (::inet_pton(AF_INET, item.c_str(), bytes) != 1 && ::inet_pton(AF_INET6, item.c_str(), bytes) != 1)
+                     return false;  // an address, written as the server prints peers
+                 o.front.trustedProxies.push_back(item);
+                 at = comma + 1;
+             }
+             return true;
+         },
+         [](const ServerOptions& o) {
+             std::string all;
+             for (const std::string& p : o.front.trustedProxies) all += (all.empty() ? "" : ",") + p;
+             return all.empty() ? std::string("none") : all;
+         }},
+        FrontSizeFlag("max-websockets-per-address", "upgraded WebSocket connections from one address (beyond: 1013)",
+                      &FrontSettings::maxWebSocketsPerAddress),
+        FrontSizeFlag("max-page-connections",
+                      "connections not upgraded yet, in all (beyond: the oldest unfinished request is dropped)",
                       &FrontSettings::maxPageConnections),
         FrontSizeFlag("max-page-connections-per-address", "connections not upgraded yet, from one address",
                       &FrontSettings::maxPageConnectionsPerAddress),

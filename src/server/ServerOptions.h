@@ -14,6 +14,8 @@ public:
     FrontSettings front;
     ServerSettings core;
     bool help = false;
+    // The referee of the game's rooms (--referee on|off): illegal decision calls are not relayed.
+    bool referee = true;
 
     // False with a plain message for an unknown flag or a bad value.
     bool Parse(const std::vector<std::string>& args, std::string& error);

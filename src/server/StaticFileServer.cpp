@@ -75,8 +75,15 @@ bool ParseHttpDate(std::string_view text, std::time_t& out) {
     return out != static_cast<std::time_t>(-1);
 }
 
+std::string_view TrimSpace(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// Weak comparison (RFC 9110 13.1.2): "*" only as the whole field; otherwise each entity tag exactly.
 bool EtagListMatches(std::string_view list, std::string_view etag) {
-    if (list.find('*') != std::string_view::npos) return true;
+    if (TrimSpace(list) == "*") return true;
     std::size_t pos = 0;
     while (pos < list.size()) {
         std::size_t comma = list.find(',', pos);
@@ -311,42 +318,56 @@ StaticResponse StaticFileServer::Refuse(int status, std::string_view text, bool 
     return response;
 }
 
+bool StaticFileServer::CanonicalPath(std::string_view target, std::string& path) {
+    path.clear();
+    // Only origin-form targets ("/path"); the session turns the absolute form into this one.
+    if (target.empty() || target.front() != '/') return false;
+    const std::size_t cut = target.find_first_of("?#");
+    if (cut != std::string_view::npos) target = target.substr(0, cut);
+    std::string decoded;
+    if (!PercentDecode(target, decoded)) return false;
+    std::size_t pos = 0;
+    while (pos <= decoded.size()) {
+        const std::size_t slash = decoded.find('/', pos);
+        const std::string_view segment =
+            std::string_view(decoded).substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        if (segment == "." || segment == "..") return false;
+        for (char c : segment) {
+            if (c == '\0' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+        }
+        if (!segment.empty()) {
+            path += '/';
+            path += segment;
+        }
+        if (slash == std::string::npos) break;
+        pos = slash + 1;
+    }
+    if (path.empty()) {
+        path.push_back('/');  // not = "/": GCC 12 warns falsely of an overlapping copy there
+    } else if (decoded.back() == '/') {
+        path += '/';  // a folder asked for as such: never a file
+    }
+    return true;
+}
+
 StaticResponse StaticFileServer::Handle(const StaticRequest& request) const {
     const bool head = request.method == "HEAD";
     if (!head && request.method != "GET") return Refuse(405, "Method not allowed", false);
     if (!Usable()) return Refuse(404, "Not found", head);
 
-    std::string_view target = request.target;
-    // Only origin-form targets ("/path"); absolute-form and authority-form are refused.
-    if (target.empty() || target.front() != '/') return Refuse(400, "Bad request", head);
-    std::size_t cut = target.find_first_of("?#");
-    if (cut != std::string_view::npos) target = target.substr(0, cut);
-
-    std::string decoded;
-    if (!PercentDecode(target, decoded)) return Refuse(400, "Bad request", head);
-
-    std::string relative;
-    std::size_t pos = 0;
-    while (pos <= decoded.size()) {
-        std::size_t slash = decoded.find('/', pos);
-        std::string_view segment =
-            std::string_view(decoded).substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
-        if (segment == "." || segment == "..") return Refuse(400, "Bad request", head);
-        for (char c : segment) {
-            if (c == '\0' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return Refuse(400, "Bad request", head);
-        }
-        if (!segment.empty()) {
-            relative += '/';
-            relative += segment;
-        }
-        if (slash == std::string::npos) break;
-        pos = slash + 1;
-    }
+    std::string canonical;
+    if (request.path.empty() && !CanonicalPath(request.target, canonical)) return Refuse(400, "Bad request", head);
+    const std::string_view path = request.path.empty() ? std::string_view(canonical) : request.path;
+    // Dot files and folders (.git, .env, .well-known) are not part of the page.
+    if (path.find("/.") != std::string_view::npos) return Refuse(404, "Not found", head);
+    const bool folder = path.size() > 1 && path.back() == '/';
+    const std::string relative(folder ? path.substr(0, path.size() - 1) : path == "/" ? std::string_view() : path);
 
     std::string resolved = RealPath(canonicalRoot_ + relative);
     if (resolved.empty() || !InsideRoot(canonicalRoot_, resolved)) return Refuse(404, "Not found", head);
     struct stat st {};
     if (::stat(resolved.c_str(), &st) != 0) return Refuse(404, "Not found", head);
+    if (folder && !S_ISDIR(st.st_mode)) return Refuse(404, "Not found", head);
     if (S_ISDIR(st.st_mode)) {
         resolved = RealPath(resolved + "/index.html");
         if (resolved.empty() || !InsideRoot(canonicalRoot_, resolved) || ::stat(resolved.c_str(), &st) != 0) {

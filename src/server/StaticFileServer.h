@@ -17,6 +17,8 @@ namespace vex::server {
 struct StaticRequest {
     std::string_view method;
     std::string_view target;
+    // The target's path as CanonicalPath made it, when the caller routed on it already (else empty).
+    std::string_view path;
     std::string_view ifNoneMatch;
     std::string_view ifModifiedSince;
     std::string_view acceptEncoding;
@@ -59,6 +61,12 @@ public:
     std::size_t BrotliBytes() const { return brotliBytes_; }
 
     StaticResponse Handle(const StaticRequest& request) const;
+
+    // The one decoded form of a request target's path that routing and file lookup both use:
+    // percent-escapes decoded, empty segments dropped ("//ads" is "/ads"), a final '/' kept. False for
+    // what no path may hold: "." or ".." segments, control bytes, backslashes, a bad escape, or a
+    // target that is not a path.
+    static bool CanonicalPath(std::string_view target, std::string& path);
 
     static std::string_view ContentTypeFor(std::string_view path);
     // Whether a file name carries a content hash: <stem>.<12 lower-case hex digits>.<extension>.

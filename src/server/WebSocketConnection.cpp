@@ -22,10 +22,12 @@ constexpr std::size_t kQueuedOverhead = 64;
 constexpr std::size_t kInlineReadBytes = 2048;
 }  // namespace
 
-WebSocketConnection::WebSocketConnection(RoomServer& server, boost::asio::ip::tcp::socket socket, ConnId id)
+WebSocketConnection::WebSocketConnection(RoomServer& server, boost::asio::ip::tcp::socket socket, ConnId id,
+                                         std::string address)
     : server_(server),
       socket_(std::move(socket)),
       id_(id),
+      address_(std::move(address)),
       parser_(WebSocketFrameParser::Role::Server, server.CoreSettings().maxMessageBytes) {}
 
 WebSocketConnection::~WebSocketConnection() = default;
@@ -136,7 +138,11 @@ bool WebSocketConnection::HandleEvent(const WebSocketEvent& event) {
             // Pings are charged like messages; a refused one gets no pong.
             if (server_.Core().OnPingFrame(id_, server_.Now())) QueuePong(event.payload);
             return state_ == State::Open;
-        case WebSocketEvent::Kind::Pong: return true;
+        case WebSocketEvent::Kind::Pong:
+            // An unasked pong is a heartbeat (RFC 6455): it keeps the connection alive, and is charged
+            // like a ping so that a flood of them is not free.
+            server_.Core().OnPingFrame(id_, server_.Now());
+            return state_ == State::Open;
         case WebSocketEvent::Kind::Close:
             // Answer with the peer's own code (or none), then hang up once it is written.
             if (state_ == State::Open) {
@@ -151,7 +157,7 @@ bool WebSocketConnection::HandleEvent(const WebSocketEvent& event) {
             }
             return false;
         case WebSocketEvent::Kind::Fail:
-            server_.CountProtocolFailure();
+            server_.CountProtocolFailure(address_, event.closeCode);
             BeginClose(event.closeCode, "");
             return false;
         case WebSocketEvent::Kind::None: return true;
@@ -229,6 +235,7 @@ void WebSocketConnection::CloseSlowReader(std::uint16_t code, std::string_view r
 
 void WebSocketConnection::BeginClose(std::uint16_t code, std::string_view reason) {
     if (state_ != State::Open) return;
+    server_.CountCloseCode(code);
     state_ = State::Closing;
     closeQueued_ = true;
     closeDeadline_ = server_.Now() + server_.Front().closeLingerSeconds;

@@ -23,10 +23,11 @@ class WebSocketConnection : public std::enable_shared_from_this<WebSocketConnect
 public:
     enum class State { Open, Closing, Closed };
 
-    WebSocketConnection(RoomServer& server, boost::asio::ip::tcp::socket socket, ConnId id);
+    WebSocketConnection(RoomServer& server, boost::asio::ip::tcp::socket socket, ConnId id, std::string address);
     ~WebSocketConnection();
 
     ConnId Id() const { return id_; }
+    const std::string& Address() const { return address_; }
     State GetState() const { return state_; }
     // Memory held by queued messages: their bytes and bookkeeping (what the backlog cap counts).
     std::size_t Backlog() const { return heldBytes_; }
@@ -70,6 +71,7 @@ private:
     RoomServer& server_;
     boost::asio::ip::tcp::socket socket_;
     ConnId id_;
+    std::string address_;  // the peer's, for the limits per address and the log
     State state_ = State::Open;
     WebSocketFrameParser parser_;
     std::string leftover_;

@@ -71,15 +71,17 @@ void Setting::Start() {
         switchOffSound->SetActive(!soundOn);
     }
     ShowQualityCheck(Preferences::GetInt(K::Quality));
+    if (qualityNote) qualityNote->SetActive(Renderer().plainUpscale());
     K::RunFirstRun(K::FirstSoundSlider);
     K::RunFirstRun(K::FirstMusicSlider);
-    if (!soundOn) Audio::SetMasterVolume(0);
+    // The stored volume holds in every scene, with or without sliders on it (the menu's own
+    // controller has none, and its clicks and music would play at full volume).
+    Audio::SetMasterVolume(Audible(Preferences::GetFloat(K::SoundSlider)));
 
     // The first event of each slider re-applies the stored value. A slider already standing at
     // the stored value raises none, and its latch would swallow the player's first move instead.
     if (volumeSlider) {
         if (!SetNotifying(*volumeSlider, Preferences::GetFloat(K::SoundSlider))) isReady1 = false;
-        Audio::SetMasterVolume(Audible(Preferences::GetFloat(K::SoundSlider)));
     }
     if (musicSlider) {
         if (!SetNotifying(*musicSlider, Preferences::GetFloat(K::MusicSlider))) isReady2 = false;

@@ -27,6 +27,8 @@ public:
     Ref<GameObject> pickMusic;
     // In quality order; each button's child 0 is its check mark.
     std::vector<Ref<Button>> listButtonQuality;
+    // Shown where the host draws no colour effects, so that the quality levels look alike.
+    Ref<GameObject> qualityNote;
     // The two faces of the colour-symbol switch; exactly one is shown.
     Ref<GameObject> switchOffColourSymbols, switchOnColourSymbols;
     bool isReady1 = true, isReady2 = true, isReady3 = true;

@@ -103,6 +103,7 @@ TEST(Ads, FromTheMenuAClosedAdvertisementGrantsThreeEnergyOneSecondLater) {
         ASSERT_TRUE(RewardNotice::Instance);  // registered by the menu, hidden again
         MainMenu::Instance->WatchAdToGetEnergy();
         host.RunGameSeconds(3);
+        EXPECT_TRUE(host.ads().lastShowRewarded());
         EXPECT_EQ(g.energy(), 10);
         host.ads().CloseShowing(watchedToTheEnd);
         host.RunFrame();  // the close arrives between frames
@@ -112,7 +113,7 @@ TEST(Ads, FromTheMenuAClosedAdvertisementGrantsThreeEnergyOneSecondLater) {
         EXPECT_EQ(g.energy(), 13);
         EXPECT_EQ(MainMenu::Instance->ticketText->text, "13");
         EXPECT_TRUE(g.noticeShown());
-        EXPECT_EQ(host.Find("Canvas/PanelRewardAd/Text")->GetComponent<Text>()->text, "\"3 ENERGIES\"");
+        EXPECT_EQ(host.Find("Canvas/PanelRewardAd/Text")->GetComponent<Text>()->text, "3 ENERGIES");
         EXPECT_EQ(host.ads().loadCount(), 2);
         EXPECT_EQ(host.log().Contains("Rewarded ad rewarded the user. Type: Reward, amount: 1."), watchedToTheEnd);
         // No cap: the next one adds three more.
@@ -199,6 +200,9 @@ TEST(Ads, FromAMatchNothingIsGrantedAndNothingMoreIsLoaded) {
     GameManager::Instance->WatchAdToContinue();
     host.RunGameSeconds(3);
     EXPECT_EQ(host.ads().showCount(), 1);
+    // Shown without a reward: the page then promises none.
+    EXPECT_FALSE(host.ads().lastShowRewarded());
+    EXPECT_FALSE(host.log().Contains("Rewarded ad rewarded the user"));
     EXPECT_EQ(g.energy(), 10);
     EXPECT_EQ(host.ads().loadCount(), 1);
     EXPECT_FALSE(g.ready());

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "cards/TableRules.h"
+#include "rules/TableRules.h"
 
 namespace vex {
 namespace {

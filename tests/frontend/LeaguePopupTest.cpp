@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "cards/TableRules.h"
 #include "frontend/DatabaseCountry.h"
 #include "frontend/LeaguePopup.h"
 #include "hosts/headless/HeadlessHost.h"
@@ -67,7 +68,9 @@ void ExpectAWholeLeague(PreferenceStore& prefs, int countries, bool distinct) {
         EXPECT_EQ(own, 1) << "round " << r;
     }
     EXPECT_EQ(seen.size(), 15u);
-    if (distinct) { EXPECT_EQ(std::set<int>(seen.begin(), seen.end()).size(), 15u); }
+    if (distinct) {
+        EXPECT_EQ(std::set<int>(seen.begin(), seen.end()).size(), 15u);
+    }
 }
 
 }  // namespace
@@ -111,9 +114,11 @@ TEST_F(League, TheRowsOfRoundTwo) {
         for (int p = 0; p < 4; ++p) {
             const int c = prefs.GetInt(K::CountryInRound(r, p));
             if (p == own) {
-                EXPECT_EQ(Label(r, p), r <= 2 ? "YOU" : "2ND") << r;
+                EXPECT_EQ(Label(r, p), r <= 2 ? "YOU" : r == 3 ? "2ND" : "1ST") << r;
                 EXPECT_EQ(Tint(r, p), r <= 2 ? white : dark) << r;
-                if (r <= 2) { EXPECT_EQ(Slot(r, p)->GetComponent<Image>()->sprite, "icon-my-logo"); }
+                if (r <= 2) {
+                    EXPECT_EQ(Slot(r, p)->GetComponent<Image>()->sprite, "icon-my-logo");
+                }
                 EXPECT_FALSE(Marked(r, p));
             } else {
                 EXPECT_EQ(Label(r, p), DatabaseCountry::Instance->listNameCountry[c]) << r << p;
@@ -125,12 +130,23 @@ TEST_F(League, TheRowsOfRoundTwo) {
     }
 }
 
-TEST(LeagueLabels, ThePlaceNeededBeforeEachRound) {
-    EXPECT_EQ(LeaguePopup::PlaceNeededBefore(0), "");
-    EXPECT_EQ(LeaguePopup::PlaceNeededBefore(1), "3RD");
-    EXPECT_EQ(LeaguePopup::PlaceNeededBefore(2), "3RD");
-    EXPECT_EQ(LeaguePopup::PlaceNeededBefore(3), "2ND");
-    EXPECT_EQ(LeaguePopup::PlaceNeededBefore(4), "2ND");
+// Every round tells the place it needs, the first one too, and it is the place the result is
+// judged by.
+TEST_F(League, EveryRoundShowsThePlaceItNeeds) {
+    const char* const places[] = {"3RD", "3RD", "2ND", "2ND", "1ST"};
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(LeaguePopup::PlaceNeeded(r), places[r]) << r;
+        EXPECT_EQ(LeaguePopup::PlaceNeeded(r)[0] - '0', TableRules::QualifyingPlace(r)) << r;
+    }
+    EXPECT_EQ(LeaguePopup::PlaceNeeded(5), "");
+    OpenMenu();
+    OpenPanel();
+    for (int r = 0; r < 5; ++r) {
+        const std::string row = "Canvas/PanelLeague/ListRound/Round" + std::to_string(r);
+        EXPECT_EQ(host.Find(row + "/Marker/Place")->GetComponent<Text>()->text, places[r]) << r;
+        // Round 1 is current: its seat is the player's; the later ones wait with their place.
+        EXPECT_EQ(Label(r, OwnSeat(r)), r == 0 ? "YOU" : places[r]) << r;
+    }
 }
 
 // With fewer countries than the fifteen places the draw must still end; countries then come back,

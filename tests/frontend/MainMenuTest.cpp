@@ -275,7 +275,9 @@ TEST(Boot, ASeatCountPlaysAQuickMatchThroughTheMenuAndNoneStaysThere) {
         host.RunGameSeconds(12);
         EXPECT_EQ(host.engine().activeSceneName(), seats ? "GameplayOffline" : "MainMenu") << seats;
         EXPECT_EQ(host.preferences().GetInt(K::Energy), seats ? 14 : 15) << seats;
-        if (seats) { EXPECT_EQ(host.preferences().GetInt(K::MaxPlayer), seats); }
+        if (seats) {
+            EXPECT_EQ(host.preferences().GetInt(K::MaxPlayer), seats);
+        }
     }
 }
 
@@ -294,4 +296,27 @@ TEST_F(Menu, AModeThatLeadsNowhereSpendsNoEnergy) {
     host.RunGameSeconds(3);
     EXPECT_EQ(host.engine().activeSceneName(), "MainMenu");
     EXPECT_TRUE(host.LogContains("leads into no match; no energy is spent"));
+}
+
+// The cog opens the same settings panel as in a match, with no energy and no advertisement
+// needed, and the menu plays at the stored volume from its start.
+TEST_F(Menu, TheCogOpensTheSettingsPanelAndTheMenuKeepsTheStoredVolume) {
+    prefs.SetInt(K::Energy, 0);
+    prefs.SetString(K::FirstSoundSlider, "OK");
+    prefs.SetFloat(K::SoundSlider, 0.2f);
+    host.ads().fill = false;
+    OpenNamed();
+    EXPECT_FLOAT_EQ(host.audio().masterVolume(), 0.2f);
+    EXPECT_FALSE(Shown("Canvas/PanelSetting"));
+    PressAndRun("Canvas/ButtonSetting");
+    host.RunGameSeconds(0.4);
+    ASSERT_TRUE(Shown("Canvas/PanelSetting"));
+    PressAndRun("Canvas/PanelSetting/SoundOn");
+    EXPECT_EQ(prefs.GetString(K::Sound), "");
+    PressAndRun("Canvas/PanelSetting/Quality/ButtonHigh");
+    EXPECT_EQ(prefs.GetInt(K::Quality), 2);
+    PressAndRun("Canvas/PanelSetting/ButtonClose");
+    host.RunGameSeconds(0.6);
+    EXPECT_FALSE(Shown("Canvas/PanelSetting"));
+    EXPECT_EQ(host.audio().masterVolume(), 0.0f);
 }

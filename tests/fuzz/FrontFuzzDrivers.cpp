@@ -221,6 +221,33 @@ std::vector<std::string> HttpFuzzSeeds() {
     seeds.push_back(
         "\x05GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Version: 8\r\n\r\n");
+    // Framing the server must refuse and close on, and what follows it in the same bytes.
+    seeds.push_back(
+        "\x06GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\nGET / HTTP/1.1\r\n\r\n");
+    seeds.push_back("\x07POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: xchunked\r\nContent-Length: 3\r\n\r\nabc");
+    seeds.push_back("\x08GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
+    seeds.push_back("\x09GET / HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\nGET / HTTP/1.1\r\n\r\n");
+    // Forms and versions the server takes: absolute form, HTTP/1.2 and 1.0 kept alive, pipelined.
+    seeds.push_back(
+        "\x0aGET http://x:8080/assets/app.js HTTP/1.2\r\nHost: x\r\n\r\n"
+        "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET /index.html/ HTTP/1.1\r\nHost: x\r\n\r\n");
+    // HEAD on every route, and the paths that must route alike once decoded.
+    seeds.push_back(
+        "\x0bHEAD /status HTTP/1.1\r\nHost: x\r\n\r\nHEAD /ads/v1/rewarded?unit=vexolune-rewarded-main "
+        "HTTP/1.1\r\nHost: x\r\n\r\nHEAD /ws HTTP/1.1\r\nHost: x\r\n\r\n");
+    seeds.push_back(
+        "\x0cGET /%61ds/x HTTP/1.1\r\nHost: x\r\n\r\nGET //ads/x HTTP/1.1\r\nHost: x\r\n\r\n"
+        "GET /ads%2fx HTTP/1.1\r\nHost: x\r\n\r\nGET /.git/config HTTP/1.1\r\nHost: x\r\n\r\n"
+        "GET /assets/app.js HTTP/1.1\r\nHost: x\r\nIf-None-Match: \"abc*\"\r\n\r\n");
+    // Handshakes with a key that is not 16 bytes, and with two keys; then a good one with pongs.
+    const std::string keyless =
+        "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Version: 13\r\n";
+    seeds.push_back("\x0d" + keyless + "Sec-WebSocket-Key: " + std::string(24, '!') + "\r\n\r\n");
+    seeds.push_back("\x0e" + keyless +
+                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+    seeds.push_back("\x0f" + upgrade + Frame(10, "beat") + Frame(2, hello) + Frame(10, "") + Frame(9, "p"));
     return seeds;
 }
 

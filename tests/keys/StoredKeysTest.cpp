@@ -154,6 +154,7 @@ const Pinned kPinned[] = {
     {K::Elo, "Elo", I, "FirstElo", "1000"},
     {K::CountRateGame, "CountRateGame", I, nullptr, nullptr},
     {K::RateGame, "RateGame", S, nullptr, nullptr},
+    {K::EnergyOfEntry, "EnergyOfEntry", I, nullptr, nullptr},
     {K::TypeGame, "TypeGame", I, nullptr, nullptr},
     {K::SizeRoom, "SizeRoom", I, nullptr, nullptr},
     {K::ModeGame2, "ModeGame2", S, nullptr, nullptr},

@@ -1,9 +1,11 @@
 #include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "ads/AdManager.h"
 #include "OfflineMatch.h"
 #include "platform/Time.h"
+#include "scenes/GameScenes.h"
 
 using namespace vex;
 using vex::test::OfflineMatch;
@@ -199,4 +201,140 @@ TEST(GameManager, EndPanelControls) {
     m.host.RunFrame();
     EXPECT_EQ(m.host.engine().activeSceneName(), "MainMenu");
     EXPECT_EQ(m.host.preferences().GetInt(StoredKeys::Energy), energy);
+}
+
+namespace {
+
+// A player who enters a quick match from the menu and then leaves or plays again, in some order.
+struct Entries {
+    HeadlessHost host;
+
+    Entries() {
+        PreferenceStore& p = host.preferences();
+        p.SetString(StoredKeys::FirstPlayername, "OK");
+        p.SetInt(StoredKeys::TypeGame, StoredKeys::QuickMatch);
+        p.SetString(StoredKeys::ModeGame, "Offline");
+        p.SetInt(StoredKeys::MaxPlayer, 2);
+        GameScenes::Register(host.engine());
+        host.LoadScene("MainMenu");
+        host.RunGameSeconds(2.1);
+    }
+    int energy() { return host.preferences().GetInt(StoredKeys::Energy); }
+    bool In(const char* scene) { return host.engine().activeSceneName() == scene; }
+    // Until the new scene's controllers have started.
+    void Arrive(const char* scene) {
+        ASSERT_TRUE(host.RunUntil([&] { return In(scene); }, 60 * 10)) << scene;
+        host.RunFrames(2);
+    }
+    void Enter() {
+        ASSERT_TRUE(In("MainMenu"));
+        ASSERT_TRUE(host.Press("Canvas/ButtonPlay"));
+        host.RunFrame();
+        Arrive("GameplayOffline");
+    }
+    // The end panel of the match under way, brought on without playing it out.
+    void ToTheEnd() {
+        GameManager::Instance->SetEndGame();
+        ASSERT_TRUE(host.RunUntil([&] { return host.Press("Canvas/EndGame/ButtonPlayAgain"); }, 60 * 20));
+        host.RunFrame();  // that press was a play-again
+        Arrive("GameplayOffline");
+    }
+};
+
+}  // namespace
+
+// The unit an entry spent comes back once at most, only to the scene that entry led into and
+// only before play begins, however the exit and play-again controls are tapped.
+TEST(GameManager, EnergyBelongsToOneMatchEntry) {
+    enum Step {
+        Enter,
+        ExitAtReady,
+        TwoExitTapsInOneFrame,
+        BothExitControlsAtOnce,
+        ExitWhilePlaying,
+        PlayAgain,
+        ExitFromTheEndPanel,
+        PlayAgainAndExitInOneFrame
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int energy;  // after the steps, from 15
+    };
+    const Case cases[] = {
+        {"exit at READY", {Enter, ExitAtReady}, 15},
+        {"two exit taps in one frame", {Enter, TwoExitTapsInOneFrame}, 15},
+        {"the exit control and the panel's MAIN MENU at once", {Enter, BothExitControlsAtOnce}, 15},
+        {"exit while playing", {Enter, ExitWhilePlaying}, 14},
+        {"exit from the end panel", {Enter, ExitFromTheEndPanel}, 14},
+        {"play again, then exit at READY", {Enter, PlayAgain, ExitAtReady}, 14},
+        {"play again, then two exit taps", {Enter, PlayAgain, TwoExitTapsInOneFrame}, 14},
+        {"play again twice, then exit at READY", {Enter, PlayAgain, PlayAgain, ExitAtReady}, 14},
+        {"play again and exit in one frame", {Enter, PlayAgainAndExitInOneFrame}, 14},
+        {"two entries each left at READY", {Enter, ExitAtReady, Enter, ExitAtReady}, 15},
+        {"play again and leave, then a new entry left at READY",
+         {Enter, PlayAgain, ExitAtReady, Enter, ExitAtReady},
+         14},
+    };
+    for (const Case& c : cases) {
+        Entries e;
+        ASSERT_EQ(e.energy(), 15) << c.name;
+        for (Step s : c.steps) {
+            HeadlessHost& h = e.host;
+            switch (s) {
+                case Enter: e.Enter(); break;
+                case ExitAtReady:
+                    h.RunGameSeconds(0.5);
+                    ASSERT_TRUE(h.Press("GameUI/ButtonExitGame")) << c.name;
+                    h.RunFrame();
+                    break;
+                case TwoExitTapsInOneFrame:
+                    h.RunGameSeconds(0.5);
+                    ASSERT_TRUE(h.Press("GameUI/ButtonExitGame")) << c.name;
+                    ASSERT_TRUE(h.Press("GameUI/ButtonExitGame")) << c.name;
+                    h.RunFrame();
+                    break;
+                case BothExitControlsAtOnce:
+                    h.RunGameSeconds(0.5);
+                    ASSERT_TRUE(h.Click("GameUI/ButtonExitGame")) << c.name;
+                    GameManager::Instance->ShowPanelSetting();
+                    ASSERT_TRUE(h.Click("GameUI/PanelSetting/ButtonExit")) << c.name;
+                    h.RunFrame();
+                    break;
+                case ExitWhilePlaying:
+                    h.RunGameSeconds(2.5);
+                    ASSERT_EQ(GameManager::Instance->statusGame, Status::Playing) << c.name;
+                    ASSERT_TRUE(h.Press("GameUI/ButtonExitGame")) << c.name;
+                    h.RunFrame();
+                    ASSERT_TRUE(h.Press("GameUI/PanelLeave/ButtonLeave")) << c.name;
+                    h.RunFrame();
+                    break;
+                case PlayAgain: e.ToTheEnd(); break;
+                case ExitFromTheEndPanel:
+                    GameManager::Instance->SetEndGame();
+                    ASSERT_TRUE(h.RunUntil([&] { return h.Press("Canvas/EndGame/ButtonExit"); }, 60 * 20)) << c.name;
+                    h.RunFrame();
+                    break;
+                case PlayAgainAndExitInOneFrame:
+                    GameManager::Instance->SetEndGame();
+                    ASSERT_TRUE(h.RunUntil([&] { return h.Press("Canvas/EndGame/ButtonPlayAgain"); }, 60 * 20));
+                    ASSERT_TRUE(h.Press("Canvas/EndGame/ButtonExit")) << c.name;
+                    h.RunFrame();
+                    // Whichever came first was taken: a second way out is not.
+                    h.RunFrames(2);
+                    if (e.In("GameplayOffline")) {
+                        h.RunGameSeconds(0.5);
+                        ASSERT_TRUE(h.Press("GameUI/ButtonExitGame")) << c.name;
+                        h.RunFrame();
+                    }
+                    break;
+            }
+            if (s != Enter && s != PlayAgain) {
+                e.Arrive("MainMenu");
+                h.RunGameSeconds(2.1);  // the menu's fade-in
+            }
+        }
+        EXPECT_EQ(e.energy(), c.energy) << c.name;
+        EXPECT_EQ(e.host.preferences().GetInt(StoredKeys::EnergyOfEntry), 0) << c.name;
+    }
 }

@@ -22,7 +22,9 @@ struct OfflineMatch {
         : host(Options(seed)), driver(host, seed) {
         host.preferences().SetInt(StoredKeys::TypeGame, typeGame);
         host.preferences().SetInt(StoredKeys::MaxPlayer, seats);
+        // As the menu leaves it after spending the entry's unit.
         host.preferences().SetInt(StoredKeys::Energy, 10);
+        host.preferences().SetInt(StoredKeys::EnergyOfEntry, 1);
         GameScenes::Register(host.engine());
         host.LoadScene("GameplayOffline");
     }

@@ -9,6 +9,7 @@
 #include "cards/TableRules.h"
 #include "hosts/headless/OnlineClient.h"
 #include "hosts/headless/OnlineMatchRunner.h"
+#include "keys/StoredKeys.h"
 #include "match/GameManager.h"
 #include "online/InformationOnline.h"
 #include "online/OnlineSession.h"
@@ -277,23 +278,74 @@ TEST(OnlineMatch, ARefusedDecisionOfTheTurnSeatEndsTheMatchAsANetworkError) {
     }
 }
 
-// Three strangers who join at the same moment all choose seat 1: the lowest actor keeps it, the
-// others choose again and announce again until every seat is held once.
-TEST(OnlineMatch, SimultaneousJoinersClaimingOneSeatEndOnDistinctSeats) {
+// Joiners who arrive together, at the latencies of a phone network: every client derives the
+// seats from the room's join order, so none is claimed twice at any delay, and no match ends in a
+// network error.
+TEST(OnlineMatch, JoinersArrivingTogetherTakeDistinctSeatsAtEveryLatency) {
+    struct Delay {
+        double ms, jitter;
+    };
+    for (int seats = 2; seats <= 4; ++seats)
+        for (const Delay d : {Delay{0, 0}, Delay{150, 100}, Delay{500, 300}}) {
+            SCOPED_TRACE(std::to_string(seats) + " seats, " + std::to_string(int(d.ms)) + " ± " +
+                         std::to_string(int(d.jitter)) + " ms");
+            OnlineMatchRunner::Options o;
+            o.seats = seats;
+            o.seed = 7 + static_cast<std::uint64_t>(seats);
+            o.together = seats - 1;
+            o.maxDelayFrames = 0;
+            o.delayMs = d.ms;
+            o.jitterMs = d.jitter;
+            o.frameJitter = d.ms > 0;
+            OnlineMatchRunner runner(o);
+            const OnlineMatchRunner::Report r = runner.Run();
+            ExpectWholeMatch(r);
+            std::set<int> taken;
+            for (int i = 0; i < runner.clientCount(); ++i) {
+                taken.insert(r.clients[static_cast<size_t>(i)].seat);
+                EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
+            }
+            EXPECT_EQ(static_cast<int>(taken.size()), seats);
+            EXPECT_FALSE(taken.count(-1));
+        }
+}
+
+// The last joiner fills the room and another player leaves at once, before the master's close
+// reaches the server (earlier, each client started when it saw the room full, and one that saw it
+// short searched for ever in the closed room): every client reads the short room at the close, nobody starts, the room
+// opens again, and the next searcher fills it for a whole match. Nobody is left searching in a
+// closed room.
+TEST(OnlineMatch, APlayerWhoLeavesAsTheRoomFillsReopensItForTheNextSearcher) {
     OnlineMatchRunner::Options o;
-    o.seed = 7;
-    o.together = 3;
-    o.maxDelayFrames = 0;
+    o.seats = 4;
+    o.clients = 5;
+    o.seed = 9;
+    bool left = false;
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        if (left || !run.started(0)) return;
+        run.client(0).host().engine().MakeCurrent();
+        net::NetworkClient* master = OnlineSession::CurrentClient();
+        // The master has just closed the full room; its decision is on its way to the server.
+        if (!master || master->PlayerList().size() < 4 || master->CurrentRoom().open) return;
+        left = true;
+        run.Drop(1);
+    };
     OnlineMatchRunner runner(o);
     const OnlineMatchRunner::Report r = runner.Run();
+    ASSERT_TRUE(left);
     ExpectWholeMatch(r);
+    for (int i : {0, 2, 3}) {
+        EXPECT_TRUE(runner.client(i).host().LogContains("it opens again and the search goes on")) << "client " << i;
+    }
     std::set<int> seats;
-    for (const auto& c : r.clients) seats.insert(c.seat);
+    for (int i : {0, 2, 3, 4}) {
+        seats.insert(r.clients[static_cast<size_t>(i)].seat);
+        EXPECT_TRUE(runner.client(i).InMatch()) << "client " << i;
+        EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
+        runner.client(i).host().engine().MakeCurrent();
+        EXPECT_FALSE(GameManager::Instance->isForceToWin) << "client " << i << " saw a player leave the match";
+    }
     EXPECT_EQ(seats, (std::set<int>{0, 1, 2, 3}));
-    bool moved = false;
-    for (int i = 0; i < runner.clientCount(); ++i)
-        moved = moved || runner.client(i).host().LogContains("first; this client takes seat");
-    EXPECT_TRUE(moved);
 }
 
 // The master client leaves before the room is full: the new master deals again, the others take
@@ -334,10 +386,21 @@ TEST(OnlineMatch, APlayerWhoLeavesDuringPlayEndsTheMatchForTheOthers) {
     const OnlineMatchRunner::Report r = runner.Run();
     ASSERT_GE(turnsBefore, 6);
     ExpectWholeMatch(r);
+    const int leaver = r.clients[2].seat;
     for (int i : {0, 1, 3}) {
+        SCOPED_TRACE("client " + std::to_string(i));
         GameplayManager* t = runner.client(i).table();
-        EXPECT_FALSE(t->isEndGameFullPlayer) << "client " << i;
+        EXPECT_FALSE(t->isEndGameFullPlayer);
         EXPECT_EQ(t->endGameUI->GetChild(1)->GetComponent<Text>()->text, "There is a player disconnected!");
+        // The leaver ranks last and is named so; the rating moves by the table for the place.
+        const auto& ranking = r.clients[static_cast<size_t>(i)].ranking;
+        ASSERT_EQ(ranking.size(), 4u);
+        EXPECT_EQ(ranking.back().seat, leaver);
+        EXPECT_NE(ranking.back().name.find("(LEFT)"), std::string::npos) << ranking.back().name;
+        int place = 0;
+        for (const auto& rank : ranking)
+            if (rank.seat == r.clients[static_cast<size_t>(i)].seat) place = rank.place;
+        EXPECT_EQ(runner.client(i).host().preferences().GetInt(StoredKeys::Elo) - 1000, TableRules::EloChange(place));
     }
 }
 

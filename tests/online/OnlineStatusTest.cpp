@@ -1,6 +1,7 @@
 // The labels of the online scene and the matchmaking request, on one headless client.
 #include <gtest/gtest.h>
 
+#include "hosts/headless/FrameDelayTransport.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "keys/StoredKeys.h"
 #include "match/GameManager.h"
@@ -97,6 +98,47 @@ TEST(OnlineStatus, LeavingClosesTheConnectionAndPlayingAgainSearchesAgain) {
     EXPECT_EQ(scene.host.engine().activeSceneName(), "MainMenu");
     EXPECT_EQ(server.Core().Stats().connections, 0u);
     EXPECT_EQ(server.Core().Stats().rooms, 0u);
+}
+
+// The connection goes (a cable pulled: nothing comes back) during the search: the client's silence
+// timeout ends the search with "Network error!", the clock stops and the exit leads to the menu
+// and gives back the energy unit.
+TEST(OnlineStatus, AConnectionLostDuringTheSearchEndsItWithNetworkErrorAndTheWayBack) {
+    server::InProcessRoomServer server;
+    server.Core().SetLog([](std::string_view) {});
+    FrameDelayTransport* link = nullptr;
+    bool cut = false;
+    OnlineScene scene([&] {
+        auto t = std::make_unique<FrameDelayTransport>(std::make_unique<net::InProcessTransport>(server), 1, 0, 0);
+        t->incomingFault = [&](std::string_view) { return cut ? -1 : 0; };
+        link = t.get();
+        return std::unique_ptr<net::Transport>(std::move(t));
+    });
+    scene.host.preferences().SetInt(StoredKeys::Energy, 4);
+    scene.host.preferences().SetInt(StoredKeys::EnergyOfEntry, 1);   // the menu spent one to enter
+    scene.host.preferences().SetString(StoredKeys::FirstElo, "OK");  // no first-run values in the menu
+    auto run = [&](double seconds) {
+        for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
+            server.Advance(scene.host.engine().clock().unscaledTime());
+            if (link) link->AdvanceFrame();
+            scene.host.RunFrame();
+        }
+    };
+    run(3);
+    ASSERT_EQ(GameManager::Instance->statusGame, GameManager::StatusGame::SearchingForPlayer);
+    EXPECT_EQ(scene.Label("GameUI/StatusNetwork/Text").rfind("SEARCHING FOR PLAYER [1/4]", 0), 0u);
+    cut = true;
+    run(20);  // past the client's 15 s of silence
+    EXPECT_EQ(scene.Label("GameUI/StatusNetwork/Text"), "Network error!");
+    const std::string clock = scene.Label("GameUI/TimeSearching/Text");
+    run(2);
+    EXPECT_EQ(scene.Label("GameUI/TimeSearching/Text"), clock);
+    EXPECT_EQ(scene.Label("GameUI/StatusNetwork/Text"), "Network error!");
+    ASSERT_TRUE(scene.host.Press("GameUI/ButtonExitGame"));
+    link = nullptr;  // the scene's connection goes with it
+    run(0.5);
+    EXPECT_EQ(scene.host.engine().activeSceneName(), "MainMenu");
+    EXPECT_EQ(scene.host.preferences().GetInt(StoredKeys::Energy), 5);
 }
 
 }  // namespace

@@ -191,6 +191,29 @@ TEST_F(PrivateRooms, OnlyTheExactCodeAndSeatCountFindTheRoomAndTheCodePanelStays
     EXPECT_EQ(server.Core().Stats().rooms, 1u);
 }
 
+// The join form says with how many seats it will join, and the friend whose menu says otherwise
+// changes it there instead of failing with the right code; the code has one label everywhere.
+TEST_F(PrivateRooms, TheJoinFormShowsItsSeatCountAndTheFriendChangesItThere) {
+    Friend& creator = Add(2);
+    Friend& joiner = Add(3);
+    const std::string code = CreateRoom(creator);
+    ASSERT_TRUE(joiner.host.Press("GameUI/CreateOrJoinRoom/ButtonJoin"));
+    Run(0.1);
+    EXPECT_EQ(joiner.Label("GameUI/JoinRoom/Title"), "PASSWORD: ");
+    EXPECT_EQ(joiner.Label("GameUI/JoinRoom/Seats"), "SEATS: 3");
+    ASSERT_TRUE(joiner.host.Press("GameUI/JoinRoom/ButtonSeats2"));
+    Run(0.1);
+    EXPECT_EQ(joiner.Label("GameUI/JoinRoom/Seats"), "SEATS: 2");
+    ASSERT_TRUE(joiner.host.Type("GameUI/JoinRoom/InputCode", code));
+    Run(0.1);
+    ASSERT_TRUE(joiner.host.Press("GameUI/JoinRoom/ButtonConnect"));
+    Run(2.0);
+    EXPECT_TRUE(joiner.Client().InRoom());
+    EXPECT_NE(joiner.Status(), GameManager::StatusGame::SearchingForPlayer);
+    EXPECT_NE(creator.Status(), GameManager::StatusGame::SearchingForPlayer);
+    EXPECT_EQ(joiner.host.preferences().GetInt(StoredKeys::MaxPlayer), 2);
+}
+
 // Walking codes from one address: after the server's limit of misses the popup says to wait, not
 // to check the code.
 TEST(PrivateRoomLimit, AFriendHeldBackByTheServerIsToldToWait) {
@@ -208,7 +231,9 @@ TEST(PrivateRoomLimit, AFriendHeldBackByTheServerIsToldToWait) {
     };
     run(0.5);
     for (const char* guess : {"AAAAAA", "BBBBBB", "CCCCCC"}) {
-        if (guesser.Shown("GameUI/ErrorPanel")) { ASSERT_TRUE(guesser.host.Press("GameUI/ErrorPanel/ButtonOk")); }
+        if (guesser.Shown("GameUI/ErrorPanel")) {
+            ASSERT_TRUE(guesser.host.Press("GameUI/ErrorPanel/ButtonOk"));
+        }
         run(0.1);
         ASSERT_TRUE(guesser.host.Press("GameUI/CreateOrJoinRoom/ButtonJoin")) << guess;
         run(0.1);
@@ -221,6 +246,35 @@ TEST(PrivateRoomLimit, AFriendHeldBackByTheServerIsToldToWait) {
     EXPECT_EQ(guesser.Label("GameUI/ErrorPanel/Text"), "Too many codes tried from here.");
     const std::string hint = guesser.Label("GameUI/ErrorPanel/Seats");
     EXPECT_EQ(hint.rfind("Try again in ", 0), 0u) << hint;
+}
+
+// The server's room cap is reached: the creator is told so on the error popup and never shown a
+// code for a room that does not exist; the choice comes back for another try.
+TEST(PrivateRoomLimit, ARefusedCreateShowsWhyAndNoCode) {
+    server::ServerSettings settings;
+    settings.maxRooms = 1;
+    server::InProcessRoomServer server(settings);
+    server.Core().SetLog([](std::string_view) {});
+    Friend first(server, 2), creator(server, 2);
+    auto run = [&](double seconds) {
+        for (int f = 0; f < static_cast<int>(seconds * 60); ++f)
+            for (Friend* p : {&first, &creator}) {
+                server.Advance(p->host.engine().clock().unscaledTime());
+                p->host.RunFrame();
+            }
+    };
+    run(0.5);
+    ASSERT_TRUE(first.host.Press("GameUI/CreateOrJoinRoom/ButtonCreate"));
+    run(0.5);
+    ASSERT_TRUE(first.Shown("GameUI/PasswordUI"));
+    ASSERT_TRUE(creator.host.Press("GameUI/CreateOrJoinRoom/ButtonCreate"));
+    run(0.5);
+    EXPECT_FALSE(creator.Shown("GameUI/PasswordUI"));
+    EXPECT_TRUE(creator.Shown("GameUI/ErrorPanel"));
+    EXPECT_EQ(creator.Label("GameUI/ErrorPanel/Text"), "The server has no room free.");
+    EXPECT_TRUE(creator.Shown("GameUI/CreateOrJoinRoom"));
+    EXPECT_FALSE(creator.Client().IsConnected());
+    EXPECT_EQ(creator.Status(), GameManager::StatusGame::Nothing);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "match/GameManager.h"
 #include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
+#include "online/IdleTurnAutoplay.h"
 #include "online/TurnWatchdog.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -265,45 +266,103 @@ TEST(TurnWatchdog, AFloodOfQuestionsGetsOneAnswerFromEachClient) {
     EXPECT_TRUE(LoggedAnywhere(runner, "the extra questions are not answered"));
 }
 
-// Leaving an online match under way costs 15 rating points once, whether the page is hidden
-// (a phone may discard it without a word), unloaded, or both; leaving during the search is free.
-TEST(TurnWatchdog, HidingOrQuittingAMatchUnderWayLowersTheRatingBy15Once) {
+// The quit rule: closing the page during a match under way costs 15 rating points, once; hiding it
+// and coming back before the server gives up on the silent client costs nothing and the match
+// goes on; staying away past the server's idle limit ends the match and costs the same as a quit.
+TEST(TurnWatchdog, QuittingOrStayingAwayCostsFifteenAndHidingAMomentCostsNothing) {
+    enum class Leave { Quit, HideAndReturn };
     struct Case {
-        bool searching, quits;
+        const char* what;
+        bool searching;
+        Leave leave;
+        double hiddenSeconds;
         int cost;
+        bool matchGoesOn;
     };
-    for (const Case c : {Case{true, true, 0}, Case{false, false, 15}, Case{false, true, 15}}) {
-        SCOPED_TRACE(std::string(c.searching ? "during the search" : "during play") +
-                     (c.quits ? ", hidden twice and unloaded" : ", hidden"));
+    for (const Case c : {Case{"quit during the search", true, Leave::Quit, 0, 0, false},
+                         Case{"quit during play (hidden first)", false, Leave::Quit, 0, 15, false},
+                         Case{"hidden 5 s during play", false, Leave::HideAndReturn, 5, 0, true},
+                         Case{"hidden 20 s during play", false, Leave::HideAndReturn, 20, 0, true},
+                         Case{"hidden 60 s during play", false, Leave::HideAndReturn, 60, 15, false}}) {
+        SCOPED_TRACE(c.what);
         OnlineMatchRunner::Options o;
         o.seats = 2;
         o.seed = 4;
-        o.stuckAfterGameSeconds = 120;
-        int before = 0, after = 0;
-        bool left = false;
+        o.stuckAfterGameSeconds = 900;
+        int before = -1;
+        bool left = false, back = false;
+        double backAt = 0;
         o.afterFrame = [&](OnlineMatchRunner& run) {
-            if (left || !run.started(0)) return;
+            if (!run.started(0) || run.dropped(0)) return;
             OnlineClient& me = run.client(0);
+            Engine& e = me.host().engine();
+            if (left && !back && run.now() >= backAt) {
+                back = true;
+                e.Resume();
+                return;
+            }
+            if (left) return;
             const bool playing = me.InMatch() && me.history().states().size() >= 2;
             const bool searching = me.InRoom() && !me.InMatch();
             if (c.searching ? !searching : !playing) return;
-            Engine& e = me.host().engine();
             before = me.host().preferences().GetInt(StoredKeys::Elo);
-            e.Pause();
-            if (c.quits) {
-                e.Resume();
-                e.Pause();
-                e.Quit();
-            }
-            after = me.host().preferences().GetInt(StoredKeys::Elo);
             left = true;
-            run.Drop(0);
+            e.Pause();
+            if (c.leave == Leave::Quit) {
+                e.Quit();
+                run.Drop(0);
+                return;
+            }
+            run.Freeze(0, c.hiddenSeconds);
+            backAt = run.now() + c.hiddenSeconds;
         };
         OnlineMatchRunner runner(o);
-        runner.Run();
+        const OnlineMatchRunner::Report r = runner.Run();
         ASSERT_TRUE(left);
-        EXPECT_EQ(before - after, c.cost);
+        EXPECT_EQ(before - runner.client(0).host().preferences().GetInt(StoredKeys::Elo), c.cost);
+        if (c.matchGoesOn) {
+            EXPECT_TRUE(back);
+            EXPECT_TRUE(r.ended && r.tablesEqual) << (r.broken.empty() ? "" : r.broken.front());
+            for (int i = 0; i < runner.clientCount(); ++i)
+                EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
+        }
     }
+}
+
+// A player who stops touching the phone: after 30 s of an untouched turn a countdown from 10 s
+// shows, and then the computer player's move is made on that client, through the taps' calls; the
+// match plays to its end on equal tables, and the watchdog ends nothing.
+TEST(TurnWatchdog, AnIdleTurnIsPlayedForThePlayerAfterACountdown) {
+    OnlineMatchRunner::Options o;
+    o.seats = 2;
+    o.seed = 6;
+    o.stuckAfterGameSeconds = 7200;
+    double countdownAt = -1, lastIdle = 0, moveAfter = -1;
+    std::string firstText;
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        if (!run.started(1)) return;
+        OnlineClient& idle = run.client(1);
+        idle.SetPassive(true);
+        idle.host().engine().MakeCurrent();
+        auto* autoplay = idle.host().FindObjectOfType<IdleTurnAutoplay>();
+        if (!autoplay || moveAfter >= 0) return;
+        GameObject* label = idle.host().Find("NetworkStatus/AutoPlay");
+        if (countdownAt < 0 && label && label->activeInHierarchy()) {
+            countdownAt = autoplay->idleSeconds();
+            firstText = label->GetComponent<Text>()->text;
+        }
+        if (autoplay->movesMade() > 0) moveAfter = lastIdle;  // the wait as its last frame saw it
+        lastIdle = autoplay->idleSeconds();
+    };
+    OnlineMatchRunner runner(o);
+    const OnlineMatchRunner::Report r = runner.Run();
+    EXPECT_TRUE(r.ended && r.tablesEqual && r.broken.empty()) << (r.broken.empty() ? "" : r.broken.front());
+    EXPECT_NEAR(countdownAt, IdleTurnAutoplay::kIdleSeconds, 0.05);
+    EXPECT_EQ(firstText, "AUTO PLAY IN 10");
+    EXPECT_NEAR(moveAfter, IdleTurnAutoplay::kIdleSeconds + IdleTurnAutoplay::kCountdownSeconds, 0.05);
+    runner.client(1).host().engine().MakeCurrent();
+    EXPECT_GT(runner.client(1).host().FindObjectOfType<IdleTurnAutoplay>()->movesMade(), 3);
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Limits of the service and hostile input: each is refused with a plain message and touches no other room.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "room/CoreHarness.h"
 
 namespace vex::test {
@@ -140,21 +142,30 @@ TEST(RoomLimits, IdleConnectionsArePingedThenClosed) {
     const ConnId quiet = h.Create(2, kKey, kLobby);
     const ConnId talker = h.JoinRandom(kKey, 2);
     const ConnId mute = h.nextId++;
-    h.core.Connect(mute, h.now);  // never says hello
+    h.core.Connect(mute, h.now);      // never says hello
+    const ConnId pinger = h.Hello();  // sends only WebSocket ping (or pong) frames, every 5 s
     const double start = h.now;
     for (double t = 0; t <= s.idleTimeoutSeconds + 1; t += 0.5) {
         h.now = start + t;
         h.Send(talker, Json{{"t", "pong"}});
+        if (std::fmod(t, 5.0) == 0) h.core.OnPingFrame(pinger, h.now);
         h.core.Tick(h.now);
-        if (t < s.pingIntervalSeconds - 0.5) { EXPECT_TRUE(h.OfType(quiet, "ping").empty()); }
-        if (t < s.handshakeTimeoutSeconds) { EXPECT_FALSE(h.sink.conns[mute].closed); }
-        if (t < s.idleTimeoutSeconds) { EXPECT_FALSE(h.sink.conns[quiet].closed); }
+        if (t < s.pingIntervalSeconds - 0.5) {
+            EXPECT_TRUE(h.OfType(quiet, "ping").empty());
+        }
+        if (t < s.handshakeTimeoutSeconds) {
+            EXPECT_FALSE(h.sink.conns[mute].closed);
+        }
+        if (t < s.idleTimeoutSeconds) {
+            EXPECT_FALSE(h.sink.conns[quiet].closed);
+        }
     }
     EXPECT_GE(h.OfType(quiet, "ping").size(), 2u);
     EXPECT_TRUE(h.OfType(talker, "ping").empty());
     EXPECT_EQ(h.sink.conns[quiet].closeCode, static_cast<int>(net::CloseCode::IdleTimeout));
     EXPECT_EQ(h.sink.conns[mute].closeCode, static_cast<int>(net::CloseCode::HandshakeTimeout));
     EXPECT_FALSE(h.sink.conns[talker].closed);
+    EXPECT_FALSE(h.sink.conns[pinger].closed);
     // The idle player left the room: the other one was told.
     ASSERT_NE(h.Last(talker, "playerLeft"), nullptr);
 }

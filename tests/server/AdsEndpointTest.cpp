@@ -45,7 +45,7 @@ TEST(HouseAds, RefusesEveryBadRequestPlainly) {
         {"GET", "/ads", 404, "No such advertising endpoint"},
         {"GET", "/ads/v1/rewarded/../../index.html?unit=unit-1", 404, "No such advertising endpoint"},
         {"POST", kGood, 405, "GET"},
-        {"HEAD", kGood, 405, "GET"},
+        {"DELETE", kGood, 405, "GET"},
     };
     for (const Case& c : cases) {
         const StaticResponse r = ads.Handle(c.method, c.target);
@@ -113,7 +113,9 @@ TEST(HouseAds, TheServerAnswersUnderItsOwnPath) {
                 client.HttpExchange("GET " + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
             ASSERT_GE(raw.size(), 12u) << c.target;
             EXPECT_EQ(raw.substr(9, 3), c.status) << on << " " << c.target;
-            if (c.status == "200") { EXPECT_NE(raw.find("\"headline\""), std::string::npos); }
+            if (c.status == "200") {
+                EXPECT_NE(raw.find("\"headline\""), std::string::npos);
+            }
         }
     }
 }

@@ -206,7 +206,7 @@ TEST_F(StaticFiles, RefusesWhatIsMissingOrOutsideTheRoot) {
         {"GET", "/app.js%00.png", "400"},
         {"GET", "/%zz", "400"},
         {"GET", "/..\\secret.txt", "400"},
-        {"GET", "http://127.0.0.1/index.html", "400"},
+        {"GET", "http://127.0.0.1/../secret.txt", "400"},
         {"GET", "//etc/passwd", "404"},
         {"GET", "/%2Fetc%2Fpasswd", "404"},
         {"GET", "/link-out.txt", "404"},

@@ -101,6 +101,36 @@ TEST_F(PanelFixture, WithSoundOffTheVolumeSliderStoresButTheMasterStaysSilent) {
     EXPECT_EQ(host.audio().masterVolume(), 0.0f);
 }
 
+// Each slider keeps its own key: moved to different values, a reload shows each where it was
+// left, and every scene starts at the stored volumes, with or without sliders of its own.
+TEST_F(PanelFixture, EachSliderIsStoredUnderItsOwnKeyAndAReloadShowsIt) {
+    host.engine().RegisterScene("Bare", [](Engine& e) {
+        SceneControllers::Build(e);
+        e.CreateObject("Controller")->AddComponent<Setting>();
+    });
+    Open();
+    SliderAt("VolumeSlider").SetValue(0.2f);
+    SliderAt("MusicSlider").SetValue(0.7f);
+    EXPECT_FLOAT_EQ(host.preferences().GetFloat(K::SoundSlider), 0.2f);
+    EXPECT_FLOAT_EQ(host.preferences().GetFloat(K::MusicSlider), 0.7f);
+    for (const char* scene : {"S", "Bare", "S"}) {
+        host.audio().SetMasterVolume(1);
+        SoundManager::Instance->SetVolumnBackgroundMusic(1);
+        host.LoadScene(scene);
+        host.RunFrame();
+        EXPECT_FLOAT_EQ(host.audio().masterVolume(), 0.2f) << scene;
+        EXPECT_FLOAT_EQ(MusicVolume(), 0.7f) << scene;
+        if (std::string(scene) == "S") {
+            EXPECT_FLOAT_EQ(SliderAt("VolumeSlider").value(), 0.2f);
+            EXPECT_FLOAT_EQ(SliderAt("MusicSlider").value(), 0.7f);
+        }
+    }
+    // The first move after the reload is stored, not taken back.
+    SliderAt("MusicSlider").SetValue(0.5f);
+    EXPECT_FLOAT_EQ(host.preferences().GetFloat(K::MusicSlider), 0.5f);
+    EXPECT_FLOAT_EQ(host.preferences().GetFloat(K::SoundSlider), 0.2f);
+}
+
 // A slider already at its stored value raises no first event: the player's first move is
 // then stored, not undone.
 TEST_F(PanelFixture, TheFirstMoveOfASliderAlreadyAtItsValueCounts) {
@@ -265,4 +295,14 @@ TEST(SettingInMatch, MainMenuFromThePanelAsksWhileTheMatchIsUnderWay) {
     ASSERT_TRUE(m.host.Press("GameUI/PanelLeave/ButtonLeave"));
     m.host.RunFrames(2);
     EXPECT_EQ(m.host.engine().activeSceneName(), "MainMenu");
+}
+
+// Where the host shows the table through its plain upscale, the quality levels look alike: the
+// panel says so there, and only there.
+TEST_F(PanelFixture, ThePanelSaysWhenTheQualityLevelsShowNoColourEffects) {
+    for (bool plain : {false, true}) {
+        host.renderer().plain = plain;
+        Open();
+        EXPECT_EQ(Shown("QualityNote"), plain) << plain;
+    }
 }

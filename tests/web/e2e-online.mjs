@@ -1,7 +1,7 @@
 // Browser tests of whole online matches: the page enters "GameplayOnline" (?mode=online), meets
 // strangers through the real server and plays as a person would. Registered by e2e.mjs.
 import { join } from 'node:path';
-import { openGame, screenshotDir, startCrowd, startServer } from './lib.mjs';
+import { openGame, screenshotDir, startCrowd, startDelayRelay, startServer } from './lib.mjs';
 import { playMatch } from './player.mjs';
 
 const assert = (cond, message) => { if (!cond) throw new Error(message); };
@@ -50,6 +50,46 @@ export function onlineTests(test, env) {
     } finally {
       if (page) await page.context.close();
       if (crowd) await crowd.stop();
+      await own.stop();
+    }
+  });
+
+  // A phone's network: the page at 300 ms of latency (Chromium's network emulation for its
+  // requests; its socket, which the emulation does not hold, through a relay that holds each way
+  // 150 ms), and the three crowd clients' messages held 150 ± 100 ms each way.
+  test('at phone latencies a page and three crowd clients meet on distinct seats and play to equal end panels', async () => {
+    const { browser } = env();
+    const own = await startServer();
+    const slow = await startDelayRelay(own.port, 150);
+    let page = null, crowd = null;
+    try {
+      page = await onlinePage(browser, { url: slow.url }, 7);
+      const cdp = await page.context.newCDPSession(page.page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 300, downloadThroughput: -1, uploadThroughput: -1 });
+      await seated(page);
+      // The emulation holds the socket's frames too: the page measures the round trip it makes.
+      let ping = 0;
+      for (let i = 0; i < 100 && ping < 250; i++) {
+        ping = await page.page.evaluate(() => Number((window.vexolune.drawItems().find((x) => x.kind === 'text' && /^PING: /.test(x.text)) || { text: 'PING: 0' }).text.slice(6)));
+        if (ping < 250) await page.page.waitForTimeout(100);
+      }
+      assert(ping >= 250, `the page's ping stayed at ${ping} ms under a 300 ms emulated latency`);
+      crowd = startCrowd(own.socket, { players: 3, seed: 9, speed: 4, latency: 150, jitter: 100 });
+      const result = await playMatch(page.page, { timeoutMs: MATCH_MS, endShot: join(screenshotDir(), 'online-end-latency.png') });
+      assert(result.ranking.length === 4, `the end panel shows no ranking of four seats (${JSON.stringify(result)})`);
+      const code = await Promise.race([crowd.done, new Promise((r) => setTimeout(() => r('still running'), 60000))]);
+      assert(code === 0, `vexolune-crowd ended with ${code}:\n${crowd.output().slice(-2000)}`);
+      const line = crowd.matches[0];
+      assert(line && line.ended === true && line.equal === true, `the crowd's tables differ: ${JSON.stringify(line).slice(0, 2000)}`);
+      const theirs = line.ranking.map((x) => ({ place: x.place, name: x.name, points: x.points }));
+      assert(rankingText(theirs) === rankingText(result.ranking), `the page ranks ${rankingText(result.ranking)}, the crowd ${rankingText(theirs)}`);
+      assert(!page.lines.some((l) => /Network error|network error/.test(l)), `the page logged a network error: ${page.lines.filter((l) => /etwork error/.test(l)).join(' | ')}`);
+      assert(page.errors.length === 0, `console errors:\n${page.errors.join('\n')}`);
+    } finally {
+      if (page) await page.context.close();
+      if (crowd) await crowd.stop();
+      await slow.stop();
       await own.stop();
     }
   });

@@ -7,6 +7,7 @@ import { VIEWPORTS, labelProblems, launchBrowser, openGame, screenshotDir, start
 import { networkTests } from './e2e-network.mjs';
 import { onlineTests } from './e2e-online.mjs';
 import { privateTests } from './e2e-private.mjs';
+import { tlsTests } from './e2e-tls.mjs';
 import { playMatch } from './player.mjs';
 
 const only = process.argv[2] ? new RegExp(process.argv[2]) : null;
@@ -249,7 +250,9 @@ test('screenshots of the menu, the league, the name panel and the skin chooser o
       await clickButton(page, /Canvas\/ButtonPlay$/);
       await page.waitForTimeout(800);
       const rows = await texts(page);
-      assert(rows.filter((t) => t === 'YOU').length === 3 && rows.filter((t) => t === '2ND').length === 2, `${size}: round 3's rows read ${rows.join(',')}`);
+      // Each row's marker tells its place (3RD 3RD 2ND 2ND 1ST); the empty seats of rounds 4 and 5 too.
+      const count = (t) => rows.filter((r) => r === t).length;
+      assert(count('YOU') === 3 && count('3RD') === 2 && count('2ND') === 3 && count('1ST') === 2, `${size}: round 3's rows read ${rows.join(',')}`);
       await page.screenshot({ path: join(dir, `league-round3-${size}.png`) });
     await noLabelProblems(page, `league-round3-${size}`);
       await page.evaluate(() => { localStorage.setItem('vexolune.IsCompleteRound2', 's:OK'); localStorage.setItem('vexolune.IsWinRound2', 's:'); });
@@ -1345,6 +1348,53 @@ test('without WebGL2 the surface keeps its factor, a plain upscale shows it and 
 networkTests(test, () => ({ browser, server }));
 onlineTests(test, () => ({ browser, server }));
 privateTests(test, () => ({ browser, server }));
+tlsTests(test);
+
+// The menu's cog opens the settings panel with no energy and no advertisement: a slider moved
+// there is stored under its own key and shown again after a reload; the menu plays at it.
+test('the menu\'s settings panel keeps a moved slider across a reload on two phones', async () => {
+  const dir = screenshotDir();
+  const sliders = (page) => page.evaluate(() => window.vexolune.drawItems().filter((i) => i.sprite === 'slider-fill').map((i) => i.fill));
+  for (const [viewport, size] of [['phone', '360x640x2'], ['dense', '390x844x3']]) {
+    const { context, page, errors } = await openGame(browser, server.url, {
+      viewport, query: 'speed=4',
+      prefs: { FirstElo: 's:OK', FirstPlayername: 's:OK', NamePlayer: 's:ROSA', Energy: 'i:0', MaxPlayer: 'i:4', ModeGame: 's:Offline' },
+    });
+    await page.waitForFunction(() => window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+    await page.waitForTimeout(1200);
+    await clickButton(page, /Canvas\/ButtonSetting$/);
+    await page.waitForFunction(() => window.vexolune.clickables().some((c) => /PanelSetting\/ButtonClose$/.test(c.path)), null, { timeout: 10000 });
+    await page.waitForTimeout(600);
+    await page.screenshot({ path: join(dir, `menu-settings-${size}.png`) });
+    await noLabelProblems(page, `menu-settings-${size}`);
+    assert((await smallTargets(page)).length === 0, `${size}: settings buttons under 44 CSS px: ${await smallTargets(page)}`);
+    // A tap at a fifth of the music slider (the second track).
+    const at = await page.evaluate(() => {
+      const t = window.vexolune.drawItems().filter((i) => i.sprite === 'slider-track')[1];
+      const r = document.getElementById('stage').getBoundingClientRect();
+      const s = Math.min(r.width / 1080, r.height / 1920);
+      const x = t.x - t.w / 2 + t.w * 0.2;
+      return [r.left + (r.width - 1080 * s) / 2 + x * s, r.top + (r.height - 1920 * s) / 2 + t.y * s];
+    });
+    await page.touchscreen.tap(at[0], at[1]);
+    await page.waitForTimeout(300);
+    const music = parseFloat(((await storeFlag(page, 'MusicSlider')) || '').slice(2));
+    assert(Math.abs(music - 0.2) < 0.05, `${size}: the music slider stored ${await storeFlag(page, 'MusicSlider')}`);
+    assert(await storeFlag(page, 'SoundSlider') === 'f:1', `${size}: the volume changed with the music: ${await storeFlag(page, 'SoundSlider')}`);
+    await page.reload();
+    await page.waitForFunction(() => window.vexolune && window.vexolune.ready && window.vexolune.sceneName() === 'MainMenu', null, { timeout: 30000 });
+    await page.waitForTimeout(1200);
+    await clickButton(page, /Canvas\/ButtonSetting$/);
+    await page.waitForTimeout(800);
+    const fills = await sliders(page);
+    assert(fills.length === 3 && Math.abs(fills[0] - 1) < 0.01 && Math.abs(fills[1] - music) < 0.01, `${size}: after a reload the sliders stand at ${fills}`);
+    await page.screenshot({ path: join(dir, `menu-settings-after-reload-${size}.png`) });
+    await clickButton(page, /PanelSetting\/ButtonClose$/);
+    await page.waitForFunction(() => !window.vexolune.clickables().some((c) => /PanelSetting\//.test(c.path)), null, { timeout: 5000 });
+    assert(errors.length === 0, `console errors:\n${errors.join('\n')}`);
+    await context.close();
+  }
+});
 
 // ---- rewarded advertisements (the server's house network) ----
 
@@ -1374,17 +1424,18 @@ for (const viewport of ['dense', 'phone']) {
     await page.waitForSelector('.ad-screen', { timeout: 5000 });
     const ad = await adScreen(page);
     assert(ad.w === ad.vw && ad.h === ad.vh, `the advertisement covers ${ad.w}x${ad.h} of ${ad.vw}x${ad.vh}`);
-    assert(/^Reward in \d s$/.test(ad.count), `no countdown: "${ad.count}"`);
+    // It grants nothing, so it speaks of no reward and can be closed at once.
+    assert(/^Ends in \d s$/.test(ad.count), `no plain countdown: "${ad.count}"`);
+    assert(!/reward/i.test(await page.evaluate(() => document.querySelector('.ad-screen').innerText)), 'the continue showing speaks of a reward');
     assert(ad.close[0] >= 44 && ad.close[1] >= 44, `the close control is ${ad.close.join('x')} CSS pixels`);
     assert(/No personal data leaves this page/.test(ad.privacy), `privacy line: "${ad.privacy}"`);
     await page.waitForTimeout(400);
     await page.screenshot({ path: join(screenshotDir(), `ad-${viewport}.png`) });
-    await page.waitForFunction(() => document.querySelector('.ad-count').textContent === 'Reward earned', null, { timeout: 15000 });
     await page.click('.ad-close');
     await page.waitForTimeout(1500);
     const stats = await page.evaluate(() => window.vexolune.ads);
-    const once = ['opened', 'impression', 'paid', 'reward', 'closed'];
-    assert(once.every((k) => stats.events[k] === 1) && !stats.events.failed, `events: ${JSON.stringify(stats.events)}`);
+    const once = ['opened', 'impression', 'paid', 'closed'];
+    assert(once.every((k) => stats.events[k] === 1) && !stats.events.failed && !stats.events.reward, `events: ${JSON.stringify(stats.events)}`);
     assert(!stats.showing && !(await adScreen(page)), 'the advertisement is still up');
     assert(!(await offered(page, /EndGame\/ButtonContinue$/)), 'the continue control still takes presses after the showing');
     await page.screenshot({ path: join(screenshotDir(), `end-after-ad-${viewport}.png`) });
@@ -1396,7 +1447,7 @@ for (const viewport of ['dense', 'phone']) {
 
 // The energy panel's control, as a player meets it: with an advertisement ready its light is green
 // and it takes a press; a whole showing raises the energy by 3, the menu shows it and the notice
-// reads "3 ENERGIES".
+// reads 3 ENERGIES.
 test('a rewarded advertisement watched from the menu\'s energy panel gives 3 energy and says so', async () => {
   const context = await browser.newContext({ ...VIEWPORTS.dense, serviceWorkers: 'block' });
   await context.addInitScript(() => {
@@ -1419,13 +1470,20 @@ test('a rewarded advertisement watched from the menu\'s energy panel gives 3 ene
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(screenshotDir(), 'ad-from-menu-dense.png') });
   assert(await storeFlag(page, 'Energy') === 'i:5', 'energy was granted before the advertisement closed');
+  // No way out before the reward is earned: the close control shows then, and Escape waits too.
+  const early = await page.evaluate(() => { const c = document.querySelector('.ad-close'); return { seen: getComputedStyle(c).visibility, disabled: c.disabled }; });
+  assert(early.seen === 'hidden' && early.disabled, `the close control is there before the reward: ${JSON.stringify(early)}`);
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(200);
+  assert(await adScreen(page), 'Escape closed the advertisement before its reward');
   await page.waitForFunction(() => document.querySelector('.ad-count').textContent === 'Reward earned', null, { timeout: 15000 });
+  assert(await page.evaluate(() => getComputedStyle(document.querySelector('.ad-close')).visibility) === 'visible', 'no close control once the reward is earned');
   await page.click('.ad-close');
   // one second of game time after the close (speed 4)
   await page.waitForFunction(() => localStorage.getItem('vexolune.Energy') === 'i:8', null, { timeout: 5000 });
   await page.waitForTimeout(500);
   const shown = await texts(page);
-  assert(shown.includes('"3 ENERGIES"'), `the notice does not read "3 ENERGIES": ${shown.join(' | ')}`);
+  assert(shown.includes('3 ENERGIES') && !shown.some((t) => t.includes('"')), `the notice does not read 3 ENERGIES: ${shown.join(' | ')}`);
   assert(shown.includes('8'), `the menu does not show the new energy: ${shown.join(' | ')}`);
   const stats = await page.evaluate(() => window.vexolune.ads);
   assert(['opened', 'impression', 'paid', 'reward', 'closed'].every((k) => stats.events[k] === 1), `events: ${JSON.stringify(stats.events)}`);

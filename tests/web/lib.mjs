@@ -4,9 +4,9 @@ import { spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import net from 'node:net';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import net from 'node:net';
 
 const require = createRequire(import.meta.url);
 export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -185,9 +185,11 @@ export function crowdBinary() {
 
 // Starts vexolune-crowd: `players` native game clients of the server at `socket`. Resolves at once
 // to { matches: [parsed JSON lines], output(), done (a promise of the exit code), stop() }.
-export function startCrowd(socket, { players = 3, seed = 1, speed } = {}) {
+export function startCrowd(socket, { players = 3, seed = 1, speed, latency, jitter } = {}) {
   const args = ['--server', socket, '--players', String(players), '--seed', String(seed)];
   if (speed) args.push('--speed', String(speed));
+  if (latency) args.push('--latency', String(latency));
+  if (jitter) args.push('--jitter', String(jitter));
   const child = spawn(crowdBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '', pending = '';
   const matches = [];
@@ -206,5 +208,29 @@ export function startCrowd(socket, { players = 3, seed = 1, speed } = {}) {
   return {
     matches, output: () => out, done,
     stop: () => { if (child.exitCode === null && !child.signalCode) child.kill('SIGTERM'); return done; },
+  };
+}
+
+// A loopback relay in front of a server that holds every chunk oneWayMs in each direction (in
+// order, as TCP keeps it): the network of a phone for the page's socket, which Chromium's network
+// emulation does not hold.
+export async function startDelayRelay(port, oneWayMs) {
+  const sockets = new Set();
+  const relay = net.createServer((client) => {
+    const upstream = net.connect(port, '127.0.0.1');
+    sockets.add(client); sockets.add(upstream);
+    const pipe = (from, to) => {
+      from.on('data', (d) => setTimeout(() => { if (!to.destroyed) to.write(d); }, oneWayMs));
+      from.on('end', () => setTimeout(() => to.end(), oneWayMs));
+      from.on('error', () => to.destroy());
+      from.on('close', () => setTimeout(() => to.destroy(), oneWayMs + 10));
+    };
+    pipe(client, upstream);
+    pipe(upstream, client);
+  });
+  await new Promise((r) => relay.listen(0, '127.0.0.1', r));
+  return {
+    url: `http://127.0.0.1:${relay.address().port}/`,
+    stop: () => { for (const s of sockets) s.destroy(); return new Promise((r) => relay.close(r)); },
   };
 }

@@ -44,7 +44,7 @@ async function replayInPage({ text, textAt }) {
     pref_delete_all: none, audio_play: none, audio_one_shot: none, audio_stop: none, audio_source_volume: none,
     audio_master_volume: none, audio_clip_length: none, open_url: none, ws_open: none, ws_open_url: none, ws_send: none, ws_close: none,
     renderer_quality: none, renderer_effect: none, renderer_render_scale: none, renderer_upscaler_preset: none,
-    renderer_sharpness: none, renderer_upscale_factor: none, renderer_colour_symbols: none,
+    renderer_sharpness: none, renderer_upscale_factor: none, renderer_colour_symbols: none, renderer_plain: none,
     ads_init: none, ads_load: none, ads_can_show: none, ads_show: none, ads_destroy: none, copy_text: none,
   };
   // Host services added later (the clipboard, …) answer nothing here either, so that a new import

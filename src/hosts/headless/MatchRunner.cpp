@@ -60,7 +60,9 @@ bool MatchRunner::ReadRanking(GameplayManager& table, Report& r, std::string& wh
         rank.name = name->text;
         rank.seat = -1;
         for (int s = 0; s < table.maxPlayer; ++s)
-            if (rank.name == GameplayManager::SeatName(s)) rank.seat = s;
+            if (rank.name == GameplayManager::SeatName(s) ||
+                rank.name == std::string(GameplayManager::SeatName(s)) + " (LEFT)")  // a player who left
+                rank.seat = s;
         if (rank.seat < 0) {
             why = "row " + std::to_string(i) + " names \"" + rank.name + "\", no seat of the match";
             return false;

@@ -42,8 +42,15 @@ void OnlineClient::Start() {
     prefs.SetInt(StoredKeys::Elo, 1000);
     NetworkService* service = NetworkService::Install(e, factory_);
     if (options_.speed > 1) {
-        service->settings.serializationRate = static_cast<int>(service->settings.serializationRate / options_.speed);
-        service->settings.sendRate = static_cast<int>(service->settings.sendRate / options_.speed);
+        // The client's clock is the game's: what the server counts in real seconds (the stream
+        // rates) and what a player meets in real seconds (the ping, the connect and silence
+        // timeouts) are scaled by the speed, so that a fast run meets the network of a real one.
+        net::ClientSettings& n = service->settings;
+        n.serializationRate = static_cast<int>(n.serializationRate / options_.speed);
+        n.sendRate = static_cast<int>(n.sendRate / options_.speed);
+        n.pingIntervalSeconds *= options_.speed;
+        n.connectTimeoutSeconds *= options_.speed;
+        n.serverTimeoutSeconds *= options_.speed;
     }
     GameScenes::Register(e);
     e.LoadSceneNow(options_.privateRoom == Options::Private::No ? "GameplayOnline" : "GameplayOnlinePrivate");
@@ -105,7 +112,7 @@ void OnlineClient::Frame(double realSeconds) {
         checks_.Check(*t, frames_);
         history_.Observe(*t);
     }
-    if (!Ended()) driver_->AfterFrame();
+    if (!Ended() && !passive_) driver_->AfterFrame();
 }
 
 GameplayManager* OnlineClient::table() {

@@ -62,6 +62,8 @@ public:
     std::uint64_t frames() const { return frames_; }
     int presses() const { return driver_ ? driver_->presses() : 0; }
     MatchDriver* driver() { return driver_.get(); }
+    // A player who has put the phone down: the driver presses nothing from now on.
+    void SetPassive(bool passive) { passive_ = passive; }
     // Private room: the code on the creator's code panel (empty until shown).
     std::string PrivateCode();
     // Private room: the join failed (the error popup is up); why, in the service's words.
@@ -80,7 +82,8 @@ private:
     std::vector<std::string> errors_;
     size_t logSeen_ = 0;
     std::uint64_t frames_ = 0;
-    int privateStep_ = 0;  // how far through the private room's panels this client has pressed
+    int privateStep_ = 0;
+    bool passive_ = false;  // how far through the private room's panels this client has pressed
     void PressPrivatePanels();
 };
 

@@ -35,6 +35,8 @@ OnlineMatchRunner::OnlineMatchRunner(Options options) : options_(std::move(optio
             auto link =
                 std::make_unique<FrameDelayTransport>(std::make_unique<net::InProcessTransport>(*server_), linkSeed,
                                                       options_.minDelayFrames, options_.maxDelayFrames);
+            if (options_.delayMs > 0 || options_.jitterMs > 0)
+                link->SetSecondsDelay(options_.delayMs / 1000.0, options_.jitterMs / 1000.0);
             links_[slot] = link.get();
             if (options_.incomingFault)
                 link->incomingFault = [this, slot](std::string_view bytes) {
@@ -45,6 +47,7 @@ OnlineMatchRunner::OnlineMatchRunner(Options options) : options_(std::move(optio
     }
     started_.assign(clients_.size(), false);
     dropped_.assign(clients_.size(), false);
+    frozenUntil_.assign(clients_.size(), 0);
 }
 
 OnlineMatchRunner::~OnlineMatchRunner() {
@@ -104,7 +107,12 @@ OnlineMatchRunner::Report OnlineMatchRunner::Run() {
             c.Start();
         }
         const double frame = options_.frameJitter ? MatchRunner::JitteredFrameSeconds(frameRng[i]) : 1.0 / 60;
-        if (FrameDelayTransport* link = links_[i]; link && !dropped_[i]) link->AdvanceFrame();
+        if (FrameDelayTransport* link = links_[i]; link && !dropped_[i]) {
+            if (options_.delayMs > 0 || options_.jitterMs > 0)
+                link->AdvanceTo(now_);
+            else
+                link->AdvanceFrame();
+        }
         c.Frame(frame);
         next[i] = now_ + frame;
         if (seatedAfter[i] < 0 && c.Seated()) seatedAfter[i] = c.GameSeconds();
@@ -113,8 +121,10 @@ OnlineMatchRunner::Report OnlineMatchRunner::Run() {
             compared[i] = c.history().states().size();
         }
         if (options_.afterFrame) options_.afterFrame(*this);
-        for (size_t k = 0; k < n; ++k)
+        for (size_t k = 0; k < n; ++k) {
             if (dropped_[k]) next[k] = kNotYet;  // a player who left runs no more frames
+            if (next[k] < frozenUntil_[k]) next[k] = frozenUntil_[k];
+        }
         if (waiting < n && c.InRoom() && i + 1 == waiting) {
             const size_t last = std::min(n, waiting + static_cast<size_t>(std::max(1, options_.together)));
             for (; waiting < last; ++waiting) next[waiting] = now_ + options_.joinGapSeconds;

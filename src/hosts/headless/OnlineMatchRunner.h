@@ -31,6 +31,9 @@ public:
         std::uint64_t seed = 1;
         bool frameJitter = false;
         int minDelayFrames = 0, maxDelayFrames = 4;  // each message waits this many frames of its client
+        // Or, when either is above 0, each message waits delayMs ± jitterMs (uniform) of the
+        // virtual clock on each hop (client to server, server to client), as a real network would.
+        double delayMs = 0, jitterMs = 0;
         // Client 0 opens its scene at once; each later one this long after the one before it is
         // in a room (two who search at once would each open a room of their own and wait there).
         // The first `together` clients after client 0 all start at the same moment.
@@ -80,6 +83,9 @@ public:
     // Closes client i's connection from its side, as a player who shuts the tab.
     void Drop(int i);
     bool dropped(int i) const { return dropped_[static_cast<size_t>(i)]; }
+    // Runs no frame of client i for this many seconds, as a page hidden in the background (its
+    // engine is told of the pause by the caller).
+    void Freeze(int i, double seconds) { frozenUntil_[static_cast<size_t>(i)] = now_ + seconds; }
     server::InProcessRoomServer& server() { return *server_; }
     double now() const { return now_; }
 
@@ -91,6 +97,7 @@ private:
     std::vector<std::unique_ptr<OnlineClient>> clients_;
     std::vector<FrameDelayTransport*> links_;
     std::vector<bool> started_, dropped_;
+    std::vector<double> frozenUntil_;
     std::vector<std::string> reference_;  // the state of each turn, as the first client to reach it saw it
     double now_ = 0;
 };

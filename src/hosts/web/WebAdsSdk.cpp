@@ -39,8 +39,9 @@ bool WebAdsSdk::CanShow(AdId ad) const { return ads_.count(ad) && vex_host_ads_c
 void WebAdsSdk::Show(AdId ad, RewardCallback onReward) {
     auto it = ads_.find(ad);
     if (it == ads_.end()) return;
+    const bool rewarded = static_cast<bool>(onReward);
     it->second.onReward = std::move(onReward);
-    vex_host_ads_show(ad);
+    vex_host_ads_show(ad, rewarded ? 1 : 0);
 }
 
 void WebAdsSdk::Destroy(AdId ad) {

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "platform/DrawItem.h"
+#include "rules/CardKinds.h"
 
 #define VEX_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -103,7 +104,15 @@ const std::string& LayoutJson() {
             std::snprintf(buf, sizeof buf, "%s\"%s\":%u", &v == kValues ? "" : ",", v.name, v.value);
             out += buf;
         }
-        out += "}}";
+        // The card kinds, from the one table the rules read: the page names card art by them.
+        out += "},\"cards\":[";
+        for (const vex::rules::CardKind& k : vex::rules::CardKinds::All()) {
+            std::snprintf(buf, sizeof buf, "%s{\"value\":%d,\"sprite\":\"%.*s\",\"symbol\":\"%.*s\",\"wild\":%s}",
+                          k.value == 0 ? "" : ",", k.value, static_cast<int>(k.sprite.size()), k.sprite.data(),
+                          static_cast<int>(k.symbol.size()), k.symbol.data(), k.wild ? "true" : "false");
+            out += buf;
+        }
+        out += "]}";
         return out;
     }();
     return json;
@@ -111,7 +120,8 @@ const std::string& LayoutJson() {
 
 }  // namespace
 
-// {"size":136,"fields":[{"name":"objectId","offset":0,"kind":"u32","count":1},…],"values":{"kindImage":1,…}}
+// {"size":136,"fields":[{"name":"objectId","offset":0,"kind":"u32","count":1},…],"values":{"kindImage":1,…},
+//  "cards":[{"value":0,"sprite":"number","symbol":"","wild":false},…]}
 VEX_EXPORT("vex_draw_layout") uintptr_t vex_draw_layout() { return reinterpret_cast<uintptr_t>(LayoutJson().data()); }
 
 VEX_EXPORT("vex_draw_layout_length") uint32_t vex_draw_layout_length() {

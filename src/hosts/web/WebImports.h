@@ -39,6 +39,8 @@ VEX_HOST_IMPORT("renderer_upscaler_preset") void vex_host_renderer_upscaler_pres
 VEX_HOST_IMPORT("renderer_sharpness") void vex_host_renderer_sharpness(float sharpness);
 VEX_HOST_IMPORT("renderer_upscale_factor") void vex_host_renderer_upscale_factor(float factor);
 VEX_HOST_IMPORT("renderer_colour_symbols") void vex_host_renderer_colour_symbols(int32_t on);
+// 1 when the page shows the table through its plain canvas upscale (no colour effects).
+VEX_HOST_IMPORT("renderer_plain") int32_t vex_host_renderer_plain();
 
 VEX_HOST_IMPORT("open_url") void vex_host_open_url(const char* url, uint32_t length);
 VEX_HOST_IMPORT("copy_text") void vex_host_copy_text(const char* text, uint32_t length);
@@ -54,7 +56,8 @@ VEX_HOST_IMPORT("ws_close") void vex_host_ws_close(uint32_t socket);
 VEX_HOST_IMPORT("ads_init") void vex_host_ads_init();
 VEX_HOST_IMPORT("ads_load") void vex_host_ads_load(uint32_t request, const char* unit, uint32_t unitLength);
 VEX_HOST_IMPORT("ads_can_show") int32_t vex_host_ads_can_show(uint32_t ad);
-VEX_HOST_IMPORT("ads_show") void vex_host_ads_show(uint32_t ad);
+// rewarded 0: the showing grants nothing (no reward callback), and the page says none.
+VEX_HOST_IMPORT("ads_show") void vex_host_ads_show(uint32_t ad, int32_t rewarded);
 VEX_HOST_IMPORT("ads_destroy") void vex_host_ads_destroy(uint32_t ad);
 }
 

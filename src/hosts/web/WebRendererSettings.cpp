@@ -35,6 +35,8 @@ void WebRendererSettings::SetUpscaleFactor(float factor) {
     vex_host_renderer_upscale_factor(factor);
 }
 
+bool WebRendererSettings::plainUpscale() const { return vex_host_renderer_plain() != 0; }
+
 void WebRendererSettings::SetColourSymbols(bool on) {
     colourSymbols_ = on;
     vex_host_renderer_colour_symbols(on ? 1 : 0);

@@ -22,6 +22,7 @@ public:
     float upscaleFactor() const override { return factor_; }
     void SetColourSymbols(bool on) override;
     bool colourSymbols() const override { return colourSymbols_; }
+    bool plainUpscale() const override;
 
 private:
     int quality_ = 0;

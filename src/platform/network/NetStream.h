@@ -20,7 +20,12 @@ public:
     bool IsReading() const { return !writing_; }
     std::int32_t Sender() const { return sender_; }
 
-    void SendNext(NetValue v) { values_.push_back(std::move(v)); }
+    // Made in place: GCC 12 takes the move of a temporary variant that holds a number for a read
+    // of its string member (a false "may be used uninitialized" at every caller).
+    template <class T>
+    void SendNext(T&& v) {
+        values_.emplace_back(std::forward<T>(v));
+    }
     // The next value, or nullptr when the record is used up.
     const NetValue* ReceiveNext() { return next_ < values_.size() ? &values_[next_++] : nullptr; }
     // The next value as a float (ints widen); `fallback` when missing or of another kind.

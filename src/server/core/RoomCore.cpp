@@ -20,6 +20,7 @@ void RoomCore::SearchDone(ConnId conn, std::uint64_t search, const LobbyAnswer& 
 void RoomCore::TicketChecked(ConnId conn, std::uint64_t search, const std::string& room, double now) {
     impl_->TicketChecked(conn, search, room, now);
 }
+void RoomCore::SetReferee(RoomReferee* referee) { impl_->SetReferee(referee); }
 void RoomCore::SetLog(LogFn log) { impl_->SetLog(std::move(log)); }
 const ServerSettings& RoomCore::Settings() const { return impl_->Settings(); }
 RoomCoreStats RoomCore::Stats() const { return impl_->Stats(); }

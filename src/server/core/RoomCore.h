@@ -25,6 +25,7 @@
 namespace vex::server {
 
 class RoomRegistry;
+class RoomReferee;
 
 struct RoomCoreStats {
     std::size_t connections = 0;
@@ -33,6 +34,7 @@ struct RoomCoreStats {
     std::uint64_t messagesOut = 0;     // deliveries (one per recipient)
     std::uint64_t refused = 0;         // messages answered with an error
     std::uint64_t closedByServer = 0;  // connections the core asked to close
+    std::uint64_t refereeRefused = 0;  // remote calls the referee did not let through
 };
 
 class RoomCore {
@@ -58,6 +60,9 @@ public:
     void SearchDone(ConnId conn, std::uint64_t search, const LobbyAnswer& answer, double now);
     // `room` is the room of this server the ticket holds a seat in; empty when the ticket was refused.
     void TicketChecked(ConnId conn, std::uint64_t search, const std::string& room, double now);
+
+    // Consults a referee before relaying each remote call (optional; null: none). Not owned.
+    void SetReferee(RoomReferee* referee);
 
     // Log lines carry connection ids, sizes and reasons, never message contents. Default: stderr.
     void SetLog(LogFn log);

@@ -1,5 +1,7 @@
 #include "server/core/RoomRegistry.h"
 
+#include "server/core/RoomReferee.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -312,6 +314,7 @@ bool RoomRegistry::OnPingFrame(ConnId id, double now) {
     Connection& c = it->second;
     bool allowed = c.bucket.Ready(settings_.rateBurst, settings_.rateRefillPerSecond, now);
     if (allowed) {
+        c.lastReceived = now;  // a ping (or pong) from the peer is a sign of life for the idle limit
         c.bucket.Spend(1.0, settings_.rateBurst);
     } else {
         Refuse(id, c, "ping frame", err::kRateLimited, "too many pings: slow down", false);
@@ -584,11 +587,13 @@ void RoomRegistry::LeaveRoom(ConnId id, Connection& c) {
                       room.buffer.end());
     if (room.members.empty()) return RemoveRoom(room);
     if (room.master == actor) room.master = room.members.front().actor;  // join order: the lowest actor
+    if (referee_ != nullptr) referee_->PlayerLeft(room.seq, actor, room.master);
     UpdateIndex(room);
     DeliverToRoom(room, Pack(Json{{"t", msg::kPlayerLeft}, {"actor", actor}, {"master", room.master}}), kNoConnection);
 }
 
 void RoomRegistry::RemoveRoom(Room& room) {
+    if (referee_ != nullptr) referee_->RoomClosed(room.seq);
     room.open = false;
     UpdateIndex(room);
     bufferedBytes_ -= room.bufferedBytes;
@@ -733,6 +738,7 @@ void RoomRegistry::OnRpc(ConnId id, Connection& c, Json& m) {
         if (!ProtocolCodec::CheckValues(*it, limits_, why)) return Refuse(id, c, msg::kRpc, err::kLimit, why);
         args = std::move(*it);
     }
+    if (referee_ != nullptr && !Refereed(id, c, room, view, name, target, args)) return;
     const auto t = static_cast<net::RpcTarget>(target);
     const bool buffered = t == net::RpcTarget::AllBuffered || t == net::RpcTarget::AllViaServerBuffered;
     // The server stamps the sender: whatever the client wrote, "from" is the actor of this connection.
@@ -768,6 +774,35 @@ void RoomRegistry::OnRpc(ConnId id, Connection& c, Json& m) {
             }
             break;
     }
+}
+
+bool RoomRegistry::Refereed(ConnId id, Connection& c, Room& room, std::int64_t view, std::string_view name,
+                            std::int64_t target, const Json& args) {
+    RefereeCall call;
+    call.room = room.seq;
+    call.roomSize = room.maxPlayers;
+    call.gameVersion = room.gameVersion;
+    call.sender = c.actor;
+    call.master = room.master;
+    call.view = view;
+    call.name = name;
+    call.target = static_cast<int>(target);
+    call.args = &args;
+    const std::string why = referee_->Judge(call);
+    if (why.empty()) return true;
+    ++stats_.refereeRefused;
+    if (lastRefereeLog_ < 0 || now_ - lastRefereeLog_ >= 1) {
+        lastRefereeLog_ = now_;
+        Log("referee refused \"" + std::string(name) + "\" from conn " + std::to_string(id) + " (" +
+            (c.peer.empty() ? std::string("no address") : c.peer) + ", actor " + std::to_string(c.actor) + "): " + why +
+            (refereeUnlogged_ > 0 ? " (and " + std::to_string(refereeUnlogged_) + " refusals since the last line)"
+                                  : std::string()));
+        refereeUnlogged_ = 0;
+    } else {
+        ++refereeUnlogged_;
+    }
+    Refuse(id, c, msg::kRpc, RoomReferee::kRefusedCode, why);
+    return false;
 }
 
 void RoomRegistry::OnStream(ConnId id, Connection& c, Json& m) {

@@ -26,6 +26,7 @@ public:
     void Tick(double now);
     bool OnPingFrame(ConnId conn, double now);
     void SetLog(RoomCore::LogFn log) { log_ = std::move(log); }
+    void SetReferee(RoomReferee* referee) { referee_ = referee; }
     const ServerSettings& Settings() const { return settings_; }
     RoomCoreStats Stats() const;
 
@@ -48,7 +49,7 @@ private:
         std::string gameVersion;
         std::uint64_t search = 0;  // the lobby search or ticket check under way, 0 when none
         net::Json pending;         // the join-random it answers: max and props
-        std::string peer;  // the address, for the limits per address
+        std::string peer;          // the address, for the limits per address
     };
     using Json = net::Json;
 
@@ -101,6 +102,12 @@ private:
     RoomSink& sink_;
     RoomCore::LogFn log_;
     LobbyHooks* lobby_ = nullptr;
+    RoomReferee* referee_ = nullptr;
+    // The referee's refusals are logged at most once a second, with how many went unlogged.
+    bool Refereed(ConnId id, Connection& c, Room& room, std::int64_t view, std::string_view name, std::int64_t target,
+                  const Json& args);
+    double lastRefereeLog_ = -1;
+    std::uint64_t refereeUnlogged_ = 0;
     std::uint64_t nextSearch_ = 1;
     std::unordered_map<ConnId, Connection> conns_;
     // Times of the join-random requests that found no room, per address, oldest first.

@@ -12,6 +12,7 @@
 #include "server/ResourceLimits.h"
 #include "server/RoomServer.h"
 #include "server/ServerOptions.h"
+#include "server/referee/TableReferee.h"
 
 namespace {
 std::string ExecutablePath(const char* argv0) {
@@ -67,7 +68,10 @@ int main(int argc, char** argv) {
         options.core.maxConnections = openFiles - kReserve;
     }
 
+    // Before the server: the core tells it of rooms closing until the server is gone.
+    vex::server::TableReferee referee;
     vex::server::RoomServer server(options.front, options.core);
+    if (options.referee) server.Core().SetReferee(&referee);
     if (!server.Files().Usable()) {
         std::fprintf(stderr, "warning: web root %s does not exist; pages answer 404 until it is built\n",
                      options.front.webRoot.c_str());

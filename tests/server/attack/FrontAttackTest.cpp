@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/network/Protocol.h"
+#include "server/ResourceLimits.h"
 #include "support/ProcessReading.h"
 #include "support/ServerProcess.h"
 #include "support/TestClient.h"
@@ -325,7 +327,8 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
              std::this_thread::sleep_for(500ms);
              const Tally t = Look(fds);
              c.outcome = Describe(t);
-             c.attackOk = t.open <= 300 && t.refused503 >= 450;
+             // Each newcomer past the cap pushed out the oldest unfinished request.
+             c.attackOk = t.open <= 300 && t.closed + t.refused503 >= 450;
              CloseAll(fds);
          }},
         {"keep-alive page connection asking every 100 ms",
@@ -478,6 +481,151 @@ TEST(FrontUnderAttack, TheHealthyRoomIsServedAndTheAttackIsRefused) {
         EXPECT_LT(p99, test.maxP99Ms * (kScale < 1 ? 3 : 1));
         EXPECT_LT(memory.Peak() - memory.Base(), test.maxGrowthKiB);
     }
+    fs::remove_all(webRoot);
+}
+
+// Slow request heads from many addresses, each under the per-address cap, kept at `count` open: one
+// that the server drops is dialled again at once from the same address, and every second each open
+// one trickles one more byte of its head.
+class Slowloris {
+public:
+    Slowloris(std::uint16_t port, int count, int sources) : port_(port), sources_(sources) {
+        for (int i = 0; i < count; ++i) Open(i);
+        thread_ = std::thread([this] { Loop(); });
+    }
+    ~Slowloris() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (const pollfd& p : fds_) {
+            if (p.fd >= 0) ::close(p.fd);
+        }
+    }
+    long Redials() const { return redials_; }
+    // Connections whose head is under way right now.
+    int Held() const { return held_; }
+
+private:
+    void Open(int i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (static_cast<std::size_t>(i) >= fds_.size()) fds_.resize(i + 1, pollfd{-1, 0, 0});
+        if (fd < 0) return;
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_IP, 24 /* IP_BIND_ADDRESS_NO_PORT */, &one, sizeof one);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl((127u << 24) | static_cast<unsigned>(2 + i % sources_));
+        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port_);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+            ::close(fd);
+            return;
+        }
+        fds_[i] = pollfd{fd, POLLOUT, 0};
+    }
+    void Loop() {
+        auto nextTrickle = Clock::now() + 1s;
+        while (!stop_) {
+            ::poll(fds_.data(), fds_.size(), 20);
+            int held = 0;
+            for (std::size_t i = 0; i < fds_.size(); ++i) {
+                pollfd& p = fds_[i];
+                if (p.fd < 0) {
+                    Open(static_cast<int>(i));
+                    continue;
+                }
+                if ((p.revents & POLLOUT) != 0 && (p.events & POLLOUT) != 0) {
+                    // Connected: the start of a request whose head never ends.
+                    (void)::send(p.fd, kHalfOpen, std::strlen(kHalfOpen), MSG_NOSIGNAL);
+                    p.events = POLLIN;
+                } else if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                    // Answered or dropped: dial again.
+                    ::close(p.fd);
+                    p.fd = -1;
+                    ++redials_;
+                    Open(static_cast<int>(i));
+                    continue;
+                }
+                if (p.events == POLLIN) ++held;
+            }
+            held_ = held;
+            if (Clock::now() >= nextTrickle) {
+                nextTrickle += 1s;
+                for (const pollfd& p : fds_) {
+                    if (p.fd >= 0 && p.events == POLLIN) (void)::send(p.fd, "x", 1, MSG_NOSIGNAL);
+                }
+            }
+        }
+    }
+
+    std::uint16_t port_;
+    int sources_;
+    std::vector<pollfd> fds_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> redials_{0};
+    std::atomic<int> held_{0};
+};
+
+// A distributed slowloris takes every page slot; a fresh player who sends its request promptly still
+// gets in (connect, upgrade, welcome) within 2 s, and a healthy room keeps its pace.
+TEST(FrontUnderAttack, FreshPlayersGetInWhileSlowHeadsFromManyAddressesHoldEverySlot) {
+    const int heads = Scaled(4096);
+    const int sources = 200;
+    // The attacker's sockets, the test's own and the server's.
+    const std::size_t openFiles = ResourceLimits::RaiseOpenFiles(2 * heads + 1024);
+    if (openFiles < static_cast<std::size_t>(heads) + 256) {
+        GTEST_SKIP() << "the open-file limit (" << openFiles << ") is too low for " << heads << " connections";
+    }
+    const fs::path webRoot = MakeWebRoot(1 << 16);
+    std::vector<std::string> args = {"--port", "0", "--web-root", webRoot.string(), "--max-connections", "256"};
+    if (!ServerProcess::OtherBinary()) {
+        args.insert(args.end(), {"--max-page-connections", std::to_string(heads)});
+    }
+    ServerProcess server({args, static_cast<std::size_t>(heads) + 1024, true, true});
+    ASSERT_NE(server.Port(), 0) << "the server did not start: " << server.Log();
+    HealthyRoom room;
+    ASSERT_TRUE(room.Start(server.Port()));
+
+    Slowloris attack(server.Port(), heads, sources);
+    // Until the attack holds nearly every slot (bounded).
+    for (int i = 0; i < 100 && attack.Held() < heads * 9 / 10; ++i) std::this_thread::sleep_for(50ms);
+    const int heldAtStart = attack.Held();
+    room.Restart();
+    std::vector<double> arrivals;
+    int welcomed = 0;
+    int leastHeld = heads;
+    const auto end = Clock::now() + 6s;
+    while (Clock::now() < end) {
+        const Arrival a = NewPlayer(server.Port());
+        arrivals.push_back(a.ms);
+        welcomed += a.welcomed ? 1 : 0;
+        leastHeld = std::min(leastHeld, attack.Held());
+        std::this_thread::sleep_for(100ms);
+    }
+    const long redials = attack.Redials();
+    room.Stop();
+    std::sort(arrivals.begin(), arrivals.end());
+    const double arrivalP99 =
+        arrivals[std::min(arrivals.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(arrivals.size())))];
+    const double roomP99 = room.Quantile(0.99);
+    std::printf("[slow request heads from %d addresses, %d held]\n", sources, heads);
+    std::printf("  attack: %d heads held at the start, at least %d while players arrived; %ld redials\n", heldAtStart,
+                leastHeld, redials);
+    std::printf(
+        "  fresh players: %d of %zu welcomed; connect + upgrade + welcome p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
+        welcomed, arrivals.size(), arrivals[arrivals.size() / 2], arrivalP99, arrivals.back());
+    std::printf("  healthy room: %zu calls served, %d lost, p50 %.2f ms, p99 %.2f ms\n", room.Served(), room.Lost(),
+                room.Quantile(0.5), roomP99);
+    std::fflush(stdout);
+    EXPECT_GE(heldAtStart, heads * 9 / 10) << "the attack never held the slots";
+    EXPECT_EQ(welcomed, static_cast<int>(arrivals.size()));
+    EXPECT_LE(arrivalP99, 2000);
+    EXPECT_EQ(room.Lost(), 0);
+    EXPECT_LE(roomP99, 50 * (kScale < 1 ? 3 : 1));
+    if (HasFailure()) std::printf("  server log:\n%s\n", server.Log().substr(0, 4000).c_str());
     fs::remove_all(webRoot);
 }
 

@@ -16,12 +16,21 @@ namespace vex::server::test {
 
 TestClient::~TestClient() { Disconnect(); }
 
-bool TestClient::Connect(std::uint16_t port, int receiveBufferBytes) {
+bool TestClient::Connect(std::uint16_t port, int receiveBufferBytes, const char* source) {
     Disconnect();
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return false;
     if (receiveBufferBytes > 0)
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+    if (source != nullptr) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            Disconnect();
+            return false;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -80,10 +89,11 @@ std::string TestClient::HttpExchange(std::string_view request, std::chrono::mill
     return all;
 }
 
-bool TestClient::Handshake() {
+bool TestClient::Handshake(std::string_view extraFields) {
     const std::string request =
         "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+        std::string(extraFields) + "\r\n";
     if (!SendRaw(request)) return false;
     const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
     std::size_t end;
@@ -183,8 +193,8 @@ bool TestClient::PeerHungUp() {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
-bool TestClient::Hello() {
-    if (!Handshake()) return false;
+bool TestClient::Hello(std::string_view extraFields) {
+    if (!Handshake(extraFields)) return false;
     if (!SendMessage(Json{{"t", net::msg::kHello}, {"v", net::kProtocolVersion}, {"game", "test"}})) return false;
     Json welcome;
     return WaitFor(net::msg::kWelcome, welcome);

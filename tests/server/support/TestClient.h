@@ -23,7 +23,8 @@ public:
     TestClient& operator=(const TestClient&) = delete;
 
     // A receive buffer size makes a client that reads slowly fill up fast.
-    bool Connect(std::uint16_t port, int receiveBufferBytes = 0);
+    // `source` is a loopback address to connect from (127.0.0.x), or null for the default.
+    bool Connect(std::uint16_t port, int receiveBufferBytes = 0, const char* source = nullptr);
     void Disconnect();
     bool Connected() const { return fd_ >= 0; }
     // For tests that drive the socket themselves after the handshake (non-blocking floods).
@@ -34,7 +35,7 @@ public:
     std::string HttpExchange(std::string_view request, std::chrono::milliseconds timeout = kDefaultTimeout);
 
     // Upgrade to WebSocket at /ws; false unless the server answered 101.
-    bool Handshake();
+    bool Handshake(std::string_view extraFields = {});
     // One masked frame.
     bool SendFrame(unsigned opcode, std::string_view payload, bool fin = true);
     bool SendMessage(const Json& message);
@@ -53,7 +54,7 @@ public:
     bool PeerHungUp();
 
     // Handshake plus hello; true when the server welcomed us.
-    bool Hello();
+    bool Hello(std::string_view extraFields = {});
 
 private:
     bool Fill(std::chrono::steady_clock::time_point deadline);

@@ -4,15 +4,23 @@
 // client's final table, the ranking and whether all tables were equal (every client took the same
 // table through every turn and ended on the same one).
 //   vexolune-crowd --server ws://HOST:PORT/ws --players N [--seed S] [--speed X] [--matches M]
-//                  [--timeout SECONDS]
+//                  [--timeout SECONDS] [--latency MS] [--jitter MS] [--tamper]
 //   vexolune-crowd --server ws://HOST:PORT/ws --private create --seats S [--seed S] [--speed X]
 //   vexolune-crowd --server ws://HOST:PORT/ws --private join --code C --seats S [--seed S] [--speed X]
-// --speed X: the game runs X times as fast as real time (1 plays like a person). The clients
+// --latency MS --jitter MS: every message each client sends and receives is held MS ± JITTER
+// milliseconds of real time (uniform, in order, as on one TCP connection), a phone's network.
+// --speed X: the game runs X times as fast as real time (1 plays like a person); the network's
+// timeouts stay those of real time. The clients
 // join one after another, each once the one before it is in a room, so that they meet in one
 // room (or in the room of someone already searching, a browser player for example).
 // The private mode plays one client through the panels of "GameplayOnlinePrivate": create prints
 // the room's code as a JSON line {"code":...} as soon as it is on screen, then plays; join types
 // the code (exactly as given) and plays, or says why no room was found and exits 1.
+// --tamper: the last client to join plays honestly and, every few game seconds beside its honest
+// calls, sends one call a tampered client could (another seat's card through the master, a draw out
+// of turn, an unplayable card out of turn, a NextTurn of its own, a colour outside 0-3) without
+// applying it itself; the line counts them under "tamper". The server's referee refuses them; with
+// --referee off, the clients' own checks are all that stand in their way.
 // Exit 0 when every match ended with all tables equal.
 #include <sys/resource.h>
 
@@ -28,8 +36,10 @@
 #include <nlohmann/json.hpp>
 
 #include "cards/GameplayManager.h"
+#include "hosts/headless/TamperDriver.h"
 #include "hosts/headless/MatchRunner.h"
 #include "hosts/headless/OnlineClient.h"
+#include "hosts/headless/FrameDelayTransport.h"
 #include "platform/native/WebSocketTransport.h"
 
 using vex::OnlineClient;
@@ -39,7 +49,7 @@ namespace {
 int Usage(const char* why) {
     std::fprintf(stderr,
                  "vexolune-crowd: %s\nusage: vexolune-crowd --server ws://HOST:PORT/ws --players N [--seed S] "
-                 "[--speed X] [--matches M] [--timeout SECONDS]\n"
+                 "[--speed X] [--matches M] [--timeout SECONDS] [--latency MS] [--jitter MS] [--tamper]\n"
                  "       vexolune-crowd --server ws://HOST:PORT/ws --private create|join [--code C] --seats S "
                  "[--seed S] [--speed X] [--timeout SECONDS]\n",
                  why);
@@ -59,6 +69,8 @@ struct Crowd {
     double speed = 1;
     int matches = 1;
     double timeout = 900;
+    double latencyMs = 0, jitterMs = 0;
+    bool tamper = false;
     OnlineClient::Options::Private privateRoom = OnlineClient::Options::Private::No;
     std::string code;
     int seats = 0;
@@ -67,6 +79,9 @@ struct Crowd {
 // One match of the crowd: true when every client ended it on the same table. `lost`: a client's
 // connection went down, and no later match would fare better.
 bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
+    // The delaying links, by client (the scene owns them; a new scene makes a new one).
+    std::vector<vex::FrameDelayTransport*> links;
+    links.reserve(static_cast<size_t>(crowd.players));
     std::vector<std::unique_ptr<OnlineClient>> clients;
     const char* names[] = {"ALBA", "BRUNO", "CLEO", "DARIO", "EMMA", "FELIX", "GIA", "HUGO"};
     for (int i = 0; i < crowd.players; ++i) {
@@ -80,8 +95,17 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
             o.code = crowd.code;
         }
         const std::string url = crowd.url;
-        clients.push_back(std::make_unique<OnlineClient>(o, [url] {
-            return std::unique_ptr<vex::net::Transport>(std::make_unique<vex::net::WebSocketTransport>(url));
+        const double latency = crowd.latencyMs / 1000, jitter = crowd.jitterMs / 1000;
+        const std::uint64_t linkSeed = o.seed ^ 0x5DEECE66Dull;
+        links.push_back(nullptr);
+        const size_t slot = links.size() - 1;
+        clients.push_back(std::make_unique<OnlineClient>(o, [url, latency, jitter, linkSeed, slot, &links] {
+            auto socket = std::make_unique<vex::net::WebSocketTransport>(url);
+            if (latency <= 0 && jitter <= 0) return std::unique_ptr<vex::net::Transport>(std::move(socket));
+            auto link = std::make_unique<vex::FrameDelayTransport>(std::move(socket), linkSeed, 0, 0);
+            link->SetSecondsDelay(latency, jitter);
+            links[slot] = link.get();
+            return std::unique_ptr<vex::net::Transport>(std::move(link));
         }));
     }
     const double frame = 1.0 / 60;
@@ -94,6 +118,8 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
         seatedAfter(static_cast<size_t>(crowd.players), -1);
     auto wall = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
     bool ended = false, lostAny = false, codePrinted = false;
+    std::unique_ptr<vex::TamperDriver> tamper;
+    if (crowd.tamper) tamper = std::make_unique<vex::TamperDriver>(crowd.seed * 31 + static_cast<std::uint64_t>(match));
     while (!ended && !lostAny) {
         if (crowd.privateRoom == OnlineClient::Options::Private::Create && !codePrinted && started > 0) {
             if (const std::string code = clients[0]->PrivateCode(); !code.empty()) {
@@ -110,7 +136,9 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
         ended = started == crowd.players;
         for (int i = 0; i < started; ++i) {
             OnlineClient& c = *clients[static_cast<size_t>(i)];
+            if (vex::FrameDelayTransport* link = links[static_cast<size_t>(i)]) link->AdvanceTo(wall());
             c.Frame(frame);
+            if (tamper && i == crowd.players - 1) tamper->Frame(c);
             ended = ended && c.Ended();
             // The failed join disconnects by itself: say why before it reads as a lost connection.
             if (crowd.privateRoom == OnlineClient::Options::Private::Join && c.JoinFailed()) {
@@ -159,6 +187,7 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
                          {"messagesSent", c->messagesSent()},
                          {"messagesReceived", c->messagesReceived()}});
     line["traffic"] = bytes;
+    if (tamper) line["tamper"] = tamper->Json();
     bool equal = ended;
     const auto& reference = clients[0]->history().states();
     nlohmann::json seats = nlohmann::json::array(), tables = nlohmann::json::array(), broken = nlohmann::json::array();
@@ -220,8 +249,15 @@ int main(int argc, char** argv) {
             crowd.code = v;
         } else if (a == "--seats" && v) {
             crowd.seats = std::atoi(v);
+        } else if (a == "--latency" && v) {
+            crowd.latencyMs = std::strtod(v, nullptr);
+        } else if (a == "--jitter" && v) {
+            crowd.jitterMs = std::strtod(v, nullptr);
         } else if (a == "--timeout" && v) {
             crowd.timeout = std::strtod(v, nullptr);
+        } else if (a == "--tamper") {
+            crowd.tamper = true;
+            continue;
         } else if (a == "-h" || a == "--help") {
             return Usage("plays online matches with N headless clients");
         } else {
@@ -233,6 +269,9 @@ int main(int argc, char** argv) {
     if (crowd.players < 1 || crowd.players > 4) return Usage("--players must be 1 to 4");
     if (!(crowd.speed > 0) || crowd.speed > 1000) return Usage("--speed must be above 0 and at most 1000");
     if (crowd.matches < 1) return Usage("--matches must be at least 1");
+    if (!(crowd.latencyMs >= 0) || crowd.latencyMs > 10000 || !(crowd.jitterMs >= 0) ||
+        crowd.jitterMs > crowd.latencyMs)
+        return Usage("--latency takes 0 to 10000 ms and --jitter 0 to the latency");
     if (crowd.privateRoom != OnlineClient::Options::Private::No) {
         if (crowd.seats < 2 || crowd.seats > 4) return Usage("--private needs --seats 2, 3 or 4");
         if (crowd.privateRoom == OnlineClient::Options::Private::Join && crowd.code.empty())
@@ -242,6 +281,7 @@ int main(int argc, char** argv) {
         // One client per process: its friends are other processes (or browsers) with the code.
         crowd.players = 1;
         crowd.matches = 1;
+        if (crowd.tamper) return Usage("--tamper is for the random mode's crowd of --players");
     } else if (crowd.seats != 0 || !crowd.code.empty()) {
         return Usage("--seats and --code are for --private");
     }

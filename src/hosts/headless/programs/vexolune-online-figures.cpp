@@ -2,9 +2,11 @@
 // messages held a seeded number of frames) and prints what they cost: bytes and messages per
 // client and per match, the time from the scene's start to a seat, and matches per CPU second.
 //   vexolune-online-figures [--matches N] [--seats 2|3|4] [--seed S] [--frame-jitter] [--max-delay-frames F]
-//                           [--json]
-// Without --max-delay-frames every message is there by its client's next frame (loopback); the
-// soak of the tests runs --frame-jitter --max-delay-frames 6.
+//                           [--delay-ms MS] [--jitter-ms MS] [--together] [--json]
+// Without --max-delay-frames or --delay-ms every message is there by its client's next frame
+// (loopback); the soak of the tests runs --frame-jitter --max-delay-frames 6. --delay-ms MS
+// --jitter-ms J holds each message MS ± J ms of the virtual clock on each hop; --together brings
+// every joiner after the first at the same moment. Matches that end in a network error are counted.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     bool jitter = false, json = false;
     int maxDelay = 0;
+    double delayMs = 0, jitterMs = 0;
+    bool together = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--matches" && i + 1 < argc) {
@@ -43,12 +47,18 @@ int main(int argc, char** argv) {
             jitter = true;
         } else if (a == "--max-delay-frames" && i + 1 < argc) {
             maxDelay = std::atoi(argv[++i]);
+        } else if (a == "--delay-ms" && i + 1 < argc) {
+            delayMs = std::strtod(argv[++i], nullptr);
+        } else if (a == "--jitter-ms" && i + 1 < argc) {
+            jitterMs = std::strtod(argv[++i], nullptr);
+        } else if (a == "--together") {
+            together = true;
         } else if (a == "--json") {
             json = true;
         } else {
             std::fprintf(stderr,
                          "usage: vexolune-online-figures [--matches N] [--seats 2|3|4] [--seed S] [--frame-jitter] "
-                         "[--max-delay-frames F] [--json]\n");
+                         "[--max-delay-frames F] [--delay-ms MS] [--jitter-ms MS] [--together] [--json]\n");
             return 2;
         }
     }
@@ -58,7 +68,7 @@ int main(int argc, char** argv) {
     }
     double sent = 0, received = 0, messagesSent = 0, messagesReceived = 0, serverIn = 0, serverOut = 0;
     double seated = 0, seatedMax = 0, turns = 0, gameSeconds = 0;
-    int good = 0, clients = 0;
+    int good = 0, clients = 0, networkErrors = 0;
     const double cpu0 = CpuSeconds();
     for (int m = 0; m < matches; ++m) {
         vex::OnlineMatchRunner::Options o;
@@ -66,7 +76,15 @@ int main(int argc, char** argv) {
         o.seed = seed + static_cast<std::uint64_t>(m);
         o.frameJitter = jitter;
         o.maxDelayFrames = maxDelay;
+        o.delayMs = delayMs;
+        o.jitterMs = jitterMs;
+        if (together) o.together = seats - 1;
         const vex::OnlineMatchRunner::Report r = vex::OnlineMatchRunner::Run(o);
+        bool networkError = false;
+        for (const auto& c : r.clients)
+            for (const std::string& b : c.broken)
+                networkError = networkError || b.find("network error") != std::string::npos;
+        if (networkError) ++networkErrors;
         if (r.ended && r.tablesEqual && r.broken.empty()) ++good;
         serverIn += static_cast<double>(r.serverMessagesIn);
         serverOut += static_cast<double>(r.serverMessagesOut);
@@ -87,6 +105,9 @@ int main(int argc, char** argv) {
         {"matches", matches},
         {"seats", seats},
         {"good", good},
+        {"networkErrors", networkErrors},
+        {"delayMs", delayMs},
+        {"jitterMs", jitterMs},
         {"turnsPerMatch", turns / matches},
         {"gameSecondsPerMatch", gameSeconds / matches},
         {"bytesSentPerClient", sent / clients},
@@ -104,13 +125,16 @@ int main(int argc, char** argv) {
     if (json) {
         std::printf("%s\n", out.dump().c_str());
     } else {
-        std::printf("%d online matches of %d seats in process (%d ended on equal tables)\n", matches, seats, good);
+        std::printf(
+            "%d online matches of %d seats in process, %.0f ± %.0f ms a hop (%d ended on equal tables, %d in a "
+            "network error)\n",
+            matches, seats, delayMs, jitterMs, good, networkErrors);
         std::printf("  per client and match: %.0f bytes sent, %.0f received; %.0f messages sent, %.0f received\n",
                     sent / clients, received / clients, messagesSent / clients, messagesReceived / clients);
         std::printf("  per match: %.0f messages to the server, %.0f deliveries from it, %.1f turns, %.0f game s\n",
                     serverIn / matches, serverOut / matches, turns / matches, gameSeconds / matches);
-        std::printf("  scene start to seated: %.2f s on average, %.2f s at most (game time, loopback)\n",
-                    seated / clients, seatedMax);
+        std::printf("  scene start to seated: %.2f s on average, %.2f s at most (game time)\n", seated / clients,
+                    seatedMax);
         std::printf("  CPU: %.3f s per match (%.3f s per client, the room core included); %.1f matches per CPU s\n",
                     cpu / matches, cpu / clients, matches / cpu);
     }

@@ -110,7 +110,9 @@ export class HouseAds {
     this.onEvent(show.id, kind, value, message);
   }
 
-  show(id) {
+  // rewarded: the showing earns its viewer something; it can be closed only once that is earned.
+  // A showing that grants nothing never speaks of a reward and can be closed at any time.
+  show(id, { rewarded = true } = {}) {
     const a = this.ads.get(id);
     const show = { id, fired: new Set() };
     if (!this.canShow(id) || this.showing) {
@@ -123,20 +125,31 @@ export class HouseAds {
     this.showing = show;
     show.el = this.build(a.ad);
     show.left = a.ad.seconds;
+    show.rewarded = rewarded;
+    // Until the reward is earned there is no way out but watching (the close control shows then).
+    show.locked = rewarded;
     this.root.appendChild(show.el);
     this.onShowing(true);
     const count = show.el.querySelector('.ad-count');
     const close = show.el.querySelector('.ad-close');
+    const say = () => { count.textContent = rewarded ? `Reward in ${show.left} s` : `Ends in ${show.left} s`; };
+    if (rewarded) show.el.classList.add('locked');
     const tick = () => {
       if (document.hidden) return; // a hidden page does not count down
       show.left--;
-      if (show.left > 0) { count.textContent = `Reward in ${show.left} s`; return; }
+      if (show.left > 0) { say(); return; }
       clearInterval(show.timer);
-      count.textContent = 'Reward earned';
       show.el.classList.add('done');
+      if (!rewarded) { count.textContent = ''; return; }
+      count.textContent = 'Reward earned';
+      show.locked = false;
+      show.el.classList.remove('locked');
+      close.disabled = false;
+      close.focus({ preventScroll: true });
       this.emit(show, EVENT.reward, a.rewardAmount, a.rewardType);
     };
-    count.textContent = `Reward in ${show.left} s`;
+    say();
+    close.disabled = show.locked;
     show.timer = setInterval(tick, 1000);
     close.addEventListener('click', () => this.close(show));
     show.onKey = (ev) => { if (ev.key === 'Escape') this.close(show); };
@@ -148,11 +161,11 @@ export class HouseAds {
     this.emit(show, EVENT.opened);
     this.emit(show, EVENT.impression);
     this.emit(show, EVENT.paid, a.valueMicros, a.currency);
-    close.focus({ preventScroll: true });
+    if (!show.locked) close.focus({ preventScroll: true });
   }
 
   close(show) {
-    if (this.showing !== show) return;
+    if (this.showing !== show || show.locked) return;
     clearInterval(show.timer);
     window.removeEventListener('keydown', show.onKey);
     show.el.remove();

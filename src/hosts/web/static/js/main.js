@@ -9,6 +9,7 @@ import { TextEntry } from './textentry.js';
 import { LinkOpener } from './links.js';
 import { TableSurface } from './surface.js';
 import { setColourSymbols } from './sprites/colourmarks.js';
+import { setCardKinds } from './sprites/cards.js';
 import { SocketLink, pageSocketAddress, readSocketAddress } from './socket.js';
 
 const params = new URLSearchParams(location.search);
@@ -203,11 +204,12 @@ class Host {
         renderer_sharpness: (sharpness) => h.surface.setSharpness(sharpness),
         renderer_upscale_factor: (factor) => h.surface.setFactor(factor),
         renderer_colour_symbols: (on) => h.surface.setColourSymbols(!!on),
+        renderer_plain: () => (h.surface && h.surface.backend === 'canvas' ? 1 : 0),
         ads_init: () => h.ads.init(),
         ads_load: (request, up, ul) => { h.ads.load(request, h.str(up, ul)); },
         ads_can_show: (ad) => (h.ads.canShow(ad) ? 1 : 0),
         // Shown after this frame, so that the events reach the game between frames.
-        ads_show: (ad) => { setTimeout(() => h.ads.show(ad), 0); },
+        ads_show: (ad, rewarded) => { setTimeout(() => h.ads.show(ad, { rewarded: !!rewarded }), 0); },
         ads_destroy: (ad) => h.ads.destroy(ad),
         open_url: (ptr, len) => h.links.open(h.str(ptr, len)),
         copy_text: (ptr, len) => h.text.copy(h.str(ptr, len)),
@@ -280,6 +282,7 @@ class Host {
     if (problems.length) {
       throw new Error(`The game file does not fit this page: ${problems.join('; ')}. Reload the page; if this stays, the page and the game file come from different builds.`);
     }
+    setCardKinds(layout.cards);
   }
 
   screenSize() {
@@ -563,6 +566,7 @@ class Host {
         sprite: d.strings(d.words[o + F.spriteOffset], d.words[o + F.spriteLength]),
         text: d.strings(d.words[o + F.textOffset], d.words[o + F.textLength]),
         fontSize: d.floats[o + F.fontSize],
+        fill: d.floats[o + F.fillAmount],
         depth: d.words[o + F.depth],
       });
     }

@@ -464,17 +464,32 @@ export class CardArt {
 // ---- the card sprites of the draw list -----------------------------------------------------
 // Colour words of sprite names to colour indices.
 export const COLOUR_INDEX = { blue: 0, green: 1, red: 2, yellow: 3 };
-const CARD_VALUE = { block: 10, swap: 11, plus2: 12 };
+// The face sprites of the kinds other than numbers: coloured ones as "card-<sprite>-<colour>", wild
+// ones as "card-<sprite>". The game's kind table replaces these at boot (setCardKinds).
+let CARD_VALUE = { block: 10, swap: 11, plus2: 12 };
+let WILD_VALUE = { fourcolor: 13, plus4: 14 };
+
+// The kinds as the module lists them (vex_draw_layout's "cards"); ignored when it has none.
+export function setCardKinds(kinds) {
+  if (!Array.isArray(kinds) || !kinds.length) return;
+  const coloured = {}, wild = {};
+  for (const k of kinds) {
+    if (!k || typeof k.sprite !== 'string' || k.sprite === 'number') continue;
+    (k.wild ? wild : coloured)[k.sprite] = k.value;
+  }
+  CARD_VALUE = coloured;
+  WILD_VALUE = wild;
+}
 
 // The card art a sprite name stands for: a card id for CardArt, or null.
 export function cardKey(name) {
   if (name === 'card-back') return 'back';
   let m = /^card-number-(blue|green|red|yellow)$/.exec(name);
   if (m) return 'field_' + COLOUR_INDEX[m[1]];
-  m = /^card-(block|swap|plus2)-(blue|green|red|yellow)$/.exec(name);
-  if (m) return `${CARD_VALUE[m[1]]}_${COLOUR_INDEX[m[2]]}`;
-  if (name === 'card-fourcolor') return '13_4';
-  if (name === 'card-plus4') return '14_4';
+  m = /^card-([a-z0-9]+)-(blue|green|red|yellow)$/.exec(name);
+  if (m && m[1] in CARD_VALUE) return `${CARD_VALUE[m[1]]}_${COLOUR_INDEX[m[2]]}`;
+  m = /^card-([a-z0-9]+)$/.exec(name);
+  if (m && m[1] in WILD_VALUE) return `${WILD_VALUE[m[1]]}_4`;
   m = /(?:^|[^0-9])(\d{1,2}_\d)$/.exec(name);
   return m ? m[1] : null;
 }

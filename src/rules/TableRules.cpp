@@ -1,7 +1,9 @@
-#include "cards/TableRules.h"
+#include "rules/TableRules.h"
 
 #include <algorithm>
 #include <charconv>
+
+#include "rules/CardKinds.h"
 
 namespace vex {
 
@@ -25,31 +27,45 @@ bool TableRules::ParseCardId(std::string_view id, int& value, int& colour) {
 }
 
 int TableRules::CopiesInDeck(int value, int colour) {
-    if (colour >= 0 && colour <= 3) {
-        if (value == 0) return 1;
-        if (value >= 1 && value <= 12) return 2;
-        return 0;
-    }
-    if (colour == 4 && (value == 13 || value == 14)) return 4;
-    return 0;
+    const rules::CardKind* kind = rules::CardKinds::Of(value);
+    if (!kind) return 0;
+    if (kind->wild) return colour == rules::CardKinds::kWildColour ? kind->copies : 0;
+    return colour >= 0 && colour < rules::CardKinds::kColours ? kind->copies : 0;
 }
 
 std::vector<std::string> TableRules::Deck() {
+    // Colour by colour: the first copy of each coloured kind, then the first wild kind; the second
+    // copies, then the second wild kind. The order is the shuffle's input, so it stays this one.
     std::vector<std::string> deck;
     deck.reserve(kDeckSize);
-    for (int c = 0; c < 4; ++c) {
-        for (int v = 0; v <= 12; ++v) deck.push_back(MakeCardId(v, c));
-        deck.push_back("13_4");
-        for (int v = 1; v <= 12; ++v) deck.push_back(MakeCardId(v, c));
-        deck.push_back("14_4");
+    std::vector<int> wilds;
+    int rounds = 0;
+    for (const rules::CardKind& k : rules::CardKinds::All()) {
+        if (k.wild)
+            wilds.push_back(k.value);
+        else
+            rounds = std::max(rounds, k.copies);
+    }
+    for (int c = 0; c < rules::CardKinds::kColours; ++c) {
+        for (int copy = 0; copy < rounds; ++copy) {
+            for (const rules::CardKind& k : rules::CardKinds::All())
+                if (!k.wild && k.copies > copy) deck.push_back(MakeCardId(k.value, c));
+            if (copy < static_cast<int>(wilds.size()))
+                deck.push_back(MakeCardId(wilds[copy], rules::CardKinds::kWildColour));
+        }
     }
     return deck;
 }
 
+bool TableRules::IsWild(int value) {
+    const rules::CardKind* kind = rules::CardKinds::Of(value);
+    return kind && kind->wild;
+}
+
 bool TableRules::CanPlay(Face card, const Face* top, int chosenColour) {
     if (!top) return true;
-    if (card.value == 13 || card.value == 14) return true;
-    if (top->value <= 12) return card.value == top->value || card.colour == top->colour;
+    if (IsWild(card.value)) return true;
+    if (!IsWild(top->value)) return card.value == top->value || card.colour == top->colour;
     return card.colour == chosenColour;
 }
 
@@ -61,14 +77,8 @@ std::vector<int> TableRules::PlayableCards(const std::vector<Face>& hand, const 
 }
 
 TableRules::Landing TableRules::LandingOf(int value) {
-    switch (value) {
-        case 10: return Landing::Block;
-        case 11: return Landing::Swap;
-        case 12: return Landing::Plus2;
-        case 13: return Landing::FourColor;
-        case 14: return Landing::Plus4;
-        default: return Landing::PassTurn;
-    }
+    const rules::CardKind* kind = rules::CardKinds::Of(value);
+    return kind ? kind->landing : Landing::PassTurn;
 }
 
 std::vector<int> TableRules::ColoursHeld(const std::vector<Face>& hand) {
@@ -141,7 +151,8 @@ TableRules::SeatLayout TableRules::LayoutFor(int seats, int localSeat) {
 
 int TableRules::PointsOf(const std::vector<Face>& hand) {
     int sum = 0;
-    for (const Face& f : hand) sum += f.value;
+    for (const Face& f : hand)
+        if (const rules::CardKind* kind = rules::CardKinds::Of(f.value)) sum += kind->points;
     return sum;
 }
 

@@ -1,0 +1,78 @@
+// The table's side of src/rules: the moves it takes, applied to its rules state as it takes them.
+#include "cards/GameplayManager.h"
+#include "platform/Log.h"
+#include "rules/Rules.h"
+
+namespace vex {
+
+namespace {
+
+bool ToCards(const std::vector<std::string>& ids, std::vector<rules::Card>& out) {
+    out.clear();
+    for (const std::string& id : ids) {
+        rules::Card c;
+        if (!rules::Card::Parse(id, c)) return false;
+        out.push_back(c);
+    }
+    return true;
+}
+
+}  // namespace
+
+void GameplayManager::FollowMove(const rules::TableMove& move) {
+    if (rulesState.phase == rules::Phase::Dealing) return;  // nothing to follow before a deal
+    if (std::string refused = rules::Rules::ApplyInPlace(rulesState, move, nullptr); !refused.empty())
+        LogError("GameplayManager: the rules refuse the table's " + rules::Describe(move) + ": " + refused);
+}
+
+void GameplayManager::FollowDeal() {
+    rules::DealMove deal;
+    deal.counter = idTurnPlayer;
+    bool ok = ToCards(listIdWattingCard, deal.pile);
+    for (int seat = 0; ok && seat < 4; ++seat) ok = ToCards(IdListOf(seat), deal.hands[static_cast<size_t>(seat)]);
+    rulesState = rules::Rules::NewTable(maxPlayer, numberOfCardStartGame);
+    if (!ok) {
+        LogError("GameplayManager: the deal holds a text that is no card; the rules do not follow this table");
+        return;
+    }
+    if (std::string refused = rules::Rules::ApplyInPlace(rulesState, deal, nullptr); !refused.empty())
+        LogError("GameplayManager: the rules refuse the deal: " + refused);
+}
+
+void GameplayManager::FollowTurnChange(int numberOfTurn) {
+    // Online, a keep reaches only the master client; the master's turn change follows it everywhere.
+    if (rulesState.phase == rules::Phase::Drawn) FollowMove(rules::KeepMove{rulesState.SeatToPlay()});
+    if (rulesState.phase == rules::Phase::Kept)
+        FollowMove(rules::NextTurnMove{numberOfTurn});
+    else
+        FollowMove(rules::PassTurnMove{numberOfTurn});
+    if (rulesState.phase == rules::Phase::Dealing) return;
+    const std::string rulesText = rules::Rules::Text(rulesState), tableText = TableText();
+    if (rulesText != tableText)
+        LogError("GameplayManager: the turn begins on a table the rules do not hold: table " + tableText + " rules " +
+                 rulesText);
+}
+
+std::string GameplayManager::RulesRefusePlay(int seat, int index) const {
+    if (rulesState.phase == rules::Phase::Dealing) return {};
+    return rules::Rules::Apply(rulesState, rules::PlayMove{seat, index}).refusal;
+}
+
+std::string GameplayManager::TableText() const {
+    rules::TableState s = rules::Rules::NewTable(maxPlayer, numberOfCardStartGame);
+    const std::vector<std::string>* hands[4] = {&listIdCardPlayer1, &listIdCardPlayer2, &listIdCardPlayer3,
+                                                &listIdCardPlayer4};
+    bool ok = ToCards(listIdWattingCard, s.pile) && ToCards(listIdUsedCard, s.used);
+    for (int seat = 0; ok && seat < 4; ++seat) ok = ToCards(*hands[seat], s.hands[static_cast<size_t>(seat)]);
+    if (const Card* top = curCard.get()) {
+        s.hasTop = true;
+        s.top.value = static_cast<std::uint8_t>(top->id1);
+        s.top.colour = static_cast<std::uint8_t>(top->id2);
+    }
+    s.counter = idTurnPlayer;
+    s.direction = directionTurn;
+    s.chosenColour = idColorChoose;
+    return ok ? rules::Rules::Text(s) : std::string("a hand or pile holds a text that is no card");
+}
+
+}  // namespace vex
