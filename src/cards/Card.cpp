@@ -5,6 +5,7 @@
 
 #include "audio/SoundManager.h"
 #include "cards/GameplayManager.h"
+#include "cards/HandTapAim.h"
 #include "cards/SortListAnimation.h"
 #include "cards/TableNetwork.h"
 #include "rules/TableRules.h"
@@ -79,6 +80,19 @@ void Card::Tap() {
         else
             gm->keptTap = this;  // raised before the hand takes taps: played the moment it does
         return;
+    }
+    // A strip of a long hand beside a playable card's, within a finger's width: meant for it.
+    if (localTurn) {
+        const Vector2 at = engine().releasePoint();
+        if (HandTapAim::Covers(engine(), this, at)) {
+            std::vector<Card*> hand;
+            for (auto& c : gm->CardListOf(gm->idMainPlayer)) hand.push_back(c.get());
+            const float reach = HandTapAim::kFingerCssPixels * engine().devicePixelRatio();
+            if (Card* aim = HandTapAim::Aim(engine(), hand, this, at, reach); aim && aim != this) {
+                aim->Tap();
+                return;
+            }
+        }
     }
     Refuse();
 }
@@ -220,9 +234,17 @@ Routine Card::HandlePlayACardOnline(int idIndex) {
     co_await NextFrame();
 }
 
+// A long hand's area is scaled down to fit the stage: the rise is kept at least kMinRiseOnStage
+// stage units, so that a raised card of 22 stands out as far as one of 7.
+float Card::RiseHeight() const {
+    const GameObject* parent = gameObject()->parent();
+    const float scale = parent ? std::abs(parent->transform().lossyScale().y) : 1;
+    return scale > 0 ? std::max(kRiseHeight, kMinRiseOnStage / scale) : kRiseHeight;
+}
+
 Routine Card::HandleAnimationShowCanPlay() {
     rect = &transform();
-    target = rect->anchoredPosition() + Vector2{0, kRiseHeight};
+    target = rect->anchoredPosition() + Vector2{0, RiseHeight()};
     sign = gameObject()->FindChild("Sign");
     Ref<GameObject> marker = sign;
     if (marker) {

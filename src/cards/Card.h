@@ -65,6 +65,9 @@ public:
     // Motion lengths in game seconds.
     static constexpr float kRiseSeconds = 0.75f;
     static constexpr float kRiseHeight = 10.0f;
+    // The least rise of a playable card on the stage (17 CSS pixels on a phone 360 wide).
+    static constexpr float kMinRiseOnStage = 50.0f;
+    float RiseHeight() const;
     static constexpr float kReturnSeconds = 1.25f;
     static constexpr float kFlipHalfSeconds = 0.1f;
     static constexpr float kFlightDelay = 0.05f;

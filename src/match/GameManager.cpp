@@ -247,7 +247,7 @@ void GameManager::ShowSearchLost(const std::string& text) {
 Routine GameManager::HandleStartStatus() {
     ShowParent(timeSearchingText, false);
     if (isOnline()) {
-        if (statusNetworkText) statusNetworkText->fontSize = 32;
+        if (statusNetworkText) statusNetworkText->fontSize = 72;  // after the search line, readable on a phone
     } else {
         ShowParent(statusNetworkText, true);
         ShowParent(timeSearchingText, true);
@@ -277,7 +277,7 @@ Routine GameManager::HandleStartStatus() {
 Routine GameManager::HandleSlowMotion() {
     ShowParent(statusEndGameText, true);
     if (statusEndGameText) {
-        statusEndGameText->fontSize = 28;
+        statusEndGameText->fontSize = 72;  // the banner's words as large as its siblings', readable on a phone
         statusEndGameText->text = "END GAME!";
     }
     co_await WaitSeconds(0.1f);

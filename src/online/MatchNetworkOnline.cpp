@@ -82,9 +82,11 @@ void MatchNetworkOnline::UpdateSearch(GameManager& manager) {
     RoomNetworkManager* room = RoomNetworkManager::Instance;
     const int count = room ? room->countPlayer : 0;
     const int size = Preferences::GetInt(StoredKeys::SizeRoom);
-    if (manager.statusNetworkText)
+    if (manager.statusNetworkText) {
+        manager.statusNetworkText->fontSize = 48;  // the long line on one line of its banner
         manager.statusNetworkText->text = "SEARCHING FOR PLAYER [" + std::to_string(count) + "/" +
                                           std::to_string(size) + "]" + manager.GetConnectingDots();
+    }
     // Only the master decides; everyone, the master too, starts when its decision comes back.
     net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!closeSent_ && client && client->IsMasterClient() && count >= size &&

@@ -76,6 +76,9 @@ public:
     // query: it runs no game code.
     Component* HitTest(float x, float y);
     uint64_t hitTestCount() const { return hitTester_.count(); }
+    // Where the release that clicks a button lies (screen device pixels): read by its click
+    // listeners, which run inside that release.
+    Vector2 releasePoint() const { return releasePoint_; }
     // While set, every Frame appends its real seconds and every input it hands out (with the
     // index of that frame) to *recording. Null stops. Not owned.
     void SetInputRecording(InputRecording* recording);
@@ -336,6 +339,7 @@ private:
     std::vector<TextInput> textQueue_, textBatch_;
     InputRecording* recording_ = nullptr;
     HitTester hitTester_;
+    Vector2 releasePoint_;
     Ref<Component> pressed_;
     Ref<Component> dragging_;
     Ref<InputField> focused_;

@@ -132,6 +132,7 @@ void Engine::PointerReleased(float x, float y, bool pressHitHolds) {
     if (!button && !field) return;
     // The release must hit the control the press hit.
     if (!pressHitHolds && HitTest(x, y) != down) return;
+    releasePoint_ = {x, y};
     if (button)
         button->Press();
     else

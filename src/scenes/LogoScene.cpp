@@ -4,6 +4,7 @@
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "scenes/SceneBuilder.h"
+#include "settings/Setting.h"
 
 namespace vex {
 
@@ -17,6 +18,10 @@ void LogoScene::Build(Engine& e) {
     controller->logo = logo->GetComponent<Image>();
     // The first frame is drawn before the first Update: start white, the logo unseen.
     controller->logo->color = {1, 1, 1, 0};
+    // The stored graphics settings hold from the first frame on: the logo is painted at the
+    // resolution the game keeps, and the art baked ahead during it for the menu is at the
+    // menu's size.
+    e.CreateObject("Setting")->AddComponent<Setting>();
 }
 
 }  // namespace vex

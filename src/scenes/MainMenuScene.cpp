@@ -23,7 +23,7 @@ struct Mode {
 };
 // By "TypeGame".
 constexpr Mode kModes[] = {
-    {"LEAGUE", "5 ROUNDS, 1 TROPHY"},
+    {"LEAGUE", "WIN A TROPHY"},
     {"QUICK MATCH", "YOU VS CPU"},
     {"ONLINE", "4 PLAYERS"},
     {"PRIVATE ROOM", "PLAY FRIENDS"},
@@ -45,10 +45,11 @@ void OnClick(Button* b, F f) {
 Text* Chip(const SceneBuilder& make, const std::string& name, GameObject* parent, Vector2 pos, Vector2 size,
            const std::string& icon, const std::string& caption) {
     GameObject* chip = make.ImageRect(name, parent, pos, size, "menu-chip");
-    make.ImageRect("Icon", chip, {-size.x / 2 + size.y / 2, 0}, {size.y - 30, size.y - 30}, icon);
-    const float textX = size.y / 2;
-    Text* value = Bold(make.Label("Value", chip, {textX, 12}, {size.x - size.y - 20, 60}, "", 52));
-    make.Label("Caption", chip, {textX, -34}, {size.x - size.y - 20, 40}, caption, 28)->color = kSoftText;
+    // a small icon at the left leaves the caption the room of its word at the least size
+    make.ImageRect("Icon", chip, {-size.x / 2 + 50, 0}, {70, 70}, icon);
+    const float textX = 35, textW = size.x - 110;
+    Text* value = Bold(make.Label("Value", chip, {textX, 20}, {textW, 60}, "", 52));
+    make.Label("Caption", chip, {textX, -32}, {textW, 50}, caption, SceneBuilder::kLeastText)->color = kSoftText;
     return value;
 }
 
@@ -69,8 +70,9 @@ void MainMenuScene::Build(Engine& e) {
     // The player: tapping the name plate renames.
     Button* plate = make.ImageButton("ButtonNamePlayer", canvas, {-150, 830}, {700, 170}, "menu-plate");
     make.ImageRect("Logo", plate->gameObject(), {-265, 0}, {130, 130}, "icon-my-logo");
-    menu->namePlayerText = Bold(make.Label("NamePlayer", plate->gameObject(), {40, 18}, {470, 70}, "", 46));
-    make.Label("Edit", plate->gameObject(), {40, -42}, {470, 46}, "TAP TO RENAME", 32)->color = kSoftText;
+    menu->namePlayerText = Bold(make.Label("NamePlayer", plate->gameObject(), {40, 22}, {470, 70}, "", 50));
+    make.Label("Edit", plate->gameObject(), {40, -40}, {470, 50}, "TAP TO RENAME", SceneBuilder::kLeastText)->color =
+        kSoftText;
     OnClick(plate, [menu] {
         if (menu) menu->ShowPanelNamePlayer();
     });
@@ -79,9 +81,9 @@ void MainMenuScene::Build(Engine& e) {
         if (menu) menu->ShowPanelSetting();
     });
 
-    menu->eloText = Chip(make, "Elo", canvas, {-340, 640}, {330, 130}, "icon-elo", "RATING");
-    menu->trophyText = Chip(make, "Trophy", canvas, {0, 640}, {330, 130}, "icon-trophy", "TROPHIES");
-    Button* skins = make.ImageButton("ButtonSkins", canvas, {340, 640}, {330, 150}, "button", "SKINS", 50);
+    menu->eloText = Chip(make, "Elo", canvas, {-343, 640}, {390, 130}, "icon-elo", "RATING");
+    menu->trophyText = Chip(make, "Trophy", canvas, {52, 640}, {390, 130}, "icon-trophy", "TROPHIES");
+    Button* skins = make.ImageButton("ButtonSkins", canvas, {397, 640}, {270, 150}, "button", "SKINS", 50);
 
     Bold(make.Label("Title", canvas, {0, 455}, {1000, 150}, "VEXOLUNE", 124));
 
@@ -89,16 +91,19 @@ void MainMenuScene::Build(Engine& e) {
     for (int i = 0; i < 4; ++i) {
         const Vector2 pos{i % 2 == 0 ? -258.0f : 258.0f, i < 2 ? 115.0f : -115.0f};
         Button* b = make.ImageButton("Mode" + std::to_string(i), modes, pos, {500, 210}, "menu-mode");
-        Bold(make.Label("Title", b->gameObject(), {0, 28}, {480, 80}, kModes[i].title, 52));
-        make.Label("Detail", b->gameObject(), {0, -46}, {470, 50}, kModes[i].detail, 36)->color = kSoftText;
+        // clear of the chosen tile's tick in its top right corner
+        Bold(make.Label("Title", b->gameObject(), {0, 18}, {480, 80}, kModes[i].title, 52));
+        make.Label("Detail", b->gameObject(), {0, -52}, {470, 54}, kModes[i].detail, SceneBuilder::kLeastText)->color =
+            kSoftText;
         OnClick(b, [menu, i] {
             if (menu) menu->ButtonClickModeGame(i);
         });
         menu->listButtonModeGame.push_back(b);
     }
 
-    make.Label("SeatsTitle", canvas, {0, -150}, {1000, 56}, "PLAYERS IN QUICK MATCH AND PRIVATE ROOM", 36)->color =
-        kSoftText;
+    make.Label("SeatsTitle", canvas, {0, -122}, {1000, 116}, "PLAYERS IN QUICK MATCH\nAND PRIVATE ROOM",
+               SceneBuilder::kLeastText)
+        ->color = kSoftText;
     GameObject* seats = make.Rect("NumberOfPlayers", canvas, {0, -260}, {900, 160});
     for (int i = 0; i < 3; ++i) {
         const std::string label = std::to_string(i + 2);
@@ -121,7 +126,8 @@ void MainMenuScene::Build(Engine& e) {
     OnClick(more, [menu] {
         if (menu) menu->ShowPanelEnergy();
     });
-    make.Label("Cost", canvas, {0, -720}, {900, 50}, "EACH MATCH COSTS 1 ENERGY", 34)->color = kSoftText;
+    make.Label("Cost", canvas, {0, -720}, {900, 54}, "EACH MATCH COSTS 1 ENERGY", SceneBuilder::kLeastText)->color =
+        kSoftText;
     OnClick(play, [menu] {
         if (menu) menu->ButtonClickPlay();
     });
@@ -132,10 +138,12 @@ void MainMenuScene::Build(Engine& e) {
         if (menu) menu->ShowPanelMoreGame();
     });
     menu->moreGameButton = moreGames->gameObject();
-    Text* contact = make.Label("Contact", canvas, {0, -880}, {900, 50}, "\xC2\xA9 VEXOLUNE", 30);
+    Text* contact = make.Label("Contact", canvas, {0, -880}, {900, 54}, "\xC2\xA9 VEXOLUNE", SceneBuilder::kLeastText);
     contact->color = kSoftText;
     menu->contactAndroid = contact->gameObject();
-    menu->contactIOS = make.Label("ContactIOS", canvas, {0, -880}, {900, 50}, "\xC2\xA9 VEXOLUNE", 30)->gameObject();
+    menu->contactIOS =
+        make.Label("ContactIOS", canvas, {0, -880}, {900, 54}, "\xC2\xA9 VEXOLUNE", SceneBuilder::kLeastText)
+            ->gameObject();
 
     MenuPanels panels(e, make, menu, canvas);
     panels.Build();

@@ -28,13 +28,13 @@ Text* StatusPanel(const SceneBuilder& make, const char* name, GameObject* parent
 }
 
 // The end panel's control of this name, made if the panel does not have it yet.
-Button* EndPanelButton(const SceneBuilder& make, GameObject* endGameUI, const char* name, Vector2 pos,
+Button* EndPanelButton(const SceneBuilder& make, GameObject* endGameUI, const char* name, Vector2 pos, Vector2 size,
                        const char* sprite, const char* text) {
     if (GameObject* existing = endGameUI->FindChild(name)) {
         if (Button* b = existing->GetComponent<Button>()) return b;
         return existing->AddComponent<Button>();
     }
-    return make.ImageButton(name, endGameUI, pos, {310, 130}, sprite, text, 36);
+    return make.ImageButton(name, endGameUI, pos, size, sprite, text, SceneBuilder::kLeastText);
 }
 
 }  // namespace
@@ -51,7 +51,9 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     // The mode title: between the seat names above the table, clear of both.
     gm->timeSearchingText = StatusPanel(make, "TimeSearching", ui, {0, 470}, {500, 100}, 48);
     // The banners lie over the table, below the seat names beside it.
-    gm->statusNetworkText = StatusPanel(make, "StatusNetwork", ui, {0, 140}, {640, 180}, 96);
+    // Wide enough for "SEARCHING FOR PLAYER [1/2] . . ." on one line at its size (the online
+    // search sets it): a narrower banner squeezed the words into a condensed look past its ends.
+    gm->statusNetworkText = StatusPanel(make, "StatusNetwork", ui, {0, 140}, {1000, 180}, 96);
     gm->statusEndGameText = StatusPanel(make, "StatusEndGame", ui, {0, 140}, {640, 180}, 96);
 
     // Leaving a match under way asks first: the match would be lost. Before play begins (the
@@ -97,15 +99,17 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     gm->panelSetting = settings.panel;
 
     if (endGameUI) {
-        Button* again = EndPanelButton(make, endGameUI, "ButtonPlayAgain", {0, -620}, "button-play", "PLAY AGAIN");
+        Button* again =
+            EndPanelButton(make, endGameUI, "ButtonPlayAgain", {0, -560}, {520, 130}, "button-play", "PLAY AGAIN");
         again->onClick.AddListener([gm] {
             if (gm) gm->RestartOrNextLevelGame();
         });
-        Button* home = EndPanelButton(make, endGameUI, "ButtonExit", {-340, -620}, "button", "MENU");
+        Button* home = EndPanelButton(make, endGameUI, "ButtonExit", {-250, -720}, {420, 130}, "button", "MENU");
         home->onClick.AddListener([gm] {
             if (gm) gm->ExitGame();
         });
-        Button* more = EndPanelButton(make, endGameUI, "ButtonContinue", {340, -620}, "button-ad", "CONTINUE");
+        Button* more =
+            EndPanelButton(make, endGameUI, "ButtonContinue", {250, -720}, {420, 130}, "button-ad", "CONTINUE");
         more->onClick.AddListener([gm] {
             if (gm) gm->WatchAdToContinue();
         });

@@ -23,8 +23,8 @@ namespace vex {
 namespace {
 
 constexpr float kFadeInSeconds = 0.3f;
-// Text on a phone of 360 CSS pixels is a third of its stage size: 36 is the smallest that reads.
-constexpr float kSmallText = 36;
+constexpr float kSmallText = SceneBuilder::kLeastText;
+constexpr float kCountryText = 34;
 
 template <class F>
 void OnClick(Button* b, F f) {
@@ -69,7 +69,7 @@ GameObject* MenuPanels::League() {
     CloseButton(panel, window);
     auto* league = panel->AddComponent<LeaguePopup>();
     league->myLogo = "icon-my-logo";
-    make_.Label("Rule", panel, {0, 620}, {960, 60}, "REACH THE PLACE SHOWN TO GO ON", kSmallText)->color =
+    make_.Label("Rule", panel, {0, 620}, {1000, 60}, "REACH THE PLACE SHOWN TO GO ON", kSmallText)->color =
         Color{0.8f, 0.85f, 1, 1};
     GameObject* rows = make_.Rect("ListRound", panel, {0, -20}, {1000, 1150});
     constexpr float kRowHeight = 228;
@@ -77,14 +77,17 @@ GameObject* MenuPanels::League() {
         GameObject* row = make_.Rect("Round" + std::to_string(r), rows, {0, 460 - kRowHeight * r}, {1000, 212});
         for (int p = 0; p < 4; ++p) {
             GameObject* slot =
-                make_.ImageRect("Slot" + std::to_string(p), row, {-290.0f + 235.0f * p, 26}, {124, 124}, "league-seat");
-            Bold(make_.Label("Name", slot, {0, -100}, {234, 54}, "", 32));
+                make_.ImageRect("Slot" + std::to_string(p), row, {-299.0f + 236.0f * p, 26}, {124, 124}, "league-seat");
+            // The longest country's name (nine capitals) in a quarter of the row: the one label below
+            // the least size, 8.1 CSS px in capitals on a phone 360 wide.
+            Bold(make_.Label("Name", slot, {0, -100}, {236, 54}, "", kCountryText));
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
         GameObject* marker = make_.ImageRect("Marker", row, {-445, 0}, {96, 196}, "league-marker");
         Bold(make_.Label("Number", marker, {0, 24}, {96, 100}, std::to_string(r + 1), 64))->color =
             Color{0.08f, 0.09f, 0.2f, 1};
         // The place this round needs, under its number: the current round's too, whose seat says YOU.
+        // (in the marker's width, kept small like the countries' names)
         Bold(make_.Label("Place", marker, {0, -58}, {96, 56}, LeaguePopup::PlaceNeeded(r), 36))->color =
             Color{0.08f, 0.09f, 0.2f, 1};
         make_.ImageRect("Current", row, {58, 0}, {924, 212}, "league-current")->SetActive(false);
@@ -104,7 +107,7 @@ GameObject* MenuPanels::NamePlayer() {
     const Vector2 window{940, 860};
     GameObject* panel = Panel("PanelNamePlayer", window, "YOUR NAME");
     auto* creator = panel->AddComponent<CreatorPlayername>();
-    make_.Label("Hint", panel, {0, 190}, {820, 60}, "OTHER PLAYERS SEE IT ONLINE", kSmallText)->color =
+    make_.Label("Hint", panel, {0, 190}, {880, 60}, "OTHER PLAYERS SEE IT ONLINE", kSmallText)->color =
         Color{0.8f, 0.85f, 1, 1};
     GameObject* box = make_.ImageRect("InputField", panel, {0, 40}, {780, 170}, "input-field", true);
     // A hint in the empty field shows where to type; it goes once the field holds text.
@@ -165,11 +168,11 @@ void MenuPanels::SkinArea(GameObject* content, const std::string& name, float y,
             if (p) p->ButtonNextBox();
         });
     }
-    Bold(make_.Label("Heading", controls, {0, 225}, {500, 60}, heading, 44))->color = Color{0.8f, 0.85f, 1, 1};
+    Bold(make_.Label("Heading", controls, {0, 225}, {500, 60}, heading, kSmallText))->color = Color{0.8f, 0.85f, 1, 1};
     make_.Rect("Spacer", controls, {0, 0}, {0, 0});
     GameObject* caption = make_.Rect("Caption", controls, {0, -205}, {420, 70});
     make_.ImageRect("Plate", caption, {0, 0}, {420, 70}, "menu-chip");
-    Bold(make_.Label("Text", caption, {0, 0}, {400, 70}, "", 44));
+    Bold(make_.Label("Text", caption, {0, 0}, {400, 70}, "", kSmallText));
 }
 
 GameObject* MenuPanels::Skins() {
@@ -223,7 +226,7 @@ GameObject* MenuPanels::Custom() {
     OnClick(next, [p] {
         if (p) p->ButtonNext();
     });
-    make_.Label("Step", panel, {0, -170}, {700, 60}, "STEPS OF 5, NO LESS THAN 5", kSmallText)->color =
+    make_.Label("Step", panel, {0, -170}, {800, 60}, "STEPS OF 5, NO LESS THAN 5", kSmallText)->color =
         Color{0.8f, 0.85f, 1, 1};
     return panel;
 }
@@ -233,7 +236,8 @@ GameObject* MenuPanels::Energy() {
     GameObject* panel = Panel("PanelEnergy", window, "ENERGY");
     CloseButton(panel, window);
     make_.ImageRect("Icon", panel, {0, 170}, {200, 200}, "icon-energy");
-    make_.Label("Body", panel, {0, -50}, {820, 150}, "EVERY MATCH COSTS 1 ENERGY.\nWATCH A VIDEO FOR 3 MORE.", 42);
+    make_.Label("Body", panel, {0, -50}, {880, 150}, "EVERY MATCH COSTS 1 ENERGY.\nWATCH A VIDEO FOR 3 MORE.",
+                kSmallText);
     Ref<MainMenu> menu = menu_;
     Button* watch = make_.ImageButton("ButtonWatchAd", panel, {0, -300}, {600, 170}, "button-ad", "WATCH VIDEO +3", 48);
     Bold(watch->gameObject()->GetComponentInChildren<Text>(true));
@@ -249,7 +253,7 @@ GameObject* MenuPanels::Message(const std::string& name, const std::string& titl
     const Vector2 window{940, 900};
     GameObject* panel = Panel(name, window, title);
     make_.ImageRect("Icon", panel, {0, 140}, {240, 240}, icon);
-    make_.Label("Body", panel, {0, -100}, {840, 200}, body, 42);
+    make_.Label("Body", panel, {0, -100}, {840, 200}, body, kSmallText);
     Ref<UIPanel> closer = panel->GetComponent<UIPanel>();
     Button* ok = make_.ImageButton("ButtonClose", panel, {0, -300}, {480, 160}, "button-play", button, 60);
     OnClick(ok, [closer] {

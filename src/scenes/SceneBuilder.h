@@ -17,6 +17,10 @@ class Text;
 // in the parent.
 class SceneBuilder {
 public:
+    // The least font size of a label on the stage: 11 CSS pixels in capitals on a phone 360
+    // CSS pixels wide, where the stage is drawn at a third of its size.
+    static constexpr float kLeastText = 46.5f;
+
     explicit SceneBuilder(Engine& engine) : engine_(engine) {}
 
     // An empty rectangle.

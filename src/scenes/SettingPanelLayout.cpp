@@ -19,7 +19,7 @@ namespace vex {
 namespace {
 
 constexpr float kLabelX = -410;  // left edge of the row titles
-constexpr float kRowFont = 44;
+constexpr float kRowFont = SceneBuilder::kLeastText;
 // Every control is a finger wide and high: 44 CSS pixels on a 360 x 640 phone.
 constexpr float kTap = 140;
 
@@ -41,7 +41,8 @@ Slider* MakeSlider(const SceneBuilder& make, GameObject* panel, const char* name
 
 // One face of an on/off switch: the face that shows is the state, and a press gives the other.
 Button* SwitchFace(const SceneBuilder& make, GameObject* panel, const char* name, float y, bool on) {
-    return make.ImageButton(name, panel, {300, y}, {240, kTap}, on ? "switch-on" : "switch-off", on ? "ON" : "OFF", 44);
+    return make.ImageButton(name, panel, {300, y}, {240, kTap}, on ? "switch-on" : "switch-off", on ? "ON" : "OFF",
+                            SceneBuilder::kLeastText);
 }
 
 }  // namespace
@@ -120,8 +121,9 @@ SettingPanelLayout::Objects SettingPanelLayout::Build(Engine& e, GameObject* par
     for (int i = 0; i < 3; ++i) {
         Button* b = make.ImageButton(names[i], quality, {-290.0f + 290.0f * i, 0}, {280, kTap}, "button");
         // The check mark must be the button's first child.
-        make.ImageRect("Check", b->gameObject(), {-104, 0}, {50, 50}, "check-mark")->SetActive(false);
-        make.Label("Text", b->gameObject(), {24, 0}, {200, kTap}, texts[i], 36)->bold = true;
+        // (in its top left corner, above the label's line: "MEDIUM" takes the button's width)
+        make.ImageRect("Check", b->gameObject(), {-108, 40}, {36, 36}, "check-mark")->SetActive(false);
+        make.Label("Text", b->gameObject(), {0, -8}, {260, kTap - 20}, texts[i], SceneBuilder::kLeastText)->bold = true;
         b->onClick.AddListener([setting, i] {
             if (!setting) return;
             setting->OnClickQuality(i);

@@ -50,7 +50,8 @@ GameObject* BuildRatePrompt(const SceneBuilder& make, GameObject* canvas) {
     GameObject* panel = Panel(make, canvas, "PanelRateGame");
     make.ImageRect("Window", panel, {0, 0}, {880, 900}, "panel-window", true);
     make.Label("Title", panel, {0, 320}, {800, 90}, "ENJOYING VEXOLUNE?", 58)->bold = true;
-    make.Label("Text", panel, {0, 190}, {760, 140}, "Rate it in the store:\nit helps us a lot.", 44);
+    make.Label("Text", panel, {0, 190}, {760, 140}, "Rate it in the store:\nit helps us a lot.",
+               SceneBuilder::kLeastText);
     Ref<GameObject> self = panel;
     struct Control {
         const char* name;

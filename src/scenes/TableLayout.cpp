@@ -52,7 +52,7 @@ Vector2 TableLayout::HandPosition(int screenPosition) {
         case 1: return {-430, 40};
         case 2: return {0, 700};
         case 3: return {430, 40};
-        default: return {0, -720};
+        default: return {0, -700};  // the dealt hand's bottom edge a little above the screen's
     }
 }
 
@@ -128,7 +128,7 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     for (int p = 1; p < 4; ++p) {
         GameObject* holder = make.Rect("HandCount" + std::to_string(p), canvas, HandPosition(p), {84, 60});
         GameObject* badge = make.ImageRect("Badge", holder, {0, 0}, {84, 60}, "points-box");
-        Text* count = make.Label("Count", badge, {0, 0}, {84, 60}, "", 38);
+        Text* count = make.Label("Count", badge, {0, 0}, {84, 60}, "", SceneBuilder::kLeastText);
         count->bold = true;
         badge->SetActive(false);
         HandCount* hc = holder->AddComponent<HandCount>();
@@ -140,20 +140,21 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     // ---- seat markers (offline): one child per seat, each with an icon (child 0) and a name.
     gm->listIconPlayerBasic = {"icon-seat-0", "icon-seat-1", "icon-seat-2", "icon-seat-3"};
     gm->myLogo = "icon-my-logo";
-    constexpr float kSeatW = 250, kIconX = -80, kNameX = 45, kNameW = 160;
-    // Clear of the local hand, of the colour panel and of the start banner.
-    const Vector2 markerPos[4] = {{-380, -300}, {-380, 380}, {380, 560}, {380, -300}};
+    // A seat's name at the least size of a label beside its icon.
+    constexpr float kSeatW = 330, kIconX = -115, kNameX = 45, kNameW = 250, kNameSize = SceneBuilder::kLeastText;
+    // Clear of the local hand and its raised cards, of the colour panel and of the start banner.
+    const Vector2 markerPos[4] = {{-370, -258}, {-370, 380}, {370, 560}, {370, -258}};
     GameObject* name2 = make.Rect("Name2Player", canvas, {0, 0}, {kStageW, kStageH});
     for (int s = 0; s < 2; ++s) {
         GameObject* seat = make.Rect("Seat" + std::to_string(s), name2, markerPos[s == 0 ? 0 : 2], {kSeatW, 90});
         make.ImageRect("Icon", seat, {kIconX, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
-        make.Label("Name", seat, {kNameX, 0}, {kNameW, 60}, GameplayManager::SeatName(s), 30);
+        make.Label("Name", seat, {kNameX, 0}, {kNameW, 60}, GameplayManager::SeatName(s), kNameSize);
     }
     GameObject* name34 = make.Rect("Name34Player", canvas, {0, 0}, {kStageW, kStageH});
     for (int s = 0; s < 4; ++s) {
         GameObject* seat = make.Rect("Seat" + std::to_string(s), name34, markerPos[s], {kSeatW, 90});
         make.ImageRect("Icon", seat, {kIconX, 0}, {80, 80}, s == 0 ? gm->myLogo : gm->listIconPlayerBasic[s]);
-        make.Label("Name", seat, {kNameX, 0}, {kNameW, 60}, GameplayManager::SeatName(s), 30);
+        make.Label("Name", seat, {kNameX, 0}, {kNameW, 60}, GameplayManager::SeatName(s), kNameSize);
     }
     name2->SetActive(false);
     name34->SetActive(false);
@@ -169,7 +170,7 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
             GameObject* seat =
                 make.Rect("Seat" + std::to_string(s), group, markerPos[n == 2 && s == 1 ? 2 : s], {kSeatW, 90});
             make.ImageRect("Icon", seat, {kIconX, 0}, {80, 80}, gm->listIconPlayerBasic[s]);
-            make.Label("Name", seat, {kNameX, 0}, {kNameW, 60}, "", 30);
+            make.Label("Name", seat, {kNameX, 0}, {kNameW, 60}, "", kNameSize);
             seat->SetActive(false);
         }
         onlineGroups[gi] = group;
@@ -179,8 +180,9 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     gm->listNamePlayerOnline2PlayersUI = onlineGroups[2];
 
     // ---- blocked marks and draw marks, one per screen position.
-    const Vector2 blockPos[4] = {{0, -330}, {-300, 40}, {0, 520}, {300, 40}};
-    const Vector2 drawPos[4] = {{150, -330}, {-300, 190}, {-150, 520}, {300, -110}};
+    // (the top seat's over its hand, clear of the colour panel's title)
+    const Vector2 blockPos[4] = {{0, -330}, {-300, 40}, {0, 610}, {300, 40}};
+    const Vector2 drawPos[4] = {{150, -330}, {-300, 190}, {-150, 610}, {300, -110}};
     GameObject* blocks = make.Rect("BlockMarks", canvas, {0, 0}, {kStageW, kStageH});
     GameObject* draws = make.Rect("DrawMarks", canvas, {0, 0}, {kStageW, kStageH});
     for (int p = 0; p < 4; ++p) {
@@ -205,18 +207,19 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
                                Color::FromBytes(226, 58, 52), Color::FromBytes(246, 204, 44)};
 
     // ---- keep-or-play panel above the local hand.
-    GameObject* keepOrPlay = make.Rect("KeepOrPlay", canvas, {0, -340}, {560, 130});
+    // Between the table's piles and the playable markers of the raised cards.
+    GameObject* keepOrPlay = make.Rect("KeepOrPlay", canvas, {0, -250}, {560, 130});
     keepOrPlay->AddComponent<CanvasGroup>();
-    Button* keep = make.ImageButton("Keep", keepOrPlay, {-140, 0}, {240, 110}, "button-keep");
+    Button* keep = make.ImageButton("Keep", keepOrPlay, {-115, 0}, {220, 110}, "button-keep");
     keep->onClick.AddListener([gmRef] {
         if (gmRef) gmRef->ButtonKeep();
     });
-    make.Label("Label", keep->gameObject(), {0, 0}, {240, 110}, "KEEP", 40)->bold = true;
-    Button* play = make.ImageButton("Play", keepOrPlay, {140, 0}, {240, 110}, "button-play");
+    make.Label("Label", keep->gameObject(), {0, 0}, {220, 110}, "KEEP", 48)->bold = true;
+    Button* play = make.ImageButton("Play", keepOrPlay, {115, 0}, {220, 110}, "button-play");
     play->onClick.AddListener([gmRef] {
         if (gmRef) gmRef->ButtonPlay();
     });
-    make.Label("Label", play->gameObject(), {0, 0}, {240, 110}, "PLAY", 40)->bold = true;
+    make.Label("Label", play->gameObject(), {0, 0}, {220, 110}, "PLAY", 48)->bold = true;
     keepOrPlay->SetActive(false);
     gm->keepOrPlayUI = keepOrPlay;
 
@@ -237,7 +240,7 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
             });
     }
     // On a line of its own between the seat names above the table.
-    Text* chooseTitle = make.Label("Title", choose, {0, 470}, {520, 70}, "CHOOSE A COLOUR", 42);
+    Text* chooseTitle = make.Label("Title", choose, {0, 470}, {900, 70}, "CHOOSE A COLOUR", SceneBuilder::kLeastText);
     chooseTitle->bold = true;
     gm->chooseColorTitle = chooseTitle;
     choose->SetActive(false);
@@ -245,9 +248,10 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
 
     // ---- the cue of the local turn, between the table and the keep-or-play panel; it takes no
     // press, so a tap goes through it to the card or the pile beneath.
-    GameObject* yourTurn = make.ImageRect("YourTurn", canvas, {0, -350}, {560, 110}, "panel-status");
+    // Under the piles, above the keep-or-play panel.
+    GameObject* yourTurn = make.ImageRect("YourTurn", canvas, {0, -112}, {560, 96}, "panel-status");
     yourTurn->AddComponent<CanvasGroup>()->blocksRaycasts = false;
-    Text* yourTurnText = make.Label("Text", yourTurn, {0, 0}, {560, 110}, "YOUR TURN", 60);
+    Text* yourTurnText = make.Label("Text", yourTurn, {0, 0}, {560, 96}, "YOUR TURN", 56);
     yourTurnText->bold = true;
     yourTurnText->color = Color::FromBytes(255, 214, 90);
     yourTurn->SetActive(false);
@@ -267,7 +271,7 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
         make.Label("Place", row, {-370, 0}, {90, 90}, std::to_string(i + 1), 56)->bold = true;
         GameObject* seat = make.Rect("Seat", row, {-40, 0}, {520, 150});
         GameObject* who = make.Rect("Who", seat, {0, 10}, {520, 120});
-        make.Label("Name", who, {60, 0}, {360, 80}, "", 44);
+        make.Label("Name", who, {60, 0}, {360, 80}, "", SceneBuilder::kLeastText);
         make.ImageRect("Icon", who, {-190, 0}, {110, 110}, "icon-seat-" + std::to_string(i));
         GameObject* plate = make.ImageRect("Plate", seat, {0, -62}, {520, 20}, "name-plate");
         plate->AddComponent<Gradient>()->horizontal = true;

@@ -27,6 +27,7 @@ struct TableSetup {
     bool isBot = true;
     bool isTestWin = false;
     int width = 1080, height = 1920;
+    float devicePixelRatio = 1;
     // Preset draw pile, dealt in blocks: seat 0 takes the first seven ids, seat 1 the next seven...
     std::vector<std::string> pile;
     // Extra scene content, after the table (e.g. a league store).
@@ -45,6 +46,7 @@ public:
         o.seed = setup_.seed;
         o.width = setup_.width;
         o.height = setup_.height;
+        o.devicePixelRatio = setup_.devicePixelRatio;
         o.frameSeconds = setup_.frameSeconds;
         host_ = std::make_unique<HeadlessHost>(o);
         auto& prefs = host_->preferences();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/SoundManager.h"
+#include "cards/HandTapAim.h"
 #include "cards/SortListAnimation.h"
 #include "cards/TableFixture.h"
 #include "platform/Text.h"
@@ -40,6 +42,9 @@ Card* CardOfHand(GameplayManager& gm, const std::string& id) {
         if (c && c->IdText() == id) return c.get();
     return nullptr;
 }
+
+// The first card of the local hand's area: its height is the row's.
+GameObject* row0(GameplayManager& gm) { return gm.HandAreaOf(0)->GetChild(0); }
 
 int WrongClicks(Table& t) { return t.host().audio().CountPlayed(SoundManager::Instance->clickWrong); }
 
@@ -165,6 +170,90 @@ TEST(Cue, TheLocalTurnIsCuedWhenTheHandTakesTapsAndNeverBlocksATap) {
     EXPECT_FALSE(gm.yourTurnUI->activeSelf());
     EXPECT_EQ(plate->transform().localScale, Vector3::one());
     EXPECT_TRUE(t->TapCard(t->Raised().front()));
+}
+
+// A hand of 22 on a phone (360 x 640 CSS pixels at 3 device pixels each): each card shows a strip
+// narrower than a finger. A tap on the strip next to the one playable card's, within a finger's
+// width, plays it; one further off is refused; the raised card stands well out of the row.
+TEST(Tap, ATapOnAStripBesideThePlayableCardOfALongHandPlaysIt) {
+    struct Case {
+        const char* what;
+        int stripsAway;  // the tapped strip, counted from the playable card's
+        bool plays;
+    };
+    const Case cases[] = {{"the strip to its left", -1, true},
+                          {"the strip to its right", 1, true},
+                          {"four strips to its left, beyond a finger", -4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableSetup s;
+        s.maxPlayer = 2;
+        s.width = 1080;
+        s.height = 1920;
+        s.devicePixelRatio = 3;
+        s.extra = [](Engine& e) { SceneControllers::Build(e); };
+        // The local seat leads with its yellow 5, the computer seat answers with a yellow 9: of
+        // the 22 cards left, only the blue 9 can be played.
+        std::vector<std::string> mine = Table::Repeat("2_1", 21);
+        mine.insert(mine.begin() + 10, "9_0");
+        mine.insert(mine.begin(), "5_3");
+        std::vector<std::string> pile = mine;
+        for (const std::string& id : Table::Repeat("9_3", 23)) pile.push_back(id);
+        for (const std::string& id : Table::Repeat("7_2", 100)) pile.push_back(id);
+        s.pile = pile;
+        std::unique_ptr<Table> t;
+        for (int i = 0; i < 64 && !t; ++i, ++s.seed) {
+            auto one = std::make_unique<Table>(s);
+            one->gm().numberOfCardStartGame = 23;
+            one->Run(0.4);
+            if (one->gm().SeatToPlay() == 0) t = std::move(one);
+        }
+        ASSERT_TRUE(t);
+        auto& gm = t->gm();
+        HeadlessHost& host = t->host();
+        ASSERT_TRUE(t->RunUntil([&] { return t->LocalReady(); }, 30));
+        CardOfHand(gm, "5_3")->Tap();
+        ASSERT_TRUE(t->RunUntil([&] { return gm.curCard && gm.curCard->IdText() == "9_3" && t->LocalReady(); }, 30));
+        ASSERT_EQ(t->Raised().size(), 1u);
+        ASSERT_EQ(gm.listCardPlayer1.size(), 22u);
+        t->Run(Card::kRiseSeconds);
+        Card* playable = t->Raised().front();
+        // The strips a finger meets along the row, left to right, from the hit test.
+        const float y = host.ScreenPointOf(row0(gm)).y;
+        struct Strip {
+            Card* card;
+            float x0, x1;
+        };
+        std::vector<Strip> strips;
+        for (float x = 0; x < 1080; x += 1) {
+            Component* hit = host.engine().HitTest(x, y);
+            Card* card = hit ? hit->gameObject()->GetComponent<Card>() : nullptr;
+            if (!card) continue;
+            if (strips.empty() || strips.back().card != card)
+                strips.push_back({card, x, x + 1});
+            else
+                strips.back().x1 = x + 1;
+        }
+        ASSERT_EQ(strips.size(), 22u);
+        size_t at = 0;
+        while (at < strips.size() && strips[at].card != playable) ++at;
+        ASSERT_TRUE(at > 4 && at + 1 < strips.size());
+        const float finger = HandTapAim::kFingerCssPixels * 3;
+        EXPECT_LT(strips[at - 1].x1 - strips[at - 1].x0, finger) << "strips narrower than a finger";
+        const float rise =
+            host.ScreenPointOf(strips[at + 1].card->gameObject()).y - host.ScreenPointOf(playable->gameObject()).y;
+        EXPECT_GE(rise, Card::kMinRiseOnStage * host.engine().stageScale() - 0.5f)
+            << "the raised card stands out of the row";
+        const Strip& tapped = strips[at + c.stripsAway];
+        const Vector2 point{(tapped.x0 + tapped.x1) / 2, y};
+        host.Tap(point.x, point.y);
+        host.RunFrame();
+        EXPECT_EQ(static_cast<bool>(playable->cClick || playable->cMoveToTable), c.plays);
+        EXPECT_EQ(WrongClicks(*t), c.plays ? 0 : 1);
+        for (const Strip& other : strips)
+            if (other.card != playable)
+                EXPECT_FALSE(other.card->cClick || other.card->cMoveToTable) << "never an unplayable card";
+    }
 }
 
 }  // namespace

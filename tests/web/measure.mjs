@@ -5,7 +5,12 @@
 // frame (grade and upscale, the GPU waited for), for each graphics setting asked for: a quality
 // level (its own render scale, as the game sets it) and a render scale (at the stored quality,
 // low at first). A table of the settings closes the run.
+// First, for each screen, the start as a new player meets it: from navigation through the logo,
+// the menu and a quick match to the first card of the hand that takes a tap, the longest frame
+// and the frames over 33 ms and 50 ms (the time between animation frames, counted by the page
+// from its first script on), with the phase each long one fell in.
 //   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport dense,phone] [--menu-only]
+//     [--start-loads 3] [--start-only]
 //     [--quality low,medium,high] [--render-scale 0.5,1] [--seed 3] [--gl 0|1]
 // With --online, each screen plays a 4-seat match offline and then a random online match against
 // three vexolune-crowd clients through vexolune-server, and the online client's cost per frame is
@@ -26,6 +31,8 @@ const speed = Number(opt('speed', 1));
 const loads = Number(opt('loads', 5));
 const viewports = opt('viewport', 'dense,phone').split(',');
 const menuOnly = args.includes('--menu-only');
+const startLoads = Number(opt('start-loads', 3));
+const startOnly = args.includes('--start-only');
 for (const v of viewports) if (!VIEWPORTS[v]) throw new Error(`unknown viewport "${v}" (${Object.keys(VIEWPORTS).join(', ')})`);
 const QUALITY = { low: 0, medium: 1, high: 2 };
 const qualities = opt('quality', '') ? opt('quality').split(',') : [];
@@ -85,7 +92,69 @@ console.log(`module: ${wasm.length} bytes raw, ${gzipSync(wasm, { level: 9 }).le
 const server = await startServer(root);
 const browser = await launchBrowser();
 const timing = await isolatedServer(root);
+// Counts the time between animation frames from the page's first script on, with the scene
+// each frame fell in (the loader before the game's first frame).
+const FRAME_CLOCK = () => {
+  const marks = [];
+  window.__frameMarks = marks;
+  let last = 0;
+  const tick = (t) => {
+    const v = window.vexolune;
+    const phase = !v || !v.ready ? 'loading' : v.firstTableAt ? 'table' : v.firstMenuAt ? 'menu' : 'logo';
+    if (last) marks.push([t, t - last, phase]);
+    last = t;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+};
+
+// From navigation to the first card of the local hand that takes a tap, in a fresh context:
+// the longest frame and the frames over 33 ms and over 50 ms in that window.
+async function measureStart(viewport, seedNo) {
+  const { context, page } = await openGame(browser, server.url, { viewport, query: `seats=${seats}&seed=${seedNo}`, init: FRAME_CLOCK });
+  try {
+    const t0 = Date.now();
+    let end = null;
+    while (Date.now() - t0 < 60000) {
+      end = await page.evaluate(() => {
+        const v = window.vexolune;
+        if (!v.firstTableAt) return null;
+        const tap = v.clickables().some((c) => /HandPos0\//.test(c.path) && /^card-/.test(c.sprite) && (c.marks || []).includes('Sign'));
+        return tap ? performance.now() : null;
+      });
+      if (end !== null) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    if (end === null) return null;
+    const marks = (await page.evaluate(() => window.__frameMarks.slice())).filter(([t]) => t <= end);
+    const long = (ms) => marks.filter(([, d]) => d > ms);
+    const worst = marks.reduce((w, m) => (m[1] > w[1] ? m : w), [0, 0, '']);
+    return { end, frames: marks.length, worst, over33: long(33), over50: long(50) };
+  } finally {
+    await context.close();
+  }
+}
+
 try {
+  for (const viewport of viewports) {
+    const runs = [];
+    for (let i = 1; i <= startLoads; i++) {
+      const r = await measureStart(viewport, i);
+      if (r) runs.push(r);
+    }
+    const phases = (list) => { const n = {}; for (const [, , p] of list) n[p] = (n[p] || 0) + 1; return Object.entries(n).map(([p, k]) => `${p} ${k}`).join(', ') || 'none'; };
+    for (const r of runs) {
+      console.log(`${screen(viewport)}: start window (navigation to the first card that takes a tap, ${(r.end / 1000).toFixed(1)} s, ${r.frames} frames): ` +
+        `longest frame ${r.worst[1].toFixed(1)} ms (${r.worst[2]}), over 33 ms: ${r.over33.length} (${phases(r.over33)}), over 50 ms: ${r.over50.length}` +
+        (r.over33.length ? `; the long ones: ${r.over33.map(([t, d, p]) => `${d.toFixed(0)} ms at ${(t / 1000).toFixed(2)} s ${p}`).join(', ')}` : ''));
+    }
+    if (runs.length) {
+      console.log(`${screen(viewport)}: start window over ${runs.length} loads: longest frame ${Math.max(...runs.map((r) => r.worst[1])).toFixed(1)} ms, ` +
+        `over 33 ms: ${runs.map((r) => r.over33.length).join(' ')}, over 50 ms: ${runs.map((r) => r.over50.length).join(' ')}`);
+    } else if (startLoads > 0) console.log(`${screen(viewport)}: start window: no load reached a card that takes a tap within 60 s`);
+  }
+  start: {
+  if (startOnly) break start;
   // The first menu as a new player meets it: a fresh context (no store, no cache), no seats asked.
   const menus = [], starts = [];
   for (let i = 0; i < loads; i++) {
@@ -182,6 +251,7 @@ try {
   console.log('\n| screen | setting | factor | surface | passes | paint median ms | post median ms | paint+post median ms | paint+post p99 ms |');
   console.log('|---|---|---|---|---|---|---|---|---|');
   for (const t of table) console.log(`| ${t.screen} | ${t.setting} | ${t.factor.toFixed(2)} | ${t.surface} | ${t.passes} | ${t.paint.toFixed(2)} | ${t.post.toFixed(2)} | ${t.total.toFixed(2)} | ${t.p99.toFixed(2)} |`);
+  }
   }
 } finally {
   timing.close();

@@ -242,7 +242,11 @@ class Host {
     }
     hook.moduleBytes = bytes.length;
     statusLine.textContent = 'Starting…';
-    const module = await WebAssembly.compile(bytes);
+    const compiling = WebAssembly.compile(bytes);
+    // While the module compiles (off this thread), what the first frame would make otherwise:
+    // the screen-sized vignette of the upscale.
+    this.warmUp();
+    const module = await compiling;
     const instance = await WebAssembly.instantiate(module, {
       wasi_snapshot_preview1: this.wasi.imports(module),
       ...this.imports(),
@@ -255,6 +259,15 @@ class Host {
     if (this.exports._initialize) this.exports._initialize();
     this.checkLayout();
     this.text = new TextEntry(this.exports, canvas, () => this.memory);
+  }
+
+  // Makes ahead what depends on the screen's size alone, so that the first frame need not.
+  warmUp() {
+    const { w, h } = this.screenSize();
+    canvas.width = w;
+    canvas.height = h;
+    this.surface.displayResized();
+    if (this.surface.post.vignette) this.surface.post.vignette();
   }
 
   // The page reads draw records straight from the module's memory: a field that lies elsewhere
@@ -449,8 +462,26 @@ class Host {
     this.prepareWhenIdle();
   }
 
+  // While the logo shows, the menu's art is made ahead: the module builds the menu's first
+  // frames apart from the game, and the painter queues their art for idle time.
+  previewNextScene() {
+    const ex = this.exports;
+    if (this.previewed || !ex.vex_preview_scene || hook.frames < 20 || this.sceneName() !== 'Logo') return;
+    this.previewed = true;
+    const count = ex.vex_preview_scene(1);
+    if (count > 0) {
+      const buf = this.memory.buffer;
+      const words = new Uint32Array(buf, ex.vex_preview_items(), count * ITEM_WORDS).slice();
+      const bytes = new Uint8Array(buf, ex.vex_preview_strings(), ex.vex_preview_strings_length()).slice();
+      const strings = (off, len) => (len ? decoder.decode(bytes.subarray(off, off + len)) : '');
+      this.painter.prepareScene(count, words, strings, this.dpr / this.surface.factor);
+    }
+    ex.vex_preview_done();
+  }
+
   // Art the painter can make ahead of need is made after the frames, while the page is idle.
   prepareWhenIdle() {
+    this.previewNextScene();
     if (this.preparing || !this.painter.hasAhead()) return;
     this.preparing = true;
     const run = (timeLeft) => {
@@ -486,8 +517,13 @@ class Host {
     };
     const t0 = paintTiming ? performance.now() : 0;
     const resized = this.surface.fit();
+    // The first frames paint the backdrop and the upscale alone, under the loading screen, while
+    // the first scene's art is made in idle time (at most half a second): all of it in one frame
+    // took a tall phone 50 ms and more.
+    if (hook.frames === 0 && count > 0) this.painter.prepareScene(count, words, strings, this.dpr / this.surface.factor);
+    const first = !hook.ready && this.painter.sceneAhead.length > 0 && hook.frames < 30;
     // The painter's pixel floor for labels is in screen pixels: the surface has fewer per CSS pixel.
-    this.painter.paint(count, words, floats, strings, this.dpr / this.surface.factor);
+    this.painter.paint(first ? 0 : count, words, floats, strings, this.dpr / this.surface.factor);
     if (paintTiming) {
       this.painter.ctx.getImageData(0, 0, 1, 1);
       keep(hook.paintMsPerFrame, performance.now() - t0);
@@ -505,7 +541,7 @@ class Host {
       if (!hook.firstTableAt && scene.startsWith('Gameplay')) hook.firstTableAt = performance.now();
       if (!hook.firstMenuAt && scene === 'MainMenu') hook.firstMenuAt = performance.now();
     }
-    if (!hook.ready) {
+    if (!hook.ready && !first) {
       hook.ready = true;
       overlay.classList.add('hidden');
     }

@@ -96,6 +96,7 @@ export class Painter {
     this.exactAhead = [];
     this.exactQueued = new Set();
     this.exactMade = new Set();
+    this.sceneAhead = []; // the next scene's art, to make in idle time (see prepareScene)
     this.scratch = null;
     // What the canvas shows, item by item: it keeps its pixels between frames, so a frame paints
     // again only where an item differs from the last frame's.
@@ -136,7 +137,9 @@ export class Painter {
       // the night sky of the table, dimmed, continues around the stage
       ctx.globalAlpha = 0.4;
       ctx.setTransform(1, 0, 0, 1, canvas.width / 2, canvas.height / 2);
-      this.sprites.paint(ctx, 'table-background', 1, 1, 1, null, canvas.width, canvas.height, canvas.width, canvas.height);
+      // dimmed and soft, it is made at a quarter of the canvas's size and scaled up: made at the
+      // full size it cost a tall phone's first frame over 100 ms
+      this.sprites.paint(ctx, 'table-background', 1, 1, 1, null, canvas.width, canvas.height, canvas.width / 4, canvas.height / 4);
       ctx.globalAlpha = 1;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.shadowColor = 'rgba(0,0,0,0.6)';
@@ -449,6 +452,37 @@ export class Painter {
     } });
   }
 
+  // Queues, for idle time, the art of a scene the game goes to next, from the draw list of its
+  // first frames (count items of words; strings as in paint): each item is painted into a
+  // scratch canvas as its first frame paints it (its size steps; a label's bitmap) and as it
+  // is painted once it rests (its exact size), which leaves the art in the caches. The art
+  // an item is drawn from stays what the item alone decides; this only makes it sooner.
+  prepareScene(count, words, strings, dpr) {
+    const fit = stageFit(this.canvas.width, this.canvas.height);
+    const S = fit.scale;
+    for (let i = 0; i < count; i++) {
+      const o = i * ITEM_WORDS;
+      const copy = words.slice(o, o + ITEM_WORDS);
+      const floats = new Float32Array(copy.buffer);
+      const image = copy[F.kind] === KIND_IMAGE;
+      const sprite = image ? strings(copy[F.spriteOffset], copy[F.spriteLength]) : '';
+      const text = image ? '' : strings(copy[F.textOffset], copy[F.textLength]);
+      if (image ? sprite === '' || sprite === 'white' || this.sprites.flat.has(sprite) : !text) continue;
+      floats[F.color + 3] = 1;
+      floats[F.fillAmount] = 1;
+      for (const exact of [0, 1]) {
+        const one = { count: 1, words: copy, sprites: [sprite], texts: [text], exact: Uint8Array.of(exact), still: Uint8Array.of(exact ? 255 : 0),
+          held: Uint8Array.of(0), recoloured: Uint8Array.of(0), boxes: [null] };
+        this.sceneAhead.push(() => {
+          if (!this.scratch) this.scratch = makeCanvas(1, 1).getContext('2d');
+          const { painted } = this.stats;
+          this.paintItem(this.scratch, 0, one, copy, floats, S, fit, dpr);
+          this.stats.painted = painted;
+        });
+      }
+    }
+  }
+
   // Makes art ahead of need while idle time lasts (timeLeft: ms); true while some is left.
   // While frames keep the page busy (a panel fading in) there is seldom more than a few ms:
   // the size steps come while there is any, and at least one item's exact art (the largest
@@ -456,12 +490,14 @@ export class Painter {
   prepare(timeLeft) {
     // the size steps an item in motion comes to next, then the art items at rest wait for
     this.sprites.prepare(timeLeft, 3);
+    // then the art of the scene that comes next, while this one holds still
+    while (this.sceneAhead.length && timeLeft() > 12) this.sceneAhead.shift()();
     if (this.exactAhead.length && timeLeft() > 2) this.exactAhead.shift().make();
     while (this.exactAhead.length && timeLeft() > 4) this.exactAhead.shift().make();
     while (this.labelAhead.length && timeLeft() > 4) this.labelAhead.shift()();
-    return this.cards.prepare(timeLeft) || this.labelAhead.length > 0 || this.exactAhead.length > 0 || this.sprites.stepsAhead.length > 0;
+    return this.cards.prepare(timeLeft) || this.sceneAhead.length > 0 || this.labelAhead.length > 0 || this.exactAhead.length > 0 || this.sprites.stepsAhead.length > 0;
   }
-  hasAhead() { return this.cards.ahead.length > 0 || this.labelAhead.length > 0 || this.exactAhead.length > 0 || this.sprites.stepsAhead.length > 0; }
+  hasAhead() { return this.sceneAhead.length > 0 ||  this.cards.ahead.length > 0 || this.labelAhead.length > 0 || this.exactAhead.length > 0 || this.sprites.stepsAhead.length > 0; }
 
   // The opacity of item i when it is a plain black rectangle over the whole stage, else -1.
   veilOf(i, words, floats, strings) {

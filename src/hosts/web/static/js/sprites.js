@@ -43,6 +43,8 @@ function nextStep(b, i) {
 // Art baked into a canvas may spill this far past its rectangle (shadows, glows), per side, as a
 // fraction of the rectangle's width and height.
 const PAD = 0.25;
+// The largest art (device pixels) whose neighbouring size steps are made ahead.
+const AHEAD_MAX_PIXELS = 400 * 400;
 const FULL_SPILL = [PAD, PAD, PAD, PAD, Infinity], NO_SPILL = [0, 0, 0, 0, Infinity];
 
 // A whole-pixel step: 0, 1 or -1 when v is within a hair of one, else NaN.
@@ -180,8 +182,10 @@ export class SpritePainter {
     if (!baked) {
       baked = this.bake(key, name, fn, w, h, bw, bh, tint);
       // An item that grows, shrinks or turns edge-on goes on through the size steps next to
-      // this one: they are made in idle time, before it gets there.
-      if (!exact) {
+      // this one: they are made in idle time, before it gets there. Not for art of a large
+      // part of the screen (a background, a panel's window): it does not grow, and one of its
+      // steps costs an idle period tens of milliseconds, a frame missed.
+      if (!exact && bw * bh <= AHEAD_MAX_PIXELS) {
         for (const [i, j] of [[1, 0], [-1, 0], [0, 1], [0, -1], [1, 1], [-1, -1]]) {
           const sw = nextStep(bw, i), sh = nextStep(bh, j);
           const k = this.bakedKey(name, fn, sw, sh, tint);

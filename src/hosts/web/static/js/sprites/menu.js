@@ -91,7 +91,8 @@ export const BAKED = {
   'menu-mode-selected': (ctx, w, h) => {
     tile(ctx, w, h, '#ff5a70', '#b3173a', '#ffffff', 'rgba(255,90,110,0.85)');
     // a tick in the top right corner: chosen, also without colour vision
-    const r = h * 0.14, x = w / 2 * 0.94 - r * 1.5, y = -h / 2 * 0.88 + r * 1.5;
+    // small and in the corner, above the title's line (the layout keeps the title below it)
+    const r = h * 0.1, x = w / 2 * 0.94 - r * 1.4, y = -h / 2 * 0.88 + r * 1.25;
     disc(ctx, x, y, r, '#ffffff');
     ctx.strokeStyle = '#d42748';
     ctx.lineWidth = r * 0.32;
