@@ -250,9 +250,11 @@ TEST(Tap, ATapOnAStripBesideThePlayableCardOfALongHandPlaysIt) {
         host.RunFrame();
         EXPECT_EQ(static_cast<bool>(playable->cClick || playable->cMoveToTable), c.plays);
         EXPECT_EQ(WrongClicks(*t), c.plays ? 0 : 1);
-        for (const Strip& other : strips)
-            if (other.card != playable)
+        for (const Strip& other : strips) {
+            if (other.card != playable) {
                 EXPECT_FALSE(other.card->cClick || other.card->cMoveToTable) << "never an unplayable card";
+            }
+        }
     }
 }
 

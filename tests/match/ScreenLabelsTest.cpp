@@ -155,9 +155,10 @@ void CheckFrame(HeadlessHost& host, const Phone& phone, const std::string& where
         const bool country = label &&
                              (label->gameObject()->name() == "Name" || label->gameObject()->name() == "Place") &&
                              label->gameObject()->path().find("PanelLeague/ListRound/") != std::string::npos;
-        if (!country && (!label || std::fabs(d.fontSize - label->fontSize) < 0.01f))
+        if (!country && (!label || std::fabs(d.fontSize - label->fontSize) < 0.01f)) {
             EXPECT_GE(d.fontSize, leastSize - 0.01f)
                 << what << " is drawn at " << d.fontSize * cssPerUnit * kCapitalHeight << " CSS px in capitals";
+        }
         float wide = 0;
         int lines = 1;
         size_t from = 0;
