@@ -21,9 +21,14 @@ public:
 
 private:
     // The world angles last written, kept so that a steady spin needs no angle read-back; an
-    // outside change of the rotation is picked up again.
+    // outside change of the rotation is picked up again. This runs every fixed step, so the
+    // parent's world rotation is walked once per step: while it and the local rotation written
+    // stay as they were, the world rotation is the one written.
     Vector3 angles_;
     Quaternion written_;
+    Quaternion writtenLocal_;
+    Quaternion parentWorld_;
+    Quaternion parentInverse_;
     bool haveAngles_ = false;
 };
 
