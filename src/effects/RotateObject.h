@@ -30,6 +30,19 @@ private:
     Quaternion parentWorld_;
     Quaternion parentInverse_;
     bool haveAngles_ = false;
+    // Quaternion::Euler's factors, (about y * about x) * about z, kept while their angles stay:
+    // a spin about one axis changes one factor per step.
+    struct Factor {
+        float degrees = 0;
+        Quaternion q;
+        bool known = false;
+    };
+    Quaternion Euler(Vector3 e);
+    static const Quaternion& FactorOf(Factor& f, float degrees, Vector3 axis);
+    Factor aboutX_, aboutY_, aboutZ_;
+    Quaternion yx_;
+    float yxDegrees_[2] = {0, 0};
+    bool yxKnown_ = false;
 };
 
 }  // namespace vex
