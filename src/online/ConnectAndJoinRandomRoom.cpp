@@ -32,11 +32,22 @@ void ConnectAndJoinRandomRoom::Update() {
     client->Connect(GameVersion());
 }
 
+net::RoomOptions ConnectAndJoinRandomRoom::RoomToOpen() const {
+    const std::string key = Preferences::GetString(StoredKeys::ModeGame2);
+    net::RoomOptions options;
+    options.maxPlayers = static_cast<std::uint8_t>(sizeRoom);
+    options.customProperties = {{key, key}};
+    options.lobbyProperties = {key};
+    return options;
+}
+
+// The search and the opening of a room are one request: players who arrive together are seated
+// together instead of each opening a room between the others' searches.
 void ConnectAndJoinRandomRoom::JoinRandom() {
     net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client) return;
     const std::string key = Preferences::GetString(StoredKeys::ModeGame2);
-    client->JoinRandomRoom({{key, key}}, static_cast<std::uint8_t>(sizeRoom));
+    client->JoinOrCreateRoom({{key, key}}, static_cast<std::uint8_t>(sizeRoom), RoomToOpen());
 }
 
 void ConnectAndJoinRandomRoom::OnConnectedToMaster() {
@@ -47,15 +58,17 @@ void ConnectAndJoinRandomRoom::OnConnectedToMaster() {
 }
 
 void ConnectAndJoinRandomRoom::OnJoinRandomFailed(std::string_view code, std::string_view message) {
+    if (code != net::err::kNoMatch) {
+        // Refused, or a move that could not be followed: no room was found empty, so none is opened.
+        LogWarning("ConnectAndJoinRandomRoom: the search was refused (" + std::string(code) +
+                   "): " + std::string(message));
+        return;
+    }
+    // Only a server that does not make rooms for a join-random answers so.
     Log("ConnectAndJoinRandomRoom: no open room fits (" + std::string(message) + "); opening one");
     net::NetworkClient* client = OnlineSession::CurrentClient();
     if (!client) return;
-    const std::string key = Preferences::GetString(StoredKeys::ModeGame2);
-    net::RoomOptions options;
-    options.maxPlayers = static_cast<std::uint8_t>(sizeRoom);
-    options.customProperties = {{key, key}};
-    options.lobbyProperties = {key};
-    client->CreateRoom(options);
+    client->CreateRoom(RoomToOpen());
 }
 
 void ConnectAndJoinRandomRoom::OnCreateRoomFailed(std::string_view code, std::string_view message) {

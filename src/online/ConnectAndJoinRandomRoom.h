@@ -8,8 +8,8 @@
 namespace vex {
 
 // Brings a player of the online random mode into a room with strangers of the same mode: connects
-// when the scene starts, asks for a random room carrying the mode's matchmaking key and opens one
-// itself when none is free. The seating is the room controller's work.
+// when the scene starts and asks for a random room carrying the mode's matchmaking key, to be opened
+// by the server in the same step when none is free. The seating is the room controller's work.
 class ConnectAndJoinRandomRoom : public ComponentOf<ConnectAndJoinRandomRoom>, public net::NetworkListener {
 public:
     bool AutoConnect = true;
@@ -33,6 +33,8 @@ public:
 
 private:
     void JoinRandom();
+    // The room of the mode: the matchmaking key as its one property, listed for matching.
+    net::RoomOptions RoomToOpen() const;
 };
 
 }  // namespace vex

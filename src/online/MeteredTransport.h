@@ -6,7 +6,8 @@
 
 namespace vex {
 
-// Counts the messages and bytes that pass a transport, both ways, for the figures of a match.
+// Counts the messages and bytes that pass a transport, both ways, for the figures of a match. Every
+// operation of the transport passes through to the wrapped one (a cluster's move needs Retarget).
 class MeteredTransport : public net::Transport {
 public:
     struct Counts {
@@ -22,6 +23,7 @@ public:
         inner_->Send(bytes);
     }
     void Close() override { inner_->Close(); }
+    bool Retarget(std::string_view url) override { return inner_->Retarget(url); }
     bool Poll(net::TransportEvent& out) override {
         if (!inner_->Poll(out)) return false;
         if (out.kind == net::TransportEvent::Kind::Message) {

@@ -96,6 +96,7 @@ void TableNetworkOnline::SetupBeforePlayGameOnlineForMasterClient() {
     if (table->maxPlayer >= 2 && table->maxPlayer <= 4)
         table->idTurnPlayer = TableRules::FirstCounter(table->maxPlayer, first);
     table->ShuffleCards();
+    dealtHere_ = true;
     // A deal made again (the first master left) replaces the hands of the first.
     for (int seat = 0; seat < 4; ++seat) {
         auto& ids = table->IdListOf(seat);
@@ -151,8 +152,8 @@ void TableNetworkOnline::ReceiveDeal(const net::RpcEvent& call) {
         EndAsNetworkError("the deal from the master client is refused (" + wrong + ")", false);
         return;
     }
-    // A second deal (the first master left) replaces the first one.
-    if (dealTaken_ && !own) {
+    // A second deal (the first master left, or this client moved to an older room) replaces the first one.
+    if ((dealTaken_ || dealtHere_) && !own) {
         table->listIdWattingCard.clear();
         for (int seat = 0; seat < 4; ++seat) table->IdListOf(seat).clear();
     }

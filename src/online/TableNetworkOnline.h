@@ -100,6 +100,9 @@ private:
     int colourCounter_ = -1;  // the turn of the last colour
     int keepCounter_ = -1;    // master: the turn whose keep is being relayed
     bool dealTaken_ = false;
+    // This client dealt the hands itself (as a room's master), whether or not its deal came back: a
+    // client that left that room for another before the echo holds those hands all the same.
+    bool dealtHere_ = false;
     bool ended_ = false;
 };
 

@@ -75,6 +75,7 @@ struct FrontSettings {
     // rooms stay listed.
     std::string redis;
     std::string redisPasswordFile;  // a file holding Redis's password, kept off the command line
+    std::string lobbySecretFile;    // the key of the lobby's hashed names (none: the Redis password)
     std::string publicUrl;
     double lobbyTtlSeconds = 10;
     double ticketSeconds = 10;

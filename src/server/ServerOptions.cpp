@@ -136,6 +136,13 @@ const std::vector<Flag>& Flags() {
              return !v.empty();
          },
          [](const ServerOptions&) { return std::string("none"); }},
+        {"lobby-secret-file",
+         "file holding the secret every server of the cluster keys the lobby's names with (its first line)",
+         [](ServerOptions& o, const std::string& v) {
+             o.front.lobbySecretFile = v;
+             return !v.empty();
+         },
+         [](const ServerOptions&) { return std::string("the Redis password"); }},
         {"public-url", "ws:// or wss:// address other servers send movers to (cluster only)",
          [](ServerOptions& o, const std::string& v) {
              o.front.publicUrl = v;
@@ -274,6 +281,10 @@ const std::vector<Flag>& Flags() {
         SizeFlag("max-properties-per-room", "custom properties of one room", &ServerSettings::maxPropertiesPerRoom),
         SizeFlag("max-lobby-names", "names of one room that join-random may match (2^(n+1) index entries)",
                  &ServerSettings::maxLobbyNames, 8),
+        SizeFlag("max-listed-bytes-per-room", "bytes of lobby names and values one room lists for join-random",
+                 &ServerSettings::maxListedBytesPerRoom),
+        SizeFlag("max-rooms-per-address", "rooms made from one address that exist at once (0: no limit)",
+                 &ServerSettings::maxRoomsPerAddress),
         SizeFlag("max-objects-per-actor", "networked objects of one player", &ServerSettings::maxObjectsPerActor),
         SizeFlag("max-buffered-calls-per-room", "buffered calls kept for later joiners",
                  &ServerSettings::maxBufferedCallsPerRoom),

@@ -2,6 +2,7 @@
 // record layouts, and the table's ring following the master client's in a match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cards/GameplayManager.h"
@@ -132,24 +133,32 @@ TEST(NetworkSmoothing, TheTablesRingFollowsTheMasterClientsInAMatch) {
     o.seats = 2;
     o.seed = 9;
     o.joinGapSeconds = 1.7;  // the scenes start some 34 degrees of spin apart
+    // Over two seconds of play, not at one frame: the angle between them at a given frame depends on
+    // where that frame falls between records (2.5 to 6 degrees over seeds), not only on the following.
+    constexpr int kFrames = 120;
     float worst = -1;
-    bool copySpinOff = false;
+    int frames = 0;
+    bool copySpinOff = true;
     o.afterFrame = [&](OnlineMatchRunner& run) {
-        if (!run.started(1) || !run.client(0).InMatch() || !run.client(1).InMatch() || worst >= 0) return;
+        if (!run.started(1) || !run.client(0).InMatch() || !run.client(1).InMatch() || frames >= kFrames) return;
         if (run.client(1).history().states().size() < 3) return;
         GameplayManager* master = run.client(0).table();
         const Quaternion a = master->effectRotate->gameObject()->transform().rotation();
         GameplayManager* other = run.client(1).table();
         const Quaternion b = other->effectRotate->gameObject()->transform().rotation();
-        copySpinOff = !other->effectRotate->enabled() && master->effectRotate->enabled();
-        worst = Quaternion::Angle(a, b);
+        copySpinOff = copySpinOff && !other->effectRotate->enabled() && master->effectRotate->enabled();
+        worst = std::max(worst, Quaternion::Angle(a, b));
+        ++frames;
     };
     o.stuckAfterGameSeconds = 60;
     OnlineMatchRunner runner(o);
     runner.Run();
-    ASSERT_GE(worst, 0);
+    ASSERT_EQ(frames, kFrames);
     EXPECT_TRUE(copySpinOff);
-    EXPECT_LT(worst, 4.0f);  // the streaming lag at 20 degrees a second
+    // The lag the streaming allows at 20 degrees a second: a record interval (0.1 s), a send interval
+    // (0.05 s), the smoothing's own interval (0.1 s) and the runner's longest hold of a message on
+    // both hops (2 x 4 frames): 0.38 s, 7.7 degrees. A copy that stopped following would drift far past.
+    EXPECT_LT(worst, 7.7f);
 }
 
 // "SyncPosition" places the object on every client when the master client sends it; one from

@@ -1,6 +1,7 @@
 // The game-facing client against the real room core through the in-process transport.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "platform/network/InProcessTransport.h"
@@ -334,6 +335,155 @@ TEST_F(Net, StreamingFollowsTheRatesFromOwnerToOthers) {
     const int before = onB.writes;
     Step(1.0 / 60, 60);
     EXPECT_EQ(onB.writes, before);
+}
+
+}  // namespace
+}  // namespace vex::test
+
+namespace vex::test {
+namespace {
+
+// Players of the random mode asking together are seated together; when a room of the request opens
+// again, a player waiting alone in a younger room is told to rejoin, and ends in the older one.
+TEST_F(Net, JoinOrCreateSeatsTogetherAndALoneWaiterRejoinsTheOlderRoom) {
+    RoomOptions room;
+    room.maxPlayers = 4;
+    room.customProperties = Key();
+    room.lobbyProperties = {"VexoluneTypeGame2SizeRoom4"};
+    for (int i = 0; i < 5; ++i) Add().client.Connect("1.2");
+    Step(1.0 / 60, 3);
+    for (auto& p : peers) EXPECT_TRUE(p->client.JoinOrCreateRoom(Key(), 4, room));
+    Step(1.0 / 60, 3);
+    Peer& first = *peers[0];
+    Peer& lone = *peers[4];
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(peers[i]->client.CurrentRoom().name, first.client.CurrentRoom().name);
+    ASSERT_TRUE(lone.client.InRoom());
+    EXPECT_NE(lone.client.CurrentRoom().name, first.client.CurrentRoom().name);
+    const std::int32_t view = lone.client.Instantiate("InformationOnline");
+    lone.log.Take();
+
+    peers[3]->client.LeaveRoom();
+    Step(1.0 / 60, 6);
+    EXPECT_EQ(lone.client.CurrentRoom().name, first.client.CurrentRoom().name);
+    EXPECT_EQ(first.client.PlayerList().size(), 4u);
+    // The game sees its object of the lone room go and a join, never a failure or a leave.
+    EXPECT_EQ(lone.log.Take(), (std::vector<std::string>{"destroyed:" + std::to_string(view), "joined"}));
+    EXPECT_EQ(server.Core().Stats().rooms, 1u);
+}
+
+}  // namespace
+}  // namespace vex::test
+
+namespace vex::test {
+namespace {
+
+// The client's transport in a cluster: in-process servers by address, the next Open going where
+// the last Retarget pointed.
+class ClusterTransport : public Transport {
+public:
+    ClusterTransport(std::map<std::string, server::InProcessRoomServer*> servers, std::string url)
+        : servers_(std::move(servers)), url_(std::move(url)) {}
+    void Open() override {
+        current_ = std::make_unique<InProcessTransport>(*servers_.at(url_));
+        current_->Open();
+    }
+    void Send(std::string_view bytes) override {
+        if (current_) current_->Send(bytes);
+    }
+    void Close() override {
+        if (current_) current_->Close();
+    }
+    bool Poll(TransportEvent& out) override { return current_ && current_->Poll(out); }
+    bool Retarget(std::string_view url) override {
+        if (servers_.count(std::string(url)) == 0) return false;
+        url_.assign(url);
+        return true;
+    }
+
+private:
+    std::map<std::string, server::InProcessRoomServer*> servers_;
+    std::string url_;
+    std::unique_ptr<InProcessTransport> current_;
+};
+
+using server::ConnId;
+
+// A lobby that answers nothing by itself: the test plays the shared lobby through the cores' answers.
+struct ScriptedLobby : server::LobbyHooks {
+    struct Asked {
+        ConnId conn;
+        std::uint64_t search;
+    };
+    void RoomListed(const server::LobbyRoom&) override {}
+    void RoomUnlisted(const std::string&) override {}
+    bool Search(ConnId, std::uint64_t, const std::string&) override { return false; }
+    bool SearchOrList(ConnId, std::uint64_t, const std::string&, const server::LobbyRoom&) override { return false; }
+    bool CheckTicket(ConnId conn, std::uint64_t search, const std::string&) override {
+        tickets.push_back({conn, search});
+        return true;
+    }
+    bool SearchOlder(ConnId conn, std::uint64_t search, const std::string&, const std::string&) override {
+        older.push_back({conn, search});
+        return true;
+    }
+    std::vector<Asked> tickets, older;
+};
+
+// A player waiting alone on one server while an older room of its search waits on another: the server
+// asks the lobby, tells the player to rejoin there with a held seat, and the client goes and sits.
+TEST(NetCluster, ALoneWaiterRejoinsAnOlderRoomOnAnotherServer) {
+    server::InProcessRoomServer a, b;
+    a.Core().SetLog([](std::string_view) {});
+    b.Core().SetLog([](std::string_view) {});
+    ScriptedLobby lobbyA, lobbyB;
+    a.Core().SetLobby(&lobbyA);
+    b.Core().SetLobby(&lobbyB);
+    const NetProperties key = {{"k", std::string("m4")}};
+    RoomOptions room;
+    room.maxPlayers = 4;
+    room.customProperties = key;
+    room.lobbyProperties = {"k"};
+    std::vector<std::unique_ptr<Peer>> onA;
+    for (int i = 0; i < 3; ++i) onA.push_back(std::make_unique<Peer>(a));
+    ClusterTransport transport({{"ws://a/ws", &a}, {"ws://b/ws", &b}}, "ws://b/ws");
+    NetworkClient lone(transport);
+    lone.SetLog([](std::string_view) {});
+    EventLog log;
+    lone.AddListener(&log);
+    double now = 1;
+    auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            now += 1.0 / 60;
+            a.Advance(now);
+            b.Advance(now);
+            for (auto& p : onA) p->client.Service(now);
+            lone.Service(now);
+        }
+    };
+    for (auto& p : onA) p->client.Connect("1.2");
+    lone.Connect("1.2");
+    step(3);
+    for (auto& p : onA) p->client.JoinOrCreateRoom(key, 4, room);
+    lone.JoinOrCreateRoom(key, 4, room);
+    step(3);
+    const std::string older = onA[0]->client.CurrentRoom().name;
+    ASSERT_EQ(onA[0]->client.PlayerList().size(), 3u);
+    ASSERT_TRUE(lone.InRoom());
+    const std::int32_t view = lone.Instantiate("InformationOnline");
+    log.Take();
+
+    step(60 * 5);  // alone a while: its server asks the lobby for an older room
+    ASSERT_EQ(lobbyB.older.size(), 1u);
+    b.Core().SearchDone(lobbyB.older[0].conn, lobbyB.older[0].search,
+                        {server::LobbyAnswer::Kind::Move, {}, "ws://a/ws", std::string(32, 'e'), false}, now);
+    step(6);
+    ASSERT_EQ(lobbyA.tickets.size(), 1u);  // on the other server, presenting the ticket
+    a.Core().TicketChecked(lobbyA.tickets[0].conn, lobbyA.tickets[0].search, older, now);
+    step(3);
+    EXPECT_EQ(lone.CurrentRoom().name, older);
+    EXPECT_EQ(onA[0]->client.PlayerList().size(), 4u);
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"destroyed:" + std::to_string(view), "joined"}));
+    EXPECT_EQ(b.Core().Stats().rooms, 0u);
 }
 
 }  // namespace

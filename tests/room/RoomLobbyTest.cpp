@@ -19,6 +19,13 @@ struct FakeLobby : server::LobbyHooks {
         searches.push_back({conn, search, ticket});
         return reachable;
     }
+    bool SearchOrList(ConnId conn, std::uint64_t search, const std::string& key,
+                      const server::LobbyRoom& room) override {
+        searches.push_back({conn, search, key});
+        created.push_back(room);
+        return reachable;
+    }
+    std::vector<server::LobbyRoom> created;
     struct Asked {
         ConnId conn;
         std::uint64_t search;

@@ -38,6 +38,8 @@ public:
     }
 
     void Open() override { inner_->Open(); }
+    // A cluster's move reaches the real transport, as it would with no delay in between.
+    bool Retarget(std::string_view url) override { return inner_->Retarget(url); }
     void Send(std::string_view bytes) override { out_.push_back({Due(lastOut_), std::string(bytes)}); }
     void Close() override {
         out_.clear();

@@ -131,6 +131,12 @@ bool OnlineClient::InRoom() {
     return client && client->InRoom();
 }
 
+std::string OnlineClient::RoomName() {
+    host_->engine().MakeCurrent();
+    net::NetworkClient* client = OnlineSession::CurrentClient();
+    return client && client->InRoom() ? client->CurrentRoom().name : std::string();
+}
+
 std::string OnlineClient::LostConnection() {
     host_->engine().MakeCurrent();
     net::NetworkClient* client = OnlineSession::CurrentClient();

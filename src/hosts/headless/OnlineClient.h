@@ -48,6 +48,8 @@ public:
     bool Ended();
     // In a room of the service.
     bool InRoom();
+    // The name the service gave the room this client is in (empty outside one).
+    std::string RoomName();
     // The connection went down (or never came up): the cause's name, else empty.
     std::string LostConnection();
     // The match has begun for this client (its status went past the search).

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace vex::net {
 namespace {
 
 constexpr std::size_t kRecordsPerStreamMessage = 32;
+// A join-or-create whose held seat is gone when it arrives asks again on the new server; a cluster
+// that keeps sending it on is given up after this many moves.
+constexpr int kMaxMovesPerJoin = 3;
 
 std::string Str(const Json& m, const char* key) {
     std::string_view v;
@@ -73,6 +77,10 @@ bool NetworkClient::Connect(std::string_view gameVersion) {
     disconnectNotifyPending_ = false;
     opened_ = false;
     moveTicket_.clear();
+    ticketSent_ = false;
+    rejoining_ = false;
+    rejoinUrl_.clear();
+    rejoinTicket_.clear();
     connectClockPending_ = true;
     lastPingSent_ = -1e9;
     pingMs_ = 0;
@@ -182,6 +190,7 @@ void NetworkClient::HandleMessage(const Json& m) {
             // The server we moved to: take the held seat; the game only sees its join-random go on.
             SendMessage(Json{{"t", msg::kJoinTicket}, {"ticket", moveTicket_}});
             moveTicket_.clear();
+            ticketSent_ = true;
             return;
         }
         if (state_ != ClientState::ConnectingToMasterServer) return;
@@ -193,16 +202,49 @@ void NetworkClient::HandleMessage(const Json& m) {
     } else if (t == msg::kMove) {
         OnMove(m);
     } else if (t == msg::kJoinRandomFailed || t == msg::kCreateFailed) {
+        const std::string code = Str(m, "code"), text = Str(m, "msg");
+        const bool afterMove = ticketSent_;
+        ticketSent_ = false;
+        if (afterMove && state_ == ClientState::JoiningRoom && t == msg::kJoinRandomFailed &&
+            joinRequest_.contains("create") && (code == err::kNoMatch || code == err::kBadTicket)) {
+            // The seat we moved for went meanwhile: this server answers the same join-or-create.
+            Log("the seat held for the move is gone (" + text + "): asking this server");
+            SendMessage(joinRequest_);
+            return;
+        }
         if (state_ == ClientState::JoiningRoom || state_ == ClientState::CreatingRoom)
             state_ = ClientState::ConnectedToMasterServer;
-        const std::string code = Str(m, "code"), text = Str(m, "msg");
         Log(std::string(t) + ": " + text);
         if (t == msg::kJoinRandomFailed) {
             Notify([&](NetworkListener& l) { l.OnJoinRandomFailed(code, text); });
         } else {
             Notify([&](NetworkListener& l) { l.OnCreateRoomFailed(code, text); });
         }
+    } else if (t == msg::kRejoin) {
+        OnRejoin(m);
     } else if (t == msg::kLeft) {
+        if (state_ == ClientState::LeavingRoom && rejoining_) {
+            rejoining_ = false;
+            ResetRoom();
+            state_ = ClientState::JoiningRoom;
+            ticketSent_ = false;
+            movesLeft_ = kMaxMovesPerJoin;
+            const std::string url = std::exchange(rejoinUrl_, {}), ticket = std::exchange(rejoinTicket_, {});
+            if (!url.empty() && transport_.Retarget(url)) {
+                // The older room is on another server, a seat held there: go as after a move.
+                Log("moving to " + url + " for a seat in an older room");
+                --movesLeft_;
+                transport_.Close();
+                moveTicket_ = ticket;
+                opened_ = false;
+                lastHeard_ = now_;
+                transport_.Open();
+                return;
+            }
+            // Out of the room we waited in alone: the same join-or-create again, which the older room answers.
+            SendMessage(joinRequest_);
+            return;
+        }
         if (state_ != ClientState::LeavingRoom) return;
         state_ = ClientState::ConnectedToMasterServer;
         ResetRoom();
@@ -250,12 +292,23 @@ void NetworkClient::OnMove(const Json& m) {
     if (state_ != ClientState::JoiningRoom) return;
     const std::string url = Str(m, "url"), ticket = Str(m, "ticket");
     const bool socketAddress = url.rfind("ws://", 0) == 0 || url.rfind("wss://", 0) == 0;
+    const bool orCreate = joinRequest_.contains("create");
+    if (orCreate && movesLeft_-- <= 0) {
+        // Sent on again and again and never seated (the lobby is behind the rooms): this server
+        // alone answers the join-or-create, so the player is seated here.
+        Log("moved " + std::to_string(kMaxMovesPerJoin) + " times without a seat: asking this server alone");
+        Json here = joinRequest_;
+        here["here"] = true;
+        SendMessage(here);
+        return;
+    }
     if (!socketAddress || ticket.empty() || !transport_.Retarget(url)) {
-        // Not followed: as if nothing fitted, so the game goes on as after any failed join-random.
+        // Not followed. This is no "no room" (a seat exists, held for us elsewhere): the game is told
+        // the join failed for this reason and does not open a room of its own for it.
         state_ = ClientState::ConnectedToMasterServer;
         const std::string text = "cannot follow a move to " + (url.empty() ? std::string("no address") : url);
         Log(text);
-        Notify([&](NetworkListener& l) { l.OnJoinRandomFailed(err::kNoMatch, text); });
+        Notify([&](NetworkListener& l) { l.OnJoinRandomFailed(err::kMoveFailed, text); });
         return;
     }
     Log("moving to " + url + " for a seat");
@@ -266,9 +319,37 @@ void NetworkClient::OnMove(const Json& m) {
     transport_.Open();
 }
 
+// The server saw us wait alone while an older room of our request is open. Only a join-or-create's
+// room, and only while alone: the game sees its objects of this room go, then a join as after its
+// search (the seating starts again in the older room).
+void NetworkClient::OnRejoin(const Json& m) {
+    if (!InRoom() || room_.players.size() != 1 || !room_.open || !joinRequest_.contains("create")) return;
+    // On another server (a cluster): its address and the ticket of the seat held there.
+    rejoinUrl_ = Str(m, "url");
+    rejoinTicket_ = Str(m, "ticket");
+    const bool socketAddress = rejoinUrl_.rfind("ws://", 0) == 0 || rejoinUrl_.rfind("wss://", 0) == 0;
+    if (!rejoinUrl_.empty() && (!socketAddress || rejoinTicket_.empty())) {
+        Log("ignored a rejoin toward " + rejoinUrl_ + ": not a server this client can follow");
+        rejoinUrl_.clear();
+        rejoinTicket_.clear();
+        return;
+    }
+    Log("an older room of this search is open: leaving this one to join it");
+    std::vector<std::int32_t> views;
+    for (const auto& [view, owner] : viewOwners_) views.push_back(view);
+    for (const std::int32_t view : views) {
+        Notify([&](NetworkListener& l) { l.OnObjectDestroyed(view); });
+        if (!InRoom()) return;  // a listener left or disconnected meanwhile
+    }
+    rejoining_ = true;
+    state_ = ClientState::LeavingRoom;
+    SendMessage(Json{{"t", msg::kLeave}});
+}
+
 void NetworkClient::OnJoined(const Json& m) {
     if (state_ != ClientState::JoiningRoom && state_ != ClientState::CreatingRoom) return;
     ResetRoom();
+    ticketSent_ = false;
     room_.name = Str(m, "room");
     room_.maxPlayers = Int32(m, "max");
     localActor_ = Int32(m, "actor");
@@ -321,9 +402,32 @@ bool NetworkClient::JoinRandomRoom(const NetProperties& expectedProperties, int 
         return false;
     }
     state_ = ClientState::JoiningRoom;
-    SendMessage(Json{{"t", msg::kJoinRandom},
-                     {"props", ProtocolCodec::WriteProperties(expectedProperties)},
-                     {"max", expectedMaxPlayers}});
+    joinRequest_ = Json{{"t", msg::kJoinRandom},
+                        {"props", ProtocolCodec::WriteProperties(expectedProperties)},
+                        {"max", expectedMaxPlayers}};
+    ticketSent_ = false;
+    SendMessage(joinRequest_);
+    return true;
+}
+
+bool NetworkClient::JoinOrCreateRoom(const NetProperties& expectedProperties, int expectedMaxPlayers,
+                                     const RoomOptions& create) {
+    if (state_ != ClientState::ConnectedToMasterServer) {
+        Log("join-or-create ignored: " + std::string(StateName()) + ", not connected outside a room");
+        return false;
+    }
+    state_ = ClientState::JoiningRoom;
+    Json lobby = Json::array();
+    for (const auto& n : create.lobbyProperties) lobby.push_back(n);
+    joinRequest_ = Json{{"t", msg::kJoinRandom},
+                        {"props", ProtocolCodec::WriteProperties(expectedProperties)},
+                        {"max", expectedMaxPlayers},
+                        {"create", Json{{"max", create.maxPlayers},
+                                        {"props", ProtocolCodec::WriteProperties(create.customProperties)},
+                                        {"lobby", std::move(lobby)}}}};
+    ticketSent_ = false;
+    movesLeft_ = kMaxMovesPerJoin;
+    SendMessage(joinRequest_);
     return true;
 }
 

@@ -60,6 +60,10 @@ public:
     DisconnectCause LastDisconnectCause() const { return lastCause_; }
 
     bool JoinRandomRoom(const NetProperties& expectedProperties, int expectedMaxPlayers);
+    // Join-random that makes the room described by `create` when none fits, in one step at the
+    // server: the answer is OnJoinedRoom (either way) or OnCreateRoomFailed, never "no room". A move
+    // to another server is followed, and the request asked again there if its seat was lost meanwhile.
+    bool JoinOrCreateRoom(const NetProperties& expectedProperties, int expectedMaxPlayers, const RoomOptions& create);
     bool CreateRoom(const RoomOptions& options);
     bool LeaveRoom();
     bool SetRoomOpen(bool open);
@@ -93,6 +97,7 @@ private:
     void HandleMessage(const Json& m);
     void OnJoined(const Json& m);
     void OnMove(const Json& m);
+    void OnRejoin(const Json& m);
     void OnPlayerLeft(const Json& m);
     void OnStreamMessage(const Json& m);
     void SendMessage(const Json& m);
@@ -122,6 +127,11 @@ private:
     bool opened_ = false;                   // the transport reported Opened
     bool disconnectNotifyPending_ = false;  // Disconnect() reports OnDisconnected at the next Service
     std::string moveTicket_;                // a cluster moved us: presented once the new server welcomes us
+    Json joinRequest_;                      // the join-random under way, asked again after a lost move
+    bool ticketSent_ = false;               // the answer awaited is the moved-to server's, for the ticket
+    int movesLeft_ = 0;                     // moves one join-or-create may still follow
+    bool rejoining_ = false;                // left a lone room to ask the join-or-create again
+    std::string rejoinUrl_, rejoinTicket_;  // that rejoin is toward a seat held on another server
     RoomInfo room_;
     std::int32_t localActor_ = 0;
     std::int32_t nextViewSerial_ = 1;

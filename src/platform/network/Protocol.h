@@ -34,6 +34,9 @@ inline constexpr const char* kPlayerLeft = "playerLeft";
 inline constexpr const char* kRoomUpdated = "roomUpdated";
 inline constexpr const char* kError = "error";
 inline constexpr const char* kMove = "move";  // the seat found is on another server: go there
+// A lone player of a room made by join-or-create: an older open room of the same request waits;
+// leave and ask the join-or-create again.
+inline constexpr const char* kRejoin = "rejoin";
 }  // namespace msg
 
 // Remote-call targets as sent in field "target" of an rpc message.
@@ -93,6 +96,8 @@ inline constexpr const char* kNotReady = "notReady";  // a message before hello
 inline constexpr const char* kSearching = "searching";
 // A move ticket that is unknown, used, expired or for another server.
 inline constexpr const char* kBadTicket = "badTicket";
+// The client's own (never sent by a server): a move it could not or would not follow.
+inline constexpr const char* kMoveFailed = "moveFailed";
 }  // namespace err
 
 }  // namespace vex::net

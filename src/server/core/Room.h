@@ -42,12 +42,17 @@ struct Room {
     std::vector<BufferedCall> buffer;  // server order
     std::size_t bufferedBytes = 0;     // memory of the buffer: bytes plus kBufferedCallOverhead per call
     bool indexed = false;              // listed among the joinable rooms
+    // Made by a join-or-create: found only by join-or-creates (and a plain join-random only finds
+    // rooms made by create), so a join-or-create cannot walk private-room codes.
+    bool joinOrCreate = false;
+    bool rejoinAsked = false;  // its lone player was told of an older room once
+    double aloneSince = 0;     // when its players last became one (the core's clock)
     // What join-random compares, interned: the game version and the (lobby name, value) pairs, sorted.
     std::uint32_t versionId = 0;
     std::vector<std::uint32_t> matchPairs;
-    // Listed in a shared lobby of several servers, and under which requests (only with a lobby).
+    // Listed in a shared lobby of several servers.
     bool inLobby = false;
-    std::vector<std::string> lobbyKeys;
+    std::string creator;  // the address it was made from, for the limit of rooms per address
 
     bool Full() const { return members.size() >= static_cast<std::size_t>(maxPlayers); }
     bool Joinable() const { return open && !Full() && nextActor <= net::kMaxActor; }

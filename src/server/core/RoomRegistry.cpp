@@ -11,6 +11,9 @@
 namespace vex::server {
 namespace {
 
+// How long a room made for a join-or-create waits for the lobby's answer at most.
+constexpr double kHeldRoomSeconds = 30;
+
 using net::Json;
 using net::ProtocolCodec;
 namespace msg = net::msg;
@@ -200,6 +203,13 @@ void RoomRegistry::Tick(double now) {
             id, it->second, code,
             code == net::CloseCode::IdleTimeout ? "idle timeout: nothing received" : "handshake timeout: no hello");
     }
+    // A room made for a join-or-create whose lobby search never came back is not kept for ever.
+    std::vector<std::uint64_t> stale;
+    for (const auto& [search, held] : heldRooms_) {
+        if (now - held.since > kHeldRoomSeconds) stale.push_back(search);
+    }
+    for (const std::uint64_t search : stale) DropHeldRoom(search, true);
+    if (lobby_ != nullptr) HealAcross();
     // An address whose newest failure has left the window is forgotten.
     for (auto it = failedJoins_.begin(); it != failedJoins_.end();) {
         if (it->second.empty() || now - it->second.back() >= settings_.failedJoinWindowSeconds)
@@ -232,7 +242,33 @@ void RoomRegistry::DeliverToRoom(const Room& room, const SharedBytes& bytes, Con
     }
 }
 
+// A younger room's lone player is told of an older open room of its request (the room's full
+// request: version, size, every lobby pair), so that a burst that still split ends in full rooms.
+// It cannot loop: a player is only ever sent toward a strictly older room, its own room is removed
+// when it leaves, and each room asks its player once; so every heal leaves one waiting room fewer
+// (or, when the older rooms filled meanwhile, the player opens one room in the place of the one it left).
+void RoomRegistry::HealRooms() {
+    std::vector<std::string> keys;
+    keys.swap(healCheck_);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const auto& key : keys) {
+        const auto bucket = joinable_.find(key);
+        if (bucket == joinable_.end() || bucket->second.size() < 2) continue;
+        const Room& oldest = *bucket->second.begin()->second;
+        for (auto it = std::next(bucket->second.begin()); it != bucket->second.end(); ++it) {
+            Room& younger = *it->second;
+            if (younger.members.size() != 1 || younger.rejoinAsked) continue;
+            younger.rejoinAsked = true;
+            Log("room " + younger.name + " waits alone while the older " + oldest.name +
+                " is open: its player is asked to rejoin");
+            Deliver(younger.members.front().conn, Pack(Json{{"t", msg::kRejoin}, {"room", oldest.name}}));
+        }
+    }
+}
+
 void RoomRegistry::ProcessSlowReaders() {
+    if (!healCheck_.empty()) HealRooms();
     while (!slowReaders_.empty()) {
         std::vector<ConnId> batch;
         batch.swap(slowReaders_);
@@ -400,6 +436,14 @@ void RoomRegistry::OnHello(ConnId id, Connection& c, Json& m) {
 }
 
 bool RoomRegistry::MayTryJoin(const std::string& peer, double* waitSeconds) {
+    // In a cluster the failures of the address on every server count (this server's own when the
+    // lobby is away).
+    double oldest = 0;
+    if (lobby_ != nullptr && lobby_->FailedJoinsAcross(peer, now_, settings_.failedJoinWindowSeconds, &oldest) >=
+                                 settings_.maxFailedJoinsPerAddress) {
+        *waitSeconds = oldest + settings_.failedJoinWindowSeconds - now_;
+        return false;
+    }
     const auto it = failedJoins_.find(peer);
     if (it == failedJoins_.end()) return true;
     std::deque<double>& times = it->second;
@@ -416,7 +460,10 @@ bool RoomRegistry::MayTryJoin(const std::string& peer, double* waitSeconds) {
 void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
     if (c.room != nullptr) return Refuse(id, c, msg::kJoinRandom, err::kAlreadyInRoom, "already in a room");
     if (c.search != 0) return Refuse(id, c, msg::kJoinRandom, err::kSearching, "a join-random is still being answered");
-    const bool limited = settings_.maxFailedJoinsPerAddress > 0 && !c.peer.empty();
+    const auto create = m.find("create");
+    const bool orCreate = create != m.end();
+    // Only joins by code can fail, so only they are limited: a join-or-create always ends in a room.
+    const bool limited = !orCreate && settings_.maxFailedJoinsPerAddress > 0 && !c.peer.empty();
     double wait = 0;
     if (limited && !MayTryJoin(c.peer, &wait)) {
         const int seconds = static_cast<int>(std::ceil(wait));
@@ -436,14 +483,24 @@ void RoomRegistry::OnJoinRandom(ConnId id, Connection& c, Json& m) {
             return Refuse(id, c, msg::kJoinRandom, err::kLimit, why);
         expected = &*it;
     }
+    if (orCreate) {
+        if (!create->is_object())
+            return Refuse(id, c, msg::kCreate, err::kMalformed, "create must be a map of max, props and lobby");
+        RoomPlan plan;
+        if (!ReadRoomPlan(id, c, *create, plan)) return;
+        bool here = false;
+        if (m.contains("here") && !ProtocolCodec::ReadBool(m, "here", here))
+            return Refuse(id, c, msg::kJoinRandom, err::kMalformed, "here must be a bool");
+        return JoinOrCreate(id, c, max, *expected, std::move(plan), here);
+    }
     if (lobby_ != nullptr && SearchLobby(id, c, max, *expected)) return;
     MatchLocally(id, c, max, *expected);
 }
 
-void RoomRegistry::MatchLocally(ConnId id, Connection& c, std::int64_t max, const Json& expected) {
+Room* RoomRegistry::FindLocal(const Connection& c, std::int64_t max, const Json& expected, bool orCreate) {
     // One lookup: the rooms indexed under this version, size and set of pairs, oldest first. A value
     // no room lists, or more pairs than a room can list, matches nothing.
-    const std::uint32_t version = Lookup("v" + c.gameVersion);
+    const std::uint32_t version = Lookup((orCreate ? "o" : "v") + c.gameVersion);
     bool possible = version != 0 && expected.size() <= settings_.maxLobbyNames;
     std::vector<std::uint32_t> pairs;
     std::string key;
@@ -452,67 +509,150 @@ void RoomRegistry::MatchLocally(ConnId id, Connection& c, std::int64_t max, cons
         possible = pair != 0;
         pairs.push_back(pair);
     }
-    if (possible) {
-        std::sort(pairs.begin(), pairs.end());
-        const auto found = joinable_.find(IndexKey(version, static_cast<int>(max), pairs.data(), pairs.size()));
-        if (found != joinable_.end() && !found->second.empty()) return JoinRoom(id, c, *found->second.begin()->second);
-    }
+    if (!possible) return nullptr;
+    std::sort(pairs.begin(), pairs.end());
+    const auto found = joinable_.find(IndexKey(version, static_cast<int>(max), pairs.data(), pairs.size()));
+    if (found == joinable_.end() || found->second.empty()) return nullptr;
+    return found->second.begin()->second;
+}
+
+void RoomRegistry::CountFailedJoin(const Connection& c) {
     // A join that found no room counts towards its address's limit (codes cannot be walked).
-    if (settings_.maxFailedJoinsPerAddress > 0 && !c.peer.empty()) {
-        std::deque<double>& times = failedJoins_[c.peer];
-        times.push_back(now_);
-        // Only the newest failures can matter.
-        while (times.size() > settings_.maxFailedJoinsPerAddress) times.pop_front();
+    if (settings_.maxFailedJoinsPerAddress == 0 || c.peer.empty()) return;
+    if (lobby_ != nullptr) lobby_->FailedJoin(c.peer, now_);
+    std::deque<double>& times = failedJoins_[c.peer];
+    times.push_back(now_);
+    // Only the newest failures can matter.
+    while (times.size() > settings_.maxFailedJoinsPerAddress) times.pop_front();
+}
+
+void RoomRegistry::AnswerNoMatch(ConnId id, Connection& c, const char* text) {
+    CountFailedJoin(c);
+    Deliver(id, Pack(Json{{"t", msg::kJoinRandomFailed}, {"code", err::kNoMatch}, {"msg", text}}));
+}
+
+void RoomRegistry::MatchLocally(ConnId id, Connection& c, std::int64_t max, const Json& expected) {
+    if (Room* room = FindLocal(c, max, expected, false)) return JoinRoom(id, c, *room);
+    AnswerNoMatch(id, c, "no open room matches");
+}
+
+// Join-or-create: a fitting room is joined, or the described one is made, in one step of the
+// server's order of messages, so that players arriving together are seated together.
+void RoomRegistry::JoinOrCreate(ConnId id, Connection& c, std::int64_t max, const Json& expected, RoomPlan plan,
+                                bool here) {
+    std::string key;
+    if (lobby_ == nullptr || here || !RequestKey(c, max, expected, true, key)) {
+        if (Room* room = FindLocal(c, max, expected, true)) return JoinRoom(id, c, *room);
+        if (Room* room = MakeRoom(id, std::move(plan), c.gameVersion, true)) JoinRoom(id, c, *room);
+        return;
     }
-    Deliver(id, Pack(Json{{"t", msg::kJoinRandomFailed}, {"code", err::kNoMatch}, {"msg", "no open room matches"}}));
+    // In a cluster the room is made first, unlisted, and the lobby lists it only if no server has an
+    // older one for the request, in the same step: two servers never open a room for one burst.
+    Room* room = MakeRoom(id, std::move(plan), c.gameVersion, true);
+    if (room == nullptr) return;
+    LobbyRoom created = Listing(*room);
+    created.freeSeats = room->maxPlayers - 1;  // the asker's seat
+    c.search = nextSearch_++;
+    c.pending = Json{{"max", max}, {"props", expected}, {"create", true}};
+    heldRooms_[c.search] = HeldRoom{room->seq, now_};
+    if (lobby_->SearchOrList(id, c.search, key, created)) return;
+    // The lobby cannot answer: this server alone decides.
+    heldRooms_.erase(c.search);
+    c.search = 0;
+    c.pending = nullptr;
+    if (Room* older = FindLocal(c, max, expected, true)) {
+        RemoveRoom(*room);
+        return JoinRoom(id, c, *older);
+    }
+    JoinRoom(id, c, *room);
+}
+
+bool RoomRegistry::ReadRoomPlan(ConnId id, Connection& c, Json& m, RoomPlan& out) {
+    std::int64_t max = 0;
+    if (m.contains("max") && (!ProtocolCodec::ReadInt(m, "max", max) || max < 0 || max > 255)) {
+        Refuse(id, c, msg::kCreate, err::kMalformed, "max must be an int from 0 (server limit) to 255");
+        return false;
+    }
+    if (max == 0 || max > settings_.maxPlayersPerRoom) max = settings_.maxPlayersPerRoom;
+    out.max = max;
+    std::string why;
+    if (auto it = m.find("props"); it != m.end()) {
+        if (!ProtocolCodec::CheckProperties(*it, limits_, why)) {
+            Refuse(id, c, msg::kCreate, err::kLimit, why);
+            return false;
+        }
+        out.props = std::move(*it);
+    }
+    if (const auto it = m.find("lobby"); it != m.end()) {
+        if (!it->is_array() || it->size() > settings_.maxLobbyNames) {
+            Refuse(id, c, msg::kCreate, err::kLimit,
+                   "lobby must be an array of at most " + std::to_string(settings_.maxLobbyNames) + " names");
+            return false;
+        }
+        for (const auto& name : *it) {
+            if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
+                name.get_ref<const std::string&>().size() > settings_.maxNameBytes) {
+                Refuse(id, c, msg::kCreate, err::kLimit,
+                       "lobby names must be strings of 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
+                return false;
+            }
+            out.lobby.push_back(name.get_ref<const std::string&>());
+        }
+    }
+    std::size_t listed = 0;
+    for (const auto& name : out.lobby) {
+        if (const auto value = out.props.find(name); value != out.props.end())
+            listed += name.size() + value->dump().size();
+    }
+    if (listed > settings_.maxListedBytesPerRoom) {
+        Refuse(id, c, msg::kCreate, err::kLimit,
+               "the lobby names and their values come to " + std::to_string(listed) + " bytes; at most " +
+                   std::to_string(settings_.maxListedBytesPerRoom));
+        return false;
+    }
+    return true;
 }
 
 void RoomRegistry::OnCreate(ConnId id, Connection& c, Json& m) {
     if (c.room != nullptr) return Refuse(id, c, msg::kCreate, err::kAlreadyInRoom, "already in a room");
     if (c.search != 0) return Refuse(id, c, msg::kCreate, err::kSearching, "a join-random is still being answered");
-    std::int64_t max = 0;
-    if (m.contains("max") && (!ProtocolCodec::ReadInt(m, "max", max) || max < 0 || max > 255)) {
-        return Refuse(id, c, msg::kCreate, err::kMalformed, "max must be an int from 0 (server limit) to 255");
-    }
-    if (max == 0 || max > settings_.maxPlayersPerRoom) max = settings_.maxPlayersPerRoom;
-    std::string why;
-    Json props = Json::object();
-    if (auto it = m.find("props"); it != m.end()) {
-        if (!ProtocolCodec::CheckProperties(*it, limits_, why)) return Refuse(id, c, msg::kCreate, err::kLimit, why);
-        props = std::move(*it);
-    }
-    std::vector<std::string> lobby;
-    if (const auto it = m.find("lobby"); it != m.end()) {
-        if (!it->is_array() || it->size() > settings_.maxLobbyNames) {
-            return Refuse(id, c, msg::kCreate, err::kLimit,
-                          "lobby must be an array of at most " + std::to_string(settings_.maxLobbyNames) + " names");
-        }
-        for (const auto& name : *it) {
-            if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
-                name.get_ref<const std::string&>().size() > settings_.maxNameBytes) {
-                return Refuse(
-                    id, c, msg::kCreate, err::kLimit,
-                    "lobby names must be strings of 1 to " + std::to_string(settings_.maxNameBytes) + " bytes");
-            }
-            lobby.push_back(name.get_ref<const std::string&>());
-        }
-    }
+    RoomPlan plan;
+    if (!ReadRoomPlan(id, c, m, plan)) return;
+    if (Room* room = MakeRoom(id, std::move(plan), c.gameVersion, false)) JoinRoom(id, c, *room);
+}
+
+Room* RoomRegistry::MakeRoom(ConnId id, RoomPlan plan, const std::string& version, bool joinOrCreate) {
     if (rooms_.size() >= settings_.maxRooms) {
         Log("create refused for conn " + std::to_string(id) + ": room cap " + std::to_string(settings_.maxRooms) +
             " reached");
         Deliver(
             id,
             Pack(Json{{"t", msg::kCreateFailed}, {"code", err::kServerFull}, {"msg", "server full: too many rooms"}}));
-        return;
+        return nullptr;
+    }
+    const auto maker = conns_.find(id);
+    const std::string creator = maker != conns_.end() ? maker->second.peer : std::string();
+    if (settings_.maxRoomsPerAddress > 0 && !creator.empty() &&
+        roomsByAddress_[creator] >= settings_.maxRoomsPerAddress) {
+        Log("create refused for conn " + std::to_string(id) + ": its address has " +
+            std::to_string(settings_.maxRoomsPerAddress) + " rooms");
+        Deliver(id, Pack(Json{{"t", msg::kCreateFailed},
+                              {"code", err::kLimit},
+                              {"msg", "too many rooms made from your address: " +
+                                          std::to_string(settings_.maxRoomsPerAddress) + " at most"}}));
+        return nullptr;
     }
     auto room = std::make_unique<Room>();
+    room->creator = creator;
+    if (!creator.empty()) ++roomsByAddress_[creator];
     room->seq = nextRoomSeq_++;
     room->name = "room-" + std::to_string(room->seq);
-    room->gameVersion = c.gameVersion;
-    room->maxPlayers = static_cast<int>(max);
-    room->properties = std::move(props);
-    room->lobbyNames = std::move(lobby);
-    room->versionId = Intern("v" + room->gameVersion);
+    room->gameVersion = version;
+    room->maxPlayers = static_cast<int>(plan.max);
+    room->properties = std::move(plan.props);
+    room->lobbyNames = std::move(plan.lobby);
+    room->joinOrCreate = joinOrCreate;
+    room->versionId = Intern((joinOrCreate ? "o" : "v") + room->gameVersion);
     std::string key;
     for (const auto& name : room->lobbyNames) {
         const auto value = room->properties.find(name);
@@ -525,10 +665,9 @@ void RoomRegistry::OnCreate(ConnId id, Connection& c, Json& m) {
         room->matchPairs.push_back(pair);
     }
     std::sort(room->matchPairs.begin(), room->matchPairs.end());
-    if (lobby_ != nullptr) room->lobbyKeys = LobbyKeys(*room);
     Room& r = *room;
     rooms_.emplace(r.seq, std::move(room));
-    JoinRoom(id, c, r);
+    return &r;
 }
 
 void RoomRegistry::JoinRoom(ConnId id, Connection& c, Room& room) {
@@ -537,6 +676,7 @@ void RoomRegistry::JoinRoom(ConnId id, Connection& c, Room& room) {
     if (room.master == 0) room.master = actor;
     c.room = &room;
     c.actor = actor;
+    if (room.members.size() == 1) room.aloneSince = now_;
     UpdateIndex(room);
 
     Json players = Json::array();
@@ -566,6 +706,10 @@ void RoomRegistry::OnLeave(ConnId id, Connection& c) {
 
 void RoomRegistry::LeaveRoom(ConnId id, Connection& c) {
     Room& room = *c.room;
+    if (c.search != 0 && c.pending.is_object() && c.pending.contains("heal")) {
+        c.search = 0;  // the search for an older room was this room's: its answer is of no use now
+        c.pending = nullptr;
+    }
     const std::int32_t actor = c.actor;
     c.room = nullptr;
     c.actor = 0;
@@ -587,6 +731,7 @@ void RoomRegistry::LeaveRoom(ConnId id, Connection& c) {
                       room.buffer.end());
     if (room.members.empty()) return RemoveRoom(room);
     if (room.master == actor) room.master = room.members.front().actor;  // join order: the lowest actor
+    if (room.members.size() == 1) room.aloneSince = now_;
     if (referee_ != nullptr) referee_->PlayerLeft(room.seq, actor, room.master);
     UpdateIndex(room);
     DeliverToRoom(room, Pack(Json{{"t", msg::kPlayerLeft}, {"actor", actor}, {"master", room.master}}), kNoConnection);
@@ -598,7 +743,7 @@ void RoomRegistry::RemoveRoom(Room& room) {
     UpdateIndex(room);
     bufferedBytes_ -= room.bufferedBytes;
     // The interned keys this room holds: its version and pairs (rebuilt, as they are not kept as text).
-    Release("v" + room.gameVersion);
+    Release((room.joinOrCreate ? "o" : "v") + room.gameVersion);
     std::string key;
     std::vector<std::uint32_t> released;
     for (const auto& name : room.lobbyNames) {
@@ -608,6 +753,9 @@ void RoomRegistry::RemoveRoom(Room& room) {
         if (pair == 0 || std::find(released.begin(), released.end(), pair) != released.end()) continue;
         released.push_back(pair);
         Release(key);
+    }
+    if (const auto made = roomsByAddress_.find(room.creator); made != roomsByAddress_.end() && --made->second == 0) {
+        roomsByAddress_.erase(made);
     }
     rooms_.erase(room.seq);
 }
@@ -646,6 +794,9 @@ void RoomRegistry::IndexKeys(const Room& room, std::vector<std::string>& keys) c
 void RoomRegistry::UpdateIndex(Room& room) {
     if (lobby_ != nullptr) ListInLobby(room);
     const bool want = room.Joinable() && !room.members.empty();
+    if (want && room.joinOrCreate) {
+        healCheck_.push_back(IndexKey(room.versionId, room.maxPlayers, room.matchPairs.data(), room.matchPairs.size()));
+    }
     if (want == room.indexed) return;
     std::vector<std::string> keys;
     IndexKeys(room, keys);

@@ -52,6 +52,18 @@ private:
         std::string peer;          // the address, for the limits per address
     };
     using Json = net::Json;
+    // The room a create, or the `create` of a join-or-create, describes.
+    struct RoomPlan {
+        std::int64_t max = 0;
+        Json props = Json::object();
+        std::vector<std::string> lobby;
+    };
+    // A room made for a join-or-create while the shared lobby looks for an older one: no members,
+    // unlisted, kept for that one search.
+    struct HeldRoom {
+        std::uint64_t room = 0;  // its seq
+        double since = 0;
+    };
 
     void Handle(ConnId id, Connection& c, std::string_view bytes);
     void Dispatch(ConnId id, Connection& c, std::string_view bytes);
@@ -66,12 +78,28 @@ private:
     void OnPing(ConnId id, Json& m);
     void OnJoinTicket(ConnId id, Connection& c, Json& m);
     void MatchLocally(ConnId id, Connection& c, std::int64_t max, const Json& expected);
+    // The oldest room of this server that a join-random (or, `orCreate`, a join-or-create) fits; null
+    // when none.
+    Room* FindLocal(const Connection& c, std::int64_t max, const Json& expected, bool orCreate);
+    void CountFailedJoin(const Connection& c);
+    void AnswerNoMatch(ConnId id, Connection& c, const char* text);
+    // Reads a create's fields (refused as createFailed when bad); false when refused.
+    bool ReadRoomPlan(ConnId id, Connection& c, Json& m, RoomPlan& out);
+    // Makes an empty room (answers createFailed at the room cap: null).
+    Room* MakeRoom(ConnId id, RoomPlan plan, const std::string& version, bool joinOrCreate);
+    // `here`: this server's rooms alone, without asking the shared lobby.
+    void JoinOrCreate(ConnId id, Connection& c, std::int64_t max, const Json& expected, RoomPlan plan, bool here);
+    void DropHeldRoom(std::uint64_t search, bool wasListed);
 
     // The shared lobby (RoomRegistryLobby.cpp).
     static bool PairKey(const std::string& name, const Json& value, std::string& out);
-    static std::string LobbyKey(const std::string& version, std::int64_t max, std::vector<std::string> pairs);
+    static std::string LobbyKey(const std::string& version, std::int64_t max, std::vector<std::string> pairs,
+                                bool orCreate);
     std::vector<std::string> LobbyKeys(const Room& room) const;
+    // The request's lobby key; false when it matches nothing anywhere.
+    bool RequestKey(const Connection& c, std::int64_t max, const Json& expected, bool orCreate, std::string& out) const;
     bool SearchLobby(ConnId id, Connection& c, std::int64_t max, const Json& expected);
+    LobbyRoom Listing(const Room& room) const;
     void ListInLobby(Room& room);
     Room* RoomNamed(const std::string& name);
     bool Seats(const Room& room, const Connection& c) const;
@@ -94,6 +122,14 @@ private:
     void Deliver(ConnId id, const SharedBytes& bytes);
     void DeliverToRoom(const Room& room, const SharedBytes& bytes, ConnId except);
     void ProcessSlowReaders();
+    // Rooms that wait heal: the lone player of a younger room of a request is told to ask again
+    // when an older room of the same request is open (see HealRooms).
+    void HealRooms();
+    // The same across the servers: asks the shared lobby, for rooms that wait alone, for an older room
+    // of their request on another server (a few rooms per call, each until it is answered once).
+    void HealAcross();
+    void HealDone(ConnId id, Connection& c, const LobbyAnswer& answer);
+    std::string FullLobbyKey(const Room& room) const;
     void Log(const std::string& line) const;
     static SharedBytes Pack(const Json& message);
 
@@ -109,9 +145,11 @@ private:
     double lastRefereeLog_ = -1;
     std::uint64_t refereeUnlogged_ = 0;
     std::uint64_t nextSearch_ = 1;
+    std::unordered_map<std::uint64_t, HeldRoom> heldRooms_;  // by the search they wait for
     std::unordered_map<ConnId, Connection> conns_;
     // Times of the join-random requests that found no room, per address, oldest first.
     std::unordered_map<std::string, std::deque<double>> failedJoins_;
+    std::unordered_map<std::string, std::size_t> roomsByAddress_;  // rooms that exist, per address made from
     // Drops the failures that have left the window; true when the address may still try.
     bool MayTryJoin(const std::string& peer, double* waitSeconds);
     std::unordered_map<std::uint64_t, std::unique_ptr<Room>> rooms_;
@@ -128,6 +166,8 @@ private:
     double lastBudgetLog_ = 0;
     std::uint64_t nextRoomSeq_ = 1;
     std::vector<ConnId> slowReaders_;
+    std::vector<std::string> healCheck_;  // join-or-create requests (index keys) whose rooms changed
+    double lastHealAcross_ = 0;
     SharedBytes pingBytes_;
     RoomCoreStats stats_;
     double now_ = 0;  // time of the call being handled

@@ -32,6 +32,11 @@ struct ServerSettings {
     // Join-random finds rooms by lookup: a room is indexed under every subset of its lobby names, two
     // entries per subset (its size and "any size"), so n names cost 2^(n+1) entries.
     std::size_t maxLobbyNames = 4;
+    // What a room lists for join-random (its lobby names and their values, as encoded) is kept under
+    // every one of its 2^(n+1) requests, so it is capped; a private code and a mode take a few dozen bytes.
+    std::size_t maxListedBytesPerRoom = 1024;
+    // Rooms made from one address that exist at once (0: no limit): one client cannot fill the lobby.
+    std::size_t maxRoomsPerAddress = 64;
     std::size_t maxObjectsPerActor = 64;
     // Buffered calls, counted by the memory they hold (bytes plus kBufferedCallOverhead each). A match
     // buffers a few KiB; a room may hold many times that, the whole server at most maxBufferedBytes.

@@ -94,14 +94,23 @@ int main(int argc, char** argv) {
         const auto colon = options.front.redis.rfind(':');
         cluster.redisHost = options.front.redis.substr(0, colon);
         cluster.redisPort = static_cast<std::uint16_t>(std::stoul(options.front.redis.substr(colon + 1)));
-        if (!options.front.redisPasswordFile.empty()) {
-            std::ifstream file(options.front.redisPasswordFile);
-            if (!file || !std::getline(file, cluster.redisPassword) || cluster.redisPassword.empty()) {
-                std::fprintf(stderr, "vexolune-server: cannot read a password from --redis-password-file %s\n",
-                             options.front.redisPasswordFile.c_str());
-                return 2;
-            }
-            if (cluster.redisPassword.back() == '\r') cluster.redisPassword.pop_back();
+        // Secrets come from files (first line), so that they are neither on a command line nor in a log.
+        const auto firstLine = [](const std::string& path, std::string& out) {
+            std::ifstream file(path);
+            if (!file || !std::getline(file, out)) return false;
+            if (!out.empty() && out.back() == '\r') out.pop_back();
+            return !out.empty();
+        };
+        if (!options.front.redisPasswordFile.empty() &&
+            !firstLine(options.front.redisPasswordFile, cluster.redisPassword)) {
+            std::fprintf(stderr, "vexolune-server: cannot read a password from --redis-password-file %s\n",
+                         options.front.redisPasswordFile.c_str());
+            return 2;
+        }
+        if (!options.front.lobbySecretFile.empty() && !firstLine(options.front.lobbySecretFile, cluster.lobbySecret)) {
+            std::fprintf(stderr, "vexolune-server: cannot read a secret from --lobby-secret-file %s\n",
+                         options.front.lobbySecretFile.c_str());
+            return 2;
         }
         cluster.publicUrl = options.front.publicUrl;
         if (cluster.publicUrl.empty()) {
@@ -116,6 +125,8 @@ int main(int argc, char** argv) {
         }
         cluster.ttlSeconds = options.front.lobbyTtlSeconds;
         cluster.ticketSeconds = options.front.ticketSeconds;
+        cluster.maxFailedJoins = options.core.maxFailedJoinsPerAddress;
+        cluster.failedJoinWindowSeconds = options.core.failedJoinWindowSeconds;
         std::printf("cluster: lobby in Redis at %s, players move here at %s\n", options.front.redis.c_str(),
                     cluster.publicUrl.c_str());
         server.JoinCluster(std::move(cluster));

@@ -54,6 +54,7 @@ struct Options {
     int matchmaking = 0;               // players of the matchmaking run (0: none)
     std::vector<std::string> cluster;  // its servers
     int searches = 16;                 // searches under way per worker
+    int burst = 64;                    // matchmaking: players arriving at one instant (0: spread only)
 };
 
 struct Figures {
@@ -88,6 +89,8 @@ const char* kUsage =
     "                        when nothing fits), first all on the --server, then spread over --cluster\n"
     "  --cluster URL,URL...  the cluster's servers (ws://127.0.0.1:PORT/ws each; default: --server alone)\n"
     "  --searches K          players searching at once per worker (default 16)\n"
+    "  --burst B             matchmaking: also players in bursts of B asking at one instant, after the\n"
+    "                        spread runs (default 64; 0: spread only)\n"
     "Only loopback addresses are accepted.\n"
     "Figures: deliveries are messages received by the clients inside the window; CPU is the server's\n"
     "user+system time from /proc/PID/stat over the window; memory per connection is the growth of the\n"
@@ -152,6 +155,12 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
             o.matchmaking = std::atoi(v.c_str());
             if (o.matchmaking < 4 || o.matchmaking > 20000) {
                 error = "--matchmaking takes 4 to 20000 players";
+                return false;
+            }
+        } else if (arg == "--burst") {
+            o.burst = std::atoi(v.c_str());
+            if (o.burst < 0 || o.burst > 1000) {
+                error = "--burst takes 0 to 1000";
                 return false;
             }
         } else if (arg == "--searches") {
@@ -541,15 +550,16 @@ int Ramp(Options o, pid_t serverPid) {
 
 }  // namespace
 
-void PrintMatchmaking(const char* label, const vex::server::MatchmakingRun::Figures& f, bool json) {
+void PrintMatchmaking(const char* label, int burst, const vex::server::MatchmakingRun::Figures& f, bool json) {
     if (json) {
         std::printf(
-            "{\"run\":\"%s\",\"servers\":%d,\"players\":%d,\"seated\":%d,\"failed\":%d,\"moved\":%d,"
+            "{\"run\":\"%s\",\"burst\":%d,\"servers\":%d,\"players\":%d,\"seated\":%d,\"failed\":%d,\"moved\":%d,"
             "\"rooms\":%d,\"filledRooms\":%d,\"joinsPerSecond\":%.0f,\"p50Ms\":%.3f,\"p99Ms\":%.3f}\n",
-            label, f.servers, f.players, f.seated, f.failed, f.moved, f.rooms, f.filledRooms, f.joinsPerSecond, f.p50Ms,
-            f.p99Ms);
+            label, burst, f.servers, f.players, f.seated, f.failed, f.moved, f.rooms, f.filledRooms, f.joinsPerSecond,
+            f.p50Ms, f.p99Ms);
         return;
     }
+    if (burst > 0) std::printf("bursts of %d players asking at one instant:\n", burst);
     std::printf("%s (%d server%s): %d of %d players seated in %.2f s = %.0f joins/s; %d moved to another server\n",
                 label, f.servers, f.servers == 1 ? "" : "s", f.seated, f.players, f.seconds, f.joinsPerSecond, f.moved);
     std::printf("  rooms %d, of them filled to four %d (%.1f %%); join-random to seated p50 %.3f ms, p99 %.3f ms\n",
@@ -562,12 +572,18 @@ int Matchmaking(const Options& o) {
     vex::server::ResourceLimits::RaiseOpenFiles(static_cast<std::size_t>(o.matchmaking) * 2 + 1024);
     const std::string single = "ws://" + o.host + ":" + std::to_string(o.port) + o.path;
     std::vector<std::string> cluster = o.cluster.empty() ? std::vector<std::string>{single} : o.cluster;
-    const auto one = vex::server::MatchmakingRun({single}, o.matchmaking, o.workers, o.searches).Run();
-    PrintMatchmaking("one server", one, o.json);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first run's rooms close
-    const auto all = vex::server::MatchmakingRun(cluster, o.matchmaking, o.workers, o.searches).Run();
-    PrintMatchmaking("cluster", all, o.json);
-    return one.failed + all.failed == 0 ? 0 : 1;
+    int failed = 0;
+    for (const int burst : {0, o.burst}) {
+        const auto one = vex::server::MatchmakingRun({single}, o.matchmaking, o.workers, o.searches, burst).Run();
+        PrintMatchmaking("one server", burst, one, o.json);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the run's rooms close
+        const auto all = vex::server::MatchmakingRun(cluster, o.matchmaking, o.workers, o.searches, burst).Run();
+        PrintMatchmaking("cluster", burst, all, o.json);
+        failed += one.failed + all.failed;
+        if (o.burst == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return failed == 0 ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

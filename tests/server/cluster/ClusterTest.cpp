@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,140 +20,10 @@
 #include "support/ServerProcess.h"
 #include "support/TestClient.h"
 
+#include "cluster/ClusterHarness.h"
+
 namespace vex::server::test {
 namespace {
-
-using Json = TestClient::Json;
-using namespace std::chrono_literals;
-namespace msg = net::msg;
-
-constexpr int kLobbyTtlSeconds = 2;
-
-// Polls until `done` holds; false when the time ran out.
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds within = 6000ms) {
-    const auto end = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
-
-// A Redis of the test's own and the servers that share it.
-class Cluster {
-public:
-    explicit Cluster(int servers) {
-        std::string error;
-        if (!redis_.Start(64, error)) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        for (int i = 0; i < servers; ++i) AddServer();
-    }
-
-    ServerProcess& AddServer(const std::vector<std::string>& extra = {}) {
-        ServerProcess::Options options;
-        options.args = {"--redis",          "127.0.0.1:" + std::to_string(redis_.Port()),
-                        "--lobby-ttl",      std::to_string(kLobbyTtlSeconds),
-                        "--ticket-seconds", "3"};
-        options.args.insert(options.args.end(), extra.begin(), extra.end());
-        servers_.push_back(std::make_unique<ServerProcess>(options));
-        const std::size_t want = servers_.size();
-        EXPECT_TRUE(Eventually([&] { return Count("vex:server:*") >= static_cast<long long>(want); }))
-            << "server did not join the lobby:\n"
-            << servers_.back()->Log();
-        return *servers_.back();
-    }
-
-    ServerProcess& Server(std::size_t i) { return *servers_[i]; }
-    RedisProcess& Redis() { return redis_; }
-
-    // Keys matching a pattern (-1 when Redis does not answer).
-    long long Count(const std::string& pattern) {
-        timeval timeout{1, 0};
-        redisContext* c = redisConnectWithTimeout("127.0.0.1", redis_.Port(), timeout);
-        long long n = -1;
-        if (c != nullptr && c->err == 0 && !password.empty()) {
-            if (auto* auth = static_cast<redisReply*>(redisCommand(c, "AUTH %s", password.c_str())))
-                freeReplyObject(auth);
-        }
-        if (c != nullptr && c->err == 0) {
-            auto* reply = static_cast<redisReply*>(redisCommand(c, "KEYS %s", pattern.c_str()));
-            if (reply != nullptr && reply->type == REDIS_REPLY_ARRAY) n = static_cast<long long>(reply->elements);
-            if (reply != nullptr) freeReplyObject(reply);
-        }
-        if (c != nullptr) redisFree(c);
-        return n;
-    }
-
-    // Makes Redis ask for a password from now on.
-    void RequirePassword(const std::string& secret) {
-        timeval timeout{1, 0};
-        redisContext* c = redisConnectWithTimeout("127.0.0.1", redis_.Port(), timeout);
-        ASSERT_TRUE(c != nullptr && c->err == 0);
-        if (auto* r = static_cast<redisReply*>(redisCommand(c, "CONFIG SET requirepass %s", secret.c_str())))
-            freeReplyObject(r);
-        redisFree(c);
-        password = secret;
-    }
-    std::string password;
-
-private:
-    RedisProcess redis_;
-    std::vector<std::unique_ptr<ServerProcess>> servers_;
-};
-
-const Json kProps = {{"mode", "classic"}};
-
-std::unique_ptr<TestClient> Connected(std::uint16_t port) {
-    auto client = std::make_unique<TestClient>();
-    EXPECT_TRUE(client->Connect(port) && client->Hello()) << "port " << port;
-    return client;
-}
-
-// Creates a room with one listed property; its name.
-std::string Create(TestClient& client, int max) {
-    EXPECT_TRUE(client.SendMessage(
-        Json{{"t", msg::kCreate}, {"max", max}, {"props", kProps}, {"lobby", Json::array({"mode"})}}));
-    Json joined;
-    EXPECT_TRUE(client.WaitFor(msg::kJoined, joined));
-    return joined.value("room", std::string());
-}
-
-// The answer to a join-random or a ticket: joined, move or joinRandomFailed.
-Json ReadAnswer(TestClient& client) {
-    Json m;
-    while (client.ReadMessage(m)) {
-        const std::string t = m.value("t", "");
-        if (t == msg::kJoined || t == msg::kMove || t == msg::kJoinRandomFailed) return m;
-    }
-    return Json{{"t", "nothing"}};
-}
-
-Json JoinRandom(TestClient& client) {
-    EXPECT_TRUE(client.SendMessage(Json{{"t", msg::kJoinRandom}, {"props", kProps}}));
-    return ReadAnswer(client);
-}
-
-std::uint16_t PortOf(const std::string& url) {
-    const auto colon = url.rfind(':');
-    return static_cast<std::uint16_t>(std::stoi(url.substr(colon + 1)));
-}
-
-// Presents a ticket on the server at `port`: joined or joinRandomFailed.
-Json PresentTicket(std::uint16_t port, const std::string& ticket, std::unique_ptr<TestClient>& holder) {
-    holder = Connected(port);
-    EXPECT_TRUE(holder->SendMessage(Json{{"t", msg::kJoinTicket}, {"ticket", ticket}}));
-    return ReadAnswer(*holder);
-}
-
-bool RpcFlows(TestClient& from, TestClient& to) {
-    if (!from.SendMessage(
-            Json{{"t", msg::kRpc}, {"view", 1}, {"name", "Tick"}, {"target", 0}, {"args", Json::array()}}))
-        return false;
-    Json m;
-    return to.WaitFor(msg::kRpc, m);
-}
 
 // Two servers race for the last seat of a room on a third: exactly one player gets a ticket, the other
 // is told to look elsewhere and makes a room on its own server. The ticket holds only once, only there.
@@ -203,14 +74,29 @@ TEST(Cluster, LastSeatGoesToOneMoverAndTicketsAreSingleUse) {
         EXPECT_EQ(answer.value("code", ""), net::err::kBadTicket) << test.what << ": " << answer.dump();
     }
 
-    // A ticket for one server is used up, and refused, on another.
+    // A ticket presented on a server other than the seat's is refused there and changes nothing in
+    // the lobby: the room keeps its free seat and the held one, and the ticket still seats its holder.
     auto seeker = Connected(cluster.Server(1).Port());
     const Json toLoser = JoinRandom(*seeker);  // the loser's room is the open one now
     ASSERT_EQ(toLoser["t"], msg::kMove) << toLoser.dump();
-    std::unique_ptr<TestClient> wrong;
-    EXPECT_EQ(PresentTicket(cluster.Server(1).Port(), toLoser["ticket"], wrong).value("code", ""),
-              net::err::kBadTicket);
-    EXPECT_EQ(PresentTicket(PortOf(toLoser["url"]), toLoser["ticket"], wrong).value("code", ""), net::err::kBadTicket);
+    const std::vector<std::string> open = cluster.Keys("vex:room:*");
+    ASSERT_EQ(open.size(), 1u);
+    const std::string id = open[0].substr(std::string("vex:room:").size());
+    const auto lobbyState = [&] {
+        const auto free = cluster.Command({"HGET", open[0], "free"});
+        const auto held = cluster.Command({"ZCARD", "vex:held:" + id});
+        return std::string(free && free->str != nullptr ? free->str : "?") + "/" +
+               std::to_string(held ? held->integer : -1);
+    };
+    EXPECT_EQ(lobbyState(), "1/1");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::unique_ptr<TestClient> wrong;
+        EXPECT_EQ(PresentTicket(cluster.Server(1).Port(), toLoser["ticket"], wrong).value("code", ""),
+                  net::err::kBadTicket);
+    }
+    EXPECT_EQ(lobbyState(), "1/1");
+    std::unique_ptr<TestClient> right;
+    EXPECT_EQ(PresentTicket(PortOf(toLoser["url"]), toLoser["ticket"], right)["t"], msg::kJoined);
 }
 
 // Serial matching holds across servers: the oldest fitting room wins over a newer one on the same server.
@@ -389,6 +275,61 @@ TEST(Cluster, ClientFollowsAMove) {
     EXPECT_TRUE(until({&host, &guest}, [&] { return host.rec.calls == 1 && guest.rec.calls == 1; }));
 }
 
+Json JoinOrCreate() {
+    return Json{{"t", msg::kJoinRandom},
+                {"props", kProps},
+                {"max", 4},
+                {"create", Json{{"max", 4}, {"props", kProps}, {"lobby", Json::array({"mode"})}}}};
+}
+
+// Fifty players send a join-or-create at one instant, spread over the servers, and follow their
+// moves as the game's client does: they end in twelve rooms of four and one of two.
+TEST(Cluster, FiftyArrivingTogetherFillRoomsOfFour) {
+    const struct {
+        const char* what;
+        int servers;  // 0: one server without Redis
+    } rows[] = {{"one server alone", 0}, {"one server of a cluster", 1}, {"three servers", 3}};
+    for (const auto& row : rows) {
+        std::unique_ptr<Cluster> cluster;
+        std::unique_ptr<ServerProcess> alone;
+        std::vector<std::uint16_t> ports;
+        if (row.servers == 0) {
+            alone = std::make_unique<ServerProcess>(ServerProcess::Options{});
+            ports.push_back(alone->Port());
+        } else {
+            cluster = std::make_unique<Cluster>(row.servers);
+            for (int i = 0; i < row.servers; ++i) ports.push_back(cluster->Server(static_cast<std::size_t>(i)).Port());
+        }
+        std::vector<std::unique_ptr<TestClient>> players;
+        for (std::size_t i = 0; i < 50; ++i) players.push_back(Connected(ports[i % ports.size()]));
+        for (auto& p : players) ASSERT_TRUE(p->SendMessage(JoinOrCreate()));
+        std::map<std::pair<std::uint16_t, std::string>, int> rooms;
+        int moved = 0;
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            std::uint16_t port = ports[i % ports.size()];
+            Json answer = ReadAnswer(*players[i]);
+            for (int hop = 0; hop < 4 && answer["t"] != msg::kJoined; ++hop) {
+                if (answer["t"] == msg::kMove) {
+                    ++moved;
+                    port = PortOf(answer["url"]);
+                    answer = PresentTicket(port, answer["ticket"], players[i]);
+                } else {  // the seat went meanwhile: the same request, on this server
+                    ASSERT_TRUE(players[i]->SendMessage(JoinOrCreate()));
+                    answer = ReadAnswer(*players[i]);
+                }
+            }
+            ASSERT_EQ(answer["t"], msg::kJoined) << row.what << ": " << answer.dump();
+            ++rooms[{port, answer.value("room", "")}];
+        }
+        std::map<int, int> sizes;
+        for (const auto& [room, count] : rooms) ++sizes[count];
+        EXPECT_EQ(sizes, (std::map<int, int>{{4, 12}, {2, 1}})) << row.what;
+        if (row.servers == 3) {
+            EXPECT_GT(moved, 0);
+        }
+    }
+}
+
 // The load tool's matchmaking run seats every player, on one server and across the cluster, and
 // fills the rooms it makes (the figures themselves are the tool's to print).
 TEST(Cluster, LoadToolSeatsEveryPlayerAcrossTheCluster) {
@@ -409,7 +350,8 @@ TEST(Cluster, LoadToolSeatsEveryPlayerAcrossTheCluster) {
         }
         EXPECT_EQ(::pclose(p), 0);
     }
-    ASSERT_EQ(runs.size(), 2u);
+    // Spread out on one server and on three, then in bursts asking at one instant.
+    ASSERT_EQ(runs.size(), 4u);
     for (const Json& run : runs) {
         EXPECT_EQ(run["seated"], 80) << run.dump();
         EXPECT_GE(run["rooms"].get<int>(), 20) << run.dump();
@@ -417,6 +359,9 @@ TEST(Cluster, LoadToolSeatsEveryPlayerAcrossTheCluster) {
     }
     EXPECT_EQ(runs[0]["moved"], 0);
     EXPECT_GT(runs[1]["moved"].get<int>(), 0);
+    // One server answers each request in its order: a burst fills every room.
+    EXPECT_EQ(runs[2]["burst"], 64);
+    EXPECT_EQ(runs[2]["rooms"], 20) << runs[2].dump();
 }
 
 }  // namespace

@@ -24,10 +24,11 @@ ServerProcess::ServerProcess(Options options) {
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     asan += std::string(asan.empty() ? "" : ":") + "quarantine_size_mb=8";
     if (!options.detectLeaks) asan += ":detect_leaks=0";
-    // Every client of a test comes from loopback: the limit on failed joins per address is off unless
-    // a test asks for it (its own flags come later and win).
+    // Every client of a test comes from loopback: the limits on failed joins and rooms per address are
+    // off unless a test asks for them (its own flags come later and win).
     std::vector<std::string> args = {binary, "--port", "0", "--web-root", "/nonexistent-web-root", "--max-failed-joins",
                                      "0"};
+    if (binary == VEX_SERVER_BINARY) args.insert(args.end(), {"--max-rooms-per-address", "0"});
     args.insert(args.end(), options.args.begin(), options.args.end());
     int out[2];
     if (::pipe(out) != 0) {

@@ -16,6 +16,8 @@
 // The private mode plays one client through the panels of "GameplayOnlinePrivate": create prints
 // the room's code as a JSON line {"code":...} as soon as it is on screen, then plays; join types
 // the code (exactly as given) and plays, or says why no room was found and exits 1.
+// --server A,B,C: several servers of a cluster; the clients start on them in turn and follow the
+// cluster's moves; each line then says where every client was seated ("rooms") and how many moved.
 // --tamper: the last client to join plays honestly and, every few game seconds beside its honest
 // calls, sends one call a tampered client could (another seat's card through the master, a draw out
 // of turn, an unplayable card out of turn, a NextTurn of its own, a colour outside 0-3) without
@@ -24,6 +26,7 @@
 // Exit 0 when every match ended with all tables equal.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +66,8 @@ double CpuSeconds() {
 }
 
 struct Crowd {
-    std::string url;
+    std::string url;                // as given: one address, or several separated by commas
+    std::vector<std::string> urls;  // the servers
     int players = 4;
     std::uint64_t seed = 1;
     double speed = 1;
@@ -83,6 +87,8 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
     std::vector<vex::FrameDelayTransport*> links;
     links.reserve(static_cast<size_t>(crowd.players));
     std::vector<std::unique_ptr<OnlineClient>> clients;
+    std::vector<std::shared_ptr<vex::net::WebSocketTransport*>> transports;   // each client's, once made
+    std::vector<std::string> rooms(static_cast<std::size_t>(crowd.players));  // where each was seated
     const char* names[] = {"ALBA", "BRUNO", "CLEO", "DARIO", "EMMA", "FELIX", "GIA", "HUGO"};
     for (int i = 0; i < crowd.players; ++i) {
         OnlineClient::Options o;
@@ -94,13 +100,17 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
             o.seats = crowd.seats;
             o.code = crowd.code;
         }
-        const std::string url = crowd.url;
+        // Several servers (a cluster): the clients start on them in turn and follow their moves.
+        const std::string url = crowd.urls[static_cast<std::size_t>(i) % crowd.urls.size()];
+        auto made = std::make_shared<vex::net::WebSocketTransport*>(nullptr);
+        transports.push_back(made);
         const double latency = crowd.latencyMs / 1000, jitter = crowd.jitterMs / 1000;
         const std::uint64_t linkSeed = o.seed ^ 0x5DEECE66Dull;
         links.push_back(nullptr);
         const size_t slot = links.size() - 1;
-        clients.push_back(std::make_unique<OnlineClient>(o, [url, latency, jitter, linkSeed, slot, &links] {
+        clients.push_back(std::make_unique<OnlineClient>(o, [url, made, latency, jitter, linkSeed, slot, &links] {
             auto socket = std::make_unique<vex::net::WebSocketTransport>(url);
+            *made = socket.get();
             if (latency <= 0 && jitter <= 0) return std::unique_ptr<vex::net::Transport>(std::move(socket));
             auto link = std::make_unique<vex::FrameDelayTransport>(std::move(socket), linkSeed, 0, 0);
             link->SetSecondsDelay(latency, jitter);
@@ -161,8 +171,11 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
                              lost.c_str());
                 lostAny = true;
             }
-            if (seatedAfter[static_cast<size_t>(i)] < 0 && c.Seated())
+            if (seatedAfter[static_cast<size_t>(i)] < 0 && c.Seated()) {
                 seatedAfter[static_cast<size_t>(i)] = wall() - startedAt[static_cast<size_t>(i)];
+                const auto* transport = *transports[static_cast<size_t>(i)];
+                rooms[static_cast<size_t>(i)] = (transport ? transport->Url() : std::string()) + " " + c.RoomName();
+            }
         }
         if (wall() > crowd.timeout) {
             std::fprintf(stderr, "vexolune-crowd: match %d did not end within %.0f s; its line says where it stood\n",
@@ -180,6 +193,15 @@ bool PlayMatch(const Crowd& crowd, int match, bool& lost) {
     line["seconds"] = wall();
     line["cpuSeconds"] = CpuSeconds() - cpu0;
     line["secondsToSeated"] = seatedAfter;
+    // The server and room each client was seated in; moved: seated on another server than its first.
+    line["rooms"] = rooms;
+    int moved = 0;
+    for (int i = 0; i < crowd.players; ++i) {
+        const std::string& first = crowd.urls[static_cast<std::size_t>(i) % crowd.urls.size()];
+        const std::string& room = rooms[static_cast<size_t>(i)];
+        if (!room.empty() && room.compare(0, first.size() + 1, first + " ") != 0) ++moved;
+    }
+    line["moved"] = moved;
     nlohmann::json bytes = nlohmann::json::array();
     for (auto& c : clients)
         bytes.push_back({{"sent", c->bytesSent()},
@@ -265,7 +287,14 @@ int main(int argc, char** argv) {
         }
         ++i;
     }
-    if (crowd.url.rfind("ws://", 0) != 0) return Usage("--server needs a ws:// address");
+    for (std::size_t from = 0; from <= crowd.url.size();) {
+        const std::size_t comma = std::min(crowd.url.find(',', from), crowd.url.size());
+        crowd.urls.push_back(crowd.url.substr(from, comma - from));
+        from = comma + 1;
+    }
+    for (const std::string& url : crowd.urls) {
+        if (url.rfind("ws://", 0) != 0) return Usage("--server needs ws:// addresses (several: separated by commas)");
+    }
     if (crowd.players < 1 || crowd.players > 4) return Usage("--players must be 1 to 4");
     if (!(crowd.speed > 0) || crowd.speed > 1000) return Usage("--speed must be above 0 and at most 1000");
     if (crowd.matches < 1) return Usage("--matches must be at least 1");
