@@ -25,6 +25,10 @@ struct LoadPlan {
     int maxSetupsPerWorker = 64;  // rooms being set up at once on one worker
     std::int64_t playIntervalUs = 3'000'000;
     std::int64_t checkIntervalUs = 2'000'000;
+    // Redis baseline: rooms of one worker that publish through one connection (1: each room its
+    // own). Raised only when the descriptors cannot hold a publisher per room; Redis still writes
+    // each message to every subscriber, one connection per player.
+    int roomsPerPublisher = 1;
 
     std::atomic<std::int64_t> trafficStartUs{std::numeric_limits<std::int64_t>::max()};
     std::atomic<std::int64_t> windowStartUs{std::numeric_limits<std::int64_t>::max()};

@@ -54,6 +54,13 @@ public:
         return *rooms_[static_cast<std::size_t>(localIndex_[static_cast<std::size_t>(room)])]
                     .players[static_cast<std::size_t>(seat)];
     }
+    // The seat-0 client whose publishing connection the room uses (its own room's, or that of the
+    // first room of its group of Plan().roomsPerPublisher rooms on this worker).
+    LoadClient& Publisher(int room) {
+        const std::size_t i = static_cast<std::size_t>(localIndex_[static_cast<std::size_t>(room)]);
+        const std::size_t k = static_cast<std::size_t>(plan_.roomsPerPublisher > 1 ? plan_.roomsPerPublisher : 1);
+        return *rooms_[i - i % k].players[0];
+    }
     void OnReady(LoadClient& client);
     void OnJoined(LoadClient& client);
     void OnDelivery(LoadClient& client, LoadMessage kind, std::int32_t stamp);

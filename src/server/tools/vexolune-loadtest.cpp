@@ -55,6 +55,7 @@ struct Options {
     std::vector<std::string> cluster;  // its servers
     int searches = 16;                 // searches under way per worker
     int burst = 64;                    // matchmaking: players arriving at one instant (0: spread only)
+    int roomsPerPublisher = 1;         // Redis baseline: rooms sharing a publishing connection
 };
 
 struct Figures {
@@ -291,6 +292,7 @@ void WriteAll(int fd, const std::string& text) {
     plan.rooms = o.rooms;
     plan.workers = threads * processes;
     plan.sourceAddresses = o.sourceAddresses;
+    plan.roomsPerPublisher = o.roomsPerPublisher;
     std::vector<std::unique_ptr<LoadWorker>> workers;
     for (int w = 0; w < threads; ++w) workers.push_back(std::make_unique<LoadWorker>(plan, index * threads + w));
     int mine = 0;
@@ -614,14 +616,27 @@ int main(int argc, char** argv) {
 
     Figures redis;
     bool haveRedis = false;
+    std::size_t redisLimit = limit;
     if (o.redis) {
         vex::server::RedisProcess own;
         std::string host = o.redisHost;
         std::uint16_t port = o.redisPort;
         pid_t pid = o.redisPid;
+        // Five connections a room (four subscribers and the room's publisher): the tool holds them,
+        // and the redis-server it starts inherits its limit, so the limit is raised for them first
+        // (as far as the hard limit, or /proc/sys/fs/nr_open for a privileged tool, allows). When
+        // redis-server still cannot hold them (it keeps 32 descriptors for itself), rooms share
+        // publishing connections; every player keeps its own subscriber.
+        const std::size_t rooms = static_cast<std::size_t>(o.rooms);
+        redisLimit = vex::server::ResourceLimits::RaiseOpenFiles(rooms * 5 + 1024);
+        auto wanted = [&](std::size_t k) { return rooms * 4 + (rooms + k - 1) / k + 64 + 2 * o.workers; };
+        while (o.roomsPerPublisher < 64 && wanted(static_cast<std::size_t>(o.roomsPerPublisher)) + 32 > redisLimit)
+            o.roomsPerPublisher *= 2;
+        if (!o.json && o.roomsPerPublisher > 1)
+            std::printf("redis: %d rooms share a publishing connection (open-file limit %zu)\n", o.roomsPerPublisher,
+                        redisLimit);
         if (port == 0) {
-            // Five connections a room (four subscribers and the room's publisher), and a few to spare.
-            if (!own.Start(static_cast<std::size_t>(o.rooms) * 5 + 64, error)) {
+            if (!own.Start(wanted(static_cast<std::size_t>(o.roomsPerPublisher)), error)) {
                 std::fprintf(stderr, "vexolune-loadtest: %s\n", error.c_str());
                 return 1;
             }
@@ -632,7 +647,7 @@ int main(int argc, char** argv) {
             pid = ProcessProbe::FindListener(port);
         }
         if (!o.json) std::printf("redis at %s:%u (pid %d)\n", host.c_str(), port, pid);
-        redis = Drive(o, LoadPlan::Target::Redis, host, port, pid, limit);
+        redis = Drive(o, LoadPlan::Target::Redis, host, port, pid, redisLimit);
         haveRedis = true;
         if (!o.json) {
             PrintHuman("redis pub/sub", redis, o.seconds);
@@ -652,9 +667,9 @@ int main(int argc, char** argv) {
         if (haveRedis) {
             std::printf(
                 ",\"redis\":{\"deliveredPerCpuSecond\":%.0f,\"p50Ms\":%.3f,\"p99Ms\":%.3f,\"p999Ms\":%.3f,"
-                "\"errors\":%llu,\"ratio\":%.3f}",
+                "\"errors\":%llu,\"roomsPerPublisher\":%d,\"ratio\":%.3f}",
                 redis.deliveredPerCpuSecond, redis.p50, redis.p99, redis.p999,
-                static_cast<unsigned long long>(redis.errors),
+                static_cast<unsigned long long>(redis.errors), o.roomsPerPublisher,
                 redis.deliveredPerCpuSecond > 0 ? ws.deliveredPerCpuSecond / redis.deliveredPerCpuSecond : 0.0);
         }
         std::printf("}\n");
