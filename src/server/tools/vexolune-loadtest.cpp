@@ -513,7 +513,7 @@ void PrintHuman(const char* what, const Figures& f, double seconds) {
 // Capacity: windows of growing load until the p99 passes the bound; the figure is the last load under it.
 int Ramp(Options o, pid_t serverPid) {
     int passed = 0;
-    double passedP99 = 0;
+    double passedP99 = 0, passedDeliveries = 0, passedCpu = 0;
     int failedAt = 0;
     bool failedOnErrors = false;
     std::string why;
@@ -522,8 +522,10 @@ int Ramp(Options o, pid_t serverPid) {
         const std::size_t limit =
             vex::server::ResourceLimits::RaiseOpenFiles(static_cast<std::size_t>(rooms) * 4 + 1024);
         const Figures f = Drive(o, LoadPlan::Target::RoomServer, o.host, o.port, serverPid, limit);
-        std::printf("ramp: %d rooms: p50 %.3f ms, p99 %.3f ms, %llu errors, server CPU %.2f s in %.1f s\n", rooms,
-                    f.p50, f.p99, static_cast<unsigned long long>(f.errors), f.cpuSeconds, o.seconds);
+        std::printf(
+            "ramp: %d rooms: %.0f deliveries/s, p50 %.3f ms, p99 %.3f ms, %llu errors, server CPU %.2f s in %.1f s\n",
+            rooms, static_cast<double>(f.delivered) / o.seconds, f.p50, f.p99,
+            static_cast<unsigned long long>(f.errors), f.cpuSeconds, o.seconds);
         std::fflush(stdout);
         if (f.errors > 0 || f.p99 > o.rampP99Ms) {
             failedAt = rooms;
@@ -534,6 +536,8 @@ int Ramp(Options o, pid_t serverPid) {
         }
         passed = rooms;
         passedP99 = f.p99;
+        passedDeliveries = static_cast<double>(f.delivered) / o.seconds;
+        passedCpu = f.cpuSeconds / o.seconds;
         const int next = static_cast<int>(rooms * o.rampFactor);
         rooms = next > rooms ? next : rooms + 1;
     }
@@ -543,8 +547,10 @@ int Ramp(Options o, pid_t serverPid) {
         return 3;
     }
     // Ended by errors (a cap, a refused connection) rather than by latency: the figure is a floor.
-    std::printf("capacity: %s%d rooms of four (%d connections) with p99 %.3f ms <= %.1f ms",
-                failedOnErrors ? "at least " : "", passed, passed * 4, passedP99, o.rampP99Ms);
+    std::printf(
+        "capacity: %s%d rooms of four (%d connections), %.0f deliveries/s at %.2f server cores, with p99 %.3f "
+        "ms <= %.1f ms",
+        failedOnErrors ? "at least " : "", passed, passed * 4, passedDeliveries, passedCpu, passedP99, o.rampP99Ms);
     if (failedAt > 0) std::printf("; at %d rooms: %s", failedAt, why.c_str());
     std::printf("\n");
     return 0;
