@@ -140,7 +140,15 @@ bool RoomServer::Listen(std::string& error) {
 void RoomServer::JoinCluster(ClusterLobby::Settings settings) {
     auto log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     lobby_ = std::make_unique<ClusterLobby>(
-        std::move(settings), [this](std::function<void()> call) { asio::post(io_, std::move(call)); },
+        std::move(settings),
+        [this](std::function<void()> call) {
+            asio::post(io_, std::move(call));
+            {
+                std::lock_guard<std::mutex> lock(pauseMutex_);
+                answerPosted_ = true;
+            }
+            pauseWake_.notify_one();
+        },
         [this](ConnId conn, std::uint64_t search, const LobbyAnswer& answer) {
             core_->SearchDone(conn, search, answer, Now());
         },
@@ -178,7 +186,9 @@ void RoomServer::Run(bool handleSignals) {
                 io_.run_one();
                 continue;
             }
-            std::this_thread::sleep_for(pause);
+            std::unique_lock<std::mutex> lock(pauseMutex_);
+            pauseWake_.wait_for(lock, pause, [this] { return answerPosted_; });
+            answerPosted_ = false;
         }
     }
     running_ = false;

@@ -6,6 +6,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <string>
 #include <string_view>
@@ -152,6 +154,12 @@ private:
     boost::asio::signal_set signals_;
     StaticFileServer files_;
     HouseAds ads_;
+    // A lobby answer cuts the pause between rounds short: a player waiting on Redis should not also
+    // wait out the I/O thread's pause. Set from the lobby's thread, which posts until it stops: so
+    // declared before lobby_.
+    std::mutex pauseMutex_;
+    std::condition_variable pauseWake_;
+    bool answerPosted_ = false;
     std::unique_ptr<RoomCore> core_;
     std::unique_ptr<ClusterLobby> lobby_;  // after core_: it goes first
     std::uint16_t boundPort_ = 0;

@@ -80,7 +80,9 @@ TEST_F(Profile, TheNameRuleCountsThreeToTwelveUtf16Units) {
             << c.name;
         h.RunGameSeconds(0.6);
         EXPECT_EQ(h.Find("Canvas/PanelNamePlayer")->activeInHierarchy(), !c.accepted) << c.name;
-        if (c.accepted) { EXPECT_EQ(h.Find("Canvas/ButtonNamePlayer/NamePlayer")->GetComponent<Text>()->text, c.name); }
+        if (c.accepted) {
+            EXPECT_EQ(h.Find("Canvas/ButtonNamePlayer/NamePlayer")->GetComponent<Text>()->text, c.name);
+        }
     }
 }
 

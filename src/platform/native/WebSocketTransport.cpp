@@ -15,6 +15,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -57,12 +58,21 @@ WsAddress ParseUrl(const std::string& url) {
 
 struct WebSocketTransport::Impl {
     using Stream = websocket::stream<beast::tcp_stream>;
+    // One connection: every handler of it holds it, so a connection left behind (closed, or replaced
+    // on a move) lives on until its last operation has finished, while a new one starts at once.
+    struct Connection {
+        explicit Connection(asio::io_context& io) : ws(io), closeLimit(io) {}
+        Stream ws;
+        beast::flat_buffer readBuffer;
+        asio::steady_timer closeLimit;      // a peer that never answers our close is cut off
+        std::deque<std::string> writeLeft;  // a write in flight when left sends from here
+    };
+    using ConnectionPtr = std::shared_ptr<Connection>;
 
     asio::io_context io{1};
     tcp::resolver resolver{io};
-    std::unique_ptr<Stream> ws;
+    ConnectionPtr conn;
     WsAddress url;
-    beast::flat_buffer readBuffer;
     std::deque<std::string> writes;
     std::deque<TransportEvent> events;
     unsigned generation = 0;  // handlers of an earlier connection see another value and do nothing
@@ -79,8 +89,7 @@ struct WebSocketTransport::Impl {
 
     void Start() {
         const unsigned g = ++generation;
-        ws = std::make_unique<Stream>(io);
-        readBuffer.clear();
+        conn = std::make_shared<Connection>(io);
         writes.clear();
         writing = false;
         open = false;
@@ -89,19 +98,19 @@ struct WebSocketTransport::Impl {
             return;
         }
         resolver.async_resolve(
-            url.host, url.port, [this, g](beast::error_code ec, tcp::resolver::results_type results) {
+            url.host, url.port, [this, g, c = conn](beast::error_code ec, tcp::resolver::results_type results) {
                 if (g != generation) return;
                 if (ec) return Fail(ec, "resolve");
-                beast::get_lowest_layer(*ws).expires_after(std::chrono::seconds(10));
-                beast::get_lowest_layer(*ws).async_connect(
-                    results, [this, g](beast::error_code ec, const tcp::endpoint&) {
+                beast::get_lowest_layer(c->ws).expires_after(std::chrono::seconds(10));
+                beast::get_lowest_layer(c->ws).async_connect(
+                    results, [this, g, c](beast::error_code ec, const tcp::endpoint&) {
                         if (g != generation) return;
                         if (ec) return Fail(ec, "connect");
-                        beast::get_lowest_layer(*ws).expires_never();
-                        ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-                        ws->read_message_max(1 << 20);
-                        ws->binary(true);
-                        ws->async_handshake(url.host + ":" + url.port, url.path, [this, g](beast::error_code ec) {
+                        beast::get_lowest_layer(c->ws).expires_never();
+                        c->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+                        c->ws.read_message_max(1 << 20);
+                        c->ws.binary(true);
+                        c->ws.async_handshake(url.host + ":" + url.port, url.path, [this, g, c](beast::error_code ec) {
                             if (g != generation) return;
                             if (ec) return Fail(ec, "handshake");
                             open = true;
@@ -114,25 +123,25 @@ struct WebSocketTransport::Impl {
     }
 
     void Read(unsigned g) {
-        ws->async_read(readBuffer, [this, g](beast::error_code ec, std::size_t) {
+        conn->ws.async_read(conn->readBuffer, [this, g, c = conn](beast::error_code ec, std::size_t) {
             if (g != generation) return;
             if (ec == websocket::error::closed) {
                 open = false;
-                const auto& r = ws->reason();
+                const auto& r = c->ws.reason();
                 Event(TransportEvent::Kind::Closed, {}, static_cast<std::uint16_t>(r.code),
                       std::string(r.reason.c_str()));
                 return;
             }
             if (ec) return Fail(ec, "read");
-            Event(TransportEvent::Kind::Message, beast::buffers_to_string(readBuffer.data()));
-            readBuffer.consume(readBuffer.size());
+            Event(TransportEvent::Kind::Message, beast::buffers_to_string(c->readBuffer.data()));
+            c->readBuffer.consume(c->readBuffer.size());
             Read(g);
         });
     }
 
     void Write(unsigned g) {
         writing = true;
-        ws->async_write(asio::buffer(writes.front()), [this, g](beast::error_code ec, std::size_t) {
+        conn->ws.async_write(asio::buffer(writes.front()), [this, g, c = conn](beast::error_code ec, std::size_t) {
             if (g != generation) return;
             writing = false;
             if (ec) return Fail(ec, "write");
@@ -141,31 +150,42 @@ struct WebSocketTransport::Impl {
         });
     }
 
+    // Leaves the current connection: nothing of it is reported any more, and its closing handshake
+    // goes on while the transport is polled (or is waited for when the transport goes), so that
+    // closing, or moving to another server, never holds up the caller.
     void Stop() {
-        if (!ws) return;
-        ++generation;  // nothing of this connection is reported any more
-        if (open) {
-            bool done = false;
-            ws->async_close(websocket::close_code::normal, [&done](beast::error_code) { done = true; });
-            Drain([&] { return done; }, std::chrono::milliseconds(500));
-        }
-        beast::error_code ignored;
-        beast::get_lowest_layer(*ws).socket().close(ignored);
+        if (!conn) return;
+        ++generation;
+        ConnectionPtr c = std::move(conn);
         resolver.cancel();
-        // Let every pending operation finish (aborted) before the stream goes away.
-        Drain([] { return false; }, std::chrono::milliseconds(200));
-        ws.reset();
+        auto cut = [c] {
+            beast::error_code ignored;
+            beast::get_lowest_layer(c->ws).socket().close(ignored);
+            c->closeLimit.cancel();
+        };
+        if (open) {
+            c->closeLimit.expires_after(std::chrono::milliseconds(500));
+            c->closeLimit.async_wait([cut](const beast::error_code& ec) {
+                if (!ec) cut();
+            });
+            c->writeLeft = std::move(writes);
+            c->ws.async_close(websocket::close_code::normal, [cut](beast::error_code) { cut(); });
+            if (io.stopped()) io.restart();
+            io.poll();  // the close frame leaves now, not at the next poll
+        } else {
+            cut();
+        }
         open = false;
         writing = false;
         writes.clear();
         events.clear();
     }
 
-    template <typename Done>
-    void Drain(Done done, std::chrono::milliseconds limit) {
+    // Waits (bounded) for the connections left behind to finish closing.
+    void Drain(std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         if (io.stopped()) io.restart();
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
+        while (std::chrono::steady_clock::now() < deadline) {
             if (io.run_one_until(deadline) == 0) break;  // no work left
             if (io.stopped()) break;
         }
@@ -176,7 +196,10 @@ WebSocketTransport::WebSocketTransport(std::string url) : url_(std::move(url)), 
     impl_->url = ParseUrl(url_);
 }
 
-WebSocketTransport::~WebSocketTransport() { impl_->Stop(); }
+WebSocketTransport::~WebSocketTransport() {
+    impl_->Stop();
+    impl_->Drain(std::chrono::milliseconds(700));
+}
 
 void WebSocketTransport::Open() {
     impl_->Stop();
@@ -184,7 +207,7 @@ void WebSocketTransport::Open() {
 }
 
 void WebSocketTransport::Send(std::string_view bytes) {
-    if (!impl_->ws) return;
+    if (!impl_->conn) return;
     impl_->writes.emplace_back(bytes);
     if (impl_->open && !impl_->writing) impl_->Write(impl_->generation);
 }

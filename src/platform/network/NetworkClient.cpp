@@ -155,6 +155,13 @@ void NetworkClient::HandleEvent(TransportEvent& ev) {
             opened_ = true;
             lastHeard_ = now_;
             SendMessage(Json{{"t", msg::kHello}, {"v", kProtocolVersion}, {"game", gameVersion_}});
+            if (state_ == ClientState::JoiningRoom && !moveTicket_.empty()) {
+                // The server we moved to: the ticket goes with the hello (the server takes them in
+                // order), a round trip sooner than after the welcome; the game only sees its join go on.
+                SendMessage(Json{{"t", msg::kJoinTicket}, {"ticket", moveTicket_}});
+                moveTicket_.clear();
+                ticketSent_ = true;
+            }
             return;
         case TransportEvent::Kind::Closed: {
             DisconnectCause cause = CauseFromCloseCode(ev.closeCode);
@@ -186,13 +193,6 @@ void NetworkClient::HandleMessage(const Json& m) {
     } else if (t == msg::kPing) {
         SendMessage(Json{{"t", msg::kPong}});
     } else if (t == msg::kWelcome) {
-        if (state_ == ClientState::JoiningRoom && !moveTicket_.empty()) {
-            // The server we moved to: take the held seat; the game only sees its join-random go on.
-            SendMessage(Json{{"t", msg::kJoinTicket}, {"ticket", moveTicket_}});
-            moveTicket_.clear();
-            ticketSent_ = true;
-            return;
-        }
         if (state_ != ClientState::ConnectingToMasterServer) return;
         region_ = Str(m, "region");
         state_ = ClientState::ConnectedToMasterServer;
