@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace vex::server {
 
@@ -19,6 +20,9 @@ struct LoadPlan {
     std::string host = "127.0.0.1";
     std::uint16_t port = 0;
     std::string path = "/ws";
+    // Ports of further servers on the same host: room r goes to server r % (1 + extra), the first
+    // being `port` (a cluster ramp).
+    std::vector<std::uint16_t> extraPorts;
     int rooms = 0;
     int workers = 1;
     int sourceAddresses = 16;

@@ -48,7 +48,10 @@ public:
     // ---- used by the clients (worker thread) ----
     boost::asio::io_context& Context() { return io_; }
     const LoadPlan& Plan() const { return plan_; }
-    const boost::asio::ip::tcp::endpoint& Target() const { return target_; }
+    // The server of a room (rooms are spread over the plan's servers).
+    const boost::asio::ip::tcp::endpoint& Target(int room) const {
+        return targets_[static_cast<std::size_t>(room) % targets_.size()];
+    }
     boost::asio::ip::address_v4 NextSource();
     LoadClient& Player(int room, int seat) {
         return *rooms_[static_cast<std::size_t>(localIndex_[static_cast<std::size_t>(room)])]
@@ -89,7 +92,7 @@ private:
     int index_;
     boost::asio::io_context io_{1};
     boost::asio::steady_timer timer_;
-    boost::asio::ip::tcp::endpoint target_;
+    std::vector<boost::asio::ip::tcp::endpoint> targets_;
     std::thread thread_;
     std::vector<RoomState> rooms_;
     std::vector<int> localIndex_;              // global room -> index in rooms_ (or -1)

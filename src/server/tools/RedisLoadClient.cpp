@@ -28,7 +28,7 @@ void RedisLoadClient::Start() {
         if (!closing_) worker_.OnError(*this, "redis: " + what);
     };
     subscriber_.Connect(
-        worker_.NextSource(), worker_.Target(),
+        worker_.NextSource(), worker_.Target(room_),
         [this] {
             char* command = nullptr;
             int size = redisFormatCommand(&command, "SUBSCRIBE %s", channel_.c_str());
@@ -39,7 +39,7 @@ void RedisLoadClient::Start() {
     publishes_ = seat_ == 0 && &worker_.Publisher(room_) == this;
     if (!publishes_) return;
     publisher_.Connect(
-        worker_.NextSource(), worker_.Target(),
+        worker_.NextSource(), worker_.Target(room_),
         [this] {
             publisherUp_ = true;
             MaybeReady();

@@ -56,6 +56,10 @@ struct Options {
     int searches = 16;                 // searches under way per worker
     int burst = 64;                    // matchmaking: players arriving at one instant (0: spread only)
     int roomsPerPublisher = 1;         // Redis baseline: rooms sharing a publishing connection
+    // A cluster ramp: the further servers (same host as --server) the rooms are spread over, and
+    // their processes, whose CPU and heap count with the first one's.
+    std::vector<std::uint16_t> extraPorts;
+    std::vector<pid_t> extraPids;
 };
 
 struct Figures {
@@ -89,6 +93,7 @@ const char* kUsage =
     "  --matchmaking N       matchmaking instead: N players join-random into rooms of four (creating one\n"
     "                        when nothing fits), first all on the --server, then spread over --cluster\n"
     "  --cluster URL,URL...  the cluster's servers (ws://127.0.0.1:PORT/ws each; default: --server alone)\n"
+    "                        (with --ramp: the rooms are spread over them, CPU and memory summed)\n"
     "  --searches K          players searching at once per worker (default 16)\n"
     "  --burst B             matchmaking: also players in bursts of B asking at one instant, after the\n"
     "                        spread runs (default 64; 0: spread only)\n"
@@ -293,6 +298,7 @@ void WriteAll(int fd, const std::string& text) {
     plan.workers = threads * processes;
     plan.sourceAddresses = o.sourceAddresses;
     plan.roomsPerPublisher = o.roomsPerPublisher;
+    if (target == LoadPlan::Target::RoomServer) plan.extraPorts = o.extraPorts;
     std::vector<std::unique_ptr<LoadWorker>> workers;
     for (int w = 0; w < threads; ++w) workers.push_back(std::make_unique<LoadWorker>(plan, index * threads + w));
     int mine = 0;
@@ -368,9 +374,29 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
     const int processes = (o.rooms + roomsPerProcess - 1) / roomsPerProcess;
     const int threads = std::max(1, (o.workers + processes - 1) / processes);
 
-    const std::int64_t idleRss = pid > 0 ? ProcessProbe::ResidentBytes(pid) : -1;
+    // The servers measured: the one given, and on a cluster ramp the others too (sums over them).
+    const bool cluster = target == LoadPlan::Target::RoomServer && !o.extraPorts.empty();
+    auto sumOver = [&](auto&& of) {
+        auto total = of(pid, port);
+        if (total < 0 || !cluster) return total;
+        for (std::size_t i = 0; i < o.extraPorts.size(); ++i) {
+            const auto one = of(i < o.extraPids.size() ? o.extraPids[i] : pid_t(-1), o.extraPorts[i]);
+            if (one < 0) return one;
+            total += one;
+        }
+        return total;
+    };
+    auto cpuNow = [&] {
+        return sumOver([](pid_t p, std::uint16_t) { return p > 0 ? ProcessProbe::CpuSeconds(p) : -1.0; });
+    };
+    auto rssNow = [&] {
+        return sumOver(
+            [](pid_t p, std::uint16_t) { return p > 0 ? ProcessProbe::ResidentBytes(p) : std::int64_t{-1}; });
+    };
+    auto heapNow = [&] { return sumOver([&](pid_t, std::uint16_t p) { return ServerHeapBytes(host, p); }); };
+    const std::int64_t idleRss = pid > 0 ? rssNow() : -1;
     const bool roomServer = target == LoadPlan::Target::RoomServer;
-    const std::int64_t idleHeap = roomServer ? ServerHeapBytes(host, port) : -1;
+    const std::int64_t idleHeap = roomServer ? heapNow() : -1;
     struct Child {
         pid_t pid;
         int to;
@@ -418,11 +444,11 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
     for (const auto& c : children) WriteAll(c.to, go);
 
     SleepUntil(windowStart);
-    const double cpuBefore = pid > 0 ? ProcessProbe::CpuSeconds(pid) : -1;
+    const double cpuBefore = pid > 0 ? cpuNow() : -1;
     SleepUntil(windowEnd);
-    const double cpuAfter = pid > 0 ? ProcessProbe::CpuSeconds(pid) : -1;
-    const std::int64_t loadRss = pid > 0 ? ProcessProbe::ResidentBytes(pid) : -1;
-    const std::int64_t loadHeap = roomServer && idleHeap > 0 ? ServerHeapBytes(host, port) : -1;
+    const double cpuAfter = pid > 0 ? cpuNow() : -1;
+    const std::int64_t loadRss = pid > 0 ? rssNow() : -1;
+    const std::int64_t loadHeap = roomServer && idleHeap > 0 ? heapNow() : -1;
     Figures f;
     // A process gone by the end of the window has no CPU time to read: say so instead of a figure.
     f.targetDied = pid > 0 && (cpuBefore < 0 || cpuAfter < 0 || !ProcessProbe::Alive(pid));
@@ -512,6 +538,30 @@ void PrintHuman(const char* what, const Figures& f, double seconds) {
 
 // Capacity: windows of growing load until the p99 passes the bound; the figure is the last load under it.
 int Ramp(Options o, pid_t serverPid) {
+    // On a cluster, the rooms are spread over its servers (the first is --server's own place).
+    if (!o.cluster.empty()) {
+        for (std::size_t i = 0; i < o.cluster.size(); ++i) {
+            std::string host;
+            std::uint16_t port = 0;
+            const std::string rest = o.cluster[i].substr(5);
+            ParseHostPort(rest.substr(0, rest.find('/')), host, port);
+            if (host != o.host) {
+                std::fprintf(stderr, "vexolune-loadtest: a cluster ramp takes servers on --server's host (%s)\n",
+                             o.host.c_str());
+                return 2;
+            }
+            if (i == 0) {
+                o.port = port;
+                serverPid = ProcessProbe::FindListener(port);
+                continue;
+            }
+            o.extraPorts.push_back(port);
+            o.extraPids.push_back(ProcessProbe::FindListener(port));
+        }
+        if (!o.json)
+            std::printf("cluster ramp over %zu servers (rooms spread in turn; CPU and memory summed)\n",
+                        o.cluster.size());
+    }
     int passed = 0;
     double passedP99 = 0, passedDeliveries = 0, passedCpu = 0;
     int failedAt = 0;
