@@ -182,6 +182,9 @@ public:
     std::string RulesRefusePlay(int seat, int index) const;
     // The hands, piles, counter, direction and colour of the table as the rules' text.
     std::string TableText() const;
+    // The table shows what the rules' text of rulesState shows (TableText would equal it), found
+    // without making either text: a turn change checks it on every turn of every match.
+    bool TableMatchesRules() const;
     bool isOnlineMatch = false;
     // Scene setting for reproducible tables (tests, demonstrations): when not empty, the offline
     // start step deals from this draw pile instead of a shuffled deck.

@@ -47,6 +47,7 @@ void GameplayManager::FollowTurnChange(int numberOfTurn) {
     else
         FollowMove(rules::PassTurnMove{numberOfTurn});
     if (rulesState.phase == rules::Phase::Dealing) return;
+    if (TableMatchesRules()) return;
     const std::string rulesText = rules::Rules::Text(rulesState), tableText = TableText();
     if (rulesText != tableText)
         LogError("GameplayManager: the turn begins on a table the rules do not hold: table " + tableText + " rules " +
@@ -56,6 +57,38 @@ void GameplayManager::FollowTurnChange(int numberOfTurn) {
 std::string GameplayManager::RulesRefusePlay(int seat, int index) const {
     if (rulesState.phase == rules::Phase::Dealing) return {};
     return rules::Rules::Apply(rulesState, rules::PlayMove{seat, index}).refusal;
+}
+
+bool GameplayManager::TableMatchesRules() const {
+    // Everything the rules' text shows: the hands, the discard list, the top card, the pile's
+    // size, the counter, the direction and the colour.
+    const rules::TableState& r = rulesState;
+    if (idTurnPlayer != r.counter || directionTurn != r.direction || idColorChoose != r.chosenColour ||
+        listIdWattingCard.size() != r.pile.size())
+        return false;
+    const Card* top = curCard.get();
+    if ((top != nullptr) != r.hasTop) return false;
+    if (top &&
+        (static_cast<std::uint8_t>(top->id1) != r.top.value || static_cast<std::uint8_t>(top->id2) != r.top.colour))
+        return false;
+    auto same = [](const std::vector<std::string>& ids, const std::vector<rules::Card>& cards) {
+        if (ids.size() != cards.size()) return false;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            rules::Card c;
+            if (!rules::Card::Parse(ids[i], c) || !(c == cards[i])) return false;
+        }
+        return true;
+    };
+    const std::vector<std::string>* hands[4] = {&listIdCardPlayer1, &listIdCardPlayer2, &listIdCardPlayer3,
+                                                &listIdCardPlayer4};
+    for (int seat = 0; seat < 4; ++seat)
+        if (!same(*hands[seat], r.hands[static_cast<size_t>(seat)])) return false;
+    if (!same(listIdUsedCard, r.used)) return false;
+    for (const std::string& id : listIdWattingCard) {
+        rules::Card c;
+        if (!rules::Card::Parse(id, c)) return false;
+    }
+    return true;
 }
 
 std::string GameplayManager::TableText() const {

@@ -1,20 +1,51 @@
 #include "effects/RotateObject.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/Mathf.h"
 
 namespace vex {
 
 void RotateObject::Start() { myTransform = &transform(); }
 
+namespace {
+bool Same(const Quaternion& a, const Quaternion& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+}  // namespace
+
+const Quaternion& RotateObject::FactorOf(Factor& f, float degrees, Vector3 axis) {
+    if (!f.known || std::memcmp(&f.degrees, &degrees, sizeof degrees) != 0) {
+        f.q = Quaternion::AngleAxis(degrees, axis);
+        f.degrees = degrees;
+        f.known = true;
+    }
+    return f.q;
+}
+
+Quaternion RotateObject::Euler(Vector3 e) {
+    // The same products in the same order as Quaternion::Euler, so the same bits.
+    const float yx[2] = {e.y, e.x};
+    if (!yxKnown_ || std::memcmp(yx, yxDegrees_, sizeof yx) != 0) {
+        yx_ = FactorOf(aboutY_, e.y, {0, 1, 0}) * FactorOf(aboutX_, e.x, {1, 0, 0});
+        std::memcpy(yxDegrees_, yx, sizeof yx);
+        yxKnown_ = true;
+    }
+    return yx_ * FactorOf(aboutZ_, e.z, {0, 0, 1});
+}
+
 void RotateObject::FixedUpdate() {
     if (!myTransform) return;
-    Quaternion now = myTransform->rotation();
-    if (!haveAngles_ || std::fabs(Quaternion::Dot(now, written_)) < 0.999999f) {
-        angles_ = myTransform->eulerAngles();
-        haveAngles_ = true;
+    const GameObject* parent = myTransform->gameObject()->parent();
+    const Quaternion parentNow = parent ? parent->transform().rotation() : Quaternion::identity();
+    const bool parentSame = haveAngles_ && Same(parentNow, parentWorld_);
+    if (!haveAngles_ || !parentSame || !Same(myTransform->localRotation, writtenLocal_)) {
+        const Quaternion now = myTransform->rotation();
+        if (!haveAngles_ || std::fabs(Quaternion::Dot(now, written_)) < 0.999999f) {
+            angles_ = myTransform->eulerAngles();
+            haveAngles_ = true;
+        }
     }
     Vector3& e = angles_;
     float step = speed * engine().clock().fixedDeltaTime();
@@ -26,8 +57,17 @@ void RotateObject::FixedUpdate() {
     e.x = Mathf::Repeat360(e.x);
     e.y = Mathf::Repeat360(e.y);
     e.z = Mathf::Repeat360(e.z);
-    myTransform->SetEulerAngles(e);
-    written_ = myTransform->rotation();
+    // As Transform::SetEulerAngles, with the parent's inverse kept while the parent stays.
+    const Quaternion world = Euler(e);
+    if (parent) {
+        if (!parentSame) parentInverse_ = Quaternion::Inverse(parentNow);
+        myTransform->localRotation = (parentInverse_ * world).normalized();
+    } else {
+        myTransform->localRotation = world;
+    }
+    parentWorld_ = parentNow;
+    writtenLocal_ = myTransform->localRotation;
+    written_ = parent ? parentNow * writtenLocal_ : writtenLocal_;
 }
 
 }  // namespace vex

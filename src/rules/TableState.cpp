@@ -1,5 +1,7 @@
 #include "rules/TableState.h"
 
+#include <charconv>
+
 #include "rules/TableRules.h"
 
 namespace vex::rules {
@@ -8,9 +10,14 @@ std::string Card::Text() const { return TableRules::MakeCardId(value, colour); }
 
 bool Card::Parse(std::string_view id, Card& out) {
     int v = -1, c = -1;
-    // "07_1" would read as a card but differs from every id of the deck.
-    if (!TableRules::ParseCardId(id, v, c) || TableRules::CopiesInDeck(v, c) == 0 || TableRules::MakeCardId(v, c) != id)
-        return false;
+    // "07_1" would read as a card but differs from every id of the deck. The id is made afresh (as
+    // TableRules::MakeCardId makes it) in a buffer: this runs for every card of a table each turn.
+    if (!TableRules::ParseCardId(id, v, c) || TableRules::CopiesInDeck(v, c) == 0) return false;
+    char made[24];
+    char* end = std::to_chars(made, made + 11, v).ptr;
+    *end++ = '_';
+    end = std::to_chars(end, made + sizeof made, c).ptr;
+    if (std::string_view(made, static_cast<std::size_t>(end - made)) != id) return false;
     out.value = static_cast<std::uint8_t>(v);
     out.colour = static_cast<std::uint8_t>(c);
     return true;

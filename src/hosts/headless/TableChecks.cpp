@@ -46,15 +46,15 @@ const TableChecks::ListCache& TableChecks::Refresh(ListCache& cache, const std::
         return cache;
     cache.bytes.assign(raw, raw + n);
     for (int k : cache.slots)
-        if (k >= 0) --held_[k];
+        if (k >= 0 && --held_[k] == deck_[k]) --overSlots_;
     cache.slots.resize(ids.size());
     cache.malformed = -1;
     for (size_t i = 0; i < ids.size(); ++i) {
         const int k = Slot(ids[i]);
         cache.slots[i] = k;
-        if (k >= 0)
-            ++held_[k];
-        else if (cache.malformed < 0)
+        if (k >= 0) {
+            if (++held_[k] == deck_[k] + 1) ++overSlots_;
+        } else if (cache.malformed < 0)
             cache.malformed = static_cast<int>(i);
     }
     // Only short ids (kept inside the string object) make the byte comparison exact; any other
@@ -85,9 +85,7 @@ std::vector<std::string> TableChecks::Check(const GameplayManager& t, uint64_t f
     count(used_, table.listIdUsedCard);
     for (int s = 0; s < 4; ++s) count(hands_[s], table.IdListOf(s));
     if (malformed) Fail("deck-count", frame, "\"" + *malformed + "\" is no card id", out);
-    bool over = false;
-    for (int k = 0; k < kSlots && !over; ++k) over = held_[k] > deck_[k];
-    if (over) {
+    if (overSlots_ > 0) {
         std::array<int, kSlots> heldNow = held_;
         // A played card is on the discard list (or, after a refill, the draw pile) from the moment
         // it is played and leaves its hand lists 0.05 s into its flight: count it there only.

@@ -52,6 +52,7 @@ private:
     bool deckKnown_ = false;
     std::array<int, kSlots> deck_{};
     std::array<int, kSlots> held_{};  // ids held over all lists, kept by Refresh
+    int overSlots_ = 0;               // slots held more often than the deck holds them, kept by Refresh
     ListCache pile_, used_, hands_[4];
     // The keep-or-play panel at the last check, and since when it has not faded out.
     float offerAlpha_ = 0;

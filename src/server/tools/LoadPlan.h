@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace vex::server {
 
@@ -19,12 +20,19 @@ struct LoadPlan {
     std::string host = "127.0.0.1";
     std::uint16_t port = 0;
     std::string path = "/ws";
+    // Ports of further servers on the same host: room r goes to server r % (1 + extra), the first
+    // being `port` (a cluster ramp).
+    std::vector<std::uint16_t> extraPorts;
     int rooms = 0;
     int workers = 1;
     int sourceAddresses = 16;
     int maxSetupsPerWorker = 64;  // rooms being set up at once on one worker
     std::int64_t playIntervalUs = 3'000'000;
     std::int64_t checkIntervalUs = 2'000'000;
+    // Redis baseline: rooms of one worker that publish through one connection (1: each room its
+    // own). Raised only when the descriptors cannot hold a publisher per room; Redis still writes
+    // each message to every subscriber, one connection per player.
+    int roomsPerPublisher = 1;
 
     std::atomic<std::int64_t> trafficStartUs{std::numeric_limits<std::int64_t>::max()};
     std::atomic<std::int64_t> windowStartUs{std::numeric_limits<std::int64_t>::max()};

@@ -21,10 +21,12 @@ LoadWorker::LoadWorker(LoadPlan& plan, int index)
     : plan_(plan),
       index_(index),
       timer_(io_),
-      target_(asio::ip::make_address(plan.host), plan.port),
       localIndex_(static_cast<std::size_t>(plan.rooms), -1),
       playSlots_(static_cast<std::size_t>(plan.playIntervalUs / 1000)),
-      checkSlots_(static_cast<std::size_t>(plan.checkIntervalUs / 1000)) {}
+      checkSlots_(static_cast<std::size_t>(plan.checkIntervalUs / 1000)) {
+    targets_.emplace_back(asio::ip::make_address(plan.host), plan.port);
+    for (std::uint16_t port : plan.extraPorts) targets_.emplace_back(asio::ip::make_address(plan.host), port);
+}
 
 LoadWorker::~LoadWorker() {
     if (thread_.joinable()) Shutdown();

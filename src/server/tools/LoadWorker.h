@@ -48,11 +48,21 @@ public:
     // ---- used by the clients (worker thread) ----
     boost::asio::io_context& Context() { return io_; }
     const LoadPlan& Plan() const { return plan_; }
-    const boost::asio::ip::tcp::endpoint& Target() const { return target_; }
+    // The server of a room (rooms are spread over the plan's servers).
+    const boost::asio::ip::tcp::endpoint& Target(int room) const {
+        return targets_[static_cast<std::size_t>(room) % targets_.size()];
+    }
     boost::asio::ip::address_v4 NextSource();
     LoadClient& Player(int room, int seat) {
         return *rooms_[static_cast<std::size_t>(localIndex_[static_cast<std::size_t>(room)])]
                     .players[static_cast<std::size_t>(seat)];
+    }
+    // The seat-0 client whose publishing connection the room uses (its own room's, or that of the
+    // first room of its group of Plan().roomsPerPublisher rooms on this worker).
+    LoadClient& Publisher(int room) {
+        const std::size_t i = static_cast<std::size_t>(localIndex_[static_cast<std::size_t>(room)]);
+        const std::size_t k = static_cast<std::size_t>(plan_.roomsPerPublisher > 1 ? plan_.roomsPerPublisher : 1);
+        return *rooms_[i - i % k].players[0];
     }
     void OnReady(LoadClient& client);
     void OnJoined(LoadClient& client);
@@ -82,7 +92,7 @@ private:
     int index_;
     boost::asio::io_context io_{1};
     boost::asio::steady_timer timer_;
-    boost::asio::ip::tcp::endpoint target_;
+    std::vector<boost::asio::ip::tcp::endpoint> targets_;
     std::thread thread_;
     std::vector<RoomState> rooms_;
     std::vector<int> localIndex_;              // global room -> index in rooms_ (or -1)

@@ -28,7 +28,7 @@ void RedisLoadClient::Start() {
         if (!closing_) worker_.OnError(*this, "redis: " + what);
     };
     subscriber_.Connect(
-        worker_.NextSource(), worker_.Target(),
+        worker_.NextSource(), worker_.Target(room_),
         [this] {
             char* command = nullptr;
             int size = redisFormatCommand(&command, "SUBSCRIBE %s", channel_.c_str());
@@ -36,9 +36,10 @@ void RedisLoadClient::Start() {
             redisFreeCommand(command);
         },
         [this](char* data, std::size_t size) { OnSubscriberBytes(data, size); }, onError);
-    if (seat_ != 0) return;
+    publishes_ = seat_ == 0 && &worker_.Publisher(room_) == this;
+    if (!publishes_) return;
     publisher_.Connect(
-        worker_.NextSource(), worker_.Target(),
+        worker_.NextSource(), worker_.Target(room_),
         [this] {
             publisherUp_ = true;
             MaybeReady();
@@ -47,7 +48,7 @@ void RedisLoadClient::Start() {
 }
 
 void RedisLoadClient::MaybeReady() {
-    if (subscribed_ && (publisherUp_ || seat_ != 0)) worker_.OnReady(*this);
+    if (subscribed_ && (publisherUp_ || !publishes_)) worker_.OnReady(*this);
 }
 
 void RedisLoadClient::Join(bool) {
@@ -61,7 +62,7 @@ void RedisLoadClient::Send(LoadMessage kind, std::int32_t stamp) {
     char* command = nullptr;
     const int size =
         redisFormatCommand(&command, "PUBLISH %s %b", channel_.c_str(), payload, static_cast<std::size_t>(length));
-    auto& owner = seat_ == 0 ? *this : static_cast<RedisLoadClient&>(worker_.Player(room_, 0));
+    auto& owner = static_cast<RedisLoadClient&>(worker_.Publisher(room_));
     if (size > 0) owner.publisher_.Write(std::string_view(command, static_cast<std::size_t>(size)));
     redisFreeCommand(command);
 }

@@ -11,7 +11,8 @@ namespace vex::server {
 
 // The same player over Redis pub/sub: its own subscriber connection on the room's channel. A
 // subscribed connection may not publish, so the room's four players publish through one connection
-// held by the first seat (a publishing connection per player would not fit the descriptor cap).
+// held by the first seat (a publishing connection per player would not fit the descriptor cap); when
+// even that does not fit, a few rooms share one (LoadPlan::roomsPerPublisher).
 class RedisLoadClient : public LoadClient {
 public:
     RedisLoadClient(LoadWorker& worker, int room, int seat);
@@ -33,6 +34,7 @@ private:
     std::string channel_;
     bool subscribed_ = false;
     bool publisherUp_ = false;
+    bool publishes_ = false;  // this client holds a publishing connection
     bool closing_ = false;
 };
 

@@ -27,7 +27,7 @@ WsLoadClient::WsLoadClient(LoadWorker& worker, int room, int seat)
 void WsLoadClient::Start() {
     const LoadPlan& plan = worker_.Plan();
     socket_.Connect(
-        worker_.NextSource(), worker_.Target(),
+        worker_.NextSource(), worker_.Target(room_),
         [this, &plan] {
             // The upgrade request and the hello go together; the server keeps bytes that follow the request.
             std::string request = "GET " + plan.path + " HTTP/1.1\r\nHost: " + plan.host + ":" +

@@ -55,6 +55,11 @@ struct Options {
     std::vector<std::string> cluster;  // its servers
     int searches = 16;                 // searches under way per worker
     int burst = 64;                    // matchmaking: players arriving at one instant (0: spread only)
+    int roomsPerPublisher = 1;         // Redis baseline: rooms sharing a publishing connection
+    // A cluster ramp: the further servers (same host as --server) the rooms are spread over, and
+    // their processes, whose CPU and heap count with the first one's.
+    std::vector<std::uint16_t> extraPorts;
+    std::vector<pid_t> extraPids;
 };
 
 struct Figures {
@@ -88,6 +93,7 @@ const char* kUsage =
     "  --matchmaking N       matchmaking instead: N players join-random into rooms of four (creating one\n"
     "                        when nothing fits), first all on the --server, then spread over --cluster\n"
     "  --cluster URL,URL...  the cluster's servers (ws://127.0.0.1:PORT/ws each; default: --server alone)\n"
+    "                        (with --ramp: the rooms are spread over them, CPU and memory summed)\n"
     "  --searches K          players searching at once per worker (default 16)\n"
     "  --burst B             matchmaking: also players in bursts of B asking at one instant, after the\n"
     "                        spread runs (default 64; 0: spread only)\n"
@@ -291,6 +297,8 @@ void WriteAll(int fd, const std::string& text) {
     plan.rooms = o.rooms;
     plan.workers = threads * processes;
     plan.sourceAddresses = o.sourceAddresses;
+    plan.roomsPerPublisher = o.roomsPerPublisher;
+    if (target == LoadPlan::Target::RoomServer) plan.extraPorts = o.extraPorts;
     std::vector<std::unique_ptr<LoadWorker>> workers;
     for (int w = 0; w < threads; ++w) workers.push_back(std::make_unique<LoadWorker>(plan, index * threads + w));
     int mine = 0;
@@ -366,9 +374,29 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
     const int processes = (o.rooms + roomsPerProcess - 1) / roomsPerProcess;
     const int threads = std::max(1, (o.workers + processes - 1) / processes);
 
-    const std::int64_t idleRss = pid > 0 ? ProcessProbe::ResidentBytes(pid) : -1;
+    // The servers measured: the one given, and on a cluster ramp the others too (sums over them).
+    const bool cluster = target == LoadPlan::Target::RoomServer && !o.extraPorts.empty();
+    auto sumOver = [&](auto&& of) {
+        auto total = of(pid, port);
+        if (total < 0 || !cluster) return total;
+        for (std::size_t i = 0; i < o.extraPorts.size(); ++i) {
+            const auto one = of(i < o.extraPids.size() ? o.extraPids[i] : pid_t(-1), o.extraPorts[i]);
+            if (one < 0) return one;
+            total += one;
+        }
+        return total;
+    };
+    auto cpuNow = [&] {
+        return sumOver([](pid_t p, std::uint16_t) { return p > 0 ? ProcessProbe::CpuSeconds(p) : -1.0; });
+    };
+    auto rssNow = [&] {
+        return sumOver(
+            [](pid_t p, std::uint16_t) { return p > 0 ? ProcessProbe::ResidentBytes(p) : std::int64_t{-1}; });
+    };
+    auto heapNow = [&] { return sumOver([&](pid_t, std::uint16_t p) { return ServerHeapBytes(host, p); }); };
+    const std::int64_t idleRss = pid > 0 ? rssNow() : -1;
     const bool roomServer = target == LoadPlan::Target::RoomServer;
-    const std::int64_t idleHeap = roomServer ? ServerHeapBytes(host, port) : -1;
+    const std::int64_t idleHeap = roomServer ? heapNow() : -1;
     struct Child {
         pid_t pid;
         int to;
@@ -416,11 +444,11 @@ Figures Drive(const Options& o, LoadPlan::Target target, const std::string& host
     for (const auto& c : children) WriteAll(c.to, go);
 
     SleepUntil(windowStart);
-    const double cpuBefore = pid > 0 ? ProcessProbe::CpuSeconds(pid) : -1;
+    const double cpuBefore = pid > 0 ? cpuNow() : -1;
     SleepUntil(windowEnd);
-    const double cpuAfter = pid > 0 ? ProcessProbe::CpuSeconds(pid) : -1;
-    const std::int64_t loadRss = pid > 0 ? ProcessProbe::ResidentBytes(pid) : -1;
-    const std::int64_t loadHeap = roomServer && idleHeap > 0 ? ServerHeapBytes(host, port) : -1;
+    const double cpuAfter = pid > 0 ? cpuNow() : -1;
+    const std::int64_t loadRss = pid > 0 ? rssNow() : -1;
+    const std::int64_t loadHeap = roomServer && idleHeap > 0 ? heapNow() : -1;
     Figures f;
     // A process gone by the end of the window has no CPU time to read: say so instead of a figure.
     f.targetDied = pid > 0 && (cpuBefore < 0 || cpuAfter < 0 || !ProcessProbe::Alive(pid));
@@ -510,8 +538,32 @@ void PrintHuman(const char* what, const Figures& f, double seconds) {
 
 // Capacity: windows of growing load until the p99 passes the bound; the figure is the last load under it.
 int Ramp(Options o, pid_t serverPid) {
+    // On a cluster, the rooms are spread over its servers (the first is --server's own place).
+    if (!o.cluster.empty()) {
+        for (std::size_t i = 0; i < o.cluster.size(); ++i) {
+            std::string host;
+            std::uint16_t port = 0;
+            const std::string rest = o.cluster[i].substr(5);
+            ParseHostPort(rest.substr(0, rest.find('/')), host, port);
+            if (host != o.host) {
+                std::fprintf(stderr, "vexolune-loadtest: a cluster ramp takes servers on --server's host (%s)\n",
+                             o.host.c_str());
+                return 2;
+            }
+            if (i == 0) {
+                o.port = port;
+                serverPid = ProcessProbe::FindListener(port);
+                continue;
+            }
+            o.extraPorts.push_back(port);
+            o.extraPids.push_back(ProcessProbe::FindListener(port));
+        }
+        if (!o.json)
+            std::printf("cluster ramp over %zu servers (rooms spread in turn; CPU and memory summed)\n",
+                        o.cluster.size());
+    }
     int passed = 0;
-    double passedP99 = 0;
+    double passedP99 = 0, passedDeliveries = 0, passedCpu = 0;
     int failedAt = 0;
     bool failedOnErrors = false;
     std::string why;
@@ -520,8 +572,10 @@ int Ramp(Options o, pid_t serverPid) {
         const std::size_t limit =
             vex::server::ResourceLimits::RaiseOpenFiles(static_cast<std::size_t>(rooms) * 4 + 1024);
         const Figures f = Drive(o, LoadPlan::Target::RoomServer, o.host, o.port, serverPid, limit);
-        std::printf("ramp: %d rooms: p50 %.3f ms, p99 %.3f ms, %llu errors, server CPU %.2f s in %.1f s\n", rooms,
-                    f.p50, f.p99, static_cast<unsigned long long>(f.errors), f.cpuSeconds, o.seconds);
+        std::printf(
+            "ramp: %d rooms: %.0f deliveries/s, p50 %.3f ms, p99 %.3f ms, %llu errors, server CPU %.2f s in %.1f s\n",
+            rooms, static_cast<double>(f.delivered) / o.seconds, f.p50, f.p99,
+            static_cast<unsigned long long>(f.errors), f.cpuSeconds, o.seconds);
         std::fflush(stdout);
         if (f.errors > 0 || f.p99 > o.rampP99Ms) {
             failedAt = rooms;
@@ -532,6 +586,8 @@ int Ramp(Options o, pid_t serverPid) {
         }
         passed = rooms;
         passedP99 = f.p99;
+        passedDeliveries = static_cast<double>(f.delivered) / o.seconds;
+        passedCpu = f.cpuSeconds / o.seconds;
         const int next = static_cast<int>(rooms * o.rampFactor);
         rooms = next > rooms ? next : rooms + 1;
     }
@@ -541,8 +597,10 @@ int Ramp(Options o, pid_t serverPid) {
         return 3;
     }
     // Ended by errors (a cap, a refused connection) rather than by latency: the figure is a floor.
-    std::printf("capacity: %s%d rooms of four (%d connections) with p99 %.3f ms <= %.1f ms",
-                failedOnErrors ? "at least " : "", passed, passed * 4, passedP99, o.rampP99Ms);
+    std::printf(
+        "capacity: %s%d rooms of four (%d connections), %.0f deliveries/s at %.2f server cores, with p99 %.3f "
+        "ms <= %.1f ms",
+        failedOnErrors ? "at least " : "", passed, passed * 4, passedDeliveries, passedCpu, passedP99, o.rampP99Ms);
     if (failedAt > 0) std::printf("; at %d rooms: %s", failedAt, why.c_str());
     std::printf("\n");
     return 0;
@@ -614,14 +672,27 @@ int main(int argc, char** argv) {
 
     Figures redis;
     bool haveRedis = false;
+    std::size_t redisLimit = limit;
     if (o.redis) {
         vex::server::RedisProcess own;
         std::string host = o.redisHost;
         std::uint16_t port = o.redisPort;
         pid_t pid = o.redisPid;
+        // Five connections a room (four subscribers and the room's publisher): the tool holds them,
+        // and the redis-server it starts inherits its limit, so the limit is raised for them first
+        // (as far as the hard limit, or /proc/sys/fs/nr_open for a privileged tool, allows). When
+        // redis-server still cannot hold them (it keeps 32 descriptors for itself), rooms share
+        // publishing connections; every player keeps its own subscriber.
+        const std::size_t rooms = static_cast<std::size_t>(o.rooms);
+        redisLimit = vex::server::ResourceLimits::RaiseOpenFiles(rooms * 5 + 1024);
+        auto wanted = [&](std::size_t k) { return rooms * 4 + (rooms + k - 1) / k + 64 + 2 * o.workers; };
+        while (o.roomsPerPublisher < 64 && wanted(static_cast<std::size_t>(o.roomsPerPublisher)) + 32 > redisLimit)
+            o.roomsPerPublisher *= 2;
+        if (!o.json && o.roomsPerPublisher > 1)
+            std::printf("redis: %d rooms share a publishing connection (open-file limit %zu)\n", o.roomsPerPublisher,
+                        redisLimit);
         if (port == 0) {
-            // Five connections a room (four subscribers and the room's publisher), and a few to spare.
-            if (!own.Start(static_cast<std::size_t>(o.rooms) * 5 + 64, error)) {
+            if (!own.Start(wanted(static_cast<std::size_t>(o.roomsPerPublisher)), error)) {
                 std::fprintf(stderr, "vexolune-loadtest: %s\n", error.c_str());
                 return 1;
             }
@@ -632,7 +703,7 @@ int main(int argc, char** argv) {
             pid = ProcessProbe::FindListener(port);
         }
         if (!o.json) std::printf("redis at %s:%u (pid %d)\n", host.c_str(), port, pid);
-        redis = Drive(o, LoadPlan::Target::Redis, host, port, pid, limit);
+        redis = Drive(o, LoadPlan::Target::Redis, host, port, pid, redisLimit);
         haveRedis = true;
         if (!o.json) {
             PrintHuman("redis pub/sub", redis, o.seconds);
@@ -652,9 +723,9 @@ int main(int argc, char** argv) {
         if (haveRedis) {
             std::printf(
                 ",\"redis\":{\"deliveredPerCpuSecond\":%.0f,\"p50Ms\":%.3f,\"p99Ms\":%.3f,\"p999Ms\":%.3f,"
-                "\"errors\":%llu,\"ratio\":%.3f}",
+                "\"errors\":%llu,\"roomsPerPublisher\":%d,\"ratio\":%.3f}",
                 redis.deliveredPerCpuSecond, redis.p50, redis.p99, redis.p999,
-                static_cast<unsigned long long>(redis.errors),
+                static_cast<unsigned long long>(redis.errors), o.roomsPerPublisher,
                 redis.deliveredPerCpuSecond > 0 ? ws.deliveredPerCpuSecond / redis.deliveredPerCpuSecond : 0.0);
         }
         std::printf("}\n");
