@@ -662,6 +662,22 @@ void RoomServer::OnTick() {
 }
 
 namespace {
+// Under AddressSanitizer the heap is the sanitizer's, not glibc's: glibc's arena is never set up,
+// its statistics say nothing, and two servers of one test process asking for them at once at their
+// first tick raced inside glibc's late set-up and crashed. Such a build counts no heap (0, as the
+// memory tests expect of it) and trims nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcHeap = false;
+#else
+constexpr bool kGlibcHeap = true;
+#endif
+
+std::size_t HeapBytesInUse() {
+    if (!kGlibcHeap) return 0;
+    const struct mallinfo2 heap = ::mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
 // Resident bytes of this process; 0 when unknown.
 std::size_t ResidentBytes() {
     std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -677,6 +693,7 @@ std::size_t ResidentBytes() {
 // there is enough of it to matter. Pages already handed back still count as free in the heap, so the
 // resident size decides: otherwise the same free memory would be trimmed again at every interval.
 void RoomServer::ReturnFreeMemory() {
+    if (!kGlibcHeap) return;
     const struct mallinfo2 before = ::mallinfo2();
     if (before.fordblks < front_.trimFreeBytes) return;
     const std::size_t inUse = before.uordblks + before.hblkhd;
@@ -723,11 +740,10 @@ FrontStats RoomServer::Stats() const {
 }
 
 std::string RoomServer::StatusJson() const {
-    const struct mallinfo2 heap = ::mallinfo2();
     const RoomCoreStats core = core_->Stats();
     return "{\"webSockets\":" + std::to_string(webSockets_) + ",\"pageConnections\":" + std::to_string(httpSessions_) +
            ",\"rooms\":" + std::to_string(core.rooms) + ",\"refereeRefused\":" + std::to_string(core.refereeRefused) +
-           ",\"heapBytes\":" + std::to_string(heap.uordblks + heap.hblkhd) +
+           ",\"heapBytes\":" + std::to_string(HeapBytesInUse()) +
            ",\"unsentResponseBytes\":" + std::to_string(unsentResponseBytes_) +
            ",\"httpStatus\":" + Counts(httpStatuses_) + ",\"closeCodes\":" + Counts(closeCodes_) +
            ",\"refused\":" + Counts(refusals_.Counts()) + "}\n";
