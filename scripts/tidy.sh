@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# clang-tidy (.clang-tidy: bug-prone patterns, needless copies) over the rules and the room server's
-# referee, against the native build's compile commands. A finding fails the run.
+# clang-tidy (.clang-tidy: bug-prone patterns, needless copies) over the rules and the whole room
+# server with its headers, against the native build's compile commands, one file per core at once
+# (the files that include Beast take most of the time). A finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/native}
@@ -13,4 +14,11 @@ if [ -z "$tidy" ]; then
   echo "tidy: clang-tidy is not installed (Debian: apt-get install clang-tidy-14)" >&2
   exit 2
 fi
-"$tidy" --quiet -p "$build" src/rules/*.cpp src/server/referee/*.cpp
+files=(src/rules/*.cpp src/server/*.cpp src/server/core/*.cpp src/server/referee/*.cpp src/server/programs/*.cpp)
+# Each file's findings are printed together, and only when it has some.
+if ! printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -I{} sh -c \
+  'out=$("$0" --quiet -p "$1" "$2" 2>&1) || { printf "%s\n" "$out"; exit 1; }' "$tidy" "$build" {}; then
+  echo "tidy: the findings above fail the run (fix them, or see .clang-tidy for the checks left out)" >&2
+  exit 1
+fi
+echo "tidy: ${#files[@]} files clean"

@@ -626,7 +626,8 @@ void ClusterLobby::Beat() {
     }
     renewNext_ = 0;
     renewLists_ = beats_++ % 3 == 0;
-    const double batches = static_cast<double>((renewQueue_.size() + kBatchRooms - 1) / kBatchRooms);
+    const std::size_t batchCount = (renewQueue_.size() + kBatchRooms - 1) / kBatchRooms;  // rounded up
+    const double batches = static_cast<double>(batchCount);
     renewEvery_ = batches > 0 ? settings_.ttlSeconds / 6 / batches : 0;
     nextRenew_ = Seconds();
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <sstream>
 #include <malloc.h>
@@ -80,30 +81,38 @@ RoomServer::RoomServer(FrontSettings front, ServerSettings core)
 }
 
 RoomServer::~RoomServer() {
-    if (lobby_) core_->SetLobby(nullptr);
-    lobby_.reset();
-    // Sockets first, while the core they report to still exists; then let the cancelled waits run.
-    boost::system::error_code ec;
-    acceptor_.close(ec);
-    tickTimer_.cancel();
-    acceptRetryTimer_.cancel();
-    shutdownTimer_.cancel();
-    combineTimer_.cancel();
-    signals_.cancel(ec);
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        if (slots_[i]) slots_[i]->Abort();
+    // A destructor cannot pass a failure on: one during shutdown (a cancel, a last handler) is said
+    // and the process goes on ending.
+    try {
+        if (lobby_) core_->SetLobby(nullptr);
+        lobby_.reset();
+        // Sockets first, while the core they report to still exists; then let the cancelled waits run.
+        boost::system::error_code ec;
+        acceptor_.close(ec);
+        tickTimer_.cancel();
+        acceptRetryTimer_.cancel();
+        shutdownTimer_.cancel();
+        combineTimer_.cancel();
+        signals_.cancel(ec);
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (slots_[i]) slots_[i]->Abort();
+        }
+        CloseHttpSessions();
+        io_.restart();
+        io_.poll();
+        retiring_.clear();
+        if (spareFd_ >= 0) ::close(spareFd_);
+        slots_.clear();
+        dirty_.clear();
+        deferred_.clear();
+        pendingDisconnects_.clear();
+        retired_.clear();
+        busy_.clear();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "room-server: shutdown did not finish cleanly: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "room-server: shutdown did not finish cleanly: unknown error\n");
     }
-    CloseHttpSessions();
-    io_.restart();
-    io_.poll();
-    retiring_.clear();
-    if (spareFd_ >= 0) ::close(spareFd_);
-    slots_.clear();
-    dirty_.clear();
-    deferred_.clear();
-    pendingDisconnects_.clear();
-    retired_.clear();
-    busy_.clear();
 }
 
 double RoomServer::Now() const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -168,7 +169,7 @@ const std::vector<Flag>& Flags() {
              o.front.tickSeconds = static_cast<double>(n) / 1000.0;
              return true;
          },
-         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.tickSeconds * 1000 + 0.5)); }},
+         [](const ServerOptions& o) { return std::to_string(std::lround(o.front.tickSeconds * 1000)); }},
         {"write-combine-ms", "a connection written to this recently waits this long before its next write (0: never)",
          [](ServerOptions& o, const std::string& v) {
              unsigned long long n = 0;
@@ -176,9 +177,7 @@ const std::vector<Flag>& Flags() {
              o.front.writeCombineSeconds = static_cast<double>(n) / 1000.0;
              return true;
          },
-         [](const ServerOptions& o) {
-             return std::to_string(static_cast<int>(o.front.writeCombineSeconds * 1000 + 0.5));
-         }},
+         [](const ServerOptions& o) { return std::to_string(std::lround(o.front.writeCombineSeconds * 1000)); }},
         {"batch-us", "while busy, pause between rounds of events this many microseconds (0: never)",
          [](ServerOptions& o, const std::string& v) {
              unsigned long long n = 0;
@@ -186,7 +185,7 @@ const std::vector<Flag>& Flags() {
              o.front.batchSeconds = static_cast<double>(n) / 1e6;
              return true;
          },
-         [](const ServerOptions& o) { return std::to_string(static_cast<int>(o.front.batchSeconds * 1e6 + 0.5)); }},
+         [](const ServerOptions& o) { return std::to_string(std::lround(o.front.batchSeconds * 1e6)); }},
         {"http-idle-timeout", "seconds before a silent page connection is closed",
          [](ServerOptions& o, const std::string& v) {
              return ToDouble(v, o.front.httpIdleSeconds) && o.front.httpIdleSeconds > 0;
@@ -327,7 +326,7 @@ bool IsDirectoryWithIndex(const std::string& path) {
 
 bool ServerOptions::Parse(const std::vector<std::string>& args, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
+        const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             help = true;
             continue;
@@ -360,7 +359,8 @@ bool ServerOptions::Parse(const std::vector<std::string>& args, std::string& err
             value = args[++i];
         }
         if (!flag->apply(*this, value)) {
-            error = "bad value for --" + name + ": " + value;
+            error = "bad value for --";
+            error.append(name).append(": ").append(value);
             return false;
         }
     }

@@ -185,7 +185,7 @@ bool ReadWhole(const std::string& path, std::size_t size, std::string& out) {
 
 }  // namespace
 
-StaticFileServer::StaticFileServer(std::string webRoot, std::size_t maxLoadedBytes) {
+StaticFileServer::StaticFileServer(const std::string& webRoot, std::size_t maxLoadedBytes) {
     std::string resolved = RealPath(webRoot);
     struct stat st {};
     if (!resolved.empty() && ::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {

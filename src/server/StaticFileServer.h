@@ -47,7 +47,7 @@ struct StaticResponse {
 // cached by browsers for a year; everything else is revalidated on each use.
 class StaticFileServer {
 public:
-    explicit StaticFileServer(std::string webRoot,
+    explicit StaticFileServer(const std::string& webRoot,
                               std::size_t maxLoadedBytes = std::numeric_limits<std::size_t>::max());
 
     // False when the root does not exist or is not a directory.

@@ -6,29 +6,41 @@ import { join } from 'node:path';
 import { openGame, screenshotDir, startServer } from './lib.mjs';
 import { playMatch } from './player.mjs';
 
-const assert = (cond, message) => { if (!cond) throw new Error(message); };
+const assert = (cond, message) => {
+  if (!cond) throw new Error(message);
+};
 const MATCH_MS = 300000;
 
 async function privatePage(browser, server, seed, init = null) {
-  const opened = await openGame(browser, server.url, { viewport: 'phone', query: `mode=private&seats=2&speed=4&seed=${seed}`, init });
+  const opened = await openGame(browser, server.url, {
+    viewport: 'phone',
+    query: `mode=private&seats=2&speed=4&seed=${seed}`,
+    init,
+  });
   const lines = [];
   opened.page.on('console', (m) => lines.push(m.text()));
-  await opened.page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOnlinePrivate', null, { timeout: 20000 });
+  await opened.page.waitForFunction(() => window.vexolune.sceneName() === 'GameplayOnlinePrivate', null, {
+    timeout: 20000,
+  });
   return { ...opened, lines };
 }
 
 // Stage point -> CSS pixels of the page.
 async function cssPoint(page, [x, y]) {
-  return page.evaluate(([px, py]) => {
-    const r = document.getElementById('stage').getBoundingClientRect();
-    const s = Math.min(r.width / 1080, r.height / 1920);
-    return [r.left + (r.width - 1080 * s) / 2 + px * s, r.top + (r.height - 1920 * s) / 2 + py * s];
-  }, [x, y]);
+  return page.evaluate(
+    ([px, py]) => {
+      const r = document.getElementById('stage').getBoundingClientRect();
+      const s = Math.min(r.width / 1080, r.height / 1920);
+      return [r.left + (r.width - 1080 * s) / 2 + px * s, r.top + (r.height - 1920 * s) / 2 + py * s];
+    },
+    [x, y],
+  );
 }
 
 // Taps the control whose path ends so, once it takes presses; returns when tapped.
 async function tap(p, pathEnd) {
-  const find = () => p.page.evaluate((end) => window.vexolune.clickables().find((c) => c.path.endsWith(end)) || null, pathEnd);
+  const find = () =>
+    p.page.evaluate((end) => window.vexolune.clickables().find((c) => c.path.endsWith(end)) || null, pathEnd);
   let target = null;
   for (let i = 0; i < 200 && !(target = await find()); i++) await p.page.waitForTimeout(50);
   assert(target, `no control ${pathEnd} takes a press (console: ${p.lines.slice(-6).join(' | ')})`);
@@ -38,20 +50,30 @@ async function tap(p, pathEnd) {
 // Starts watching, frame by frame in the page, for a label matching the pattern; resolves to the
 // page's clock (ms) at the first frame that painted it.
 function watchLabel(page, source) {
-  return page.evaluate((src) => new Promise((resolve) => {
-    const re = new RegExp(src);
-    const look = () => {
-      if (window.vexolune.drawItems().some((d) => d.kind === 'text' && d.alpha > 0.5 && re.test(d.text))) resolve(performance.now());
-      else requestAnimationFrame(look);
-    };
-    look();
-  }), source);
+  return page.evaluate(
+    (src) =>
+      new Promise((resolve) => {
+        const re = new RegExp(src);
+        const look = () => {
+          if (window.vexolune.drawItems().some((d) => d.kind === 'text' && d.alpha > 0.5 && re.test(d.text)))
+            resolve(performance.now());
+          else requestAnimationFrame(look);
+        };
+        look();
+      }),
+    source,
+  );
 }
 const pageNow = (page) => page.evaluate(() => performance.now());
 
 async function waitText(p, re, what) {
   for (let i = 0; i < 300; i++) {
-    const t = await p.page.evaluate(() => window.vexolune.drawItems().filter((d) => d.kind === 'text' && d.alpha > 0.5).map((d) => d.text));
+    const t = await p.page.evaluate(() =>
+      window.vexolune
+        .drawItems()
+        .filter((d) => d.kind === 'text' && d.alpha > 0.5)
+        .map((d) => d.text),
+    );
     const hit = t.find((s) => re.test(s));
     if (hit) return hit;
     await p.page.waitForTimeout(50);
@@ -65,7 +87,19 @@ async function typeCode(p, code) {
   // The field is the join form's one 700 x 160 box (input fields are not in the clickables).
   let field = null;
   for (let i = 0; i < 100 && !field; i++) {
-    field = await p.page.evaluate(() => window.vexolune.drawItems().find((d) => d.kind === 'image' && d.sprite === 'button' && Math.round(d.w) === 700 && Math.round(d.h) === 160 && d.alpha > 0.9) || null);
+    field = await p.page.evaluate(
+      () =>
+        window.vexolune
+          .drawItems()
+          .find(
+            (d) =>
+              d.kind === 'image' &&
+              d.sprite === 'button' &&
+              Math.round(d.w) === 700 &&
+              Math.round(d.h) === 160 &&
+              d.alpha > 0.9,
+          ) || null,
+    );
     if (!field) await p.page.waitForTimeout(50);
   }
   assert(field, 'the join form shows no code field');
@@ -79,15 +113,25 @@ async function typeCode(p, code) {
 export function privateTests(test, env) {
   test('where the page may not write the clipboard, COPY shows the code selected over the canvas', async () => {
     const { browser, server } = env();
-    const p = await privatePage(browser, server, 31, () => { Object.defineProperty(navigator, 'clipboard', { value: undefined }); });
+    const p = await privatePage(browser, server, 31, () => {
+      Object.defineProperty(navigator, 'clipboard', { value: undefined });
+    });
     try {
       await tap(p, 'CreateOrJoinRoom/ButtonCreate');
-      const code = (await waitText(p, /^PASSWORD: [0-9A-Za-z]{6}$/, '"PASSWORD: " with a code')).slice('PASSWORD: '.length);
+      const code = (await waitText(p, /^PASSWORD: [0-9A-Za-z]{6}$/, '"PASSWORD: " with a code')).slice(
+        'PASSWORD: '.length,
+      );
       await tap(p, 'PasswordUI/ButtonCopy');
       await waitText(p, /^COPIED$/, '"COPIED"');
       const st = await p.page.evaluate(() => window.vexolune.textEntry());
-      assert(st.copied && st.copied.text === code && st.copied.how.startsWith('selected'), `copied: ${JSON.stringify(st.copied)}`);
-      assert(st.copyBox && st.copyBox.value === code && st.copyBox.selected, `the code is not shown selected: ${JSON.stringify(st)}`);
+      assert(
+        st.copied && st.copied.text === code && st.copied.how.startsWith('selected'),
+        `copied: ${JSON.stringify(st.copied)}`,
+      );
+      assert(
+        st.copyBox && st.copyBox.value === code && st.copyBox.selected,
+        `the code is not shown selected: ${JSON.stringify(st)}`,
+      );
       await p.page.screenshot({ path: join(screenshotDir(), 'private-code-selected.png') });
       await p.page.touchscreen.tap(5, 600);
       const closed = await p.page.evaluate(() => window.vexolune.textEntry().copyBox);
@@ -102,7 +146,8 @@ export function privateTests(test, env) {
     const { browser } = env();
     const own = await startServer();
     const shots = screenshotDir();
-    let host = null, guest = null;
+    let host = null,
+      guest = null;
     try {
       host = await privatePage(browser, own, 21);
       await waitText(host, /^CREATE ROOM$/, '"CREATE ROOM"');
@@ -124,10 +169,23 @@ export function privateTests(test, env) {
         copied = (await host.page.evaluate(() => window.vexolune.textEntry())).copied;
         await host.page.waitForTimeout(20);
       }
-      assert(copied && copied.text === code && copied.how !== 'pending', `the copy control copied ${JSON.stringify(copied)}, not ${code}`);
+      assert(
+        copied && copied.text === code && copied.how !== 'pending',
+        `the copy control copied ${JSON.stringify(copied)}, not ${code}`,
+      );
       const after = await host.page.evaluate(() => window.vexolune.textEntry());
-      if (copied.how !== 'clipboard') assert(after.copyBox && after.copyBox.value === code && after.copyBox.selected, `the code is not shown selected: ${JSON.stringify(after)}`);
-      else assert(await host.page.evaluate(() => navigator.clipboard.readText().catch(() => null)).then((t) => t === null || t === code), 'the clipboard holds another text');
+      if (copied.how !== 'clipboard')
+        assert(
+          after.copyBox && after.copyBox.value === code && after.copyBox.selected,
+          `the code is not shown selected: ${JSON.stringify(after)}`,
+        );
+      else
+        assert(
+          await host.page
+            .evaluate(() => navigator.clipboard.readText().catch(() => null))
+            .then((t) => t === null || t === code),
+          'the clipboard holds another text',
+        );
       console.log(`  copy control: ${copied.how}`);
       await host.page.screenshot({ path: join(shots, 'private-code-copied.png') });
       await host.page.touchscreen.tap(5, 600); // closes a selected-code box; the table takes no press yet
@@ -150,21 +208,37 @@ export function privateTests(test, env) {
       const ready = watchLabel(guest.page, '^READY!$');
       const typed = await pageNow(guest.page);
       let joinedAt = 0;
-      guest.page.on('console', (m) => { if (!joinedAt && /joined a room/.test(m.text())) joinedAt = Date.now(); });
+      guest.page.on('console', (m) => {
+        if (!joinedAt && /joined a room/.test(m.text())) joinedAt = Date.now();
+      });
       const typedWall = Date.now();
       await tap(guest, 'JoinRoom/ButtonConnect');
       const typedToSeated = (await ready) - typed;
-      assert(guest.lines.some((l) => /joined a room/.test(l)), `the guest joined no room: ${guest.lines.slice(-8).join(' | ')}`);
-      console.log(`  figures (loopback, clock at speed 4): create to code on screen ${createToCode.toFixed(0)} ms; ` +
-        `JOIN with the code typed to in the room ${joinedAt ? joinedAt - typedWall : '?'} ms, to seated ("READY!") ${typedToSeated.toFixed(0)} ms`);
+      assert(
+        guest.lines.some((l) => /joined a room/.test(l)),
+        `the guest joined no room: ${guest.lines.slice(-8).join(' | ')}`,
+      );
+      console.log(
+        `  figures (loopback, clock at speed 4): create to code on screen ${createToCode.toFixed(0)} ms; ` +
+          `JOIN with the code typed to in the room ${joinedAt ? joinedAt - typedWall : '?'} ms, to seated ("READY!") ${typedToSeated.toFixed(0)} ms`,
+      );
 
-      const results = await Promise.all([host, guest].map((p, i) => playMatch(p.page, {
-        timeoutMs: MATCH_MS, endShot: join(shots, `private-end-${i === 0 ? 'creator' : 'friend'}.png`),
-      })));
+      const results = await Promise.all(
+        [host, guest].map((p, i) =>
+          playMatch(p.page, {
+            timeoutMs: MATCH_MS,
+            endShot: join(shots, `private-end-${i === 0 ? 'creator' : 'friend'}.png`),
+          }),
+        ),
+      );
       const text = (r) => r.ranking.map((x) => `${x.place} ${x.name} ${x.points}`).join(', ');
       assert(results[0].ranking.length === 2, `no ranking of two seats: ${JSON.stringify(results[0])}`);
-      assert(text(results[0]) === text(results[1]), `the creator ranks ${text(results[0])}, the friend ${text(results[1])}`);
-      for (const [i, p] of [host, guest].entries()) assert(p.errors.length === 0, `page ${i + 1}: console errors:\n${p.errors.join('\n')}`);
+      assert(
+        text(results[0]) === text(results[1]),
+        `the creator ranks ${text(results[0])}, the friend ${text(results[1])}`,
+      );
+      for (const [i, p] of [host, guest].entries())
+        assert(p.errors.length === 0, `page ${i + 1}: console errors:\n${p.errors.join('\n')}`);
     } finally {
       if (host) await host.context.close();
       if (guest) await guest.context.close();

@@ -19,7 +19,9 @@ async function click(page, fit, x, y) {
   await page.mouse.click(fit.ox + x * fit.scale, fit.oy + y * fit.scale);
 }
 
-function isCard(c) { return /^card-/.test(c.sprite) && c.sprite !== 'card-back'; }
+function isCard(c) {
+  return /^card-/.test(c.sprite) && c.sprite !== 'card-back';
+}
 
 // What to press now, in the order a player would think of it: a colour when the colour panel
 // asks, play (or keep) a drawn card, a playable card of the hand (its marker shows above it,
@@ -55,17 +57,24 @@ export function readRanking(items) {
     const same = texts.filter((t) => /^-?\d+$/.test(t.text.trim()) && Math.abs(t.y - n.y) < 50);
     const place = same.filter((t) => t.x < n.x).sort((a, b) => b.x - a.x)[0];
     const points = same.filter((t) => t.x > n.x).sort((a, b) => a.x - b.x)[0];
-    if (place && points) rows.push({ y: n.y, place: Number(place.text), name: n.text.trim(), points: Number(points.text) });
+    if (place && points)
+      rows.push({ y: n.y, place: Number(place.text), name: n.text.trim(), points: Number(points.text) });
   }
   return rows.sort((a, b) => a.y - b.y).map(({ y, ...r }) => r);
 }
 
 export async function playMatch(page, { midShot, endShot, timeoutMs = 180000, onStep } = {}) {
   const t0 = Date.now();
-  let actions = 0, shotTaken = false, lastWhy = '';
+  let actions = 0,
+    shotTaken = false,
+    lastWhy = '';
   const counts = {};
   while (Date.now() - t0 < timeoutMs) {
-    const state = await page.evaluate(() => ({ items: window.vexolune.drawItems(), clickables: window.vexolune.clickables(), scene: window.vexolune.sceneName() }));
+    const state = await page.evaluate(() => ({
+      items: window.vexolune.drawItems(),
+      clickables: window.vexolune.clickables(),
+      scene: window.vexolune.sceneName(),
+    }));
     const ranking = readRanking(state.items);
     if (ranking.length >= 2) {
       await page.waitForTimeout(600);
@@ -92,5 +101,7 @@ export async function playMatch(page, { midShot, endShot, timeoutMs = 180000, on
     }
     await page.waitForTimeout(action ? 250 : 120);
   }
-  throw new Error(`the match did not reach the end panel in ${timeoutMs / 1000} s (${actions} actions, last: ${lastWhy}, ${JSON.stringify(counts)})`);
+  throw new Error(
+    `the match did not reach the end panel in ${timeoutMs / 1000} s (${actions} actions, last: ${lastWhy}, ${JSON.stringify(counts)})`,
+  );
 }

@@ -24,7 +24,8 @@ if (!sim) {
 function runSim(args) {
   const r = spawnSync(sim, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
   // 1 only says the match broke a table check; the recording is whole all the same.
-  if (r.status !== 0 && r.status !== 1) throw new Error(`vexolune-sim ${args.join(' ')} failed (${r.status}): ${r.stderr}`);
+  if (r.status !== 0 && r.status !== 1)
+    throw new Error(`vexolune-sim ${args.join(' ')} failed (${r.status}): ${r.stderr}`);
   return r;
 }
 
@@ -39,13 +40,41 @@ async function replayInPage({ text, textAt }) {
   const wasi = new WasiShim({ log: () => {}, warn: () => {} });
   const none = () => 0;
   const vex_host = {
-    log: none, pref_get_int: (k, l, d) => d, pref_get_float: (k, l, d) => d, pref_get_string: () => -1,
-    pref_set_int: none, pref_set_float: none, pref_set_string: none, pref_has: none, pref_delete: none,
-    pref_delete_all: none, audio_play: none, audio_one_shot: none, audio_stop: none, audio_source_volume: none,
-    audio_master_volume: none, audio_clip_length: none, open_url: none, ws_open: none, ws_open_url: none, ws_send: none, ws_close: none,
-    renderer_quality: none, renderer_effect: none, renderer_render_scale: none, renderer_upscaler_preset: none,
-    renderer_sharpness: none, renderer_upscale_factor: none, renderer_colour_symbols: none, renderer_plain: none,
-    ads_init: none, ads_load: none, ads_can_show: none, ads_show: none, ads_destroy: none, copy_text: none,
+    log: none,
+    pref_get_int: (k, l, d) => d,
+    pref_get_float: (k, l, d) => d,
+    pref_get_string: () => -1,
+    pref_set_int: none,
+    pref_set_float: none,
+    pref_set_string: none,
+    pref_has: none,
+    pref_delete: none,
+    pref_delete_all: none,
+    audio_play: none,
+    audio_one_shot: none,
+    audio_stop: none,
+    audio_source_volume: none,
+    audio_master_volume: none,
+    audio_clip_length: none,
+    open_url: none,
+    ws_open: none,
+    ws_open_url: none,
+    ws_send: none,
+    ws_close: none,
+    renderer_quality: none,
+    renderer_effect: none,
+    renderer_render_scale: none,
+    renderer_upscaler_preset: none,
+    renderer_sharpness: none,
+    renderer_upscale_factor: none,
+    renderer_colour_symbols: none,
+    renderer_plain: none,
+    ads_init: none,
+    ads_load: none,
+    ads_can_show: none,
+    ads_show: none,
+    ads_destroy: none,
+    copy_text: none,
   };
   // Host services added later (the clipboard, …) answer nothing here either, so that a new import
   // never stops the replay from linking.
@@ -77,7 +106,8 @@ async function main() {
   const work = mkdtempSync(join(tmpdir(), 'vex-replay-'));
   const server = await startServer();
   const browser = await launchBrowser();
-  let passed = 0, failed = 0;
+  let passed = 0,
+    failed = 0;
   try {
     const context = await browser.newContext({ serviceWorkers: 'block' });
     const page = await context.newPage();
@@ -89,8 +119,22 @@ async function main() {
       try {
         const rec = join(work, `match-${seats}-${seed}.txt`);
         const digests = join(work, `digests-${seats}-${seed}.txt`);
-        runSim(['--matches', '1', '--seats', String(seats), '--seed', String(seed), '--taps', 'eager', '--frame-jitter',
-          '--record', rec, '--digests', digests, '--json']);
+        runSim([
+          '--matches',
+          '1',
+          '--seats',
+          String(seats),
+          '--seed',
+          String(seed),
+          '--taps',
+          'eager',
+          '--frame-jitter',
+          '--record',
+          rec,
+          '--digests',
+          digests,
+          '--json',
+        ]);
         const text = readFileSync(rec, 'utf8');
         const native = readFileSync(digests, 'utf8').trimEnd().split('\n');
         const web = await page.evaluate(replayInPage, { text, textAt: 0 });

@@ -41,7 +41,12 @@ function responseCounter(record) {
       // Bodies of 101, 204 and 304 are empty whatever the length says; HEAD is not used by the page.
       bodyLeft = length && status !== 304 && status !== 101 ? Number(length[1]) : 0;
       current = { status, headerBytes: end + 4, bodyBytes: bodyLeft, encoding: encoding ? encoding[1] : 'identity' };
-      if (status === 101) { record(current); current = null; pending = Buffer.alloc(0); return; }
+      if (status === 101) {
+        record(current);
+        current = null;
+        pending = Buffer.alloc(0);
+        return;
+      }
     }
   };
 }
@@ -61,7 +66,10 @@ const relay = net.createServer((client) => {
   });
   // Page requests have no bodies: each head goes on once whole (rewritten with --gzip).
   client.on('data', (d) => {
-    if (upgraded) { upstream.write(d); return; }
+    if (upgraded) {
+      upstream.write(d);
+      return;
+    }
     requestBuffer += d.toString('latin1');
     let end;
     while ((end = requestBuffer.indexOf('\r\n\r\n')) >= 0) {
@@ -74,7 +82,10 @@ const relay = net.createServer((client) => {
       upstream.write(Buffer.from(head + '\r\n\r\n', 'latin1'));
     }
   });
-  upstream.on('data', (d) => { count(d); client.write(d); });
+  upstream.on('data', (d) => {
+    count(d);
+    client.write(d);
+  });
   upstream.on('end', () => client.end());
   client.on('end', () => upstream.end());
   upstream.on('error', () => client.destroy());
@@ -85,11 +96,19 @@ const url = `http://127.0.0.1:${relay.address().port}/`;
 
 const browser = await launchBrowser();
 try {
-  const context = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true, serviceWorkers: withWorker ? 'allow' : 'block' });
+  const context = await browser.newContext({
+    viewport: { width: 360, height: 640 },
+    deviceScaleFactor: 2,
+    isMobile: true,
+    hasTouch: true,
+    serviceWorkers: withWorker ? 'allow' : 'block',
+  });
   const page = await context.newPage();
   const visit = async () => {
     await page.goto(url);
-    await page.waitForFunction(() => window.vexolune && (window.vexolune.ready || window.vexolune.error), null, { timeout: 30000 });
+    await page.waitForFunction(() => window.vexolune && (window.vexolune.ready || window.vexolune.error), null, {
+      timeout: 30000,
+    });
     const error = await page.evaluate(() => window.vexolune.error);
     if (error) throw new Error(`the page stopped: ${error}`);
     if (withWorker) {
@@ -114,12 +133,15 @@ try {
   await server.stop();
 }
 
-let bodies = 0, heads = 0;
+let bodies = 0,
+  heads = 0;
 for (const r of responses) {
   bodies += r.bodyBytes;
   heads += r.headerBytes;
   console.log(`${String(r.status).padEnd(4)}${String(r.bodyBytes).padStart(9)}  ${r.encoding.padEnd(9)}${r.target}`);
 }
 const asked = [...new Set(requests)].map((a) => JSON.stringify(a)).join(', ');
-console.log(`${again ? 'second visit: ' : ''}${responses.length} responses${withWorker ? ' (service worker allowed)' : ' (service worker blocked)'}; Accept-Encoding reaching the server: ${asked}`);
+console.log(
+  `${again ? 'second visit: ' : ''}${responses.length} responses${withWorker ? ' (service worker allowed)' : ' (service worker blocked)'}; Accept-Encoding reaching the server: ${asked}`,
+);
 console.log(`bodies ${bodies} bytes; with headers ${bodies + heads} bytes`);

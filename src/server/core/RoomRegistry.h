@@ -36,7 +36,8 @@ public:
 
 private:
     enum class ConnState : std::uint8_t { AwaitHello, Ready, Closing };
-    struct Connection {
+    // The check reads the assert in nlohmann::json's noexcept move as a throw.
+    struct Connection {  // NOLINT(bugprone-exception-escape)
         ConnState state = ConnState::AwaitHello;
         std::int32_t actor = 0;
         Room* room = nullptr;

@@ -10,16 +10,22 @@ const CONTENT_NAME = /\.[0-9a-f]{12}\.\w+$/;
 
 self.addEventListener('install', (event) => {
   event.waitUntil(
-    caches.open(CACHE)
-      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: CONTENT_NAME.test(f) ? 'default' : 'reload' }))))
+    caches
+      .open(CACHE)
+      .then((cache) =>
+        cache.addAll(FILES.map((f) => new Request(f, { cache: CONTENT_NAME.test(f) ? 'default' : 'reload' }))),
+      )
       .then(() => self.skipWaiting()),
   );
 });
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(
-    caches.keys()
-      .then((keys) => Promise.all(keys.filter((k) => k.startsWith('vexolune-') && k !== CACHE).map((k) => caches.delete(k))))
+    caches
+      .keys()
+      .then((keys) =>
+        Promise.all(keys.filter((k) => k.startsWith('vexolune-') && k !== CACHE).map((k) => caches.delete(k))),
+      )
       .then(() => self.clients.claim()),
   );
 });
@@ -31,19 +37,23 @@ self.addEventListener('fetch', (event) => {
   if (url.origin !== self.location.origin) return;
   // Advertisements come fresh from the server or not at all: offline, their load fails plainly.
   if (url.pathname.includes('/ads/')) return;
-  event.respondWith((async () => {
-    const cache = await caches.open(CACHE);
-    // The page itself is looked up without its query (?seats=2 and the like).
-    const hit = await cache.match(req, { ignoreSearch: url.pathname.endsWith('/') || url.pathname.endsWith('/index.html') });
-    if (hit) return hit;
-    try {
-      return await fetch(req);
-    } catch (err) {
-      if (req.mode === 'navigate') {
-        const page = await cache.match('./');
-        if (page) return page;
+  event.respondWith(
+    (async () => {
+      const cache = await caches.open(CACHE);
+      // The page itself is looked up without its query (?seats=2 and the like).
+      const hit = await cache.match(req, {
+        ignoreSearch: url.pathname.endsWith('/') || url.pathname.endsWith('/index.html'),
+      });
+      if (hit) return hit;
+      try {
+        return await fetch(req);
+      } catch (err) {
+        if (req.mode === 'navigate') {
+          const page = await cache.match('./');
+          if (page) return page;
+        }
+        throw err;
       }
-      throw err;
-    }
-  })());
+    })(),
+  );
 });

@@ -32,7 +32,11 @@ export function encodePng(size, rgba) {
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(size, 0);
   ihdr.writeUInt32BE(size, 4);
-  ihdr[8] = 8; ihdr[9] = 6; ihdr[10] = 0; ihdr[11] = 0; ihdr[12] = 0;
+  ihdr[8] = 8;
+  ihdr[9] = 6;
+  ihdr[10] = 0;
+  ihdr[11] = 0;
+  ihdr[12] = 0;
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', ihdr),
@@ -43,7 +47,8 @@ export function encodePng(size, rgba) {
 
 // Signed distance to a rounded rectangle centred at the origin (half sizes hx, hy, corner r).
 function sdRoundRect(x, y, hx, hy, r) {
-  const qx = Math.abs(x) - hx + r, qy = Math.abs(y) - hy + r;
+  const qx = Math.abs(x) - hx + r,
+    qy = Math.abs(y) - hy + r;
   return Math.hypot(Math.max(qx, 0), Math.max(qy, 0)) + Math.min(Math.max(qx, qy), 0) - r;
 }
 
@@ -57,7 +62,8 @@ const CARDS = [
 
 // Colour of the icon at (u, v) in [-1, 1]²; `bleed` fills the whole square (maskable icons).
 function shade(u, v, bleed, scale) {
-  let col = [0, 0, 0], alpha = 0;
+  let col = [0, 0, 0],
+    alpha = 0;
   const over = (c, a) => {
     col = col.map((x, i) => x * (1 - a) + c[i] * a);
     alpha = alpha * (1 - a) + a;
@@ -71,10 +77,14 @@ function shade(u, v, bleed, scale) {
   const s = scale;
   for (const card of CARDS) {
     // rotate about a pivot below the fan so the cards spread like a hand
-    const px = 0, py = 0.9 * s;
-    let x = u - px - card.dx * s, y = v - py;
-    const c = Math.cos(-card.angle), sn = Math.sin(-card.angle);
-    const rx = x * c - y * sn, ry = x * sn + y * c + 0.9 * s;
+    const px = 0,
+      py = 0.9 * s;
+    let x = u - px - card.dx * s,
+      y = v - py;
+    const c = Math.cos(-card.angle),
+      sn = Math.sin(-card.angle);
+    const rx = x * c - y * sn,
+      ry = x * sn + y * c + 0.9 * s;
     const cy = ry + 0.02 * s;
     const d = sdRoundRect(rx, cy, 0.3 * s, 0.44 * s, 0.07 * s);
     const shadow = sdRoundRect(rx + 0.03 * s, cy - 0.03 * s, 0.3 * s, 0.44 * s, 0.07 * s);
@@ -83,7 +93,8 @@ function shade(u, v, bleed, scale) {
       const inner = sdRoundRect(rx, cy, 0.25 * s, 0.39 * s, 0.05 * s);
       over(inner < 0 ? card.color : [251, 251, 248], 1);
       // the top card carries the white diamond
-      if (card === CARDS[CARDS.length - 1] && Math.abs(rx) / (0.19 * s) + Math.abs(cy) / (0.27 * s) < 1) over([255, 255, 255], 1);
+      if (card === CARDS[CARDS.length - 1] && Math.abs(rx) / (0.19 * s) + Math.abs(cy) / (0.27 * s) < 1)
+        over([255, 255, 255], 1);
     }
   }
   return [col, alpha];
@@ -95,16 +106,23 @@ export function drawIcon(size, { bleed = false } = {}) {
   const scale = bleed ? 0.72 : 0.92; // maskable icons keep the art inside the safe circle
   for (let y = 0; y < size; y++) {
     for (let x = 0; x < size; x++) {
-      let r = 0, g = 0, b = 0, a = 0;
+      let r = 0,
+        g = 0,
+        b = 0,
+        a = 0;
       for (let j = 0; j < ss; j++) {
         for (let i = 0; i < ss; i++) {
           const u = ((x + (i + 0.5) / ss) / size) * 2 - 1;
           const v = ((y + (j + 0.5) / ss) / size) * 2 - 1;
           const [c, al] = shade(u, v, bleed, scale);
-          r += c[0] * al; g += c[1] * al; b += c[2] * al; a += al;
+          r += c[0] * al;
+          g += c[1] * al;
+          b += c[2] * al;
+          a += al;
         }
       }
-      const n = ss * ss, o = (y * size + x) * 4;
+      const n = ss * ss,
+        o = (y * size + x) * 4;
       rgba[o] = a ? Math.round(r / a) : 0;
       rgba[o + 1] = a ? Math.round(g / a) : 0;
       rgba[o + 2] = a ? Math.round(b / a) : 0;

@@ -9,7 +9,18 @@
 // this run did not make (the files of the previous build) is removed.
 // Usage: node stage.mjs <static dir> <module.wasm> <out dir>
 import { createHash } from 'node:crypto';
-import { existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, rmdirSync, symlinkSync, unlinkSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  rmdirSync,
+  symlinkSync,
+  unlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { dirname, join, posix, relative } from 'node:path';
 import { drawIcon } from './icons.mjs';
 
@@ -18,7 +29,10 @@ if (!staticDir || !wasmPath || !outDir) {
   console.error('usage: node stage.mjs <static dir> <module.wasm> <out dir>');
   process.exit(2);
 }
-const fail = (message) => { console.error(`stage: ${message}`); process.exit(1); };
+const fail = (message) => {
+  console.error(`stage: ${message}`);
+  process.exit(1);
+};
 
 // Files and folders of a tree, links not followed.
 function walk(dir, withDirs = false) {
@@ -35,7 +49,11 @@ function walk(dir, withDirs = false) {
   }
   return out;
 }
-const sha = (...parts) => { const h = createHash('sha256'); for (const p of parts) h.update(p); return h.digest('hex'); };
+const sha = (...parts) => {
+  const h = createHash('sha256');
+  for (const p of parts) h.update(p);
+  return h.digest('hex');
+};
 
 const files = new Map(); // web path -> bytes, as staged before renaming
 let swTemplate = null;
@@ -76,7 +94,9 @@ function referencesOf(rel) {
     const fromPage = posix.normalize(m[2].replace(/^\//, ''));
     if (!(files.has(near) && renamed(near)) && !(files.has(fromPage) && renamed(fromPage))) continue;
     const line = text.slice(0, m.index).split('\n').length;
-    fail(`${rel}:${line} names ${m[2]} outside an import or new URL(..., import.meta.url); the staging step cannot rename it there`);
+    fail(
+      `${rel}:${line} names ${m[2]} outside an import or new URL(..., import.meta.url); the staging step cannot rename it there`,
+    );
   }
   return out;
 }
@@ -86,23 +106,35 @@ const refs = new Map([...files.keys()].map((rel) => [rel, referencesOf(rel)]));
 function closure(rel) {
   const seen = new Set([rel]);
   const todo = [rel];
-  while (todo.length) for (const r of refs.get(todo.pop()) || []) if (!seen.has(r.target)) { seen.add(r.target); todo.push(r.target); }
+  while (todo.length)
+    for (const r of refs.get(todo.pop()) || [])
+      if (!seen.has(r.target)) {
+        seen.add(r.target);
+        todo.push(r.target);
+      }
   return [...seen].sort();
 }
 // Icons are drawn once per version of the drawing code (after the checks above: drawing takes seconds).
 const iconStamp = sha(readFileSync(new URL('./icons.mjs', import.meta.url))).slice(0, 16);
 const icons = [
-  ['icons/icon-192.png', 192, false], ['icons/icon-512.png', 512, false],
-  ['icons/icon-maskable-512.png', 512, true], ['icons/apple-touch-icon.png', 180, true],
+  ['icons/icon-192.png', 192, false],
+  ['icons/icon-512.png', 512, false],
+  ['icons/icon-maskable-512.png', 512, true],
+  ['icons/apple-touch-icon.png', 180, true],
 ];
 const stampFile = join(outDir, 'icons', '.stamp');
-const fresh = existsSync(stampFile) && readFileSync(stampFile, 'utf8') === iconStamp
-  && icons.every(([p]) => existsSync(join(outDir, p)));
+const fresh =
+  existsSync(stampFile) &&
+  readFileSync(stampFile, 'utf8') === iconStamp &&
+  icons.every(([p]) => existsSync(join(outDir, p)));
 for (const [p, size, bleed] of icons) files.set(p, fresh ? readFileSync(join(outDir, p)) : drawIcon(size, { bleed }));
 
 const names = new Map();
 for (const rel of files.keys()) {
-  if (!renamed(rel)) { names.set(rel, rel); continue; }
+  if (!renamed(rel)) {
+    names.set(rel, rel);
+    continue;
+  }
   const digest = sha(...closure(rel).flatMap((r) => [r, '\0', files.get(r), '\0'])).slice(0, HASH_DIGITS);
   names.set(rel, rel.replace(/(\.\w+)$/, `.${digest}$1`));
 }
@@ -142,10 +174,20 @@ for (const [rel, bytes] of files) {
 }
 
 const version = sha(...[...out.keys()].sort().flatMap((p) => [p, '\0', out.get(p), '\0'])).slice(0, 12);
-const cached = ['./', ...[...out.keys()].filter((p) => p !== 'index.html').sort().map((p) => './' + p)];
-out.set('sw.js', Buffer.from(swTemplate
-  .replace('__VEX_VERSION__', version)
-  .replace('[/*__VEX_FILES__*/]', JSON.stringify(cached, null, 2)), 'utf8'));
+const cached = [
+  './',
+  ...[...out.keys()]
+    .filter((p) => p !== 'index.html')
+    .sort()
+    .map((p) => './' + p),
+];
+out.set(
+  'sw.js',
+  Buffer.from(
+    swTemplate.replace('__VEX_VERSION__', version).replace('[/*__VEX_FILES__*/]', JSON.stringify(cached, null, 2)),
+    'utf8',
+  ),
+);
 out.set('version.txt', Buffer.from(version + '\n'));
 out.set('icons/.stamp', Buffer.from(iconStamp));
 
@@ -185,5 +227,7 @@ for (const p of walk(outDir, true)) {
   }
 }
 const renamedCount = [...files.keys()].filter(renamed).length;
-console.log(`web root ${outDir}: ${out.size - 1} files (${renamedCount} under content names), version ${version}` +
-  (removed ? `; ${removed} files of the previous build removed` : ''));
+console.log(
+  `web root ${outDir}: ${out.size - 1} files (${renamedCount} under content names), version ${version}` +
+    (removed ? `; ${removed} files of the previous build removed` : ''),
+);

@@ -6,7 +6,8 @@ const ENDPOINT = 'ads/v1/rewarded';
 const TIMEOUT_MS = 8000;
 const ARTS = new Set(['fan', 'wild', 'room', 'draw', 'league']);
 const COLOURS = ['#3d7bff', '#2fbf5b', '#ff4156', '#ffc94a'];
-const PRIVACY = 'A house advertisement of Vexolune. No personal data leaves this page: it asked the game\'s own server for an advertisement and sent nothing about you.';
+const PRIVACY =
+  "A house advertisement of Vexolune. No personal data leaves this page: it asked the game's own server for an advertisement and sent nothing about you.";
 
 // The event kinds as the module numbers them (WebAdsSdk::EventKind).
 export const EVENT = { paid: 0, impression: 1, clicked: 2, opened: 3, closed: 4, failed: 5, reward: 6 };
@@ -18,7 +19,9 @@ export function readAnswer(body) {
   if (!body || typeof body !== 'object' || !body.ad || typeof body.ad !== 'object') return null;
   const a = body.ad;
   const ad = {
-    id: text(a.id, 64), headline: text(a.headline, 80), body: text(a.body, 300),
+    id: text(a.id, 64),
+    headline: text(a.headline, 80),
+    body: text(a.body, 300),
     art: ARTS.has(a.art) ? a.art : 'fan',
     accent: typeof a.accent === 'string' && /^#[0-9a-fA-F]{6}$/.test(a.accent) ? a.accent : '#ffc94a',
     seconds: Number.isInteger(a.seconds) && a.seconds >= 1 && a.seconds <= 30 ? a.seconds : null,
@@ -32,9 +35,13 @@ export function readAnswer(body) {
     currency: typeof paid.currency === 'string' && /^[A-Z]{3}$/.test(paid.currency) ? paid.currency : null,
     rewardType: text(reward.type, 32) || 'reward',
     rewardAmount: Number.isFinite(reward.amount) && reward.amount >= 0 ? reward.amount : 1,
-    expiresMs: Number.isInteger(body.expiresInSeconds) && body.expiresInSeconds > 0 ? Math.min(body.expiresInSeconds, 86400) * 1000 : null,
+    expiresMs:
+      Number.isInteger(body.expiresInSeconds) && body.expiresInSeconds > 0
+        ? Math.min(body.expiresInSeconds, 86400) * 1000
+        : null,
   };
-  if (!ad.id || !ad.headline || !ad.body || !ad.seconds || out.valueMicros === null || !out.currency || !out.expiresMs) return null;
+  if (!ad.id || !ad.headline || !ad.body || !ad.seconds || out.valueMicros === null || !out.currency || !out.expiresMs)
+    return null;
   return out;
 }
 
@@ -54,7 +61,9 @@ export class HouseAds {
     this.stats = { initialised: false, loads: 0, filled: 0, failed: 0, lastError: '', shows: 0, events: {} };
   }
 
-  init() { this.stats.initialised = true; }
+  init() {
+    this.stats.initialised = true;
+  }
 
   fail(request, message) {
     this.stats.failed++;
@@ -70,15 +79,24 @@ export class HouseAds {
     url.searchParams.set('unit', unit);
     const abort = new AbortController();
     const timer = setTimeout(() => abort.abort(), this.timeoutMs);
-    let res, body = null;
+    let res,
+      body = null;
     try {
-      res = await fetch(url, { credentials: 'omit', cache: 'no-store', referrerPolicy: 'no-referrer', signal: abort.signal });
+      res = await fetch(url, {
+        credentials: 'omit',
+        cache: 'no-store',
+        referrerPolicy: 'no-referrer',
+        signal: abort.signal,
+      });
       if (res.status !== 204) body = await res.json().catch(() => null);
-    } catch (err) {
+    } catch {
       clearTimeout(timer);
-      return this.fail(request, abort.signal.aborted
-        ? `The advertising server did not answer within ${Math.round(this.timeoutMs / 1000)} s.`
-        : 'The advertising server could not be reached.');
+      return this.fail(
+        request,
+        abort.signal.aborted
+          ? `The advertising server did not answer within ${Math.round(this.timeoutMs / 1000)} s.`
+          : 'The advertising server could not be reached.',
+      );
     }
     clearTimeout(timer);
     if (res.status === 204) return this.fail(request, 'No advertisement is available: the server serves none.');
@@ -99,7 +117,9 @@ export class HouseAds {
     return !!a && !a.shown && Date.now() < a.expiresAt;
   }
 
-  destroy(id) { this.ads.delete(id); }
+  destroy(id) {
+    this.ads.delete(id);
+  }
 
   // Each kind of event at most once per showing.
   emit(show, kind, value = 0, message = '') {
@@ -116,7 +136,13 @@ export class HouseAds {
     const a = this.ads.get(id);
     const show = { id, fired: new Set() };
     if (!this.canShow(id) || this.showing) {
-      const why = this.showing ? 'another advertisement is showing' : !a ? 'it is not loaded' : a.shown ? 'it was shown already' : 'it has expired';
+      const why = this.showing
+        ? 'another advertisement is showing'
+        : !a
+          ? 'it is not loaded'
+          : a.shown
+            ? 'it was shown already'
+            : 'it has expired';
       this.emit(show, EVENT.failed, 0, `The advertisement cannot be shown: ${why}.`);
       return;
     }
@@ -132,15 +158,23 @@ export class HouseAds {
     this.onShowing(true);
     const count = show.el.querySelector('.ad-count');
     const close = show.el.querySelector('.ad-close');
-    const say = () => { count.textContent = rewarded ? `Reward in ${show.left} s` : `Ends in ${show.left} s`; };
+    const say = () => {
+      count.textContent = rewarded ? `Reward in ${show.left} s` : `Ends in ${show.left} s`;
+    };
     if (rewarded) show.el.classList.add('locked');
     const tick = () => {
       if (document.hidden) return; // a hidden page does not count down
       show.left--;
-      if (show.left > 0) { say(); return; }
+      if (show.left > 0) {
+        say();
+        return;
+      }
       clearInterval(show.timer);
       show.el.classList.add('done');
-      if (!rewarded) { count.textContent = ''; return; }
+      if (!rewarded) {
+        count.textContent = '';
+        return;
+      }
       count.textContent = 'Reward earned';
       show.locked = false;
       show.el.classList.remove('locked');
@@ -152,7 +186,9 @@ export class HouseAds {
     close.disabled = show.locked;
     show.timer = setInterval(tick, 1000);
     close.addEventListener('click', () => this.close(show));
-    show.onKey = (ev) => { if (ev.key === 'Escape') this.close(show); };
+    show.onKey = (ev) => {
+      if (ev.key === 'Escape') this.close(show);
+    };
     window.addEventListener('keydown', show.onKey);
     show.el.querySelector('.ad-piece').addEventListener('click', () => {
       show.el.classList.add('clicked');
@@ -219,7 +255,13 @@ function art(kind) {
         ${COLOURS.map((c, i) => `<path d="M0 0 L${[0, 30, 0, -30][i]} ${[-44, 0, 44, 0][i]} A44 44 0 0 1 ${[30, 0, -30, 0][i]} ${[0, 44, 0, -44][i]} Z" fill="${c}" transform="scale(0.8 1)"/>`).join('')}</g>`);
     case 'room':
       return svg(`<rect x="30" y="40" width="180" height="80" rx="14" fill="rgba(255,255,255,0.12)"/>
-        ${'K7Q2XM'.split('').map((ch, i) => `<g transform="translate(${48 + i * 29} 80)"><rect x="-12" y="-18" width="24" height="36" rx="5" fill="#fff"/><text y="9" text-anchor="middle" font-size="22" font-weight="800" fill="#2c357f">${ch}</text></g>`).join('')}`);
+        ${'K7Q2XM'
+          .split('')
+          .map(
+            (ch, i) =>
+              `<g transform="translate(${48 + i * 29} 80)"><rect x="-12" y="-18" width="24" height="36" rx="5" fill="#fff"/><text y="9" text-anchor="middle" font-size="22" font-weight="800" fill="#2c357f">${ch}</text></g>`,
+          )
+          .join('')}`);
     case 'draw':
       return svg(`${[0, 1, 2, 3].map((i) => `<rect x="${62 - i * 3}" y="${30 - i * 3}" width="68" height="100" rx="9" fill="#2c357f" stroke="#fff" stroke-width="4"/>`).join('')}
         <path d="M140 80 H175 M162 66 L178 80 L162 94" stroke="#fff" stroke-width="8" fill="none" stroke-linecap="round" stroke-linejoin="round"/>${card(200, 80, 8, COLOURS[2], '7')}`);

@@ -19,18 +19,30 @@ export class AudioEngine {
     this.ctx = null;
     this.master = null;
     this.masterVolume = 1;
-    this.sources = new Map();  // id -> { gain, node, clip, loop, volume, muted, playing }
-    this.buffers = new Map();  // clip recipe or "track:N" -> AudioBuffer
+    this.sources = new Map(); // id -> { gain, node, clip, loop, volume, muted, playing }
+    this.buffers = new Map(); // clip recipe or "track:N" -> AudioBuffer
     this.pendingTracks = new Set();
     this.worker = null;
     this.unknown = new Set();
     // clips: how often each clip has started, by the name the game asked for
     // masterVolume: the game's master volume; masterGain: the gain the graph has now (null
     // before the first gesture); track: the looping clip the game asked for last.
-    this.stats = { played: 0, oneShots: 0, unknown: 0, tracksReady: 0, music: '', clips: {}, masterVolume: 1, masterGain: null, track: '' };
+    this.stats = {
+      played: 0,
+      oneShots: 0,
+      unknown: 0,
+      tracksReady: 0,
+      music: '',
+      clips: {},
+      masterVolume: 1,
+      masterGain: null,
+      track: '',
+    };
   }
 
-  get unlocked() { return !!this.ctx && this.ctx.state === 'running'; }
+  get unlocked() {
+    return !!this.ctx && this.ctx.state === 'running';
+  }
 
   // Called from the first pointer gesture.
   unlock() {
@@ -48,14 +60,21 @@ export class AudioEngine {
       this.master.connect(this.ctx.destination);
     }
     if (this.ctx.state !== 'running') {
-      this.ctx.resume().then(() => this.startRemembered()).catch((err) => console.warn(`Sound could not start: ${err.message}`));
+      this.ctx
+        .resume()
+        .then(() => this.startRemembered())
+        .catch((err) => console.warn(`Sound could not start: ${err.message}`));
     } else {
       this.startRemembered();
     }
   }
 
-  suspend() { if (this.ctx && this.ctx.state === 'running') this.ctx.suspend(); }
-  resume() { if (this.ctx && this.ctx.state === 'suspended') this.ctx.resume().catch(() => {}); }
+  suspend() {
+    if (this.ctx && this.ctx.state === 'running') this.ctx.suspend();
+  }
+  resume() {
+    if (this.ctx && this.ctx.state === 'suspended') this.ctx.resume().catch(() => {});
+  }
 
   startRemembered() {
     for (const [id, src] of this.sources) {
@@ -161,7 +180,11 @@ export class AudioEngine {
     if (!s.node) return;
     const node = s.node;
     s.node = null;
-    try { node.stop(); } catch { /* already ended */ }
+    try {
+      node.stop();
+    } catch {
+      /* already ended */
+    }
     node.disconnect();
   }
 
@@ -186,7 +209,10 @@ export class AudioEngine {
     g.gain.value = Math.max(0, Math.min(1, volume));
     node.connect(g);
     g.connect(s.gain);
-    node.onended = () => { node.disconnect(); g.disconnect(); };
+    node.onended = () => {
+      node.disconnect();
+      g.disconnect();
+    };
     node.start();
     this.stats.oneShots++;
     this.stats.clips[clip] = (this.stats.clips[clip] || 0) + 1;

@@ -19,7 +19,7 @@ export class LinkOpener {
       return;
     }
     if (STORE_LINK.test(url)) {
-      this.show(url, 'This leads to the game\'s page in the app store:');
+      this.show(url, "This leads to the game's page in the app store:");
       return;
     }
     console.warn(`Refused to open "${url}": only web links and store pages are opened.`);
@@ -29,21 +29,28 @@ export class LinkOpener {
     const panel = document.createElement('div');
     panel.className = 'link-panel';
     panel.setAttribute('role', 'dialog');
-    panel.innerHTML = '<div class="link-box"><p class="link-what"></p><code class="link-address"></code>'
-      + '<p class="link-note"></p><div class="link-actions"><a class="link-open" target="_blank" rel="noopener noreferrer">OPEN</a>'
-      + '<button type="button" class="link-copy">COPY</button><button type="button" class="link-close">CLOSE</button></div></div>';
+    panel.innerHTML =
+      '<div class="link-box"><p class="link-what"></p><code class="link-address"></code>' +
+      '<p class="link-note"></p><div class="link-actions"><a class="link-open" target="_blank" rel="noopener noreferrer">OPEN</a>' +
+      '<button type="button" class="link-copy">COPY</button><button type="button" class="link-close">CLOSE</button></div></div>';
     panel.querySelector('.link-copy').addEventListener('click', () => {
       const note = panel.querySelector('.link-note');
-      const done = () => { note.textContent = 'The address is copied.'; };
+      const done = () => {
+        note.textContent = 'The address is copied.';
+      };
       if (navigator.clipboard && navigator.clipboard.writeText) {
-        navigator.clipboard.writeText(this.address).then(done, () => { note.textContent = 'This browser does not let the page copy: select the address above.'; });
+        navigator.clipboard.writeText(this.address).then(done, () => {
+          note.textContent = 'This browser does not let the page copy: select the address above.';
+        });
       } else {
         note.textContent = 'This browser does not let the page copy: select the address above.';
       }
     });
     panel.querySelector('.link-close').addEventListener('click', () => this.close());
     panel.querySelector('.link-open').addEventListener('click', () => setTimeout(() => this.close(), 0));
-    panel.addEventListener('pointerdown', (ev) => { if (ev.target === panel) this.close(); });
+    panel.addEventListener('pointerdown', (ev) => {
+      if (ev.target === panel) this.close();
+    });
     document.body.appendChild(panel);
     this.panel = panel;
   }

@@ -18,15 +18,43 @@ const params = new URLSearchParams(location.search);
 const onOff = (v) => (v === '1' ? true : v === '0' ? false : undefined);
 const ADDRESS = {
   test: { rule: '1 turns the test views on, 0 leaves them off', instead: 'no test views', read: onOff },
-  seats: { rule: 'a match has 2, 3 or 4 seats', instead: 'the menu, no quick match', read: (v) => (/^[234]$/.test(v) ? Number(v) : undefined) },
-  seed: { rule: 'a whole number from 0 to 4294967295', instead: 'a random seed', read: (v) => (/^\d{1,10}$/.test(v) && Number(v) <= 0xffffffff ? Number(v) : undefined) },
-  speed: { rule: 'a number from 1 to 200', instead: 'speed 1', read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined) },
+  seats: {
+    rule: 'a match has 2, 3 or 4 seats',
+    instead: 'the menu, no quick match',
+    read: (v) => (/^[234]$/.test(v) ? Number(v) : undefined),
+  },
+  seed: {
+    rule: 'a whole number from 0 to 4294967295',
+    instead: 'a random seed',
+    read: (v) => (/^\d{1,10}$/.test(v) && Number(v) <= 0xffffffff ? Number(v) : undefined),
+  },
+  speed: {
+    rule: 'a number from 1 to 200',
+    instead: 'speed 1',
+    read: (v) => (/^\d+(\.\d+)?$/.test(v) && Number(v) >= 1 && Number(v) <= 200 ? Number(v) : undefined),
+  },
   sw: { rule: '0 turns offline play off, 1 leaves it on', instead: 'offline play on', read: onOff },
   timing: { rule: '1 times each paint with the canvas flushed', instead: 'no paint timing', read: onOff },
-  scene: { rule: 'the name of a test scene, with test=1', instead: 'the game\'s first scene', read: (v) => (/^Test[A-Za-z]{1,40}$/.test(v) ? v : undefined) },
-  gl: { rule: '0 keeps to the plain canvas upscale, 1 uses WebGL2 wherever it works, even drawn in software', instead: 'WebGL2 where a GPU draws it', read: onOff },
-  mode: { rule: 'online plays a random online match, private opens a private room', instead: 'the quick match', read: (v) => (v === 'online' || v === 'private' ? v : undefined) },
-  server: { rule: 'a ws:// or wss:// address of a room server', instead: `the page's own server ${pageSocketAddress(location)}`, read: readSocketAddress },
+  scene: {
+    rule: 'the name of a test scene, with test=1',
+    instead: "the game's first scene",
+    read: (v) => (/^Test[A-Za-z]{1,40}$/.test(v) ? v : undefined),
+  },
+  gl: {
+    rule: '0 keeps to the plain canvas upscale, 1 uses WebGL2 wherever it works, even drawn in software',
+    instead: 'WebGL2 where a GPU draws it',
+    read: onOff,
+  },
+  mode: {
+    rule: 'online plays a random online match, private opens a private room',
+    instead: 'the quick match',
+    read: (v) => (v === 'online' || v === 'private' ? v : undefined),
+  },
+  server: {
+    rule: 'a ws:// or wss:// address of a room server',
+    instead: `the page's own server ${pageSocketAddress(location)}`,
+    read: readSocketAddress,
+  },
 };
 // The value of an address parameter, or undefined when it is absent or refused.
 function addressParam(name) {
@@ -34,7 +62,8 @@ function addressParam(name) {
   if (raw === null) return undefined;
   const { rule, instead, read } = ADDRESS[name];
   const value = read(raw);
-  if (value === undefined) console.warn(`The address parameter ${name}=${raw} is refused (${rule}): ${instead} instead.`);
+  if (value === undefined)
+    console.warn(`The address parameter ${name}=${raw} is refused (${rule}): ${instead} instead.`);
   return value;
 }
 // The browser tests' views into the game (draw list, pressable buttons) exist only when the
@@ -93,7 +122,9 @@ function showError(message) {
 }
 
 // Pointer phases as the module numbers them (PointerPhase).
-const POINTER_DOWN = 0, POINTER_MOVE = 1, POINTER_UP = 2;
+const POINTER_DOWN = 0,
+  POINTER_MOVE = 1,
+  POINTER_UP = 2;
 
 // Appends to a per-frame record, dropping its older half after hours of play.
 function keep(list, value) {
@@ -173,7 +204,9 @@ class Host {
       vex_host: {
         log(level, ptr, len) {
           const line = h.str(ptr, len);
-          if (level >= 2) console.error(line); else if (level === 1) console.warn(line); else console.log(line);
+          if (level >= 2) console.error(line);
+          else if (level === 1) console.warn(line);
+          else console.log(line);
         },
         pref_get_int: (kp, kl, def) => h.store.getInt(h.str(kp, kl), def),
         pref_get_float: (kp, kl, def) => h.store.getFloat(h.str(kp, kl), def),
@@ -206,10 +239,14 @@ class Host {
         renderer_colour_symbols: (on) => h.surface.setColourSymbols(!!on),
         renderer_plain: () => (h.surface && h.surface.backend === 'canvas' ? 1 : 0),
         ads_init: () => h.ads.init(),
-        ads_load: (request, up, ul) => { h.ads.load(request, h.str(up, ul)); },
+        ads_load: (request, up, ul) => {
+          h.ads.load(request, h.str(up, ul));
+        },
         ads_can_show: (ad) => (h.ads.canShow(ad) ? 1 : 0),
         // Shown after this frame, so that the events reach the game between frames.
-        ads_show: (ad, rewarded) => { setTimeout(() => h.ads.show(ad, { rewarded: !!rewarded }), 0); },
+        ads_show: (ad, rewarded) => {
+          setTimeout(() => h.ads.show(ad, { rewarded: !!rewarded }), 0);
+        },
         ads_destroy: (ad) => h.ads.destroy(ad),
         open_url: (ptr, len) => h.links.open(h.str(ptr, len)),
         copy_text: (ptr, len) => h.text.copy(h.str(ptr, len)),
@@ -236,7 +273,10 @@ class Host {
       }
       bytes = new Uint8Array(got);
       let off = 0;
-      for (const c of chunks) { bytes.set(c, off); off += c.length; }
+      for (const c of chunks) {
+        bytes.set(c, off);
+        off += c.length;
+      }
     } else {
       bytes = new Uint8Array(await res.arrayBuffer());
     }
@@ -276,11 +316,17 @@ class Host {
     const ex = this.exports;
     let layout = null;
     if (ex.vex_draw_layout && ex.vex_draw_layout_length) {
-      try { layout = JSON.parse(this.str(ex.vex_draw_layout(), ex.vex_draw_layout_length())); } catch { layout = null; }
+      try {
+        layout = JSON.parse(this.str(ex.vex_draw_layout(), ex.vex_draw_layout_length()));
+      } catch {
+        layout = null;
+      }
     }
     const problems = checkDrawLayout(layout);
     if (problems.length) {
-      throw new Error(`The game file does not fit this page: ${problems.join('; ')}. Reload the page; if this stays, the page and the game file come from different builds.`);
+      throw new Error(
+        `The game file does not fit this page: ${problems.join('; ')}. Reload the page; if this stays, the page and the game file come from different builds.`,
+      );
     }
     setCardKinds(layout.cards);
   }
@@ -324,9 +370,12 @@ class Host {
     // A browser test may open one of its own scenes instead (?test=1&scene=TestTextEntry).
     const testScene = addressParam('scene');
     if (testScene && !(testHooks && this.openTestScene(testScene))) {
-      console.warn(`The address parameter scene=${testScene} is refused (the name of a test scene, with test=1): the game's first scene instead.`);
+      console.warn(
+        `The address parameter scene=${testScene} is refused (the name of a test scene, with test=1): the game's first scene instead.`,
+      );
     }
-    if (!testScene || !this.testSceneOpen) this.exports.vex_boot(addressParam('seats') ?? 0, { online: 1, private: 2 }[addressParam('mode')] ?? 0);
+    if (!testScene || !this.testSceneOpen)
+      this.exports.vex_boot(addressParam('seats') ?? 0, { online: 1, private: 2 }[addressParam('mode')] ?? 0);
     this.bindInput();
     this.running = true;
     this.last = performance.now();
@@ -360,7 +409,11 @@ class Host {
     canvas.addEventListener('pointerdown', (ev) => {
       ev.preventDefault();
       gesture();
-      try { canvas.setPointerCapture(ev.pointerId); } catch { /* synthetic pointers */ }
+      try {
+        canvas.setPointerCapture(ev.pointerId);
+      } catch {
+        /* synthetic pointers */
+      }
       if (!ev.isPrimary) return;
       const [x, y] = this.toScreen(ev);
       this.text.pointerDown(x, y);
@@ -369,7 +422,9 @@ class Host {
     canvas.addEventListener('pointermove', (ev) => {
       if (ev.isPrimary && ev.buttons !== 0) queue(POINTER_MOVE, ev);
     });
-    const up = (ev) => { if (ev.isPrimary) queue(POINTER_UP, ev); };
+    const up = (ev) => {
+      if (ev.isPrimary) queue(POINTER_UP, ev);
+    };
     canvas.addEventListener('pointerup', (ev) => {
       up(ev);
       if (ev.isPrimary) this.text.pointerUp(...this.toScreen(ev));
@@ -379,8 +434,13 @@ class Host {
     window.addEventListener('keydown', gesture, { once: true });
     // The canvas takes its new size at the start of the next frame, just before it is painted
     // again (resizing clears it), and the engine hears of it then.
-    window.addEventListener('resize', () => { this.resizePending = true; });
-    if (window.ResizeObserver) new ResizeObserver(() => { this.resizePending = true; }).observe(canvas);
+    window.addEventListener('resize', () => {
+      this.resizePending = true;
+    });
+    if (window.ResizeObserver)
+      new ResizeObserver(() => {
+        this.resizePending = true;
+      }).observe(canvas);
     document.addEventListener('visibilitychange', () => {
       if (document.hidden) {
         // No frame runs while the page is hidden and a phone may discard it: the game hears of
@@ -403,7 +463,9 @@ class Host {
     // The page is going away: the game's quit callbacks run now, between frames, as the last call.
     window.addEventListener('pagehide', () => this.exports.vex_quit());
     // A page brought back from the back-forward cache was told it quit: start it afresh.
-    window.addEventListener('pageshow', (ev) => { if (ev.persisted) location.reload(); });
+    window.addEventListener('pageshow', (ev) => {
+      if (ev.persisted) location.reload();
+    });
   }
 
   // Hands the module, at the start of a frame, what DOM and socket events left for it since the last one.
@@ -436,7 +498,8 @@ class Host {
     const real = Math.max(0, (now - this.last) / 1000);
     this.last = now;
     const ex = this.exports;
-    let steps = 1, step = real;
+    let steps = 1,
+      step = real;
     if (this.speed > 1) {
       const total = Math.min(real, 0.1) * this.speed;
       steps = Math.max(1, Math.ceil(total * 60 - 1e-6));
@@ -492,7 +555,10 @@ class Host {
       requestIdleCallback((deadline) => run(() => deadline.timeRemaining()), { timeout: 2000 });
     } else {
       // no idle callbacks (some browsers): a few milliseconds between frames
-      setTimeout(() => { const end = performance.now() + 6; run(() => end - performance.now()); }, 50);
+      setTimeout(() => {
+        const end = performance.now() + 6;
+        run(() => end - performance.now());
+      }, 50);
     }
   }
 
@@ -512,7 +578,10 @@ class Host {
       if (!len) return '';
       const k = off * 65536 + len;
       let s = cache.get(k);
-      if (s === undefined) { s = decoder.decode(bytes.subarray(off, off + len)); cache.set(k, s); }
+      if (s === undefined) {
+        s = decoder.decode(bytes.subarray(off, off + len));
+        cache.set(k, s);
+      }
       return s;
     };
     const t0 = paintTiming ? performance.now() : 0;
@@ -520,7 +589,8 @@ class Host {
     // The first frames paint the backdrop and the upscale alone, under the loading screen, while
     // the first scene's art is made in idle time (at most half a second): all of it in one frame
     // took a tall phone 50 ms and more.
-    if (hook.frames === 0 && count > 0) this.painter.prepareScene(count, words, strings, this.dpr / this.surface.factor);
+    if (hook.frames === 0 && count > 0)
+      this.painter.prepareScene(count, words, strings, this.dpr / this.surface.factor);
     const first = !hook.ready && this.painter.sceneAhead.length > 0 && hook.frames < 30;
     // The painter's pixel floor for labels is in screen pixels: the surface has fewer per CSS pixel.
     this.painter.paint(first ? 0 : count, words, floats, strings, this.dpr / this.surface.factor);
@@ -531,7 +601,11 @@ class Host {
     const t1 = paintTiming ? performance.now() : 0;
     // what the painter painted, for the upscale to show just that
     const stats = this.painter.stats;
-    this.surface.present(resized || !stats ? null : stats.rects, stats ? stats.veil || 0 : 0, stats ? stats.stage : null);
+    this.surface.present(
+      resized || !stats ? null : stats.rects,
+      stats ? stats.veil || 0 : 0,
+      stats ? stats.stage : null,
+    );
     if (paintTiming) {
       this.surface.finish();
       keep(hook.postMsPerFrame, performance.now() - t1);
@@ -559,9 +633,19 @@ class Host {
       out.push({
         id: d.words[o + F.objectId],
         kind: d.words[o + F.kind] === 1 ? 'image' : 'text',
-        x: d.floats[o + F.x], y: d.floats[o + F.y], w: d.floats[o + F.width], h: d.floats[o + F.height],
+        x: d.floats[o + F.x],
+        y: d.floats[o + F.y],
+        w: d.floats[o + F.width],
+        h: d.floats[o + F.height],
         rotation: d.floats[o + F.rotation],
-        quad: [d.floats[o + F.a], d.floats[o + F.b], d.floats[o + F.c], d.floats[o + F.d], d.floats[o + F.e], d.floats[o + F.f]],
+        quad: [
+          d.floats[o + F.a],
+          d.floats[o + F.b],
+          d.floats[o + F.c],
+          d.floats[o + F.d],
+          d.floats[o + F.e],
+          d.floats[o + F.f],
+        ],
         alpha: d.floats[o + F.color + 3],
         sprite: d.strings(d.words[o + F.spriteOffset], d.words[o + F.spriteLength]),
         text: d.strings(d.words[o + F.textOffset], d.words[o + F.textLength]),
@@ -617,11 +701,15 @@ class Host {
 
 async function boot() {
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-    showError('This browser cannot run WebAssembly, which Vexolune needs. Please open the page in a current browser such as Chrome, Firefox, Safari or Edge.');
+    showError(
+      'This browser cannot run WebAssembly, which Vexolune needs. Please open the page in a current browser such as Chrome, Firefox, Safari or Edge.',
+    );
     return;
   }
   if ('serviceWorker' in navigator && location.protocol !== 'file:' && addressParam('sw') !== false) {
-    navigator.serviceWorker.register('sw.js').catch((err) => console.warn(`Offline play is not available: ${err.message}`));
+    navigator.serviceWorker
+      .register('sw.js')
+      .catch((err) => console.warn(`Offline play is not available: ${err.message}`));
   }
   const host = new Host();
   if (testHooks) {
@@ -630,7 +718,10 @@ async function boot() {
     expose('clickables', () => host.clickables());
     expose('typeText', (text) => host.typeText(text));
     // the screen first: the painter's check paints the whole surface again
-    expose('paintCheck', () => { const screen = host.surface.check(); return { ...host.painter.check(), screen }; });
+    expose('paintCheck', () => {
+      const screen = host.surface.check();
+      return { ...host.painter.check(), screen };
+    });
     expose('textEntry', () => host.text.state());
     expose('linkPanel', () => host.links.state());
     // The painted surface, the screen, the factor and the post-processing passes in use.
@@ -638,8 +729,14 @@ async function boot() {
     expose('net', (op, ...args) => host.net(op, ...args));
   }
   Object.defineProperty(view, 'audio', { enumerable: true, get: () => ({ ...host.audio.stats }) });
-  Object.defineProperty(view, 'network', { enumerable: true, get: () => ({ address: host.link.address, ...host.link.stats }) });
-  Object.defineProperty(view, 'ads', { enumerable: true, get: () => ({ ...host.ads.stats, events: { ...host.ads.stats.events }, showing: !!host.ads.showing }) });
+  Object.defineProperty(view, 'network', {
+    enumerable: true,
+    get: () => ({ address: host.link.address, ...host.link.stats }),
+  });
+  Object.defineProperty(view, 'ads', {
+    enumerable: true,
+    get: () => ({ ...host.ads.stats, events: { ...host.ads.stats.events }, showing: !!host.ads.showing }),
+  });
   Object.freeze(view);
   try {
     await host.load();

@@ -8,16 +8,26 @@ export class PixelCache {
     this.pixels = 0;
   }
 
-  get(key) { return this.map.get(key); }
-  has(key) { return this.map.has(key); }
+  get(key) {
+    return this.map.get(key);
+  }
+  has(key) {
+    return this.map.has(key);
+  }
 
   // Keeps value, of the given pixel count, under key; returns value.
   set(key, value, pixels) {
     this.pixels += pixels;
-    if (this.pixels > this.maxPixels || this.map.size > this.maxEntries) { this.map.clear(); this.pixels = pixels; }
+    if (this.pixels > this.maxPixels || this.map.size > this.maxEntries) {
+      this.map.clear();
+      this.pixels = pixels;
+    }
     this.map.set(key, value);
     return value;
   }
 
-  clear() { this.map.clear(); this.pixels = 0; }
+  clear() {
+    this.map.clear();
+    this.pixels = 0;
+  }
 }

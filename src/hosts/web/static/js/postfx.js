@@ -12,7 +12,15 @@
 //          of the source so edges keep no halo
 
 // The game's effect names, in the order the grade applies them.
-export const EFFECTS = ['WhiteBalance', 'ShadowsMidtonesHighlights', 'SplitToning', 'Bloom', 'Tonemapping', 'Vignette', 'DepthOfField'];
+export const EFFECTS = [
+  'WhiteBalance',
+  'ShadowsMidtonesHighlights',
+  'SplitToning',
+  'Bloom',
+  'Tonemapping',
+  'Vignette',
+  'DepthOfField',
+];
 // The effects this step can run; depth of field is never switched on by the game.
 const SUPPORTED = new Set(EFFECTS.filter((e) => e !== 'DepthOfField'));
 
@@ -31,7 +39,9 @@ out vec4 outColor;
 `;
 
 // Bright parts, softly kneed, at half size.
-const EXTRACT = HEADER + `
+const EXTRACT =
+  HEADER +
+  `
 uniform sampler2D src;
 void main() {
   vec3 c = texture(src, uv).rgb;
@@ -41,7 +51,9 @@ void main() {
 }`;
 
 // A 9-tap Gaussian along one axis.
-const BLUR = HEADER + `
+const BLUR =
+  HEADER +
+  `
 uniform sampler2D src;
 uniform vec2 stepUv;
 void main() {
@@ -96,18 +108,25 @@ const GRADE_CALLS = {
 };
 
 function gradeSource(effects) {
-  return HEADER + 'uniform sampler2D src;\n' + effects.map((e) => GRADE_PARTS[e]).join('\n') + `
+  return (
+    HEADER +
+    'uniform sampler2D src;\n' +
+    effects.map((e) => GRADE_PARTS[e]).join('\n') +
+    `
 void main() {
   vec3 c = texture(src, uv).rgb;
   ${effects.map((e) => GRADE_CALLS[e]).join('\n  ')}
   outColor = vec4(clamp(c, 0.0, 1.0), 1.0);
-}`;
+}`
+  );
 }
 
 // The four source texels around each screen pixel, blended bilinearly, then pushed away from
 // their mean by the edge sharpness (more where the neighbourhood is flat, less on strong edges)
 // and held inside their range: edges get steeper without a halo. Four plain fetches a pixel.
-const UPSCALE = HEADER + `
+const UPSCALE =
+  HEADER +
+  `
 uniform sampler2D src;
 uniform vec2 srcSize;
 uniform float sharpness;
@@ -195,7 +214,8 @@ class GlPost {
     gl.attachShader(prog, compile(gl, gl.FRAGMENT_SHADER, fragment));
     gl.bindAttribLocation(prog, 0, 'pos');
     gl.linkProgram(prog);
-    if (!gl.getProgramParameter(prog, gl.LINK_STATUS)) throw new Error(`a picture shader did not link: ${gl.getProgramInfoLog(prog)}`);
+    if (!gl.getProgramParameter(prog, gl.LINK_STATUS))
+      throw new Error(`a picture shader did not link: ${gl.getProgramInfoLog(prog)}`);
     p = { prog, uniforms: new Map() };
     this.programs.set(key, p);
     return p;
@@ -203,7 +223,10 @@ class GlPost {
 
   uniform(p, name) {
     let u = p.uniforms.get(name);
-    if (u === undefined) { u = this.gl.getUniformLocation(p.prog, name); p.uniforms.set(name, u); }
+    if (u === undefined) {
+      u = this.gl.getUniformLocation(p.prog, name);
+      p.uniforms.set(name, u);
+    }
     return u;
   }
 
@@ -212,7 +235,10 @@ class GlPost {
     const gl = this.gl;
     let t = this.targets.get(name);
     if (t && t.w === w && t.h === h) return t;
-    if (t) { gl.deleteFramebuffer(t.fb); gl.deleteTexture(t.tex); }
+    if (t) {
+      gl.deleteFramebuffer(t.fb);
+      gl.deleteTexture(t.tex);
+    }
     const tex = this.texture();
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, w, h, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
     const fb = gl.createFramebuffer();
@@ -243,16 +269,20 @@ class GlPost {
   render(surface, effects, sharpness) {
     if (this.lost) return [];
     const gl = this.gl;
-    const sw = surface.width, sh = surface.height;
-    const dw = this.canvas.width, dh = this.canvas.height;
+    const sw = surface.width,
+      sh = surface.height;
+    const dw = this.canvas.width,
+      dh = this.canvas.height;
     const passes = [];
     gl.activeTexture(gl.TEXTURE0);
     gl.bindTexture(gl.TEXTURE_2D, this.source);
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, surface);
     let bloom = null;
     if (effects.includes('Bloom')) {
-      const bw = Math.max(1, sw >> 1), bh = Math.max(1, sh >> 1);
-      const a = this.target('bloomA', bw, bh), b = this.target('bloomB', bw, bh);
+      const bw = Math.max(1, sw >> 1),
+        bh = Math.max(1, sh >> 1);
+      const a = this.target('bloomA', bw, bh),
+        b = this.target('bloomB', bw, bh);
       this.draw(this.program('extract', EXTRACT), a, bw, bh, [['src', this.source]]);
       const blur = this.program('blur', BLUR);
       gl.useProgram(blur.prog);
@@ -315,8 +345,14 @@ class CanvasPost {
     shade.width = canvas.width;
     shade.height = canvas.height;
     const c = shade.getContext('2d');
-    const g = c.createRadialGradient(canvas.width / 2, canvas.height / 2, Math.min(canvas.width, canvas.height) * 0.3,
-      canvas.width / 2, canvas.height / 2, Math.hypot(canvas.width, canvas.height) / 2);
+    const g = c.createRadialGradient(
+      canvas.width / 2,
+      canvas.height / 2,
+      Math.min(canvas.width, canvas.height) * 0.3,
+      canvas.width / 2,
+      canvas.height / 2,
+      Math.hypot(canvas.width, canvas.height) / 2,
+    );
     g.addColorStop(0, 'rgba(0,0,0,0)');
     g.addColorStop(1, 'rgba(0,0,0,0.32)');
     c.fillStyle = g;
@@ -330,16 +366,21 @@ class CanvasPost {
   areas(surface, rects) {
     const { width: dw, height: dh } = this.canvas;
     if (!rects) return [[0, 0, dw, dh]];
-    const kx = dw / surface.width, ky = dh / surface.height;
+    const kx = dw / surface.width,
+      ky = dh / surface.height;
     const out = rects.map(([x0, y0, x1, y1]) => [
-      Math.max(0, Math.floor((x0 - REACH) * kx)), Math.max(0, Math.floor((y0 - REACH) * ky)),
-      Math.min(dw, Math.ceil((x1 + REACH) * kx)), Math.min(dh, Math.ceil((y1 + REACH) * ky))]);
+      Math.max(0, Math.floor((x0 - REACH) * kx)),
+      Math.max(0, Math.floor((y0 - REACH) * ky)),
+      Math.min(dw, Math.ceil((x1 + REACH) * kx)),
+      Math.min(dh, Math.ceil((y1 + REACH) * ky)),
+    ]);
     // the vignette darkens once: rectangles that overlap become their bounding box
     for (let merged = true; merged;) {
       merged = false;
       for (let i = 0; i < out.length && !merged; i++) {
         for (let j = i + 1; j < out.length; j++) {
-          const p = out[i], q = out[j];
+          const p = out[i],
+            q = out[j];
           if (!(p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3])) continue;
           out[i] = [Math.min(p[0], q[0]), Math.min(p[1], q[1]), Math.max(p[2], q[2]), Math.max(p[3], q[3])];
           out.splice(j, 1);
@@ -369,8 +410,12 @@ class CanvasPost {
       ctx.drawImage(this.clean, 0, 0);
       if (veil > 0 && stage) {
         // the veil and the vignette both darken: in either order the same
-        const kx = dw / surface.width, ky = dh / surface.height;
-        const x0 = Math.round(stage[0] * kx), y0 = Math.round(stage[1] * ky), x1 = Math.round(stage[2] * kx), y1 = Math.round(stage[3] * ky);
+        const kx = dw / surface.width,
+          ky = dh / surface.height;
+        const x0 = Math.round(stage[0] * kx),
+          y0 = Math.round(stage[1] * ky),
+          x1 = Math.round(stage[2] * kx),
+          y1 = Math.round(stage[3] * ky);
         ctx.fillStyle = `rgba(0,0,0,${veil})`;
         ctx.fillRect(x0, y0, x1 - x0, y1 - y0);
       }
@@ -404,7 +449,9 @@ class CanvasPost {
     }
   }
 
-  finish() { this.ctx.getImageData(0, 0, 1, 1); }
+  finish() {
+    this.ctx.getImageData(0, 0, 1, 1);
+  }
 
   // Upscales the whole surface apart and counts the screen pixels that come out otherwise than
   // the frames left them (more than a faint edge apart): the browser tests' check that showing
@@ -417,16 +464,26 @@ class CanvasPost {
     const whole = new CanvasPost(apart);
     whole.shade = this.shade;
     whole.render(surface, effects, 0, null, this.veil, this.stage);
-    const shown = this.ctx.getImageData(0, 0, width, height).data, want = whole.ctx.getImageData(0, 0, width, height).data;
-    let differ = 0, worst = 0;
+    const shown = this.ctx.getImageData(0, 0, width, height).data,
+      want = whole.ctx.getImageData(0, 0, width, height).data;
+    let differ = 0,
+      worst = 0;
     const where = [Infinity, Infinity, -Infinity, -Infinity];
     for (let i = 0; i < shown.length; i += 4) {
-      const d = Math.max(Math.abs(shown[i] - want[i]), Math.abs(shown[i + 1] - want[i + 1]), Math.abs(shown[i + 2] - want[i + 2]));
+      const d = Math.max(
+        Math.abs(shown[i] - want[i]),
+        Math.abs(shown[i + 1] - want[i + 1]),
+        Math.abs(shown[i + 2] - want[i + 2]),
+      );
       if (d > worst) worst = d;
       if (d <= 8) continue;
       differ++;
-      const x = (i / 4) % width, y = Math.floor(i / 4 / width);
-      where[0] = Math.min(where[0], x); where[1] = Math.min(where[1], y); where[2] = Math.max(where[2], x + 1); where[3] = Math.max(where[3], y + 1);
+      const x = (i / 4) % width,
+        y = Math.floor(i / 4 / width);
+      where[0] = Math.min(where[0], x);
+      where[1] = Math.min(where[1], y);
+      where[2] = Math.max(where[2], x + 1);
+      where[3] = Math.max(where[3], y + 1);
     }
     return differ ? { pixels: width * height, differ, worst, where } : { pixels: width * height, differ, worst };
   }
@@ -473,10 +530,20 @@ export function makePost(canvas, { gl: want } = {}) {
     const { problem, software } = glWorks();
     if (!problem && software && want !== true) {
       // a choice, not a fault: said as information
-      console.info(`This device draws WebGL in software (${software}): the table is upscaled plainly, without colour effects (?gl=1 uses WebGL2 all the same).`);
+      console.info(
+        `This device draws WebGL in software (${software}): the table is upscaled plainly, without colour effects (?gl=1 uses WebGL2 all the same).`,
+      );
       return { backend: 'canvas', post: new CanvasPost(canvas), why: 'software', software: true };
     }
-    const gl = problem ? null : canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false });
+    const gl = problem
+      ? null
+      : canvas.getContext('webgl2', {
+          alpha: false,
+          antialias: false,
+          depth: false,
+          stencil: false,
+          preserveDrawingBuffer: false,
+        });
     if (gl) return { backend: 'webgl2', post: new GlPost(canvas, gl), why: '', software: !!software };
     console.warn(`${problem || 'WebGL2 did not start'}: the table is upscaled plainly, without colour effects.`);
     return { backend: 'canvas', post: new CanvasPost(canvas), why: 'no WebGL2' };

@@ -12,13 +12,19 @@ export function pageSocketAddress(loc) {
 // A socket address given to the page (tests, trials), or undefined when it is not one.
 export function readSocketAddress(raw) {
   let url;
-  try { url = new URL(raw); } catch { return undefined; }
-  if ((url.protocol !== 'ws:' && url.protocol !== 'wss:') || !url.hostname || url.username || url.password || url.hash) return undefined;
+  try {
+    url = new URL(raw);
+  } catch {
+    return undefined;
+  }
+  if ((url.protocol !== 'ws:' && url.protocol !== 'wss:') || !url.hostname || url.username || url.password || url.hash)
+    return undefined;
   return url.href;
 }
 
 // Close codes the module reads as a broken connection (0) or a refusal of this side.
-const BROKEN = 0, PROTOCOL_ERROR = 1002, TOO_BIG = 1009;
+const BROKEN = 0,
+  PROTOCOL_ERROR = 1002;
 // Close codes the browser reports for connections that ended without a close frame.
 const NO_CLOSE_FRAME = new Set([1005, 1006, 1015]);
 const REASON_BYTES = 512;
@@ -54,12 +60,19 @@ export class SocketLink {
 
   // A move to another server of the cluster: only a ws:// or wss:// address without credentials.
   openAt(id, ptr, len) {
-    const raw = ptr + len <= this.memory.buffer.byteLength
-      ? new TextDecoder().decode(new Uint8Array(this.memory.buffer, ptr, len)) : '';
+    const raw =
+      ptr + len <= this.memory.buffer.byteLength
+        ? new TextDecoder().decode(new Uint8Array(this.memory.buffer, ptr, len))
+        : '';
     const address = readSocketAddress(raw);
     if (!address) {
       this.close(id, 1000, 'client disconnect');
-      this.queue.push({ id, kind: 'closed', code: BROKEN, reason: `refused to move to ${raw || 'an unreadable address'}: not a ws:// or wss:// address` });
+      this.queue.push({
+        id,
+        kind: 'closed',
+        code: BROKEN,
+        reason: `refused to move to ${raw || 'an unreadable address'}: not a ws:// or wss:// address`,
+      });
       return;
     }
     this.open(id, address);
@@ -71,7 +84,12 @@ export class SocketLink {
     try {
       s.ws = new WebSocket(address);
     } catch (err) {
-      this.queue.push({ id, kind: 'closed', code: BROKEN, reason: `network unreachable: the browser refused the address ${address} (${err.message})` });
+      this.queue.push({
+        id,
+        kind: 'closed',
+        code: BROKEN,
+        reason: `network unreachable: the browser refused the address ${address} (${err.message})`,
+      });
       return;
     }
     this.sockets.set(id, s);
@@ -82,12 +100,15 @@ export class SocketLink {
       this.queue.push({ id, kind: 'opened' });
     };
     s.ws.onmessage = (ev) => {
-      if (typeof ev.data === 'string') return this.refuse(s, PROTOCOL_ERROR, 'the server sent a text message; the protocol has binary messages only');
+      if (typeof ev.data === 'string')
+        return this.refuse(s, PROTOCOL_ERROR, 'the server sent a text message; the protocol has binary messages only');
       const bytes = ev.data.byteLength;
       this.stats.receivedMessages++;
       this.stats.receivedBytes += bytes;
       // Over the limit, only the length goes on: the module refuses it and the connection ends.
-      this.queue.push(bytes > this.limit ? { id, kind: 'oversized', bytes } : { id, kind: 'message', data: new Uint8Array(ev.data) });
+      this.queue.push(
+        bytes > this.limit ? { id, kind: 'oversized', bytes } : { id, kind: 'message', data: new Uint8Array(ev.data) },
+      );
       if (bytes > this.limit) this.drop(s, 1000, 'message too big');
     };
     // The error event says nothing a page may read; the close event that follows carries the cause.
@@ -95,10 +116,12 @@ export class SocketLink {
     s.ws.onclose = (ev) => {
       if (this.sockets.get(id) !== s) return;
       this.sockets.delete(id);
-      let code = ev.code, reason = ev.reason;
+      let code = ev.code,
+        reason = ev.reason;
       if (NO_CLOSE_FRAME.has(code)) {
         code = BROKEN;
-        reason = s.opened ? `the connection to ${address} broke without a close (browser code ${ev.code})`
+        reason = s.opened
+          ? `the connection to ${address} broke without a close (browser code ${ev.code})`
           : `network unreachable: no connection to ${address}`;
       }
       this.queue.push({ id, kind: 'closed', code, reason });
@@ -127,7 +150,11 @@ export class SocketLink {
   drop(s, code, reason) {
     if (this.sockets.get(s.id) === s) this.sockets.delete(s.id);
     s.ws.onopen = s.ws.onmessage = s.ws.onclose = null;
-    try { s.ws.close(code, reason); } catch { /* already closing */ }
+    try {
+      s.ws.close(code, reason);
+    } catch {
+      /* already closing */
+    }
   }
 
   // A message this side will not hand over ends the connection, with the reason in the game's log.

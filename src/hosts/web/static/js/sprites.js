@@ -7,7 +7,13 @@
 // module per family under sprites/ (cards, table, effect symbols, panels, buttons, icons, flags,
 // skins, the logo scene, the covers of the more-games table, menu).
 import { CardArt, cardKey, BAKED as CARD_PARTS } from './sprites/cards.js';
-import { BAKED as TABLE, FLAT as TABLE_SHAPES, PARTS as TABLE_PARTS, SPILL as TABLE_SPILL, TURN_MOVES } from './sprites/table.js';
+import {
+  BAKED as TABLE,
+  FLAT as TABLE_SHAPES,
+  PARTS as TABLE_PARTS,
+  SPILL as TABLE_SPILL,
+  TURN_MOVES,
+} from './sprites/table.js';
 import { BAKED as SYMBOLS } from './sprites/symbols.js';
 import { BAKED as PANELS, FLAT as PANEL_SHAPES } from './sprites/panels.js';
 import { BAKED as BUTTONS } from './sprites/buttons.js';
@@ -31,7 +37,10 @@ function bucket(px) {
   return Math.round(Math.pow(2, q));
 }
 
-const rect = (ctx, w, h, t) => { ctx.fillStyle = t.fill; ctx.fillRect(-w / 2, -h / 2, w, h); };
+const rect = (ctx, w, h, t) => {
+  ctx.fillStyle = t.fill;
+  ctx.fillRect(-w / 2, -h / 2, w, h);
+};
 
 // The size step i quarter-octaves from the step b (a value of bucket), or 0 below the least.
 function nextStep(b, i) {
@@ -45,7 +54,8 @@ function nextStep(b, i) {
 const PAD = 0.25;
 // The largest art (device pixels) whose neighbouring size steps are made ahead.
 const AHEAD_MAX_PIXELS = 400 * 400;
-const FULL_SPILL = [PAD, PAD, PAD, PAD, Infinity], NO_SPILL = [0, 0, 0, 0, Infinity];
+const FULL_SPILL = [PAD, PAD, PAD, PAD, Infinity],
+  NO_SPILL = [0, 0, 0, 0, Infinity];
 
 // A whole-pixel step: 0, 1 or -1 when v is within a hair of one, else NaN.
 const step = (v) => (Math.abs(v) < 1e-3 ? 0 : Math.abs(Math.abs(v) - 1) < 0.01 ? Math.sign(v) : NaN);
@@ -56,9 +66,13 @@ const step = (v) => (Math.abs(v) < 1e-3 ? 0 : Math.abs(Math.abs(v) - 1) < 0.01 ?
 // Only the part [sx, sy, sw, sh] of the image that holds art is drawn (the rest is clear).
 export function blit(ctx, img, x, y, kx, ky, [sx, sy, sw, sh] = [0, 0, img.width, img.height]) {
   if (sw <= 0 || sh <= 0) return;
-  x += sx * kx; y += sy * ky;
+  x += sx * kx;
+  y += sy * ky;
   const m = ctx.getTransform();
-  const A = step(m.a * kx), B = step(m.b * kx), C = step(m.c * ky), D = step(m.d * ky);
+  const A = step(m.a * kx),
+    B = step(m.b * kx),
+    C = step(m.c * ky),
+    D = step(m.d * ky);
   if (Number.isNaN(A + B + C + D) || A * D - B * C === 0) {
     ctx.drawImage(img, sx, sy, sw, sh, x, y, sw * kx, sh * ky);
     return;
@@ -88,9 +102,23 @@ export class SpritePainter {
     this.turnMoves = new Map(Object.entries(TURN_MOVES));
     // painted once per size and tint into a canvas: (ctx, w, h, tint, px, cardArt) => void
     this.baked = new Map();
-    for (const family of [TABLE, CARD_PARTS, SYMBOLS, PANELS, BUTTONS, ICONS, FLAGS, SKINS, LOGO, COVERS, SETTINGS, MENU]) {
+    for (const family of [
+      TABLE,
+      CARD_PARTS,
+      SYMBOLS,
+      PANELS,
+      BUTTONS,
+      ICONS,
+      FLAGS,
+      SKINS,
+      LOGO,
+      COVERS,
+      SETTINGS,
+      MENU,
+    ]) {
       for (const [name, fn] of Object.entries(family)) {
-        if (this.baked.has(name)) console.warn(`The sprite "${name}" has two painters in the web host; the later one is used.`);
+        if (this.baked.has(name))
+          console.warn(`The sprite "${name}" has two painters in the web host; the later one is used.`);
         this.baked.set(name, fn);
       }
     }
@@ -108,7 +136,9 @@ export class SpritePainter {
   }
 
   // Every sprite name with a painter of its own (card faces are found by cardKey).
-  names() { return [...this.flat.keys(), ...this.parts.keys(), ...this.baked.keys()]; }
+  names() {
+    return [...this.flat.keys(), ...this.parts.keys(), ...this.baked.keys()];
+  }
 
   // How far past its rectangle a sprite may paint: [left, top, right, bottom] as fractions of
   // its width and height, and its reach from the centre in halves of the rectangle, measured on
@@ -124,19 +154,30 @@ export class SpritePainter {
   measureSpill(name, canvas, bw, bh) {
     const { width: cw, height: ch } = canvas;
     const data = canvas.getContext('2d').getImageData(0, 0, cw, ch).data;
-    const rowEmpty = (y) => { for (let x = 0, i = y * cw * 4 + 3; x < cw; x++, i += 4) if (data[i]) return false; return true; };
-    const colEmpty = (x, y0, y1) => { for (let y = y0, i = (y0 * cw + x) * 4 + 3; y < y1; y++, i += cw * 4) if (data[i]) return false; return true; };
-    let top = 0, bottom = ch, left = 0, right = cw;
+    const rowEmpty = (y) => {
+      for (let x = 0, i = y * cw * 4 + 3; x < cw; x++, i += 4) if (data[i]) return false;
+      return true;
+    };
+    const colEmpty = (x, y0, y1) => {
+      for (let y = y0, i = (y0 * cw + x) * 4 + 3; y < y1; y++, i += cw * 4) if (data[i]) return false;
+      return true;
+    };
+    let top = 0,
+      bottom = ch,
+      left = 0,
+      right = cw;
     while (top < bottom && rowEmpty(top)) top++;
     while (bottom > top && rowEmpty(bottom - 1)) bottom--;
     while (left < right && colEmpty(left, top, bottom)) left++;
     while (right > left && colEmpty(right - 1, top, bottom)) right--;
-    const x0 = (cw - bw) / 2, y0 = (ch - bh) / 2;
+    const x0 = (cw - bw) / 2,
+      y0 = (ch - bh) / 2;
     // the reach from the centre, in halves of the rectangle (1: its edge), from the outermost
     // art of each row: round art that turns then needs only the box of its circle
     let reach = 0;
     for (let y = top; y < bottom; y++) {
-      let l = left, r = right - 1;
+      let l = left,
+        r = right - 1;
       while (l <= r && !data[(y * cw + l) * 4 + 3]) l++;
       while (r > l && !data[(y * cw + r) * 4 + 3]) r--;
       if (l > r) continue;
@@ -144,19 +185,24 @@ export class SpritePainter {
       const u = Math.max(Math.abs(l - cw / 2), Math.abs(r + 1 - cw / 2)) / (bw / 2);
       reach = Math.max(reach, Math.hypot(u, v));
     }
-    const m = [(x0 - left) / bw, (y0 - top) / bh, (right - x0 - bw) / bw, (bottom - y0 - bh) / bh, reach].map((v) => Math.max(0, v));
+    const m = [(x0 - left) / bw, (y0 - top) / bh, (right - x0 - bw) / bw, (bottom - y0 - bh) / bh, reach].map((v) =>
+      Math.max(0, v),
+    );
     const had = this.spills.get(name);
     this.spills.set(name, had ? had.map((v, i) => Math.max(v, m[i])) : m);
     return [left, top, right - left, bottom - top];
   }
 
   // Baked art is found by name, size in device pixels and, for a painter that takes one, tint.
-  bakedKey(name, fn, bw, bh, tint) { return `${name}|${bw}x${bh}|${fn.length < 4 ? '' : tint.key}`; }
+  bakedKey(name, fn, bw, bh, tint) {
+    return `${name}|${bw}x${bh}|${fn.length < 4 ? '' : tint.key}`;
+  }
 
   // Paints the art of a w x h item into a canvas, bw x bh device pixels and its margin, and
   // keeps it under key.
   bake(key, name, fn, w, h, bw, bh, tint) {
-    const cw = Math.ceil(bw * (1 + 2 * PAD)), ch = Math.ceil(bh * (1 + 2 * PAD));
+    const cw = Math.ceil(bw * (1 + 2 * PAD)),
+      ch = Math.ceil(bh * (1 + 2 * PAD));
     const canvas = makeCanvas(cw, ch);
     const c = canvas.getContext('2d');
     c.translate(cw / 2, ch / 2);
@@ -176,7 +222,8 @@ export class SpritePainter {
   }
 
   paintBaked(ctx, name, fn, w, h, pxW, pxH, tint, exact) {
-    const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW), bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
+    const bw = exact ? Math.max(1, Math.round(pxW)) : bucket(pxW),
+      bh = exact ? Math.max(1, Math.round(pxH)) : bucket(pxH);
     const key = this.bakedKey(name, fn, bw, bh, tint);
     let baked = this.cache.get(key);
     if (!baked) {
@@ -186,8 +233,16 @@ export class SpritePainter {
       // part of the screen (a background, a panel's window): it does not grow, and one of its
       // steps costs an idle period tens of milliseconds, a frame missed.
       if (!exact && bw * bh <= AHEAD_MAX_PIXELS) {
-        for (const [i, j] of [[1, 0], [-1, 0], [0, 1], [0, -1], [1, 1], [-1, -1]]) {
-          const sw = nextStep(bw, i), sh = nextStep(bh, j);
+        for (const [i, j] of [
+          [1, 0],
+          [-1, 0],
+          [0, 1],
+          [0, -1],
+          [1, 1],
+          [-1, -1],
+        ]) {
+          const sw = nextStep(bw, i),
+            sh = nextStep(bh, j);
           const k = this.bakedKey(name, fn, sw, sh, tint);
           if (sw && sh && !this.cache.has(k) && !this.stepsQueued.has(k)) {
             this.stepsQueued.add(k);
@@ -199,8 +254,10 @@ export class SpritePainter {
         }
       }
     }
-    const kx = w / bw, ky = h / bh, { canvas } = baked;
-    blit(ctx, canvas, -canvas.width / 2 * kx, -canvas.height / 2 * ky, kx, ky, baked.art);
+    const kx = w / bw,
+      ky = h / bh,
+      { canvas } = baked;
+    blit(ctx, canvas, (-canvas.width / 2) * kx, (-canvas.height / 2) * ky, kx, ky, baked.art);
   }
 
   // Whether a sprite's art is made at exactly pxW x pxH: a card's face or baked art (shapes
@@ -208,7 +265,8 @@ export class SpritePainter {
   exactReady(sprite, r, g, b, pxW, pxH) {
     const card = cardKey(sprite);
     if (card) return this.cards.has(card, pxH, isWhite(r, g, b) ? null : [r, g, b], Math.max(1, Math.round(pxW)));
-    const bw = Math.max(1, Math.round(pxW)), bh = Math.max(1, Math.round(pxH));
+    const bw = Math.max(1, Math.round(pxW)),
+      bh = Math.max(1, Math.round(pxH));
     const tint = { key: tintKey(r, g, b) };
     const parts = this.parts.get(sprite);
     const names = parts ? parts.map(([part]) => part) : [sprite];
@@ -224,7 +282,10 @@ export class SpritePainter {
     const white = isWhite(r, g, b);
     const tint = { r, g, b, white, fill: style || css(r, g, b), key: tintKey(r, g, b) };
     const flat = this.flat.get(sprite);
-    if (flat) { flat(ctx, w, h, tint); return; }
+    if (flat) {
+      flat(ctx, w, h, tint);
+      return;
+    }
     const parts = this.parts.get(sprite);
     if (parts) {
       const m = ctx.getTransform();
@@ -244,7 +305,10 @@ export class SpritePainter {
       return;
     }
     const baked = this.baked.get(sprite);
-    if (baked) { this.paintBaked(ctx, sprite, baked, w, h, pxW, pxH, tint, exact); return; }
+    if (baked) {
+      this.paintBaked(ctx, sprite, baked, w, h, pxW, pxH, tint, exact);
+      return;
+    }
     if (!this.unknown.has(sprite)) {
       this.unknown.add(sprite);
       console.warn(`The sprite "${sprite}" has no painter in the web host; it shows as a plain rectangle.`);

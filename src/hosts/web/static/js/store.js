@@ -23,7 +23,8 @@ export class PreferenceStore {
     } catch (err) {
       this.report(err);
     }
-    if (typeof window !== 'undefined' && window.addEventListener) window.addEventListener('storage', (ev) => this.follow(ev));
+    if (typeof window !== 'undefined' && window.addEventListener)
+      window.addEventListener('storage', (ev) => this.follow(ev));
   }
 
   // A write of another tab: the entry it changed (all of them when that tab cleared the storage).
@@ -45,14 +46,22 @@ export class PreferenceStore {
   }
 
   static defaultStorage() {
-    try { return window.localStorage; } catch { return null; }
+    try {
+      return window.localStorage;
+    } catch {
+      return null;
+    }
   }
 
   static decode(text) {
     if (typeof text !== 'string' || text.length < 2 || text[1] !== ':') return null;
-    const kind = text[0], body = text.slice(2);
+    const kind = text[0],
+      body = text.slice(2);
     if (kind === 'i') return { kind, value: parseInt(body, 10) | 0 };
-    if (kind === 'f') { const v = Number(body); return { kind, value: Number.isFinite(v) ? v : 0 }; }
+    if (kind === 'f') {
+      const v = Number(body);
+      return { kind, value: Number.isFinite(v) ? v : 0 };
+    }
     if (kind === 's') return { kind, value: body };
     return null;
   }
@@ -60,7 +69,9 @@ export class PreferenceStore {
   report(err) {
     if (this.warned) return;
     this.warned = true;
-    console.warn(`Saved settings cannot be written to this browser's storage (${err && err.message ? err.message : err}); progress lasts until the page closes.`);
+    console.warn(
+      `Saved settings cannot be written to this browser's storage (${err && err.message ? err.message : err}); progress lasts until the page closes.`,
+    );
   }
 
   persist(key, entry) {
@@ -84,13 +95,32 @@ export class PreferenceStore {
     this.persist(key, entry);
   }
 
-  getInt(key, fallback = 0) { return this.get(key, 'i', fallback); }
-  getFloat(key, fallback = 0) { return this.get(key, 'f', fallback); }
-  getString(key, fallback = '') { return this.get(key, 's', fallback); }
-  setInt(key, v) { this.set(key, 'i', v | 0); }
-  setFloat(key, v) { this.set(key, 'f', Math.fround(v)); }
-  setString(key, v) { this.set(key, 's', String(v)); }
-  has(key) { return this.values.has(key); }
-  delete(key) { this.values.delete(key); this.persist(key, null); }
-  deleteAll() { for (const k of [...this.values.keys()]) this.delete(k); }
+  getInt(key, fallback = 0) {
+    return this.get(key, 'i', fallback);
+  }
+  getFloat(key, fallback = 0) {
+    return this.get(key, 'f', fallback);
+  }
+  getString(key, fallback = '') {
+    return this.get(key, 's', fallback);
+  }
+  setInt(key, v) {
+    this.set(key, 'i', v | 0);
+  }
+  setFloat(key, v) {
+    this.set(key, 'f', Math.fround(v));
+  }
+  setString(key, v) {
+    this.set(key, 's', String(v));
+  }
+  has(key) {
+    return this.values.has(key);
+  }
+  delete(key) {
+    this.values.delete(key);
+    this.persist(key, null);
+  }
+  deleteAll() {
+    for (const k of [...this.values.keys()]) this.delete(k);
+  }
 }

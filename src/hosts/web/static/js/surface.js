@@ -5,7 +5,8 @@ import { effectsInUse, makePost } from './postfx.js';
 
 // The factors the surface takes: none below 1 (a larger surface than the screen buys nothing),
 // none above 3 (the lowest render scale).
-const MIN_FACTOR = 1, MAX_FACTOR = 3;
+const MIN_FACTOR = 1,
+  MAX_FACTOR = 3;
 
 export class TableSurface {
   // display: the screen canvas; gl false keeps to the canvas form, true takes WebGL2 even where
@@ -21,7 +22,15 @@ export class TableSurface {
     this.software = !!made.software;
     this.post = made.post;
     // What the game last set (WebRendererSettings); the surface follows the factor.
-    this.options = { quality: 0, renderScale: 1, preset: 0, sharpness: 0, factor: 1, effects: {}, colourSymbols: false };
+    this.options = {
+      quality: 0,
+      renderScale: 1,
+      preset: 0,
+      sharpness: 0,
+      factor: 1,
+      effects: {},
+      colourSymbols: false,
+    };
     this.factor = 1;
     this.passes = [];
     this.dirty = true;
@@ -33,17 +42,26 @@ export class TableSurface {
   }
 
   // ---- the game's options ----
-  setQuality(level) { this.options.quality = level; }
+  setQuality(level) {
+    this.options.quality = level;
+  }
   setEffect(name, on) {
     if (this.options.effects[name] === on) return;
     this.options.effects[name] = on;
     this.dirty = true;
   }
-  setRenderScale(scale) { this.options.renderScale = scale; }
-  setPreset(preset) { this.options.preset = preset; }
+  setRenderScale(scale) {
+    this.options.renderScale = scale;
+  }
+  setPreset(preset) {
+    this.options.preset = preset;
+  }
   setSharpness(s) {
     const v = Number.isFinite(s) ? Math.max(0, Math.min(1, s)) : 0;
-    if (v !== this.options.sharpness) { this.options.sharpness = v; this.dirty = true; }
+    if (v !== this.options.sharpness) {
+      this.options.sharpness = v;
+      this.dirty = true;
+    }
   }
   setFactor(f) {
     this.options.factor = f;
@@ -83,7 +101,14 @@ export class TableSurface {
   present(rects, veil = 0, stage = null) {
     if (!this.dirty && rects && !rects.length && veil === this.veil) return;
     this.veil = veil;
-    const passes = this.post.render(this.canvas, effectsInUse(this.options.effects), this.options.sharpness, this.dirty ? null : rects, veil, stage);
+    const passes = this.post.render(
+      this.canvas,
+      effectsInUse(this.options.effects),
+      this.options.sharpness,
+      this.dirty ? null : rects,
+      veil,
+      stage,
+    );
     // none ran (the graphics context is away): show it all once it is back
     if (!passes.length) return;
     this.passes = passes;
@@ -91,9 +116,13 @@ export class TableSurface {
   }
 
   // The screen has a new size: everything is shown again.
-  displayResized() { this.dirty = true; }
+  displayResized() {
+    this.dirty = true;
+  }
 
-  finish() { this.post.finish(); }
+  finish() {
+    this.post.finish();
+  }
 
   // The canvas form's check of what it shows against a whole upscale (test hooks); null with WebGL2.
   check() {

@@ -5,7 +5,8 @@
 // export that only queues: the next frame hands it to the field in the order it came among the
 // taps, and the text is committed as a finger comes down, before that press, so a confirm button
 // tapped to end the typing finds the text in place.
-const STAGE_W = 1080, STAGE_H = 1920;
+const STAGE_W = 1080,
+  STAGE_H = 1920;
 
 export class TextEntry {
   // exports: the module's; canvas: the stage; memory(): the module's memory now.
@@ -13,8 +14,8 @@ export class TextEntry {
     this.ex = exports;
     this.canvas = canvas;
     this.memory = memory;
-    this.id = 0;       // the field's object id while the input is open
-    this.pressId = 0;  // the field under the finger when it came down
+    this.id = 0; // the field's object id while the input is open
+    this.pressId = 0; // the field under the finger when it came down
     this.placed = '';
     this.encoder = new TextEncoder();
     this.decoder = new TextDecoder();
@@ -27,16 +28,23 @@ export class TextEntry {
     el.setAttribute('autocapitalize', 'off');
     el.setAttribute('enterkeyhint', 'done');
     el.hidden = true;
-    el.addEventListener('input', () => { if (this.id) this.send(this.id, el.value, false); });
+    el.addEventListener('input', () => {
+      if (this.id) this.send(this.id, el.value, false);
+    });
     el.addEventListener('keydown', (ev) => {
-      if (ev.key === 'Enter' || ev.key === 'Escape') { ev.preventDefault(); this.commit(); }
+      if (ev.key === 'Enter' || ev.key === 'Escape') {
+        ev.preventDefault();
+        this.commit();
+      }
     });
     el.addEventListener('blur', () => this.commit());
     document.body.appendChild(el);
     this.el = el;
   }
 
-  get open() { return this.id !== 0; }
+  get open() {
+    return this.id !== 0;
+  }
 
   send(id, text, submit) {
     const bytes = this.encoder.encode(text);
@@ -57,7 +65,10 @@ export class TextEntry {
   pointerDown(x, y) {
     this.commit();
     // A code shown selected for copying goes with the next tap on the game.
-    if (this.copyBox && !this.copyBox.hidden) { this.copyBox.hidden = true; this.copyBox.blur(); }
+    if (this.copyBox && !this.copyBox.hidden) {
+      this.copyBox.hidden = true;
+      this.copyBox.blur();
+    }
     this.pressId = this.ex.vex_input_field_at(x, y);
   }
 
@@ -75,7 +86,8 @@ export class TextEntry {
     const el = this.el;
     this.id = id;
     el.value = field.text;
-    if (field.limit > 0) el.maxLength = field.limit; else el.removeAttribute('maxlength');
+    if (field.limit > 0) el.maxLength = field.limit;
+    else el.removeAttribute('maxlength');
     this.place(field);
     el.hidden = false;
     el.focus({ preventScroll: true });
@@ -102,9 +114,11 @@ export class TextEntry {
   place(field) {
     const r = this.canvas.getBoundingClientRect();
     const s = Math.min(r.width / STAGE_W, r.height / STAGE_H);
-    const ox = r.left + (r.width - STAGE_W * s) / 2, oy = r.top + (r.height - STAGE_H * s) / 2;
+    const ox = r.left + (r.width - STAGE_W * s) / 2,
+      oy = r.top + (r.height - STAGE_H * s) / 2;
     const [a, b, c, d, e, f] = field.quad;
-    const w = Math.hypot(a, b) * s, h = Math.hypot(c, d) * s;
+    const w = Math.hypot(a, b) * s,
+      h = Math.hypot(c, d) * s;
     const key = `${ox},${oy},${s},${field.quad.join(',')}`;
     if (key === this.placed) return;
     this.placed = key;
@@ -152,7 +166,9 @@ export class TextEntry {
         box.readOnly = true;
         box.className = 'text-entry';
         box.style.cssText = 'position:fixed;left:10%;width:80%;top:12%;font-size:32px;text-align:center;z-index:10';
-        box.addEventListener('blur', () => { box.hidden = true; });
+        box.addEventListener('blur', () => {
+          box.hidden = true;
+        });
         document.body.appendChild(box);
         this.copyBox = box;
       }
@@ -163,11 +179,17 @@ export class TextEntry {
       box.select();
       box.setSelectionRange(0, text.length);
       let done = false;
-      try { done = document.execCommand('copy'); } catch { done = false; }
+      try {
+        done = document.execCommand('copy');
+      } catch {
+        done = false;
+      }
       this.copied = { text, how: done ? 'selected and copied' : 'selected' };
     };
     if (navigator.clipboard && window.isSecureContext) {
-      navigator.clipboard.writeText(text).then(() => { this.copied = { text, how: 'clipboard' }; }, fallback);
+      navigator.clipboard.writeText(text).then(() => {
+        this.copied = { text, how: 'clipboard' };
+      }, fallback);
     } else {
       fallback();
     }
@@ -176,8 +198,16 @@ export class TextEntry {
   state() {
     const r = this.el.getBoundingClientRect();
     const box = this.copyBox && !this.copyBox.hidden ? this.copyBox : null;
-    return { open: this.open, id: this.id, value: this.el.value, focused: document.activeElement === this.el,
-      rect: { x: r.left, y: r.top, w: r.width, h: r.height }, copied: this.copied || null,
-      copyBox: box ? { value: box.value, selected: box.selectionStart === 0 && box.selectionEnd === box.value.length } : null };
+    return {
+      open: this.open,
+      id: this.id,
+      value: this.el.value,
+      focused: document.activeElement === this.el,
+      rect: { x: r.left, y: r.top, w: r.width, h: r.height },
+      copied: this.copied || null,
+      copyBox: box
+        ? { value: box.value, selected: box.selectionStart === 0 && box.selectionEnd === box.value.length }
+        : null,
+    };
   }
 }

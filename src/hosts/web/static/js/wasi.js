@@ -20,10 +20,13 @@ export class WasiShim {
     this.memory = instance.exports.memory;
   }
 
-  view() { return new DataView(this.memory.buffer); }
+  view() {
+    return new DataView(this.memory.buffer);
+  }
 
   flushLine(fd, text) {
-    if (fd === 2) this.warn(text); else this.log(text);
+    if (fd === 2) this.warn(text);
+    else this.log(text);
   }
 
   write(fd, bytes) {
@@ -67,9 +70,7 @@ export class WasiShim {
         return ESUCCESS;
       },
       clock_time_get: (id, _precision, timePtr) => {
-        const ns = id === 0
-          ? BigInt(Date.now()) * 1000000n
-          : BigInt(Math.round(performance.now() * 1e6));
+        const ns = id === 0 ? BigInt(Date.now()) * 1000000n : BigInt(Math.round(performance.now() * 1e6));
         this.view().setBigUint64(timePtr, ns, true);
         return ESUCCESS;
       },
@@ -105,13 +106,15 @@ export class WasiShim {
     const ns = {};
     for (const imp of WebAssembly.Module.imports(module)) {
       if (imp.module !== 'wasi_snapshot_preview1' || imp.kind !== 'function') continue;
-      ns[imp.name] = known[imp.name] || ((...args) => {
-        if (!this.warned.has(imp.name)) {
-          this.warned.add(imp.name);
-          this.warn(`WASI call ${imp.name} is not available in the browser host`);
-        }
-        return imp.name.startsWith('fd_') ? EBADF : ENOSYS;
-      });
+      ns[imp.name] =
+        known[imp.name] ||
+        (() => {
+          if (!this.warned.has(imp.name)) {
+            this.warned.add(imp.name);
+            this.warn(`WASI call ${imp.name} is not available in the browser host`);
+          }
+          return imp.name.startsWith('fd_') ? EBADF : ENOSYS;
+        });
     }
     return ns;
   }

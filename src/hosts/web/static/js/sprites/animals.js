@@ -72,7 +72,12 @@ function tiger(ctx, r) {
   ellipse(ctx, 0, 0, r * 0.6, r * 0.52, '#f08a24');
   // stripes
   ctx.fillStyle = '#2a1a12';
-  for (const [x, y, rot] of [[0, -0.42, 0], [-0.14, -0.4, -0.3], [0.14, -0.4, 0.3]]) ellipse(ctx, x * r, y * r, r * 0.035, r * 0.11, '#2a1a12', rot);
+  for (const [x, y, rot] of [
+    [0, -0.42, 0],
+    [-0.14, -0.4, -0.3],
+    [0.14, -0.4, 0.3],
+  ])
+    ellipse(ctx, x * r, y * r, r * 0.035, r * 0.11, '#2a1a12', rot);
   for (const s of [-1, 1]) {
     for (const y of [-0.05, 0.12]) ellipse(ctx, s * r * 0.52, y * r, r * 0.12, r * 0.03, '#2a1a12', s * 0.25);
   }

@@ -5,7 +5,7 @@ import { disc, glossyPill, mix, shade } from './shapes.js';
 import { colourSymbols, drawColourMark } from './colourmarks.js';
 
 const roundIcon = (draw) => (ctx, w, h) => {
-  const r = Math.min(w, h) / 2 * 0.86;
+  const r = (Math.min(w, h) / 2) * 0.86;
   ctx.save();
   ctx.shadowColor = 'rgba(0,0,0,0.5)';
   ctx.shadowBlur = r * 0.25;
@@ -26,7 +26,7 @@ const roundIcon = (draw) => (ctx, w, h) => {
 export const BAKED = {
   'button-keep': (ctx, w, h) => glossyPill(ctx, w * 0.96, h * 0.9, '#5b6bd6', '#2c357f', h * 0.45),
   'button-play': (ctx, w, h) => glossyPill(ctx, w * 0.96, h * 0.9, '#48d07a', '#178a45', h * 0.45),
-  'button': (ctx, w, h) => glossyPill(ctx, w * 0.96, h * 0.9, '#5b6bd6', '#2c357f', h * 0.4),
+  button: (ctx, w, h) => glossyPill(ctx, w * 0.96, h * 0.9, '#5b6bd6', '#2c357f', h * 0.4),
   'button-ad': (ctx, w, h) => glossyPill(ctx, w * 0.96, h * 0.9, '#ffc94a', '#c98512', h * 0.4),
   'button-round': (ctx, w, h, t) => {
     const top = t.white ? '#5b6bd6' : shade(t.r, t.g, t.b, 1.15);
@@ -40,11 +40,17 @@ export const BAKED = {
     ctx.lineJoin = 'round';
     ctx.strokeStyle = '#ffffff';
     ctx.beginPath();
-    ctx.moveTo(r * 0.05, -r * 0.45); ctx.lineTo(-r * 0.4, -r * 0.45); ctx.lineTo(-r * 0.4, r * 0.45); ctx.lineTo(r * 0.05, r * 0.45);
+    ctx.moveTo(r * 0.05, -r * 0.45);
+    ctx.lineTo(-r * 0.4, -r * 0.45);
+    ctx.lineTo(-r * 0.4, r * 0.45);
+    ctx.lineTo(r * 0.05, r * 0.45);
     ctx.stroke();
     ctx.beginPath();
-    ctx.moveTo(-r * 0.1, 0); ctx.lineTo(r * 0.5, 0);
-    ctx.moveTo(r * 0.28, -r * 0.22); ctx.lineTo(r * 0.5, 0); ctx.lineTo(r * 0.28, r * 0.22);
+    ctx.moveTo(-r * 0.1, 0);
+    ctx.lineTo(r * 0.5, 0);
+    ctx.moveTo(r * 0.28, -r * 0.22);
+    ctx.lineTo(r * 0.5, 0);
+    ctx.lineTo(r * 0.28, r * 0.22);
     ctx.stroke();
   }),
   'button-setting': roundIcon((ctx, r) => {

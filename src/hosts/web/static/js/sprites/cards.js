@@ -52,7 +52,8 @@ export function drawSymbol(ctx, value, cx, cy, s, ink, colorIndex) {
   ctx.save();
   ctx.lineCap = 'round';
   ctx.lineJoin = 'round';
-  if (value === 10) { // Block: a ring with a bar across
+  if (value === 10) {
+    // Block: a ring with a bar across
     ctx.strokeStyle = ink;
     ctx.lineWidth = s * 0.16;
     ctx.beginPath();
@@ -63,20 +64,26 @@ export function drawSymbol(ctx, value, cx, cy, s, ink, colorIndex) {
     ctx.moveTo(cx - d, cy + d);
     ctx.lineTo(cx + d, cy - d);
     ctx.stroke();
-  } else if (value === 11) { // Swap: two arrows chasing each other round a circle
+  } else if (value === 11) {
+    // Swap: two arrows chasing each other round a circle
     ctx.strokeStyle = ink;
     ctx.fillStyle = ink;
     ctx.lineWidth = s * 0.13;
     const r = s * 0.32;
     for (const base of [0, Math.PI]) {
-      const a0 = base + 0.35, a1 = base + Math.PI - 0.55;
+      const a0 = base + 0.35,
+        a1 = base + Math.PI - 0.55;
       ctx.beginPath();
       ctx.arc(cx, cy, r, a0, a1);
       ctx.stroke();
-      const hx = cx + r * Math.cos(a1), hy = cy + r * Math.sin(a1);
-      const tx = -Math.sin(a1), ty = Math.cos(a1); // tangent in the direction of travel
-      const nx = Math.cos(a1), ny = Math.sin(a1);
-      const L = s * 0.2, W = s * 0.15;
+      const hx = cx + r * Math.cos(a1),
+        hy = cy + r * Math.sin(a1);
+      const tx = -Math.sin(a1),
+        ty = Math.cos(a1); // tangent in the direction of travel
+      const nx = Math.cos(a1),
+        ny = Math.sin(a1);
+      const L = s * 0.2,
+        W = s * 0.15;
       ctx.beginPath();
       ctx.moveTo(hx + tx * L, hy + ty * L);
       ctx.lineTo(hx + nx * W, hy + ny * W);
@@ -84,18 +91,21 @@ export function drawSymbol(ctx, value, cx, cy, s, ink, colorIndex) {
       ctx.closePath();
       ctx.fill();
     }
-  } else if (value === 12) { // Plus2: two cards, offset
-    const w = s * 0.42, h = s * 0.6;
+  } else if (value === 12) {
+    // Plus2: two cards, offset
+    const w = s * 0.42,
+      h = s * 0.6;
     const fill = colorIndex < 4 ? CARD_COLORS[colorIndex] : ink;
     miniCard(ctx, cx - s * 0.11, cy + s * 0.08, w, h, -0.18, fill, ink === '#ffffff' ? '#ffffff' : '#ffffff');
     miniCard(ctx, cx + s * 0.11, cy - s * 0.08, w, h, 0.18, fill, '#ffffff');
     ctx.strokeStyle = 'rgba(0,0,0,0.35)';
-  } else if (value === 13) { // FourColor: a disc in four quarters
+  } else if (value === 13) {
+    // FourColor: a disc in four quarters
     const r = s * 0.38;
     for (let i = 0; i < 4; i++) {
       ctx.beginPath();
       ctx.moveTo(cx, cy);
-      ctx.arc(cx, cy, r, -Math.PI / 2 + i * Math.PI / 2, i * Math.PI / 2);
+      ctx.arc(cx, cy, r, -Math.PI / 2 + (i * Math.PI) / 2, (i * Math.PI) / 2);
       ctx.closePath();
       ctx.fillStyle = CARD_COLORS[[0, 1, 3, 2][i]];
       ctx.fill();
@@ -105,9 +115,16 @@ export function drawSymbol(ctx, value, cx, cy, s, ink, colorIndex) {
     ctx.beginPath();
     ctx.arc(cx, cy, r, 0, Math.PI * 2);
     ctx.stroke();
-  } else if (value === 14) { // Plus4: four cards fanned out, one of each colour
-    const w = s * 0.34, h = s * 0.5;
-    [[-0.45, 0], [-0.15, 1], [0.15, 3], [0.45, 2]].forEach(([a, c], i) => {
+  } else if (value === 14) {
+    // Plus4: four cards fanned out, one of each colour
+    const w = s * 0.34,
+      h = s * 0.5;
+    [
+      [-0.45, 0],
+      [-0.15, 1],
+      [0.15, 3],
+      [0.45, 2],
+    ].forEach(([a, c], i) => {
       const ox = (i - 1.5) * s * 0.13;
       miniCard(ctx, cx + ox, cy + Math.abs(i - 1.5) * s * 0.04, w, h, a, CARD_COLORS[c], '#ffffff');
     });
@@ -142,8 +159,16 @@ function paintFace(ctx, W, H, value, colorIndex, tint) {
   if (wild && tint) {
     const p = Math.min(1, (Math.max(...tint) - Math.min(...tint)) / 0.5);
     base = lerpHex(WILD_DARK, tint, p);
-    light = lerpHex('#3a3a55', tint.map((v) => Math.min(1, v * 1.25 + 0.08)), p);
-    dark = lerpHex('#08080f', tint.map((v) => v * 0.55), p);
+    light = lerpHex(
+      '#3a3a55',
+      tint.map((v) => Math.min(1, v * 1.25 + 0.08)),
+      p,
+    );
+    dark = lerpHex(
+      '#08080f',
+      tint.map((v) => v * 0.55),
+      p,
+    );
   }
 
   // card stock
@@ -173,19 +198,25 @@ function paintFace(ctx, W, H, value, colorIndex, tint) {
   ctx.lineTo(W, H * 0.42);
   ctx.lineTo(0, H * 0.74);
   ctx.fill();
-  if (wild) { // four colour bands along the top and bottom edges mark the wild cards
+  if (wild) {
+    // four colour bands along the top and bottom edges mark the wild cards
     for (let i = 0; i < 4; i++) {
       ctx.fillStyle = CARD_COLORS[i];
-      ctx.fillRect(m + (W - 2 * m) * i / 4, m, (W - 2 * m) / 4, H * 0.035);
-      ctx.fillRect(m + (W - 2 * m) * (3 - i) / 4, H - m - H * 0.035, (W - 2 * m) / 4, H * 0.035);
+      ctx.fillRect(m + ((W - 2 * m) * i) / 4, m, (W - 2 * m) / 4, H * 0.035);
+      ctx.fillRect(m + ((W - 2 * m) * (3 - i)) / 4, H - m - H * 0.035, (W - 2 * m) / 4, H * 0.035);
     }
   }
   ctx.restore();
-  if (value < 0) { paintColourMarks(ctx, W, H, colorIndex, tint); return; }
+  if (value < 0) {
+    paintColourMarks(ctx, W, H, colorIndex, tint);
+    return;
+  }
 
   // centre emblem: the rounded diamond of the number cards, with the symbol in white
-  const cx = W / 2, cy = H / 2;
-  const rx = W * 0.34, ry = H * 0.34;
+  const cx = W / 2,
+    cy = H / 2;
+  const rx = W * 0.34,
+    ry = H * 0.34;
   diamondPath(ctx, cx, cy, rx, ry);
   ctx.lineJoin = 'round';
   ctx.fillStyle = 'rgba(10,12,40,0.28)';
@@ -197,7 +228,16 @@ function paintFace(ctx, W, H, value, colorIndex, tint) {
     outlinedText(ctx, String(value), cx, cy + H * 0.01, H * 0.3, '#ffffff', 'rgba(10,10,25,0.6)', W * 0.04);
   } else if (value === 12 || value === 14) {
     drawSymbol(ctx, value, cx, cy - H * 0.02, W * 0.5, '#ffffff', colorIndex);
-    outlinedText(ctx, value === 12 ? '+2' : '+4', cx, cy + H * 0.11, H * 0.12, '#ffffff', 'rgba(10,10,25,0.8)', W * 0.03);
+    outlinedText(
+      ctx,
+      value === 12 ? '+2' : '+4',
+      cx,
+      cy + H * 0.11,
+      H * 0.12,
+      '#ffffff',
+      'rgba(10,10,25,0.8)',
+      W * 0.03,
+    );
   } else {
     drawSymbol(ctx, value, cx, cy, W * 0.55, '#ffffff', colorIndex);
   }
@@ -206,8 +246,12 @@ function paintFace(ctx, W, H, value, colorIndex, tint) {
   const label = cornerLabel(value);
   for (const flip of [false, true]) {
     ctx.save();
-    if (flip) { ctx.translate(W, H); ctx.rotate(Math.PI); }
-    const ix = W * 0.17, iy = H * 0.137;
+    if (flip) {
+      ctx.translate(W, H);
+      ctx.rotate(Math.PI);
+    }
+    const ix = W * 0.17,
+      iy = H * 0.137;
     if (label) {
       const size = H * 0.15;
       ctx.font = `800 ${size}px ${LABEL_FONT}`;
@@ -258,12 +302,20 @@ function paintBack(ctx, W, H) {
   ctx.lineWidth = Math.max(1, W * 0.01);
   const step = W * 0.14;
   for (let k = -H; k < W + H; k += step) {
-    ctx.beginPath(); ctx.moveTo(k, 0); ctx.lineTo(k + H, H); ctx.stroke();
-    ctx.beginPath(); ctx.moveTo(k, 0); ctx.lineTo(k - H, H); ctx.stroke();
+    ctx.beginPath();
+    ctx.moveTo(k, 0);
+    ctx.lineTo(k + H, H);
+    ctx.stroke();
+    ctx.beginPath();
+    ctx.moveTo(k, 0);
+    ctx.lineTo(k - H, H);
+    ctx.stroke();
   }
   ctx.restore();
   // emblem: a crescent moon ringed by four colour dots
-  const cx = W / 2, cy = H / 2, r = W * 0.26;
+  const cx = W / 2,
+    cy = H / 2,
+    r = W * 0.26;
   // glow first, then the crescent itself (clipping would cut the glow)
   ctx.save();
   ctx.shadowColor = 'rgba(246,207,87,0.6)';
@@ -284,7 +336,7 @@ function paintBack(ctx, W, H) {
   ctx.fill('evenodd');
   ctx.restore();
   for (let i = 0; i < 4; i++) {
-    const a = -Math.PI / 2 + i * Math.PI / 2 + Math.PI / 4;
+    const a = -Math.PI / 2 + (i * Math.PI) / 2 + Math.PI / 4;
     ctx.beginPath();
     ctx.arc(cx + Math.cos(a) * r * 1.45, cy + Math.sin(a) * r * 1.45, W * 0.045, 0, Math.PI * 2);
     ctx.fillStyle = CARD_COLORS[i];
@@ -304,23 +356,30 @@ function paintBack(ctx, W, H) {
 export function parseCardId(text) {
   const m = /^(\d{1,2})_(\d)$/.exec(text);
   if (!m) return null;
-  const value = Number(m[1]), color = Number(m[2]);
+  const value = Number(m[1]),
+    color = Number(m[2]);
   if (value > 14 || color > 4) return null;
-  if ((value <= 12) !== (color <= 3)) return null;
+  if (value <= 12 !== color <= 3) return null;
   return { value, color };
 }
 
 // The keys of the card images: a tint in eighths, and an image's kind, height, exact width
 // (none for a size step) and tint, under the colour symbols' switch.
 const tintKeyOf = (tint) => (tint ? tint.map((v) => Math.round(Math.max(0, Math.min(1, v)) * 8)).join('') : '');
-const imageKey = (key, H, exactW, tintKey) => key + '@' + H + (exactW ? 'x' + exactW : '') + tintKey + (colourSymbols() ? '+marks' : '');
+const imageKey = (key, H, exactW, tintKey) =>
+  key + '@' + H + (exactW ? 'x' + exactW : '') + tintKey + (colourSymbols() ? '+marks' : '');
 
 // The largest octave painted once for the sizes under it (taller faces are painted at their step).
 const MAX_OCTAVE = 1024;
 
 // Every card image there is: the back, the four number fields and the other faces.
-const ALL_CARDS = ['back', ...[0, 1, 2, 3].map((c) => `field_${c}`),
-  ...[10, 11, 12].flatMap((v) => [0, 1, 2, 3].map((c) => `${v}_${c}`)), '13_4', '14_4'];
+const ALL_CARDS = [
+  'back',
+  ...[0, 1, 2, 3].map((c) => `field_${c}`),
+  ...[10, 11, 12].flatMap((v) => [0, 1, 2, 3].map((c) => `${v}_${c}`)),
+  '13_4',
+  '14_4',
+];
 
 export class CardArt {
   constructor() {
@@ -408,7 +467,7 @@ export class CardArt {
   paintOctave(key, M, tint, tintKey) {
     const cacheKey = imageKey(key, M, 0, tintKey);
     let img = this.cache.get(cacheKey);
-    if (!img) this.keep(cacheKey, img = this.paintAt(key, Math.round(M * CARD_ASPECT), M, tint));
+    if (!img) this.keep(cacheKey, (img = this.paintAt(key, Math.round(M * CARD_ASPECT), M, tint)));
     return img;
   }
 
@@ -455,7 +514,8 @@ export class CardArt {
     ids.push('13_4', '14_4', 'back');
     const w = Math.round(h * CARD_ASPECT);
     ids.forEach((id, i) => {
-      const x = (i % 13) * (w + 6) + 6, y = Math.floor(i / 13) * (h + 6) + 6;
+      const x = (i % 13) * (w + 6) + 6,
+        y = Math.floor(i / 13) * (h + 6) + 6;
       ctx.drawImage(this.get(id, h), x, y, w, h);
     });
   }
@@ -472,7 +532,8 @@ let WILD_VALUE = { fourcolor: 13, plus4: 14 };
 // The kinds as the module lists them (vex_draw_layout's "cards"); ignored when it has none.
 export function setCardKinds(kinds) {
   if (!Array.isArray(kinds) || !kinds.length) return;
-  const coloured = {}, wild = {};
+  const coloured = {},
+    wild = {};
   for (const k of kinds) {
     if (!k || typeof k.sprite !== 'string' || k.sprite === 'number') continue;
     (k.wild ? wild : coloured)[k.sprite] = k.value;
@@ -502,7 +563,8 @@ export const BAKED = {
     // shadow reached past it, and its cut edge showed as a faint box around each marker.
     const glow = ctx.createRadialGradient(0, 0, s * 0.15, 0, 0, s * 1.45);
     // stops along a bell curve: straight ramps between few stops show rings
-    for (let k = 0; k <= 8; k++) glow.addColorStop(k / 8, `rgba(255,220,90,${(0.75 * Math.exp(-3.5 * (k / 8) ** 2) * (1 - k / 8)).toFixed(3)})`);
+    for (let k = 0; k <= 8; k++)
+      glow.addColorStop(k / 8, `rgba(255,220,90,${(0.75 * Math.exp(-3.5 * (k / 8) ** 2) * (1 - k / 8)).toFixed(3)})`);
     ctx.fillStyle = glow;
     ctx.beginPath();
     ctx.arc(0, 0, s * 1.45, 0, Math.PI * 2);
@@ -515,9 +577,14 @@ export const BAKED = {
     disc(ctx, 0, 0, s * 0.18, '#ffffff');
   },
   'card-number-centre': (ctx, w, h) => {
-    const rx = w / 2 * 0.92, ry = h / 2 * 0.92;
+    const rx = (w / 2) * 0.92,
+      ry = (h / 2) * 0.92;
     ctx.beginPath();
-    ctx.moveTo(0, -ry); ctx.lineTo(rx, 0); ctx.lineTo(0, ry); ctx.lineTo(-rx, 0); ctx.closePath();
+    ctx.moveTo(0, -ry);
+    ctx.lineTo(rx, 0);
+    ctx.lineTo(0, ry);
+    ctx.lineTo(-rx, 0);
+    ctx.closePath();
     ctx.lineJoin = 'round';
     ctx.fillStyle = 'rgba(10,12,40,0.28)';
     ctx.fill();

@@ -6,8 +6,12 @@
 
 let on = false;
 
-export function setColourSymbols(value) { on = !!value; }
-export function colourSymbols() { return on; }
+export function setColourSymbols(value) {
+  on = !!value;
+}
+export function colourSymbols() {
+  return on;
+}
 
 export const MARK_NAMES = ['ring', 'triangle', 'square', 'star'];
 
@@ -53,11 +57,15 @@ export function drawColourMark(ctx, colourIndex, x, y, r, fill = '#ffffff') {
 // The card colour nearest to a tint ([r, g, b], 0 to 1), or -1 when the tint is near none of
 // them (a wild card in the middle of turning to its colour).
 export function nearestColour(tint, colours) {
-  let best = -1, bestD = Infinity;
+  let best = -1,
+    bestD = Infinity;
   colours.forEach((hex, i) => {
     const c = [1, 3, 5].map((k) => parseInt(hex.slice(k, k + 2), 16) / 255);
     const d = Math.hypot(c[0] - tint[0], c[1] - tint[1], c[2] - tint[2]);
-    if (d < bestD) { bestD = d; best = i; }
+    if (d < bestD) {
+      bestD = d;
+      best = i;
+    }
   });
   return bestD < 0.3 ? best : -1;
 }

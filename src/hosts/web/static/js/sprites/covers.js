@@ -82,14 +82,50 @@ const TITLES = [
 
 const EMBLEMS = [
   (c, r) => star(c, 0, 0, r, 5, 0.45, '#ffffff'),
-  (c, r) => { disc(c, 0, 0, r, '#ffffff'); disc(c, 0, 0, r * 0.55, 'rgba(0,0,0,0.25)'); },
-  (c, r) => { c.beginPath(); c.moveTo(0, -r); c.lineTo(r * 0.8, 0); c.lineTo(0, r); c.lineTo(-r * 0.8, 0); c.closePath(); c.fillStyle = '#ffffff'; c.fill(); },
+  (c, r) => {
+    disc(c, 0, 0, r, '#ffffff');
+    disc(c, 0, 0, r * 0.55, 'rgba(0,0,0,0.25)');
+  },
+  (c, r) => {
+    c.beginPath();
+    c.moveTo(0, -r);
+    c.lineTo(r * 0.8, 0);
+    c.lineTo(0, r);
+    c.lineTo(-r * 0.8, 0);
+    c.closePath();
+    c.fillStyle = '#ffffff';
+    c.fill();
+  },
   (c, r) => crescent(c, 0, 0, r, '#ffffff'),
-  (c, r) => { c.beginPath(); for (let i = 0; i < 6; i++) { const a = (i * Math.PI) / 3; c.lineTo(Math.cos(a) * r, Math.sin(a) * r); } c.closePath(); c.fillStyle = '#ffffff'; c.fill(); },
-  (c, r) => { c.beginPath(); c.moveTo(0, -r); c.lineTo(r, r * 0.8); c.lineTo(-r, r * 0.8); c.closePath(); c.fillStyle = '#ffffff'; c.fill(); },
-  (c, r) => { roundRect(c, -r * 0.8, -r * 0.8, r * 1.6, r * 1.6, r * 0.3); c.lineWidth = r * 0.3; c.strokeStyle = '#ffffff'; c.stroke(); },
+  (c, r) => {
+    c.beginPath();
+    for (let i = 0; i < 6; i++) {
+      const a = (i * Math.PI) / 3;
+      c.lineTo(Math.cos(a) * r, Math.sin(a) * r);
+    }
+    c.closePath();
+    c.fillStyle = '#ffffff';
+    c.fill();
+  },
+  (c, r) => {
+    c.beginPath();
+    c.moveTo(0, -r);
+    c.lineTo(r, r * 0.8);
+    c.lineTo(-r, r * 0.8);
+    c.closePath();
+    c.fillStyle = '#ffffff';
+    c.fill();
+  },
+  (c, r) => {
+    roundRect(c, -r * 0.8, -r * 0.8, r * 1.6, r * 1.6, r * 0.3);
+    c.lineWidth = r * 0.3;
+    c.strokeStyle = '#ffffff';
+    c.stroke();
+  },
   (c, r) => star(c, 0, 0, r, 8, 0.6, '#ffffff'),
-  (c, r) => { for (let i = -1; i <= 1; i++) disc(c, i * r * 0.7, (i % 2) * r * 0.3, r * 0.38, '#ffffff'); },
+  (c, r) => {
+    for (let i = -1; i <= 1; i++) disc(c, i * r * 0.7, (i % 2) * r * 0.3, r * 0.38, '#ffffff');
+  },
 ];
 
 function cover(ctx, w, h, n) {

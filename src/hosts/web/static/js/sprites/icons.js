@@ -3,11 +3,16 @@
 import { ANIMALS } from './animals.js';
 import { crescent, disc, raisedDisc } from './shapes.js';
 
-const SEAT_COLOURS = [['#9d6cf5', '#4b2a9e'], ['#5fb8ff', '#1f62b8'], ['#2fcfb9', '#0f7467'], ['#ff7aa8', '#a8245a']];
+const SEAT_COLOURS = [
+  ['#9d6cf5', '#4b2a9e'],
+  ['#5fb8ff', '#1f62b8'],
+  ['#2fcfb9', '#0f7467'],
+  ['#ff7aa8', '#a8245a'],
+];
 
 export const BAKED = {
   'icon-my-logo': (ctx, w, h) => {
-    const r = Math.min(w, h) / 2 * 0.9;
+    const r = (Math.min(w, h) / 2) * 0.9;
     raisedDisc(ctx, r, '#ffe08a');
     const g = ctx.createRadialGradient(0, 0, r * 0.1, 0, 0, r);
     g.addColorStop(0, '#3d3f9a');
@@ -23,7 +28,7 @@ export const BAKED = {
 
 for (let i = 0; i < 4; i++) {
   BAKED['icon-seat-' + i] = (ctx, w, h) => {
-    const r = Math.min(w, h) / 2 * 0.9;
+    const r = (Math.min(w, h) / 2) * 0.9;
     raisedDisc(ctx, r, '#ffffff');
     const g = ctx.createLinearGradient(0, -r, 0, r);
     g.addColorStop(0, SEAT_COLOURS[i][0]);

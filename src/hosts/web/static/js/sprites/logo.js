@@ -21,11 +21,13 @@ export const BAKED = {
   },
   logo: (ctx, w, h) => {
     // a fan of four cards in the four colours behind a crescent moon, the name below
-    const cw = w * 0.17, ch = cw * 1.47, cy = -h * 0.12;
+    const cw = w * 0.17,
+      ch = cw * 1.47,
+      cy = -h * 0.12;
     CARD_COLORS.forEach((col, k) => {
       ctx.save();
       ctx.translate(0, cy + ch * 0.55);
-      ctx.rotate((-39 + k * 26) * Math.PI / 180);
+      ctx.rotate(((-39 + k * 26) * Math.PI) / 180);
       ctx.shadowColor = 'rgba(0,0,0,0.35)';
       ctx.shadowBlur = cw * 0.12;
       roundRect(ctx, -cw / 2, -ch * 1.05, cw, ch, cw * 0.12);
@@ -37,7 +39,8 @@ export const BAKED = {
       ctx.stroke();
       ctx.restore();
     });
-    const r = w * 0.095, my = cy - ch * 0.42;
+    const r = w * 0.095,
+      my = cy - ch * 0.42;
     disc(ctx, 0, my, r * 1.12, '#1b1e5c');
     crescent(ctx, -r * 0.08, my, r * 0.86, '#f6cf57');
     ctx.font = `900 ${h * 0.2}px ${FONT}`;

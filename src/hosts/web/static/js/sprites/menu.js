@@ -17,18 +17,18 @@ function tile(ctx, w, h, top, bottom, border, glow) {
   const g = ctx.createLinearGradient(0, -h / 2, 0, h / 2);
   g.addColorStop(0, top);
   g.addColorStop(1, bottom);
-  roundRect(ctx, -w / 2 * 0.94, -h / 2 * 0.88, w * 0.94, h * 0.88, r);
+  roundRect(ctx, (-w / 2) * 0.94, (-h / 2) * 0.88, w * 0.94, h * 0.88, r);
   ctx.fillStyle = g;
   ctx.fill();
   ctx.restore();
-  roundRect(ctx, -w / 2 * 0.94, -h / 2 * 0.88, w * 0.94, h * 0.88, r);
+  roundRect(ctx, (-w / 2) * 0.94, (-h / 2) * 0.88, w * 0.94, h * 0.88, r);
   ctx.lineWidth = Math.max(2, h * 0.03);
   ctx.strokeStyle = border;
   ctx.stroke();
 }
 
 const roundControl = (top, bottom, draw) => (ctx, w, h) => {
-  const r = Math.min(w, h) / 2 * 0.84;
+  const r = (Math.min(w, h) / 2) * 0.84;
   ctx.save();
   ctx.shadowColor = 'rgba(0,0,0,0.5)';
   ctx.shadowBlur = r * 0.25;
@@ -92,7 +92,9 @@ export const BAKED = {
     tile(ctx, w, h, '#ff5a70', '#b3173a', '#ffffff', 'rgba(255,90,110,0.85)');
     // a tick in the top right corner: chosen, also without colour vision
     // small and in the corner, above the title's line (the layout keeps the title below it)
-    const r = h * 0.1, x = w / 2 * 0.94 - r * 1.4, y = -h / 2 * 0.88 + r * 1.25;
+    const r = h * 0.1,
+      x = (w / 2) * 0.94 - r * 1.4,
+      y = (-h / 2) * 0.88 + r * 1.25;
     disc(ctx, x, y, r, '#ffffff');
     ctx.strokeStyle = '#d42748';
     ctx.lineWidth = r * 0.32;
@@ -106,7 +108,7 @@ export const BAKED = {
   },
   'menu-plate': (ctx, w, h) => tile(ctx, w, h, 'rgba(40,46,110,0.95)', 'rgba(22,26,68,0.95)', 'rgba(255,224,138,0.7)'),
   'menu-chip': (ctx, w, h) => {
-    roundRect(ctx, -w / 2 * 0.96, -h / 2 * 0.86, w * 0.96, h * 0.86, h * 0.43);
+    roundRect(ctx, (-w / 2) * 0.96, (-h / 2) * 0.86, w * 0.96, h * 0.86, h * 0.43);
     ctx.fillStyle = 'rgba(10,12,40,0.7)';
     ctx.fill();
     ctx.lineWidth = Math.max(2, h * 0.03);
@@ -114,7 +116,7 @@ export const BAKED = {
     ctx.stroke();
   },
   'menu-energy-badge': (ctx, w, h) => {
-    roundRect(ctx, -w / 2 * 0.94, -h / 2 * 0.8, w * 0.94, h * 0.8, h * 0.4);
+    roundRect(ctx, (-w / 2) * 0.94, (-h / 2) * 0.8, w * 0.94, h * 0.8, h * 0.4);
     ctx.fillStyle = 'rgba(6,60,28,0.55)';
     ctx.fill();
   },
@@ -145,28 +147,36 @@ export const BAKED = {
   },
   'button-close': roundControl('#ff6b7d', '#a81d38', (ctx, r) => {
     ctx.beginPath();
-    ctx.moveTo(-r * 0.32, -r * 0.32); ctx.lineTo(r * 0.32, r * 0.32);
-    ctx.moveTo(r * 0.32, -r * 0.32); ctx.lineTo(-r * 0.32, r * 0.32);
+    ctx.moveTo(-r * 0.32, -r * 0.32);
+    ctx.lineTo(r * 0.32, r * 0.32);
+    ctx.moveTo(r * 0.32, -r * 0.32);
+    ctx.lineTo(-r * 0.32, r * 0.32);
     ctx.stroke();
   }),
   'button-plus': roundControl('#ffcf3a', '#c27b0c', (ctx, r) => {
     ctx.beginPath();
-    ctx.moveTo(-r * 0.4, 0); ctx.lineTo(r * 0.4, 0);
-    ctx.moveTo(0, -r * 0.4); ctx.lineTo(0, r * 0.4);
+    ctx.moveTo(-r * 0.4, 0);
+    ctx.lineTo(r * 0.4, 0);
+    ctx.moveTo(0, -r * 0.4);
+    ctx.lineTo(0, r * 0.4);
     ctx.stroke();
   }),
   'button-arrow-left': roundControl('#5b6bd6', '#232a6a', (ctx, r) => {
     ctx.beginPath();
-    ctx.moveTo(r * 0.16, -r * 0.4); ctx.lineTo(-r * 0.24, 0); ctx.lineTo(r * 0.16, r * 0.4);
+    ctx.moveTo(r * 0.16, -r * 0.4);
+    ctx.lineTo(-r * 0.24, 0);
+    ctx.lineTo(r * 0.16, r * 0.4);
     ctx.stroke();
   }),
   'button-arrow-right': roundControl('#5b6bd6', '#232a6a', (ctx, r) => {
     ctx.beginPath();
-    ctx.moveTo(-r * 0.16, -r * 0.4); ctx.lineTo(r * 0.24, 0); ctx.lineTo(-r * 0.16, r * 0.4);
+    ctx.moveTo(-r * 0.16, -r * 0.4);
+    ctx.lineTo(r * 0.24, 0);
+    ctx.lineTo(-r * 0.16, r * 0.4);
     ctx.stroke();
   }),
   'input-field': (ctx, w, h) => {
-    roundRect(ctx, -w / 2 * 0.97, -h / 2 * 0.86, w * 0.97, h * 0.86, h * 0.2);
+    roundRect(ctx, (-w / 2) * 0.97, (-h / 2) * 0.86, w * 0.97, h * 0.86, h * 0.2);
     ctx.fillStyle = '#f4f6ff';
     ctx.fill();
     ctx.lineWidth = Math.max(3, h * 0.04);
@@ -176,22 +186,22 @@ export const BAKED = {
   'skin-frame': (ctx, w, h) => tile(ctx, w, h, '#323a86', '#1a1e52', 'rgba(255,224,138,0.8)'),
   'league-marker': (ctx, w, h, t) => {
     // in the league panel's tint: the current round's and the others'
-    roundRect(ctx, -w / 2 * 0.9, -h / 2 * 0.92, w * 0.9, h * 0.92, w * 0.3);
+    roundRect(ctx, (-w / 2) * 0.9, (-h / 2) * 0.92, w * 0.9, h * 0.92, w * 0.3);
     ctx.fillStyle = t.fill;
     ctx.fill();
   },
   'league-pointer': (ctx, w, h) => {
     ctx.beginPath();
-    ctx.moveTo(-w / 2 * 0.9, -h / 2 * 0.9);
-    ctx.lineTo(w / 2 * 0.9, 0);
-    ctx.lineTo(-w / 2 * 0.9, h / 2 * 0.9);
+    ctx.moveTo((-w / 2) * 0.9, (-h / 2) * 0.9);
+    ctx.lineTo((w / 2) * 0.9, 0);
+    ctx.lineTo((-w / 2) * 0.9, (h / 2) * 0.9);
     ctx.closePath();
     ctx.fillStyle = '#ffc94a';
     ctx.fill();
   },
   'league-seat': (ctx, w, h, t) => {
     // the player's seat of a later round, kept free: a ring with a dotted outline
-    const r = Math.min(w, h) / 2 * 0.86;
+    const r = (Math.min(w, h) / 2) * 0.86;
     disc(ctx, 0, 0, r, t.white ? 'rgba(255,255,255,0.12)' : t.fill);
     ctx.setLineDash([r * 0.25, r * 0.18]);
     ctx.lineWidth = r * 0.1;
@@ -202,13 +212,13 @@ export const BAKED = {
     ctx.setLineDash([]);
   },
   'league-current': (ctx, w, h) => {
-    roundRect(ctx, -w / 2 * 0.98, -h / 2 * 0.96, w * 0.98, h * 0.96, h * 0.16);
+    roundRect(ctx, (-w / 2) * 0.98, (-h / 2) * 0.96, w * 0.98, h * 0.96, h * 0.16);
     ctx.lineWidth = Math.max(3, h * 0.035);
     ctx.strokeStyle = '#ffc94a';
     ctx.stroke();
   },
   'league-check': (ctx, w, h) => {
-    const r = Math.min(w, h) / 2 * 0.9;
+    const r = (Math.min(w, h) / 2) * 0.9;
     disc(ctx, 0, 0, r, '#34b252');
     ctx.strokeStyle = '#ffffff';
     ctx.lineWidth = r * 0.3;

@@ -70,7 +70,9 @@ export const BAKED = {
     ctx.fillStyle = g;
     ctx.fillRect(-w / 2, -h / 2, w, h);
     // a card-table frame behind the ranking
-    const pw = w * 0.88, ph = h * 0.43, py = -h * 0.042; // below the title, around the four rows
+    const pw = w * 0.88,
+      ph = h * 0.43,
+      py = -h * 0.042; // below the title, around the four rows
     ctx.save();
     ctx.shadowColor = 'rgba(0,0,0,0.6)';
     ctx.shadowBlur = w * 0.04;
@@ -89,7 +91,7 @@ export const BAKED = {
   // confetti in the four colours, laid over the top of the end panel for a win
   'end-confetti': (ctx, w, h) => {
     let s = 99;
-    const rnd = () => ((s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+    const rnd = () => (s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff;
     for (let i = 0; i < 70; i++) {
       ctx.save();
       ctx.translate((rnd() - 0.5) * w, -h / 2 + rnd() * h);

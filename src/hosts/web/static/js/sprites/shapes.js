@@ -5,7 +5,8 @@
 // The gold of rims, pointers and frames: light, middle, dark.
 export const GOLD = ['#ffe08a', '#e0a93a', '#9a6a1a'];
 
-export const css = (r, g, b, a = 1) => `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
+export const css = (r, g, b, a = 1) =>
+  `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
 
 export function mix(hexA, hexB, t) {
   const pa = [1, 3, 5].map((i) => parseInt(hexA.slice(i, i + 2), 16));
@@ -13,7 +14,9 @@ export function mix(hexA, hexB, t) {
   return `rgb(${pa.map((v, i) => Math.round(v + (pb[i] - v) * t)).join(',')})`;
 }
 
-export function shade(r, g, b, k) { return css(Math.min(1, r * k), Math.min(1, g * k), Math.min(1, b * k)); }
+export function shade(r, g, b, k) {
+  return css(Math.min(1, r * k), Math.min(1, g * k), Math.min(1, b * k));
+}
 
 export function roundRect(ctx, x, y, w, h, r) {
   ctx.beginPath();
@@ -28,7 +31,8 @@ export function roundRect(ctx, x, y, w, h, r) {
 export function makeCanvas(w, h) {
   if (typeof OffscreenCanvas !== 'undefined') return new OffscreenCanvas(w, h);
   const c = document.createElement('canvas');
-  c.width = w; c.height = h;
+  c.width = w;
+  c.height = h;
   return c;
 }
 
@@ -46,7 +50,14 @@ export function glossyPill(ctx, w, h, top, bottom, radius, border = 'rgba(255,25
   ctx.restore();
   ctx.lineWidth = Math.max(2, h * 0.05);
   ctx.strokeStyle = border;
-  roundRect(ctx, -w / 2 + ctx.lineWidth / 2, -h / 2 + ctx.lineWidth / 2, w - ctx.lineWidth, h - ctx.lineWidth, radius - ctx.lineWidth / 2);
+  roundRect(
+    ctx,
+    -w / 2 + ctx.lineWidth / 2,
+    -h / 2 + ctx.lineWidth / 2,
+    w - ctx.lineWidth,
+    h - ctx.lineWidth,
+    radius - ctx.lineWidth / 2,
+  );
   ctx.stroke();
   // upper sheen
   ctx.save();

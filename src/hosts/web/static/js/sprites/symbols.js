@@ -33,7 +33,7 @@ const symbolBadge = (value) => (ctx, w, h, t) => {
 
 export const BAKED = {
   'mark-blocked': (ctx, w, h) => {
-    const r = Math.min(w, h) / 2 * 0.9;
+    const r = (Math.min(w, h) / 2) * 0.9;
     raisedDisc(ctx, r, '#ffffff');
     disc(ctx, 0, 0, r * 0.86, '#e23a3c');
     drawSymbol(ctx, 10, 0, 0, r * 1.5, '#ffffff', 2);
@@ -44,8 +44,14 @@ export const BAKED = {
     ctx.shadowColor = 'rgba(0,0,0,0.5)';
     ctx.shadowBlur = s * 0.1;
     const back = art.get('back', s * 2);
-    ctx.save(); ctx.rotate(-0.2); ctx.drawImage(back, -s * 0.3, -s * 0.38, s * 0.44, s * 0.64); ctx.restore();
-    ctx.save(); ctx.rotate(0.15); ctx.drawImage(back, -s * 0.12, -s * 0.34, s * 0.44, s * 0.64); ctx.restore();
+    ctx.save();
+    ctx.rotate(-0.2);
+    ctx.drawImage(back, -s * 0.3, -s * 0.38, s * 0.44, s * 0.64);
+    ctx.restore();
+    ctx.save();
+    ctx.rotate(0.15);
+    ctx.drawImage(back, -s * 0.12, -s * 0.34, s * 0.44, s * 0.64);
+    ctx.restore();
     ctx.restore();
     disc(ctx, s * 0.24, s * 0.24, s * 0.2, '#f3b90a');
     ctx.font = `900 ${s * 0.3}px ${FONT}`;

@@ -26,9 +26,15 @@ function sparkle(px) {
 export const FLAT = {
   'table-ring': (ctx, w, h) => {
     // uneven dashes and a few sparkles, so the slow spin of the ring can be seen
-    const r = Math.min(w, h) / 2 * 0.9;
+    const r = (Math.min(w, h) / 2) * 0.9;
     ctx.lineCap = 'round';
-    const arcs = [[0.15, 1.25], [1.55, 2.2], [2.5, 3.9], [4.2, 4.75], [5.05, 5.95]];
+    const arcs = [
+      [0.15, 1.25],
+      [1.55, 2.2],
+      [2.5, 3.9],
+      [4.2, 4.75],
+      [5.05, 5.95],
+    ];
     arcs.forEach(([a0, a1], i) => {
       ctx.beginPath();
       ctx.arc(0, 0, r, a0, a1);
@@ -50,13 +56,18 @@ export const SPILL = { 'table-ring': [0.06, 1.04] };
 // Sprites painted as baked parts over each other: [part, upright]. An upright part keeps its
 // look whatever the item's turn, so a turning table redraws only its pointer (a whole turned
 // table each frame of a turn would cost more than the rest of the frame).
-export const PARTS = { 'table': [['table-top', true], ['table-pointer', false]] };
+export const PARTS = {
+  table: [
+    ['table-top', true],
+    ['table-pointer', false],
+  ],
+};
 
 // Where a turn about the centre changes what a sprite shows: [angle, radius, reach] in its local
 // units, the rest of it looking the same at every turn. A turning item is then painted again
 // only around these points: the table's pointer (its top stays upright).
 export const TURN_MOVES = {
-  'table': (w, h) => {
+  table: (w, h) => {
     const r = Math.min(w, h) / 2;
     return [[Math.PI / 2, r * 1.02, r * 0.42]];
   },
@@ -72,9 +83,11 @@ export const BAKED = {
     ctx.fillRect(-w / 2, -h / 2, w, h);
     // faint stars, placed by a fixed sequence so every size shows the same sky
     let s = 12345;
-    const rnd = () => ((s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+    const rnd = () => (s = (s * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff;
     for (let i = 0; i < 140; i++) {
-      const x = (rnd() - 0.5) * w, y = (rnd() - 0.5) * h, r = (0.8 + rnd() * 2.2) * (w / 1080);
+      const x = (rnd() - 0.5) * w,
+        y = (rnd() - 0.5) * h,
+        r = (0.8 + rnd() * 2.2) * (w / 1080);
       disc(ctx, x, y, r, `rgba(255,255,255,${0.08 + rnd() * 0.25})`);
     }
     // soft light pools around the table and the hand
