@@ -53,7 +53,9 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     // The banners lie over the table, below the seat names beside it.
     // Wide enough for "SEARCHING FOR PLAYER [1/2] . . ." on one line at its size (the online
     // search sets it): a narrower banner squeezed the words into a condensed look past its ends.
-    gm->statusNetworkText = StatusPanel(make, "StatusNetwork", ui, {0, 140}, {1000, 180}, 96);
+    // Online it first says how the connection stands ("Connecting To Master Server . . ."):
+    // at the search line's size, on one line.
+    gm->statusNetworkText = StatusPanel(make, "StatusNetwork", ui, {0, 140}, {1000, 180}, online ? 48 : 96);
     gm->statusEndGameText = StatusPanel(make, "StatusEndGame", ui, {0, 140}, {640, 180}, 96);
 
     // Leaving a match under way asks first: the match would be lost. Before play begins (the
