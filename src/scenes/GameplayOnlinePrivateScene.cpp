@@ -65,7 +65,7 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
 
     // The join form: a large code field (on a phone it opens the keyboard and takes a paste).
     // High on the screen: the phone's keyboard covers the lower half.
-    GameObject* form = Popup(make, ui, "JoinRoom", {860, 700}, 200);
+    GameObject* form = Popup(make, ui, "JoinRoom", {860, 760}, 180);
     make.Label("Title", form, {0, 450}, {780, 100}, "PASSWORD: ", 64)->bold = true;
     make.Label("Hint", form, {0, 370}, {800, 70}, "Type your friend's code", SceneBuilder::kLeastText);
     GameObject* fieldObject = make.ImageRect("InputCode", form, {0, 240}, {700, 160}, "button", true);
@@ -108,8 +108,8 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     gm->joinRoomPanel = form;
 
     // The code panel: large, for the creator to read out while the friends join.
-    GameObject* code = make.ImageRect("PasswordUI", ui, {0, -530}, {900, 430}, "panel-window", false);
-    make.Label("Hint", code, {0, 160}, {860, 70}, "Tell your friends this code", SceneBuilder::kLeastText);
+    GameObject* code = make.ImageRect("PasswordUI", ui, {0, -545}, {920, 480}, "panel-window", false);
+    make.Label("Hint", code, {0, 165}, {860, 70}, "Tell your friends this code", SceneBuilder::kLeastText);
     Text* password = make.Label("Password", code, {0, 70}, {860, 120}, "", 68);
     password->bold = true;
     // The page's clipboard; where it may not be written, the page shows the code selected.
