@@ -64,13 +64,15 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     ask->AddComponent<Image>()->color = Color{0, 0, 0, 0.6f};
     make.ImageRect("Window", ask, {0, 40}, {820, 620}, "panel-window", true);
     make.Label("Title", ask, {0, 220}, {720, 100}, "LEAVE THE MATCH?", 56)->bold = true;
-    make.Label("Text", ask, {0, 100}, {720, 80}, "This match will be lost.", 40);
+    make.Label("Text", ask, {0, 100}, {720, 80}, "This match will be lost.", SceneBuilder::kLeastText);
     Ref<GameObject> askRef = ask;
-    Button* stay = make.ImageButton("ButtonStay", ask, {-170, -120}, {300, 130}, "button-play", "STAY", 44);
+    Button* stay =
+        make.ImageButton("ButtonStay", ask, {-170, -120}, {300, 130}, "button-play", "STAY", SceneBuilder::kLeastText);
     stay->onClick.AddListener([askRef] {
         if (askRef) askRef->SetActive(false);
     });
-    Button* go = make.ImageButton("ButtonLeave", ask, {170, -120}, {300, 130}, "button-keep", "LEAVE", 44);
+    Button* go =
+        make.ImageButton("ButtonLeave", ask, {170, -120}, {300, 130}, "button-keep", "LEAVE", SceneBuilder::kLeastText);
     go->onClick.AddListener([gm] {
         if (gm) gm->ExitGame();
     });

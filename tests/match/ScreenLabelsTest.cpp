@@ -366,6 +366,8 @@ TEST(ScreenLabels, TheOnlineSearchAndThePrivateRoomsWindowsOnBothPhones) {
         OnlineScene room(phone, "GameplayOnlinePrivate", StoredKeys::OnlinePrivate);
         room.Run(0.6);
         room.CheckWindow(phone, "GameUI/CreateOrJoinRoom");
+        room.CheckWindow(phone, "GameUI/PanelLeave");  // the question before leaving a match
+        room.host.Find("GameUI/PanelLeave")->SetActive(false);
         ASSERT_TRUE(room.host.Press("GameUI/CreateOrJoinRoom/ButtonJoin"));
         room.Run(0.5);
         room.CheckWindow(phone, "GameUI/JoinRoom");
