@@ -166,12 +166,12 @@ void ConnectAndJoinPrivateRoom::OnJoinRandomFailed(std::string_view code, std::s
         const bool heldBack = code == net::err::kTooManyFailedJoins;
         const size_t wait = message.find("try again in ");
         if (errorReasonText)
-            errorReasonText->text = heldBack ? "Too many codes tried from here." : "Check the code: capitals count.";
+            errorReasonText->text = heldBack ? "Too many codes tried\nfrom here." : "Check the code:\ncapitals count.";
         if (errorHintText)
             errorHintText->text =
                 heldBack ? (wait == std::string_view::npos ? std::string("Try again in a minute.")
                                                            : "T" + std::string(message.substr(wait + 1)) + ".")
-                         : "Did you both choose " + std::to_string(sizeRoom) + " seats?";
+                         : "Did you both pick " + std::to_string(sizeRoom) + " seats?";
         if (GameManager* gm = GameManager::Instance) gm->ShowPopupError();
     }
 }

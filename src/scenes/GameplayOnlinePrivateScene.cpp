@@ -45,7 +45,8 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     // Create or join: the first choice, shown a moment after the scene fades in.
     GameObject* choose = Popup(make, ui, "CreateOrJoinRoom", {860, 760}, 40);
     make.Label("Title", choose, {0, 300}, {780, 100}, "PRIVATE ROOM", 64)->bold = true;
-    make.Label("Seats", choose, {0, 210}, {780, 60}, seatsText + ": your friends choose the same", 36);
+    make.Label("Seats", choose, {0, 195}, {800, 130}, "Your friends choose\nthe same: " + seatsText,
+               SceneBuilder::kLeastText);
     Button* create = make.ImageButton("ButtonCreate", choose, {0, 40}, {600, 150}, "button-play", "CREATE ROOM", 52);
     create->onClick.AddListener([gm, controller] {
         if (!gm || !controller) return;
@@ -64,9 +65,9 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
 
     // The join form: a large code field (on a phone it opens the keyboard and takes a paste).
     // High on the screen: the phone's keyboard covers the lower half.
-    GameObject* form = Popup(make, ui, "JoinRoom", {860, 700}, 200);
+    GameObject* form = Popup(make, ui, "JoinRoom", {860, 760}, 180);
     make.Label("Title", form, {0, 450}, {780, 100}, "PASSWORD: ", 64)->bold = true;
-    make.Label("Hint", form, {0, 370}, {780, 60}, "Type the code your friend sees", 36);
+    make.Label("Hint", form, {0, 370}, {800, 70}, "Type your friend's code", SceneBuilder::kLeastText);
     GameObject* fieldObject = make.ImageRect("InputCode", form, {0, 240}, {700, 160}, "button", true);
     Text* fieldText = make.Label("Text", fieldObject, {0, 0}, {660, 140}, "", 80);
     fieldText->color = Color::black();
@@ -87,11 +88,12 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     });
     // The seat count the join asks for, which the friend can change here: the room is found only
     // with the creator's.
-    Text* seatsLabel = make.Label("Seats", form, {-240, -95}, {300, 80},
-                                  "SEATS: " + std::to_string(seats >= 2 && seats <= 4 ? seats : 2), 40);
+    Text* seatsLabel =
+        make.Label("Seats", form, {-240, -95}, {300, 80},
+                   "SEATS: " + std::to_string(seats >= 2 && seats <= 4 ? seats : 2), SceneBuilder::kLeastText);
     for (int n = 2; n <= 4; ++n) {
         Button* pick = make.ImageButton("ButtonSeats" + std::to_string(n), form, {-40.0f + 150.0f * (n - 2), -95},
-                                        {130, 90}, "button", std::to_string(n), 44);
+                                        {130, 90}, "button", std::to_string(n), SceneBuilder::kLeastText);
         Ref<Text> labelRef = seatsLabel;
         pick->onClick.AddListener([controller, labelRef, n] {
             if (!controller || !controller->SetSeats(n)) return;
@@ -106,12 +108,13 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     gm->joinRoomPanel = form;
 
     // The code panel: large, for the creator to read out while the friends join.
-    GameObject* code = make.ImageRect("PasswordUI", ui, {0, -530}, {900, 430}, "panel-window", false);
-    make.Label("Hint", code, {0, 160}, {840, 60}, "Tell your friends this code", 36);
+    GameObject* code = make.ImageRect("PasswordUI", ui, {0, -545}, {920, 480}, "panel-window", false);
+    make.Label("Hint", code, {0, 165}, {860, 70}, "Tell your friends this code", SceneBuilder::kLeastText);
     Text* password = make.Label("Password", code, {0, 70}, {860, 120}, "", 68);
     password->bold = true;
     // The page's clipboard; where it may not be written, the page shows the code selected.
-    Button* copy = make.ImageButton("ButtonCopy", code, {0, -70}, {320, 110}, "button", "COPY", 44);
+    Button* copy =
+        make.ImageButton("ButtonCopy", code, {0, -70}, {320, 110}, "button", "COPY", SceneBuilder::kLeastText);
     Ref<Button> copyRef = copy;
     copy->onClick.AddListener([controller, copyRef] {
         if (!controller || controller->passwordRoom.empty()) return;
@@ -119,7 +122,7 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
         GameObject* label = copyRef ? copyRef->gameObject()->FindChild("Text") : nullptr;
         if (Text* text = label ? label->GetComponent<Text>() : nullptr) text->text = "COPIED";
     });
-    Text* server = make.Label("Server", code, {0, -165}, {840, 60}, "", 36);
+    Text* server = make.Label("Server", code, {0, -165}, {860, 70}, "", SceneBuilder::kLeastText);
     code->SetActive(false);
     gm->passwordUI = code;
     gm->passwordText = password;
@@ -129,9 +132,10 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     // As large as the choice it lies over, which it hides.
     GameObject* error = Popup(make, ui, "ErrorPanel", {860, 760}, 40);
     make.Label("Title", error, {0, 300}, {780, 100}, "NO ROOM FOUND", 64)->bold = true;
-    controller->errorReasonText = make.Label("Text", error, {0, 190}, {780, 60}, "Check the code: capitals count.", 40);
-    controller->errorHintText =
-        make.Label("Seats", error, {0, 120}, {780, 60}, "Did you both choose " + seatsText + "?", 40);
+    controller->errorReasonText =
+        make.Label("Text", error, {0, 180}, {800, 130}, "Check the code:\ncapitals count.", SceneBuilder::kLeastText);
+    controller->errorHintText = make.Label("Seats", error, {0, 60}, {800, 70}, "Did you both pick " + seatsText + "?",
+                                           SceneBuilder::kLeastText);
     Ref<GameObject> errorRef = error;
     Button* ok = make.ImageButton("ButtonOk", error, {0, -100}, {360, 140}, "button-play", "OK", 52);
     ok->onClick.AddListener([errorRef] {

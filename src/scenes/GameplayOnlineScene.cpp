@@ -69,9 +69,9 @@ GameManager* GameplayOnlineScene::BuildOnline(Engine& e, bool privateRoom) {
 
     const SceneBuilder make(e);
     GameObject* labels = make.Rect("NetworkStatus", nullptr, {0, 0}, {Engine::kStageWidth, Engine::kStageHeight});
-    Text* ping = make.Label("Ping", labels, {-200, 870}, {260, 60}, "PING: 0", 30);
+    Text* ping = make.Label("Ping", labels, {-200, 870}, {360, 70}, "PING: 0", SceneBuilder::kLeastText);
     ping->gameObject()->AddComponent<ShowPing>();
-    Text* fps = make.Label("FPS", labels, {200, 870}, {260, 60}, "FPS: 0", 30);
+    Text* fps = make.Label("FPS", labels, {200, 870}, {360, 70}, "FPS: 0", SceneBuilder::kLeastText);
     fps->gameObject()->AddComponent<ShowFPS>()->fpsText = fps;
     // The countdown of an idle turn, above the own hand.
     Text* countdown = make.Label("AutoPlay", labels, {0, -330}, {900, 80}, "", 48);

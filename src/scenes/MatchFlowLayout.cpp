@@ -53,7 +53,9 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     // The banners lie over the table, below the seat names beside it.
     // Wide enough for "SEARCHING FOR PLAYER [1/2] . . ." on one line at its size (the online
     // search sets it): a narrower banner squeezed the words into a condensed look past its ends.
-    gm->statusNetworkText = StatusPanel(make, "StatusNetwork", ui, {0, 140}, {1000, 180}, 96);
+    // Online it first says how the connection stands ("Connecting To Master Server . . ."):
+    // at the search line's size, on one line.
+    gm->statusNetworkText = StatusPanel(make, "StatusNetwork", ui, {0, 140}, {1000, 180}, online ? 48 : 96);
     gm->statusEndGameText = StatusPanel(make, "StatusEndGame", ui, {0, 140}, {640, 180}, 96);
 
     // Leaving a match under way asks first: the match would be lost. Before play begins (the
@@ -62,13 +64,15 @@ GameManager* MatchFlowLayout::Build(Engine& e, bool online, GameObject* endGameU
     ask->AddComponent<Image>()->color = Color{0, 0, 0, 0.6f};
     make.ImageRect("Window", ask, {0, 40}, {820, 620}, "panel-window", true);
     make.Label("Title", ask, {0, 220}, {720, 100}, "LEAVE THE MATCH?", 56)->bold = true;
-    make.Label("Text", ask, {0, 100}, {720, 80}, "This match will be lost.", 40);
+    make.Label("Text", ask, {0, 100}, {720, 80}, "This match will be lost.", SceneBuilder::kLeastText);
     Ref<GameObject> askRef = ask;
-    Button* stay = make.ImageButton("ButtonStay", ask, {-170, -120}, {300, 130}, "button-play", "STAY", 44);
+    Button* stay =
+        make.ImageButton("ButtonStay", ask, {-170, -120}, {300, 130}, "button-play", "STAY", SceneBuilder::kLeastText);
     stay->onClick.AddListener([askRef] {
         if (askRef) askRef->SetActive(false);
     });
-    Button* go = make.ImageButton("ButtonLeave", ask, {170, -120}, {300, 130}, "button-keep", "LEAVE", 44);
+    Button* go =
+        make.ImageButton("ButtonLeave", ask, {170, -120}, {300, 130}, "button-keep", "LEAVE", SceneBuilder::kLeastText);
     go->onClick.AddListener([gm] {
         if (gm) gm->ExitGame();
     });

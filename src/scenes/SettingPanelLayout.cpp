@@ -110,7 +110,7 @@ SettingPanelLayout::Objects SettingPanelLayout::Build(Engine& e, GameObject* par
 
     // Where the page draws no colour effects, the note beside the title says so.
     RowTitle(make, panel, "QualityTitle", -90, "QUALITY", 260);
-    Text* note = make.Label("QualityNote", panel, {150, -90}, {580, 70}, "NO COLOUR EFFECTS HERE", 36);
+    Text* note = make.Label("QualityNote", panel, {150, -90}, {580, 70}, "NO COLOUR EFFECTS", SceneBuilder::kLeastText);
     note->alignment = TextAlignment::MiddleRight;
     note->color = Color{1, 0.85f, 0.45f, 1};
     note->gameObject()->SetActive(false);

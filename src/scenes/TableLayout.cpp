@@ -162,15 +162,20 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     gm->name34PlayerUI = name34;
     // Online seat markers: one child per seat, shown by the room controller.
     const int onlineSeats[3] = {4, 3, 2};
+    constexpr float kOnlineNameW = 420;
     GameObject* onlineGroups[3];
     for (int gi = 0; gi < 3; ++gi) {
         int n = onlineSeats[gi];
         GameObject* group = make.Rect("OnlineNames" + std::to_string(n), canvas, {0, 0}, {kStageW, kStageH});
         for (int s = 0; s < n; ++s) {
-            GameObject* seat =
-                make.Rect("Seat" + std::to_string(s), group, markerPos[n == 2 && s == 1 ? 2 : s], {kSeatW, 90});
+            // Names of up to 12 letters: from the icon on, as wide as the table's side allows.
+            Vector2 at = markerPos[n == 2 && s == 1 ? 2 : s];
+            if (at.x > 0) at.x = kStageW / 2 - 5 - (kOnlineNameW - 80);
+            if (at.y < 0) at.y += 14;  // a long name reaches the middle: clear of the local seat's marks
+            GameObject* seat = make.Rect("Seat" + std::to_string(s), group, at, {kSeatW, 90});
             make.ImageRect("Icon", seat, {kIconX, 0}, {80, 80}, gm->listIconPlayerBasic[s]);
-            make.Label("Name", seat, {kNameX, 0}, {kNameW, 60}, "", kNameSize);
+            Text* name = make.Label("Name", seat, {-80 + kOnlineNameW / 2, 0}, {kOnlineNameW, 60}, "", kNameSize);
+            name->alignment = TextAlignment::MiddleLeft;
             seat->SetActive(false);
         }
         onlineGroups[gi] = group;

@@ -8,7 +8,11 @@
 
 #include "cards/Card.h"
 #include "frontend/UIPanel.h"
+#include "keys/StoredKeys.h"
 #include "match/OfflineMatch.h"
+#include "online/NetworkService.h"
+#include "platform/network/InProcessTransport.h"
+#include "server/core/InProcessRoomServer.h"
 #include "platform/CanvasGroup.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
@@ -274,6 +278,112 @@ TEST(ScreenLabels, TheTableThroughAWholeMatchOnBothPhones) {
             return end;
         }));
         EXPECT_TRUE(sawChooser && sawEnd);
+    }
+}
+
+// The online scenes on an in-process room server: the search alone at the table (the longest
+// names, the ping and frame rate, the search banner), and each window of the private room.
+struct OnlineScene {
+    server::InProcessRoomServer server;
+    HeadlessHost host;
+    OnlineScene(const Phone& phone, const char* scene, int type) : host(Options(phone)) {
+        server.Core().SetLog([](std::string_view) {});
+        host.preferences().SetInt(StoredKeys::TypeGame, type);
+        host.preferences().SetInt(StoredKeys::MaxPlayer, 4);
+        host.preferences().SetString(StoredKeys::NamePlayer, "MAXIMILIANOS");
+        NetworkService::Install(host.engine(), [this] { return std::make_unique<net::InProcessTransport>(server); });
+        GameScenes::Register(host.engine());
+        host.LoadScene(scene);
+    }
+    static HeadlessHost::Options Options(const Phone& phone) {
+        HeadlessHost::Options o;
+        o.width = phone.width;
+        o.height = phone.height;
+        o.devicePixelRatio = phone.dpr;
+        return o;
+    }
+    void Run(double seconds) {
+        for (int f = 0; f < static_cast<int>(seconds * 60 + 0.5); ++f) {
+            server.Advance(host.engine().clock().unscaledTime());
+            host.RunFrame();
+        }
+    }
+    // The window alone over the table, faded in.
+    void CheckWindow(const Phone& phone, const char* path) {
+        GameObject* window = host.Find(path);
+        ASSERT_TRUE(window) << path;
+        window->SetActive(true);
+        Run(0.5);
+        CheckFrame(host, phone, path, window);
+    }
+};
+
+TEST(ScreenLabels, TheOnlineSearchAndThePrivateRoomsWindowsOnBothPhones) {
+    for (const Phone& phone : kPhones) {
+        SCOPED_TRACE(phone.name);
+        {
+            OnlineScene online(phone, "GameplayOnline", StoredKeys::OnlineRandom);
+            // each frame of the connection, as the banner says how it stands
+            Text* banner = online.host.Find("GameUI/StatusNetwork/Text")->GetComponent<Text>();
+            for (int frame = 0; frame < 60 && banner->text.rfind("SEARCHING", 0) != 0; ++frame) {
+                online.Run(1.0 / 60);
+                CheckFrame(online.host, phone, "the connection: " + banner->text);
+            }
+            online.Run(2);
+            ASSERT_EQ(banner->text.rfind("SEARCHING", 0), 0u) << banner->text;
+            CheckFrame(online.host, phone, "the online search");
+            // the longest words the banner may say at its size: the connection's dots, a full room, a loss
+            for (const char* said :
+                 {" Connecting To Master Server . . .", " Connected To Master Server . . .",
+                  "SEARCHING FOR PLAYER [4/4] . . .", "The server is full! Try again later.", "Network error!"}) {
+                banner->text = said;
+                CheckFrame(online.host, phone, std::string("the search banner saying ") + said);
+            }
+            // every seat of a four-seat room with the longest names, and every mark up
+            GameObject* seats = online.host.Find("Canvas/OnlineNames4");
+            ASSERT_TRUE(seats);
+            seats->SetActive(true);
+            for (GameObject* seat : seats->children()) {
+                seat->SetActive(true);
+                seat->FindChild("Name")->GetComponent<Text>()->text = "MAXIMILIANOS";
+            }
+            for (const char* group : {"Canvas/BlockMarks", "Canvas/DrawMarks"})
+                for (GameObject* mark : online.host.Find(group)->children()) mark->SetActive(true);
+            online.Run(0.1);
+            CheckFrame(online.host, phone, "the online seats with the longest names");
+            for (const char* group : {"Canvas/BlockMarks", "Canvas/DrawMarks"})
+                for (GameObject* mark : online.host.Find(group)->children()) mark->SetActive(false);
+            // the settings panel where the page draws no colour effects
+            GameObject* panel = online.host.Find("GameUI/PanelSetting");
+            ASSERT_TRUE(panel);
+            GameObject* note = panel->FindChild("QualityNote");
+            ASSERT_TRUE(note);
+            panel->SetActive(true);
+            note->SetActive(true);
+            online.Run(0.6);
+            CheckFrame(online.host, phone, "the settings panel with its quality note", panel);
+        }
+        OnlineScene room(phone, "GameplayOnlinePrivate", StoredKeys::OnlinePrivate);
+        room.Run(0.6);
+        room.CheckWindow(phone, "GameUI/CreateOrJoinRoom");
+        room.CheckWindow(phone, "GameUI/PanelLeave");  // the question before leaving a match
+        room.host.Find("GameUI/PanelLeave")->SetActive(false);
+        ASSERT_TRUE(room.host.Press("GameUI/CreateOrJoinRoom/ButtonJoin"));
+        room.Run(0.5);
+        room.CheckWindow(phone, "GameUI/JoinRoom");
+        room.host.Find("GameUI/JoinRoom")->SetActive(false);
+        room.CheckWindow(phone, "GameUI/ErrorPanel");
+        // the words of a join held back
+        room.host.Find("GameUI/ErrorPanel/Text")->GetComponent<Text>()->text = "Too many codes tried\nfrom here.";
+        room.host.Find("GameUI/ErrorPanel/Seats")->GetComponent<Text>()->text = "Try again in 59 seconds.";
+        room.CheckWindow(phone, "GameUI/ErrorPanel");
+        room.host.Find("GameUI/ErrorPanel")->SetActive(false);
+        ASSERT_TRUE(room.host.Find("GameUI/CreateOrJoinRoom"));
+        room.host.Find("GameUI/CreateOrJoinRoom")->SetActive(true);
+        ASSERT_TRUE(room.host.Press("GameUI/CreateOrJoinRoom/ButtonCreate"));
+        room.Run(1);
+        ASSERT_TRUE(room.host.Find("GameUI/PasswordUI")->activeInHierarchy());
+        CheckFrame(room.host, phone, "the private room's code and search");
     }
 }
 

@@ -243,7 +243,7 @@ TEST(PrivateRoomLimit, AFriendHeldBackByTheServerIsToldToWait) {
         run(1.0);
         ASSERT_TRUE(guesser.Shown("GameUI/ErrorPanel")) << guess;
     }
-    EXPECT_EQ(guesser.Label("GameUI/ErrorPanel/Text"), "Too many codes tried from here.");
+    EXPECT_EQ(guesser.Label("GameUI/ErrorPanel/Text"), "Too many codes tried\nfrom here.");
     const std::string hint = guesser.Label("GameUI/ErrorPanel/Seats");
     EXPECT_EQ(hint.rfind("Try again in ", 0), 0u) << hint;
 }
