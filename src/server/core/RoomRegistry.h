@@ -96,6 +96,7 @@ private:
     static bool PairKey(const std::string& name, const Json& value, std::string& out);
     static std::string LobbyKey(const std::string& version, std::int64_t max, std::vector<std::string> pairs,
                                 bool orCreate);
+    std::vector<std::string> ListedPairs(const Room& room) const;
     std::vector<std::string> LobbyKeys(const Room& room) const;
     // The request's lobby key; false when it matches nothing anywhere.
     bool RequestKey(const Connection& c, std::int64_t max, const Json& expected, bool orCreate, std::string& out) const;

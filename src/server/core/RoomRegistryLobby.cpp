@@ -34,8 +34,8 @@ std::string RoomRegistry::LobbyKey(const std::string& version, std::int64_t max,
     return key;
 }
 
-// Every request the room answers: each subset of its listed pairs, at its size and at any size.
-std::vector<std::string> RoomRegistry::LobbyKeys(const Room& room) const {
+// The (name, value) pairs a room lists, each once, in its lobby names' order.
+std::vector<std::string> RoomRegistry::ListedPairs(const Room& room) const {
     std::vector<std::string> pairs;
     std::string key;
     for (const auto& name : room.lobbyNames) {
@@ -43,6 +43,12 @@ std::vector<std::string> RoomRegistry::LobbyKeys(const Room& room) const {
         if (value == room.properties.end() || !PairKey(name, *value, key)) continue;
         if (std::find(pairs.begin(), pairs.end(), key) == pairs.end()) pairs.push_back(key);
     }
+    return pairs;
+}
+
+// Every request the room answers: each subset of its listed pairs, at its size and at any size.
+std::vector<std::string> RoomRegistry::LobbyKeys(const Room& room) const {
+    std::vector<std::string> pairs = ListedPairs(room);
     std::vector<std::string> keys;
     std::vector<std::string> subset;
     for (std::size_t mask = 0; mask < (std::size_t{1} << pairs.size()); ++mask) {
@@ -135,14 +141,7 @@ void RoomRegistry::DropHeldRoom(std::uint64_t search, bool wasListed) {
 
 // The request a room made by join-or-create answers whole: its size and every lobby pair it lists.
 std::string RoomRegistry::FullLobbyKey(const Room& room) const {
-    std::vector<std::string> pairs;
-    std::string key;
-    for (const auto& name : room.lobbyNames) {
-        const auto value = room.properties.find(name);
-        if (value == room.properties.end() || !PairKey(name, *value, key)) continue;
-        if (std::find(pairs.begin(), pairs.end(), key) == pairs.end()) pairs.push_back(key);
-    }
-    return LobbyKey(room.gameVersion, room.maxPlayers, std::move(pairs), true);
+    return LobbyKey(room.gameVersion, room.maxPlayers, ListedPairs(room), true);
 }
 
 // A room that has waited alone a while asks the lobby once for a room of its request listed before it
