@@ -110,7 +110,8 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     // The code panel: large, for the creator to read out while the friends join.
     GameObject* code = make.ImageRect("PasswordUI", ui, {0, -545}, {920, 480}, "panel-window", false);
     make.Label("Hint", code, {0, 165}, {860, 70}, "Tell your friends this code", SceneBuilder::kLeastText);
-    Text* password = make.Label("Password", code, {0, 70}, {860, 120}, "", 68);
+    // Sized for the widest code ("PASSWORD: WWWWWW"): the code's letters are random.
+    Text* password = make.Label("Password", code, {0, 70}, {860, 120}, "", 58);
     password->bold = true;
     // The page's clipboard; where it may not be written, the page shows the code selected.
     Button* copy =
