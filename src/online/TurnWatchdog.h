@@ -12,8 +12,10 @@ class GameplayManager;
 
 // The turn watchdog of an online match. The client whose player holds the turn asks every client
 // for its turn counter every kCheckSeconds and compares the answers that came back to the last
-// question; five disagreeing checks in a row end the match for all as a network error. The
-// counters it compares live on the table (idTurnPlayerCheck1..4, timeCheck, countErrorNetwork).
+// question; five checks in a row that find the counters disagreeing and none of them moved since
+// the check before end the match for all as a network error (a table that runs behind, its frames
+// having stalled, moves through the same turns and is not apart). The counters it compares live on
+// the table (idTurnPlayerCheck1..4, timeCheck, countErrorNetwork).
 //
 // Tables that drift apart can leave no client believing it holds the turn, and then nobody asks.
 // So every client also ends the match when, while playing, it has seen neither a turn change nor
@@ -59,6 +61,7 @@ private:
     void WatchProgress(GameplayManager& table);
 
     std::map<std::int32_t, double> answeredAt_;  // asker -> game time of the last answer
+    int lastAnswers_[4] = {0, 0, 0, 0};          // the counters compared at the last check
     int floodLogged_ = 0;
     double sinceProgress_ = 0;
     int lastCounter_ = 0;
