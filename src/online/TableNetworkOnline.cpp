@@ -233,7 +233,8 @@ void TableNetworkOnline::OnRpc(const net::RpcEvent& call) {
     }
     GameManager* gm = GameManager::Instance;
     if (ended_ || (gm && gm->statusGame == GameManager::StatusGame::End)) return;
-    queue_.push_back({call, engine().clock().time()});
+    const GameplayManager* table = GameplayManager::Instance;
+    queue_.push_back({call, engine().clock().time(), table ? TurnSerial(*table) : 0});
     ProcessQueue();
 }
 
@@ -253,6 +254,10 @@ void TableNetworkOnline::ProcessQueue() {
         std::string why;
         const Outcome r = TryApply(head.call, why);
         if (r == Outcome::Wait) {
+            if (const GameplayManager* t = GameplayManager::Instance; t && TurnSerial(*t) != head.serial) {
+                head.serial = TurnSerial(*t);
+                head.since = engine().clock().time();
+            }
             if (engine().clock().time() - head.since > kDecisionWaitSeconds)
                 EndAsNetworkError("\"" + head.call.name + "\" from " + Who(head.call.sender) +
                                       " could not be taken for " + std::to_string(int(kDecisionWaitSeconds)) + " s",
