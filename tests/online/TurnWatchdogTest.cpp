@@ -2,7 +2,10 @@
 // chosen messages lost or held back on their way in to one client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <random>
 #include <string>
 
 #include "cards/GameplayManager.h"
@@ -14,6 +17,7 @@
 #include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
 #include "online/IdleTurnAutoplay.h"
+#include "online/TableNetworkOnline.h"
 #include "online/TurnWatchdog.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -327,6 +331,58 @@ TEST(TurnWatchdog, QuittingOrStayingAwayCostsFifteenAndHidingAMomentCostsNothing
                 EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
         }
     }
+}
+
+// A phone that stalls now and then: its frames stop for 0.5-3 s and its game clock loses that
+// time, so its table takes every turn late, later still after each stall, while the others play
+// on (only a decision of its own player makes the others wait for it). It takes the same turns:
+// neither the turn player's checks, which find its counter behind but moving, nor a decision that
+// waits for it while it keeps changing turns, end the match.
+TEST(TurnWatchdog, ATableBehindOnStalledFramesIsNotTakenForTablesApart) {
+    struct Case {
+        std::uint64_t seed;
+        MatchDriver::Taps taps;
+        double stallsPerSecond;  // among all clients
+    };
+    double largestLag = 0;
+    // Seed 25: the jittered frames' own stalls (cut to 1/3 s of game time) are enough.
+    for (const Case c : {Case{25, MatchDriver::Taps::Person, 0}, Case{34, MatchDriver::Taps::Person, 0.1},
+                         Case{75, MatchDriver::Taps::Person, 0.1}, Case{160, MatchDriver::Taps::Person, 0.1},
+                         Case{97, MatchDriver::Taps::Eager, 0.1}, Case{38, MatchDriver::Taps::Eager, 0.2}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        OnlineMatchRunner::Options o;
+        o.seats = 2;
+        o.seed = c.seed;
+        o.frameJitter = true;
+        o.maxDelayFrames = 6;
+        o.minPause = 0.05f;
+        o.maxPause = 0.3f;
+        o.taps = c.taps;
+        o.stuckAfterGameSeconds = 20000;  // eager players draw a lot: long matches
+        std::mt19937_64 rng(c.seed * 977 + 5);
+        double lastFrameAt = 0;
+        std::vector<std::vector<double>> reachedAt(4);  // client -> when it reached each turn
+        o.afterFrame = [&](OnlineMatchRunner& run) {
+            std::uniform_real_distribution<double> unit(0, 1);
+            const double elapsed = run.now() - lastFrameAt;
+            lastFrameAt = run.now();
+            if (unit(rng) < c.stallsPerSecond * elapsed) {
+                const int who = static_cast<int>(unit(rng) * run.clientCount()) % run.clientCount();
+                run.Freeze(who, 0.5 + 2.5 * unit(rng));
+            }
+            for (int i = 0; i < run.clientCount(); ++i)
+                while (reachedAt[i].size() < run.client(i).history().states().size()) reachedAt[i].push_back(run.now());
+        };
+        OnlineMatchRunner runner(o);
+        const OnlineMatchRunner::Report r = runner.Run();
+        EXPECT_TRUE(r.ended && r.tablesEqual && r.broken.empty()) << (r.broken.empty() ? "" : r.broken.front());
+        for (int i = 0; i < runner.clientCount(); ++i)
+            EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
+        for (size_t turn = 0; turn < reachedAt[0].size() && turn < reachedAt[1].size(); ++turn)
+            largestLag = std::max(largestLag, std::abs(reachedAt[0][turn] - reachedAt[1][turn]));
+    }
+    // The stalls put a table further behind than a decision may wait.
+    EXPECT_GT(largestLag, TableNetworkOnline::kDecisionWaitSeconds);
 }
 
 // A player who stops touching the phone: after 30 s of an untouched turn a countdown from 10 s
