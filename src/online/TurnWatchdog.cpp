@@ -1,5 +1,6 @@
 #include "online/TurnWatchdog.h"
 
+#include <algorithm>
 #include <string>
 
 #include "cards/GameplayManager.h"
@@ -75,6 +76,7 @@ void TurnWatchdog::WatchProgress(GameplayManager& t) {
 void TurnWatchdog::CheckTurn(GameplayManager& t) {
     if (t.idMainPlayer != t.SeatToPlay()) {
         t.countErrorNetwork = 0;
+        disagreeing_ = 0;
         return;
     }
     t.timeCheck += Time::deltaTime();
@@ -93,11 +95,14 @@ void TurnWatchdog::CheckTurn(GameplayManager& t) {
         ++checksMade;
         if (equal) {
             t.countErrorNetwork = 0;
+            disagreeing_ = 0;
         } else {
             ++checksFailed;
             // A table whose frames stalled runs its turns late, the same turns: its counter moves
-            // towards the others'. Only counters that disagree and stand still are tables apart.
+            // towards the others' and meets them within the lag. Counters that disagree and stand
+            // still are tables apart; so are counters that keep moving past that lag.
             t.countErrorNetwork = moved ? 0 : t.countErrorNetwork + 1;
+            longestDisagreement = std::max(longestDisagreement, ++disagreeing_);
             Log("TurnWatchdog: the turn counters disagree (" + std::to_string(t.idTurnPlayerCheck1) + ", " +
                 std::to_string(t.idTurnPlayerCheck2) + ", " + std::to_string(t.idTurnPlayerCheck3) + ", " +
                 std::to_string(t.idTurnPlayerCheck4) + ")" +
@@ -109,6 +114,11 @@ void TurnWatchdog::CheckTurn(GameplayManager& t) {
         if (TableNetworkOnline* net = TableNetworkOnline::Instance)
             net->EndAsNetworkError(
                 "the turn counters disagreed at " + std::to_string(t.countErrorNetwork) + " checks in a row", true);
+    } else if (disagreeing_ >= kDisagreeingChecksToEnd) {
+        if (TableNetworkOnline* net = TableNetworkOnline::Instance)
+            net->EndAsNetworkError("the turn counters disagreed at " + std::to_string(disagreeing_) +
+                                       " checks in a row, moving but never meeting",
+                                   true);
     }
     t.timeCheck = 0;
 }

@@ -333,6 +333,35 @@ TEST(TurnWatchdog, QuittingOrStayingAwayCostsFifteenAndHidingAMomentCostsNothing
     }
 }
 
+// Tables truly apart can both keep taking turns (each client's own table drives its own seat), so
+// the counters may disagree and keep moving: once they have disagreed at more checks in a row than
+// a table behind on stalled frames needs to meet the others, the match ends for all. Here one
+// client stops answering and reports a counter of its own that moves every second.
+TEST(TurnWatchdog, ACounterThatKeepsMovingWithoutMeetingTheOthersEndsTheMatch) {
+    OnlineMatchRunner::Options o;
+    o.seats = 2;
+    o.seed = 3;
+    // The turns of the asker are long enough for every check the bound allows.
+    o.minPause = o.maxPause = TurnWatchdog::kCheckSeconds * (TurnWatchdog::kDisagreeingChecksToEnd + 3);
+    o.incomingFault = [](int i, std::string_view bytes) {
+        return i == 1 && Read(bytes).name == RemoteCalls::RequestAllClient_IdTurnPlayerCheck ? -1 : 0;
+    };
+    double reportedAt = 0;
+    int fake = 1000000;
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        if (!run.started(1) || !run.client(1).InMatch() || !run.client(1).Seated()) return;
+        if (run.now() - reportedAt < 1.0) return;
+        reportedAt = run.now();
+        GameplayManager* t = run.client(1).table();
+        if (TurnWatchdog* w = TurnWatchdog::Instance; w && t) w->SetIdTurnPlayerCheck_RPC(t->idMainPlayer, ++fake);
+    };
+    OnlineMatchRunner runner(o);
+    const OnlineMatchRunner::Report r = runner.Run();
+    ExpectNetworkErrorEverywhere(runner, r);
+    EXPECT_TRUE(LoggedAnywhere(runner, "moving but never meeting"));
+    EXPECT_FALSE(LoggedAnywhere(runner, "checks in a row;"));  // not the rule for counters standing still
+}
+
 // A phone that stalls now and then: its frames stop for 0.5-3 s and its game clock loses that
 // time, so its table takes every turn late, later still after each stall, while the others play
 // on (only a decision of its own player makes the others wait for it). It takes the same turns:
