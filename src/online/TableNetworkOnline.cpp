@@ -6,6 +6,7 @@
 #include "audio/SoundManager.h"
 #include "cards/GameplayManager.h"
 #include "rules/TableRules.h"
+#include "rules/TableState.h"
 #include "match/GameManager.h"
 #include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
@@ -432,6 +433,10 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryKeep(const net::RpcEvent& cal
 TableNetworkOnline::Outcome TableNetworkOnline::TryNextTurn(const net::RpcEvent& call, std::string& why) {
     GameplayManager& t = *GameplayManager::Instance;
     if (t.cNextTurn || t.cExecuteDrawCard || t.cHandleDrawCardWhenNoCardToPlay) return Outcome::Wait;
+    // The keep was made on a drawn card that waited. A table behind the others may still be taking
+    // an earlier turn's play (its card in flight, the turns it passes not begun): the keep is of a
+    // later turn, and passing the turn now would lose those steps.
+    if (t.rulesState.phase != rules::Phase::Dealing && t.rulesState.phase != rules::Phase::Drawn) return Outcome::Wait;
     const int turns = IntAt(call.args, 0);
     if (turns != 1) {
         why = "the turn passes by one seat after a kept card, not " + std::to_string(turns);

@@ -369,18 +369,21 @@ TEST(TurnWatchdog, ACounterThatKeepsMovingWithoutMeetingTheOthersEndsTheMatch) {
 // waits for it while it keeps changing turns, end the match.
 TEST(TurnWatchdog, ATableBehindOnStalledFramesIsNotTakenForTablesApart) {
     struct Case {
+        int seats;
         std::uint64_t seed;
         MatchDriver::Taps taps;
         double stallsPerSecond;  // among all clients
     };
     double largestLag = 0;
-    // Seed 25: the jittered frames' own stalls (cut to 1/3 s of game time) are enough.
-    for (const Case c : {Case{25, MatchDriver::Taps::Person, 0}, Case{34, MatchDriver::Taps::Person, 0.1},
-                         Case{75, MatchDriver::Taps::Person, 0.1}, Case{160, MatchDriver::Taps::Person, 0.1},
-                         Case{97, MatchDriver::Taps::Eager, 0.1}, Case{38, MatchDriver::Taps::Eager, 0.2}}) {
-        SCOPED_TRACE("seed " + std::to_string(c.seed));
+    // Seed 25: the jittered frames' own stalls (cut to 1/3 s of game time) are enough. Seed 104:
+    // the keep of a later turn reaches a table still flying a card that passes two seats.
+    for (const Case c : {Case{2, 25, MatchDriver::Taps::Person, 0}, Case{2, 34, MatchDriver::Taps::Person, 0.1},
+                         Case{2, 75, MatchDriver::Taps::Person, 0.1}, Case{2, 160, MatchDriver::Taps::Person, 0.1},
+                         Case{2, 97, MatchDriver::Taps::Eager, 0.1}, Case{2, 38, MatchDriver::Taps::Eager, 0.2},
+                         Case{4, 104, MatchDriver::Taps::Person, 0.3}}) {
+        SCOPED_TRACE("seats " + std::to_string(c.seats) + ", seed " + std::to_string(c.seed));
         OnlineMatchRunner::Options o;
-        o.seats = 2;
+        o.seats = c.seats;
         o.seed = c.seed;
         o.frameJitter = true;
         o.maxDelayFrames = 6;
