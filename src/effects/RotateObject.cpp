@@ -35,9 +35,9 @@ Quaternion RotateObject::Euler(Vector3 e) {
     return yx_ * FactorOf(aboutZ_, e.z, {0, 0, 1});
 }
 
-void RotateObject::Advance() {
+void RotateObject::Advance(Engine& engine) {
     Vector3& e = angles_;
-    float step = speed * engine().clock().fixedDeltaTime();
+    float step = speed * engine.clock().fixedDeltaTime();
     float* moved = axis == Axis::x ? &e.x : axis == Axis::y ? &e.y : &e.z;
     *moved += step;
     // Repeat360 leaves an angle it made as it is: once all three went through it, only the one
@@ -54,10 +54,11 @@ void RotateObject::Advance() {
 
 void RotateObject::FixedUpdate() {
     if (!myTransform) return;
+    Engine& e = engine();
     // Nothing draws: only the angle moves on, so that drawing again continues the same spin. A
     // rotation set from outside meanwhile is still taken up below.
-    if (haveAngles_ && !engine().drawn() && Same(myTransform->localRotation, writtenLocal_)) {
-        Advance();
+    if (haveAngles_ && !e.drawn() && Same(myTransform->localRotation, writtenLocal_)) {
+        Advance(e);
         return;
     }
     const GameObject* parent = myTransform->gameObject()->parent();
@@ -71,7 +72,7 @@ void RotateObject::FixedUpdate() {
             haveAngles_ = true;
         }
     }
-    Advance();
+    Advance(e);
     // As Transform::SetEulerAngles, with the parent's inverse kept while the parent stays.
     const Quaternion world = Euler(angles_);
     if (parent) {

@@ -39,7 +39,7 @@ private:
         Quaternion q;
         bool known = false;
     };
-    void Advance();
+    void Advance(Engine& engine);
     Quaternion Euler(Vector3 e);
     static const Quaternion& FactorOf(Factor& f, float degrees, Vector3 axis);
     Factor aboutX_, aboutY_, aboutZ_;

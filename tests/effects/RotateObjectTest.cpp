@@ -2,7 +2,10 @@
 // formula gives, and an engine that is not drawn must pick the same spin up again.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "effects/RotateObject.h"
 #include "hosts/headless/HeadlessHost.h"
@@ -13,6 +16,14 @@ using namespace vex;
 namespace {
 
 bool SameBits(const Quaternion& a, const Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The wrap as fmod defines it, the reference for Mathf::Repeat360's shortcuts.
+float Wrap360(float deg) {
+    float r = std::fmod(deg, 360.0f);
+    if (r < 0) r += 360.0f;
+    if (r >= 360.0f) r -= 360.0f;
+    return r;
+}
 
 // Spins its own angles as a ring should and sets the world rotation through the transform,
 // every fixed step. A rotation set from outside is read back, as the ring does.
@@ -29,7 +40,7 @@ public:
         if (ring->axis == RotateObject::Axis::x) angles.x += step;
         if (ring->axis == RotateObject::Axis::y) angles.y += step;
         if (ring->axis == RotateObject::Axis::z) angles.z += step;
-        angles = {Mathf::Repeat360(angles.x), Mathf::Repeat360(angles.y), Mathf::Repeat360(angles.z)};
+        angles = {Wrap360(angles.x), Wrap360(angles.y), Wrap360(angles.z)};
         transform().SetEulerAngles(angles);
         written = transform().localRotation;
     }
@@ -93,4 +104,32 @@ TEST(RotateObject, AnUndrawnEngineKeepsTheAngleAndDrawnAgainSpinsAsIfDrawnThroug
     drawn.host.RunFrame();
     undrawn.host.RunFrame();
     EXPECT_TRUE(SameBits(undrawn.ringObject->transform().localRotation, drawn.ringObject->transform().localRotation));
+}
+
+TEST(RotateObject, TheAngleWrapGivesFmodsBitsEverywhere) {
+    std::vector<float> values = {-0.0f,
+                                 0.0f,
+                                 360.0f,
+                                 720.0f,
+                                 -360.0f,
+                                 -720.0f,
+                                 1e-30f,
+                                 -1e-30f,
+                                 1e9f,
+                                 -1e9f,
+                                 std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (float edge : {0.0f, 360.0f, 720.0f, -360.0f}) {
+        float below = edge, above = edge;
+        for (int k = 0; k < 8; ++k) {
+            below = std::nextafter(below, -1e9f);
+            above = std::nextafter(above, 1e9f);
+            values.insert(values.end(), {below, above});
+        }
+    }
+    for (float a = -1500.0f; a < 1500.0f; a += 0.37f) values.push_back(a);
+    for (float v : values) {
+        const float got = Mathf::Repeat360(v), want = Wrap360(v);
+        EXPECT_TRUE(std::memcmp(&got, &want, sizeof got) == 0) << v << ": " << got << " against " << want;
+    }
 }
