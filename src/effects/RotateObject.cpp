@@ -56,7 +56,8 @@ void RotateObject::FixedUpdate() {
     if (!myTransform) return;
     Engine& e = engine();
     // Nothing draws: only the angle moves on, so that drawing again continues the same spin. A
-    // rotation set from outside meanwhile is still taken up below.
+    // rotation set from outside meanwhile is still taken up below; a turn of the parent is only
+    // seen once drawn again (no host turns the ring's holder while it does not draw).
     if (haveAngles_ && !e.drawn() && Same(myTransform->localRotation, writtenLocal_)) {
         Advance(e);
         return;
