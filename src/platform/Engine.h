@@ -245,6 +245,8 @@ private:
                       std::vector<Ref<GameObject>>& off);
     void AttachInternal(GameObject* g, std::unique_ptr<Component> c, bool wake);
     static void RefreshWidgets(GameObject* g);
+    // Files one component among its object's widgets, after those before it.
+    static void NoteWidget(GameObject* g, Component* p);
     GameObject* CloneTree(const GameObject* src, GameObject* parent, InstantiateSession& session);
     // EngineCallbacks.cpp
     void WakeComponent(Component* c);
