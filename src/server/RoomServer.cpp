@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,7 @@ RoomServer::RoomServer(FrontSettings front, ServerSettings core)
       ads_(front_.adsOn, front_.adUnit),
       core_(std::make_unique<RoomCore>(coreSettings_, static_cast<RoomSink&>(*this))),
       refusals_([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }),
+      combineGate_(front_.writeCombineAbovePerSecond),
       scratch_(kScratchBytes) {
     // The room core names connections by id; the log says whose they are too.
     core_->SetLog([this](std::string_view line) {
@@ -570,7 +572,7 @@ void RoomServer::Flush() {
     }
     std::vector<std::shared_ptr<WebSocketConnection>> batch;
     batch.swap(dirty_);
-    const double combine = front_.writeCombineSeconds;
+    const double combine = combineGate_.On() ? front_.writeCombineSeconds : 0;
     const double now = combine > 0 ? Now() : 0;
     for (auto& connection : batch) {
         const double since = now - connection->lastSend_;
@@ -636,6 +638,7 @@ void RoomServer::ScheduleTick() {
 
 void RoomServer::OnTick() {
     const double now = Now();
+    combineGate_.Update(now);
     core_->Tick(now);
     // Page connections past their deadline are closed in batches, not all in this turn.
     for (auto& [id, entry] : httpSessionsById_) {
@@ -753,6 +756,8 @@ std::string RoomServer::StatusJson() const {
     return "{\"webSockets\":" + std::to_string(webSockets_) + ",\"pageConnections\":" + std::to_string(httpSessions_) +
            ",\"rooms\":" + std::to_string(core.rooms) + ",\"refereeRefused\":" + std::to_string(core.refereeRefused) +
            ",\"heapBytes\":" + std::to_string(HeapBytesInUse()) +
+           ",\"messagesPerSecond\":" + std::to_string(std::llround(combineGate_.Rate())) +
+           ",\"writeCombining\":" + (combineGate_.On() ? "true" : "false") +
            ",\"unsentResponseBytes\":" + std::to_string(unsentResponseBytes_) +
            ",\"httpStatus\":" + Counts(httpStatuses_) + ",\"closeCodes\":" + Counts(closeCodes_) +
            ",\"refused\":" + Counts(refusals_.Counts()) + "}\n";
