@@ -25,11 +25,11 @@ struct FrontSettings {
     // that messages arriving close together (answers to one request) leave in one segment. On
     // loopback and in virtual machines each segment costs far more than the bytes in it.
     double writeCombineSeconds = 0.002;
-    // ... but only while the server receives at least this many messages a second (0: always). Below
-    // it few answers come close together, and the wait costs more than it saves (WriteCombineGate).
-    double writeCombineAbovePerSecond = 1000;
     // While busy, the I/O thread pauses this long between rounds of events (0: wake for every event).
     double batchSeconds = 0.001;
+    // Both of the above only while the server receives at least this many messages a second (0:
+    // always). Below it few answers come close together, and the waits cost more than they save.
+    double busyAbovePerSecond = 1000;
     double httpIdleSeconds = 30;  // a page request connection silent this long is closed
     // A page connection (keep-alive or not) lives this long in all, however busy; the upgrade to
     // WebSocket must come within it too.

@@ -1,15 +1,15 @@
-// Write combining follows the load: on from the threshold rate, off only below half of it, and a tick
+// The server is busy from the threshold rate and quiet again only below half of it; a tick
 // with no time gone or a clock that went back decides nothing.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "server/WriteCombineGate.h"
+#include "server/BusyGate.h"
 
 namespace vex::server::test {
 namespace {
 
-TEST(WriteCombineGate, SwitchesOnAtTheThresholdAndOffBelowHalfOfIt) {
+TEST(BusyGate, SwitchesOnAtTheThresholdAndOffBelowHalfOfIt) {
     struct Step {
         double at;     // the tick's time
         int messages;  // received since the tick before
@@ -34,7 +34,7 @@ TEST(WriteCombineGate, SwitchesOnAtTheThresholdAndOffBelowHalfOfIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteCombineGate gate(c.threshold);
+        BusyGate gate(c.threshold);
         for (const Step& step : c.steps) {
             for (int i = 0; i < step.messages; ++i) gate.CountMessage();
             gate.Update(step.at);

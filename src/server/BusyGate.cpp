@@ -1,8 +1,8 @@
-#include "server/WriteCombineGate.h"
+#include "server/BusyGate.h"
 
 namespace vex::server {
 
-void WriteCombineGate::Update(double now) {
+void BusyGate::Update(double now) {
     if (!started_ || now < since_) {
         // The first tick (or a clock that went back) only starts the measure.
         started_ = true;
