@@ -27,6 +27,9 @@ struct FrontSettings {
     double writeCombineSeconds = 0.002;
     // While busy, the I/O thread pauses this long between rounds of events (0: wake for every event).
     double batchSeconds = 0.001;
+    // Both of the above only while the server receives at least this many messages a second (0:
+    // always). Below it few answers come close together, and the waits cost more than they save.
+    double busyAbovePerSecond = 1000;
     double httpIdleSeconds = 30;  // a page request connection silent this long is closed
     // A page connection (keep-alive or not) lives this long in all, however busy; the upgrade to
     // WebSocket must come within it too.

@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,7 @@ RoomServer::RoomServer(FrontSettings front, ServerSettings core)
       ads_(front_.adsOn, front_.adUnit),
       core_(std::make_unique<RoomCore>(coreSettings_, static_cast<RoomSink&>(*this))),
       refusals_([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }),
+      busyGate_(front_.busyAbovePerSecond),
       scratch_(kScratchBytes) {
     // The room core names connections by id; the log says whose they are too.
     core_->SetLog([this](std::string_view line) {
@@ -184,9 +186,10 @@ void RoomServer::Run(bool handleSignals) {
     if (front_.batchSeconds <= 0) {
         io_.run();
     } else {
-        // While busy, take events in rounds a short pause apart instead of waking for each one: fewer
-        // wake-ups, and messages for one connection that arrive together leave in one segment. When a
-        // round finds nothing to do, block until something happens.
+        // While busy (see BusyGate), take events in rounds a short pause apart instead of waking for
+        // each one: fewer wake-ups, and messages for one connection that arrive together leave in one
+        // segment. Quiet, handle each event as it comes. When a round finds nothing to do, block until
+        // something happens.
         const auto pause = Seconds(front_.batchSeconds);
         while (!io_.stopped()) {
             // Sockets to close go a batch per round, behind everything that became ready meanwhile.
@@ -195,6 +198,7 @@ void RoomServer::Run(bool handleSignals) {
                 io_.run_one();
                 continue;
             }
+            if (!busyGate_.On()) continue;
             std::unique_lock<std::mutex> lock(pauseMutex_);
             pauseWake_.wait_for(lock, pause, [this] { return answerPosted_; });
             answerPosted_ = false;
@@ -570,7 +574,7 @@ void RoomServer::Flush() {
     }
     std::vector<std::shared_ptr<WebSocketConnection>> batch;
     batch.swap(dirty_);
-    const double combine = front_.writeCombineSeconds;
+    const double combine = busyGate_.On() ? front_.writeCombineSeconds : 0;
     const double now = combine > 0 ? Now() : 0;
     for (auto& connection : batch) {
         const double since = now - connection->lastSend_;
@@ -636,6 +640,7 @@ void RoomServer::ScheduleTick() {
 
 void RoomServer::OnTick() {
     const double now = Now();
+    busyGate_.Update(now);
     core_->Tick(now);
     // Page connections past their deadline are closed in batches, not all in this turn.
     for (auto& [id, entry] : httpSessionsById_) {
@@ -753,6 +758,8 @@ std::string RoomServer::StatusJson() const {
     return "{\"webSockets\":" + std::to_string(webSockets_) + ",\"pageConnections\":" + std::to_string(httpSessions_) +
            ",\"rooms\":" + std::to_string(core.rooms) + ",\"refereeRefused\":" + std::to_string(core.refereeRefused) +
            ",\"heapBytes\":" + std::to_string(HeapBytesInUse()) +
+           ",\"messagesPerSecond\":" + std::to_string(std::llround(busyGate_.Rate())) +
+           ",\"busy\":" + (busyGate_.On() ? "true" : "false") +
            ",\"unsentResponseBytes\":" + std::to_string(unsentResponseBytes_) +
            ",\"httpStatus\":" + Counts(httpStatuses_) + ",\"closeCodes\":" + Counts(closeCodes_) +
            ",\"refused\":" + Counts(refusals_.Counts()) + "}\n";

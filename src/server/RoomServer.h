@@ -25,6 +25,7 @@
 #include "server/HouseAds.h"
 #include "server/RefusalLog.h"
 #include "server/StaticFileServer.h"
+#include "server/BusyGate.h"
 #include "server/core/RoomCore.h"
 #include "server/core/RoomSink.h"
 #include "server/core/ServerSettings.h"
@@ -101,6 +102,7 @@ public:
     void CountHttpStatus(int status) { ++httpStatuses_[status]; }
     bool TrustedProxy(std::string_view address) const;
     void CountCloseCode(std::uint16_t code) { ++closeCodes_[code]; }
+    void CountMessageIn() { busyGate_.CountMessage(); }
     // Closes the socket in a later turn, a bounded batch of sockets per turn.
     void RetireSocket(boost::asio::ip::tcp::socket socket);
     // Bytes held by unsent page responses of their own; Reserve is false when they would pass the cap.
@@ -209,6 +211,7 @@ private:
     std::vector<std::shared_ptr<WebSocketConnection>> dirty_;
     std::vector<std::shared_ptr<WebSocketConnection>> deferred_;  // written to very recently; flushed by combineTimer_
     bool combineArmed_ = false;
+    BusyGate busyGate_;
     std::vector<std::shared_ptr<WebSocketConnection>> pendingDisconnects_;
     std::vector<std::shared_ptr<WebSocketConnection>> retired_;  // closed; released after the current handler
     std::deque<std::shared_ptr<WebSocketConnection>> busy_;      // connections waiting for their next read turn

@@ -132,6 +132,7 @@ bool WebSocketConnection::HandleEvent(const WebSocketEvent& event) {
                 BeginClose(kUnsupportedData, "binary messages only");
                 return false;
             }
+            server_.CountMessageIn();
             server_.Core().OnMessage(id_, event.payload, server_.Now());
             return state_ == State::Open;
         case WebSocketEvent::Kind::Ping:

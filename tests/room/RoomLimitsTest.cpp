@@ -170,6 +170,57 @@ TEST(RoomLimits, IdleConnectionsArePingedThenClosed) {
     ASSERT_NE(h.Last(talker, "playerLeft"), nullptr);
 }
 
+// The tick only walks the connections once one of them may be due, so a connection whose time is
+// brought forward (a newcomer, a hello, a message on a clock that went back) must still be pinged and
+// closed at the first tick past its own time. Each case runs alone, where nothing else would wake the walk.
+TEST(RoomLimits, PingsAndTimeoutsComeAtTheFirstTickPastTheirTime) {
+    server::ServerSettings s;
+    s.pingIntervalSeconds = 2;
+    s.idleTimeoutSeconds = 5;
+    s.handshakeTimeoutSeconds = 3;
+    struct Case {
+        const char* what;
+        int connectAt;               // ticks of 1/8 s from the start (exact in binary)
+        int helloAt;                 // -1: never says hello
+        std::vector<int> talksAt;    // messages after the hello
+        std::vector<int> pingTicks;  // ticks that ping it (up to the close)
+        int closeTick;
+        net::CloseCode code;
+    } cases[] = {
+        {"silent after hello", 0, 0, {}, {16, 32}, 40, net::CloseCode::IdleTimeout},
+        {"connects between walks", 3, 3, {}, {19, 35}, 43, net::CloseCode::IdleTimeout},
+        {"hello brings its time forward", 1, 4, {}, {20, 36}, 44, net::CloseCode::IdleTimeout},
+        {"talks after a ping", 0, 0, {24}, {16, 40, 56}, 64, net::CloseCode::IdleTimeout},
+        {"never says hello", 5, -1, {}, {}, 29, net::CloseCode::HandshakeTimeout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreHarness h(s);
+        const double start = h.now;
+        // An event of tick k comes 1/32 s before it.
+        auto at = [&](int tick) { return start + tick / 8.0; };
+        const ConnId id = h.nextId++;
+        std::vector<int> pinged;
+        int closedAt = -1;
+        for (int tick = 0; tick <= 100 && closedAt < 0; ++tick) {
+            h.now = at(tick) - 1.0 / 32;
+            if (tick == c.connectAt) h.core.Connect(id, h.now);
+            if (tick == c.helloAt) h.Send(id, Json{{"t", "hello"}, {"v", net::kProtocolVersion}, {"game", "1.2"}});
+            for (int talk : c.talksAt) {
+                if (tick == talk) h.Send(id, Json{{"t", "ping"}, {"c", 1}});
+            }
+            const std::size_t pingsBefore = h.OfType(id, "ping").size();
+            h.now = at(tick);
+            h.core.Tick(h.now);
+            if (h.OfType(id, "ping").size() > pingsBefore) pinged.push_back(tick);
+            if (h.sink.conns[id].closed) closedAt = tick;
+        }
+        EXPECT_EQ(pinged, c.pingTicks);
+        EXPECT_EQ(closedAt, c.closeTick);
+        EXPECT_EQ(h.sink.conns[id].closeCode, static_cast<int>(c.code));
+    }
+}
+
 TEST(RoomLimits, SlowReaderIsDisconnectedAndLeavesTheRoom) {
     server::ServerSettings s;
     CoreHarness h(s);

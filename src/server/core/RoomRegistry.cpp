@@ -166,6 +166,7 @@ bool RoomRegistry::Connect(ConnId id, double now, std::string_view peer) {
     c.openedAt = c.lastReceived = c.lastPingSent = c.windowStart = now;
     c.bucket.Reset(settings_.rateBurst, now);
     c.peer.assign(peer);
+    Expect(c);
     return true;
 }
 
@@ -178,22 +179,46 @@ void RoomRegistry::Disconnect(ConnId id, double now) {
     ProcessSlowReaders();
 }
 
+double RoomRegistry::DueAt(const Connection& c) const {
+    // A hair early, so that rounding can only make a walk come sooner, never skip a due connection.
+    constexpr double kEarly = 1e-6;
+    switch (c.state) {
+        case ConnState::Closing: return kNever;
+        case ConnState::AwaitHello: return c.openedAt + settings_.handshakeTimeoutSeconds - kEarly;
+        case ConnState::Ready: break;
+    }
+    const double ping = std::max(c.lastReceived, c.lastPingSent) + settings_.pingIntervalSeconds;
+    return std::min(ping, c.lastReceived + settings_.idleTimeoutSeconds) - kEarly;
+}
+
+void RoomRegistry::Expect(const Connection& c) { nextWalk_ = std::min(nextWalk_, DueAt(c)); }
+
 void RoomRegistry::Tick(double now) {
     now_ = now;
     std::vector<std::pair<ConnId, net::CloseCode>> toClose;
-    for (auto& [id, c] : conns_) {
-        if (c.state == ConnState::Closing) continue;
-        const double silent = now - c.lastReceived;
-        if (c.state == ConnState::AwaitHello) {
-            if (now - c.openedAt > settings_.handshakeTimeoutSeconds)
-                toClose.emplace_back(id, net::CloseCode::HandshakeTimeout);
-            continue;
-        }
-        if (silent > settings_.idleTimeoutSeconds) {
-            toClose.emplace_back(id, net::CloseCode::IdleTimeout);
-        } else if (silent >= settings_.pingIntervalSeconds && now - c.lastPingSent >= settings_.pingIntervalSeconds) {
-            c.lastPingSent = now;
-            Deliver(id, pingBytes_);
+    // Most ticks find no connection due (every message moves its connection's times on): the walk
+    // over every connection runs only once the earliest time any of them may be due has come.
+    if (now >= nextWalk_) {
+        nextWalk_ = kNever;
+        for (auto& [id, c] : conns_) {
+            if (c.state == ConnState::Closing) continue;
+            const double silent = now - c.lastReceived;
+            if (c.state == ConnState::AwaitHello) {
+                if (now - c.openedAt > settings_.handshakeTimeoutSeconds)
+                    toClose.emplace_back(id, net::CloseCode::HandshakeTimeout);
+                else
+                    Expect(c);
+                continue;
+            }
+            if (silent > settings_.idleTimeoutSeconds) {
+                toClose.emplace_back(id, net::CloseCode::IdleTimeout);
+                continue;
+            }
+            if (silent >= settings_.pingIntervalSeconds && now - c.lastPingSent >= settings_.pingIntervalSeconds) {
+                c.lastPingSent = now;
+                Deliver(id, pingBytes_);
+            }
+            Expect(c);
         }
     }
     for (const auto& [id, code] : toClose) {
@@ -321,6 +346,7 @@ void RoomRegistry::OnMessage(ConnId id, std::string_view bytes, double now) {
         Log("conn " + std::to_string(id) + " message failed: " + e.what());
         if (c.state != ConnState::Closing) CloseConn(id, c, net::CloseCode::ProtocolError, "internal error");
     }
+    Expect(c);
     ProcessSlowReaders();
 }
 
@@ -352,6 +378,7 @@ bool RoomRegistry::OnPingFrame(ConnId id, double now) {
     if (allowed) {
         c.lastReceived = now;  // a ping (or pong) from the peer is a sign of life for the idle limit
         c.bucket.Spend(1.0, settings_.rateBurst);
+        Expect(c);
     } else {
         Refuse(id, c, "ping frame", err::kRateLimited, "too many pings: slow down", false);
     }

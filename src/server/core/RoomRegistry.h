@@ -66,6 +66,11 @@ private:
         double since = 0;
     };
 
+    static constexpr double kNever = 1e300;
+    // The earliest time the tick may have to ping or close the connection (kNever when closing).
+    double DueAt(const Connection& c) const;
+    // Lowers the next walk's time to the connection's: after anything that may bring it forward.
+    void Expect(const Connection& c);
     void Handle(ConnId id, Connection& c, std::string_view bytes);
     void Dispatch(ConnId id, Connection& c, std::string_view bytes);
     void OnHello(ConnId id, Connection& c, Json& m);
@@ -173,6 +178,8 @@ private:
     SharedBytes pingBytes_;
     RoomCoreStats stats_;
     double now_ = 0;  // time of the call being handled
+    // No connection is due for a ping or a timeout before this (a lower bound: see Tick).
+    double nextWalk_ = kNever;
 };
 
 }  // namespace vex::server
