@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -107,6 +109,22 @@ public:
     long long Count(const std::string& pattern) {
         const Reply reply = Command({"KEYS", pattern});
         return reply && reply->type == REDIS_REPLY_ARRAY ? static_cast<long long>(reply->elements) : -1;
+    }
+
+    // Waits until Redis's clock has passed the listing time of every room listed so far. The lobby
+    // orders rooms by that millisecond; a room listed within the same one ties and sorts by its id,
+    // so a test that needs one room older than the next waits here between them.
+    bool PastListings() {
+        long long latest = 0;
+        for (const std::string& room : Keys("vex:room:*")) {
+            const Reply listed = Command({"HGET", room, "listed"});
+            if (listed && listed->type == REDIS_REPLY_STRING) latest = std::max(latest, std::atoll(listed->str));
+        }
+        return Eventually([&] {
+            const Reply t = Command({"TIME"});
+            if (!t || t->type != REDIS_REPLY_ARRAY || t->elements != 2) return false;
+            return std::atoll(t->element[0]->str) * 1000 + std::atoll(t->element[1]->str) / 1000 > latest;
+        });
     }
 
     // Makes Redis ask for a password from now on.

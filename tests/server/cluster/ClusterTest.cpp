@@ -105,6 +105,7 @@ TEST(Cluster, OldestRoomFirstAcrossServers) {
     auto older = Connected(cluster.Server(1).Port());
     const std::string first = Create(*older, 3);
     ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 1; }));
+    ASSERT_TRUE(cluster.PastListings());
     auto newer = Connected(cluster.Server(0).Port());
     Create(*newer, 3);
     ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 2; }));
@@ -157,6 +158,7 @@ TEST(Cluster, RedisGoneAndBack) {
     auto hostB = Connected(cluster.Server(1).Port());
     const std::string roomB = Create(*hostB, 3);
     ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 1; }));
+    ASSERT_TRUE(cluster.PastListings());
     auto hostA = Connected(cluster.Server(0).Port());
     const std::string roomA = Create(*hostA, 4);
     ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 2; }));

@@ -115,7 +115,7 @@ TEST(Lobby, SearchOlderOnlyLooksAtOlderRooms) {
     const std::string key = "request";
     b->RoomListed(MadeRoom("room-1", {key}));
     ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 1; }));
-    std::this_thread::sleep_for(20ms);  // listed in another millisecond: rooms of one are ordered by id
+    ASSERT_TRUE(cluster.PastListings());  // listed in another millisecond: rooms of one are ordered by id
     a->RoomListed(MadeRoom("room-7", {key}));
     ASSERT_TRUE(Eventually([&] { return cluster.Count("vex:room:*") == 2; }));
 
