@@ -152,8 +152,13 @@ void RoomNetworkManager::ShowSeatMarker(int seat) {
     if (!marker) return;
     marker->SetActive(true);
     shownMarker_ = marker;
+    // The player's own seat carries their name; one who never gave a name (the menu asks it of
+    // a new player; a link may lead straight into a room) sees YOU there, as in the league.
     if (GameObject* label = marker->FindChild("Name"))
-        if (Text* t = label->GetComponent<Text>()) t->text = Preferences::GetString(StoredKeys::NamePlayer);
+        if (Text* t = label->GetComponent<Text>()) {
+            const std::string name = Preferences::GetString(StoredKeys::NamePlayer);
+            t->text = name.empty() ? kNoName : name;
+        }
     // The marker stands where the seat's hand is on this screen: the place of that screen position
     // among the four-seat markers.
     GameObject* places = table->listNamePlayerOnline4PlayersUI;
