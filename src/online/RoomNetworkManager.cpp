@@ -11,6 +11,7 @@
 #include "online/RemoteCalls.h"
 #include "online/TableNetworkOnline.h"
 #include "platform/Engine.h"
+#include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Text.h"
@@ -152,8 +153,12 @@ void RoomNetworkManager::ShowSeatMarker(int seat) {
     if (!marker) return;
     marker->SetActive(true);
     shownMarker_ = marker;
-    // The player's own seat carries their name; one who never gave a name (the menu asks it of
-    // a new player; a link may lead straight into a room) sees YOU there, as in the league.
+    // The player's own seat carries their logo, as at the offline table and on the end panel,
+    // whichever seat the room gave them.
+    if (GameObject* icon = marker->FindChild("Icon"))
+        if (Image* image = icon->GetComponent<Image>(); image && !table->myLogo.empty()) image->sprite = table->myLogo;
+    // It carries their name too; one who never gave a name (the menu asks it of a new player; a
+    // link may lead straight into a room) sees YOU there, as in the league.
     if (GameObject* label = marker->FindChild("Name"))
         if (Text* t = label->GetComponent<Text>()) {
             const std::string name = Preferences::GetString(StoredKeys::NamePlayer);

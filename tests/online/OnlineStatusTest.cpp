@@ -10,6 +10,7 @@
 #include "online/MatchNetworkOnline.h"
 #include "online/NetworkService.h"
 #include "online/ShowStatusNetwork.h"
+#include "platform/Image.h"
 #include "platform/Text.h"
 #include "platform/network/InProcessTransport.h"
 #include "scenes/GameScenes.h"
@@ -51,7 +52,7 @@ TEST(OnlineStatus, TheFrameRateSettlesAtSixtyAndPingIsShown) {
     EXPECT_EQ(scene.Label("NetworkStatus/Ping"), "PING: 0");
 }
 
-// Alone in the room, the player sees their own seat with their name beside its icon; one who
+// Alone in the room, the player sees their own seat: their logo and their name beside it; one who
 // never gave a name (a link straight into a room) sees YOU, never an icon without a name.
 TEST(OnlineStatus, WhileSearchingTheOwnSeatShowsThePlayersName) {
     struct Case {
@@ -72,6 +73,7 @@ TEST(OnlineStatus, WhileSearchingTheOwnSeatShowsThePlayersName) {
         GameObject* seat = GameplayManager::Instance->listNamePlayerOnline4PlayersUI->GetChild(0);
         ASSERT_TRUE(seat->activeInHierarchy());
         EXPECT_EQ(seat->FindChild("Name")->GetComponent<Text>()->text, c.shown);
+        EXPECT_EQ(seat->FindChild("Icon")->GetComponent<Image>()->sprite, GameplayManager::Instance->myLogo);
     }
 }
 
