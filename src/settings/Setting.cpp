@@ -266,8 +266,8 @@ void Setting::ShowQualityCheck(int quality) {
         if (!b) continue;
         const bool chosen = static_cast<int>(i) == quality;
         if (b->gameObject()->childCount() > 0) b->gameObject()->GetChild(0)->SetActive(chosen);
-        // The small check alone left the three buttons alike on a phone: the others are dimmed.
-        if (Image* face = b->gameObject()->GetComponent<Image>()) face->color = chosen ? kChosenFace : kOtherFace;
+        // The small check alone left the three buttons alike on a phone.
+        if (Image* face = b->gameObject()->GetComponent<Image>()) face->sprite = chosen ? kChosenFace : kOtherFace;
     }
 }
 

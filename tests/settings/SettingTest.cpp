@@ -47,8 +47,8 @@ struct PanelFixture : ::testing::Test {
     float MusicVolume() {
         return SoundManager::Instance->listBackgroundMusic->GetChild(0)->GetComponent<AudioSource>()->volume();
     }
-    Color FaceOf(const std::string& name) {
-        return host.Find("Canvas/PanelSetting/" + name)->GetComponent<Image>()->color;
+    std::string FaceOf(const std::string& name) {
+        return host.Find("Canvas/PanelSetting/" + name)->GetComponent<Image>()->sprite;
     }
     bool Shown(const char* name) { return host.Find(std::string("Canvas/PanelSetting/") + name)->activeSelf(); }
     void Press(const char* name) {
