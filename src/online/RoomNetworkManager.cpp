@@ -11,6 +11,7 @@
 #include "online/RemoteCalls.h"
 #include "online/TableNetworkOnline.h"
 #include "platform/Engine.h"
+#include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Text.h"
@@ -152,8 +153,17 @@ void RoomNetworkManager::ShowSeatMarker(int seat) {
     if (!marker) return;
     marker->SetActive(true);
     shownMarker_ = marker;
+    // The player's own seat carries their logo, as at the offline table and on the end panel,
+    // whichever seat the room gave them.
+    if (GameObject* icon = marker->FindChild("Icon"))
+        if (Image* image = icon->GetComponent<Image>(); image && !table->myLogo.empty()) image->sprite = table->myLogo;
+    // It carries their name too; one who never gave a name (the menu asks it of a new player; a
+    // link may lead straight into a room) sees YOU there, as in the league.
     if (GameObject* label = marker->FindChild("Name"))
-        if (Text* t = label->GetComponent<Text>()) t->text = Preferences::GetString(StoredKeys::NamePlayer);
+        if (Text* t = label->GetComponent<Text>()) {
+            const std::string name = Preferences::GetString(StoredKeys::NamePlayer);
+            t->text = name.empty() ? kNoName : name;
+        }
     // The marker stands where the seat's hand is on this screen: the place of that screen position
     // among the four-seat markers.
     GameObject* places = table->listNamePlayerOnline4PlayersUI;

@@ -36,6 +36,7 @@ public:
 
     static constexpr float kSeatChoiceWait = 0.75f;  // before the roster object is made
     static constexpr float kCountRefresh = 0.04f;
+    static constexpr const char* kNoName = "YOU";  // the own seat's name when none is stored
 
     void Awake() override;
     void Update() override;

@@ -40,7 +40,8 @@ void GameplayOnlinePrivateScene::Build(Engine& e) {
     const SceneBuilder make(e);
     GameObject* ui = e.Find("GameUI");
     const int seats = Preferences::GetInt(StoredKeys::MaxPlayer);
-    const std::string seatsText = std::to_string(seats >= 2 && seats <= 4 ? seats : 2) + " seats";
+    // With no count stored the table plays four seats: the window says what the room will be.
+    const std::string seatsText = std::to_string(seats >= 2 && seats <= 4 ? seats : 4) + " seats";
 
     // Create or join: the first choice, shown a moment after the scene fades in.
     GameObject* choose = Popup(make, ui, "CreateOrJoinRoom", {860, 760}, 40);

@@ -24,7 +24,7 @@ namespace {
 
 constexpr float kFadeInSeconds = 0.3f;
 constexpr float kSmallText = SceneBuilder::kLeastText;
-constexpr float kCountryText = 34;
+constexpr float kCountryText = 33;
 
 template <class F>
 void OnClick(Button* b, F f) {
@@ -76,11 +76,12 @@ GameObject* MenuPanels::League() {
     for (int r = 0; r < league->maxRound; ++r) {
         GameObject* row = make_.Rect("Round" + std::to_string(r), rows, {0, 460 - kRowHeight * r}, {1000, 212});
         for (int p = 0; p < 4; ++p) {
+            // The last column's names end clear of the current round's frame and of the panel's edge.
             GameObject* slot =
-                make_.ImageRect("Slot" + std::to_string(p), row, {-299.0f + 236.0f * p, 26}, {124, 124}, "league-seat");
+                make_.ImageRect("Slot" + std::to_string(p), row, {-292.0f + 228.0f * p, 26}, {124, 124}, "league-seat");
             // The longest country's name (nine capitals) in a quarter of the row: the one label below
-            // the least size, 8.1 CSS px in capitals on a phone 360 wide.
-            Bold(make_.Label("Name", slot, {0, -100}, {236, 54}, "", kCountryText));
+            // the least size, 7.9 CSS px in capitals on a phone 360 wide.
+            Bold(make_.Label("Name", slot, {0, -100}, {228, 54}, "", kCountryText));
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
         GameObject* marker = make_.ImageRect("Marker", row, {-445, 0}, {96, 196}, "league-marker");

@@ -6,6 +6,7 @@
 #include "keys/StoredKeys.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Mathf.h"
 #include "platform/Preferences.h"
@@ -262,8 +263,11 @@ void Setting::ApplyColourSymbols() { Renderer().SetColourSymbols(K::IsSet(Prefer
 void Setting::ShowQualityCheck(int quality) {
     for (size_t i = 0; i < listButtonQuality.size() && i < 3; ++i) {
         const Ref<Button>& b = listButtonQuality[i];
-        if (b && b->gameObject()->childCount() > 0)
-            b->gameObject()->GetChild(0)->SetActive(static_cast<int>(i) == quality);
+        if (!b) continue;
+        const bool chosen = static_cast<int>(i) == quality;
+        if (b->gameObject()->childCount() > 0) b->gameObject()->GetChild(0)->SetActive(chosen);
+        // The small check alone left the three buttons alike on a phone.
+        if (Image* face = b->gameObject()->GetComponent<Image>()) face->sprite = chosen ? kChosenFace : kOtherFace;
     }
 }
 

@@ -57,6 +57,9 @@ public:
 
     static constexpr float kSharpness = 1.0f;
     static constexpr float kUpscalerDelay = 0.5f;
+    // the chosen quality's button, green as a switch that is on, and the two others
+    static constexpr const char* kChosenFace = "button-play";
+    static constexpr const char* kOtherFace = "button";
 
 private:
     // The engine level and the effect switches of a quality level; other values change nothing.

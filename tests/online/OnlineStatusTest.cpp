@@ -1,6 +1,7 @@
 // The labels of the online scene and the matchmaking request, on one headless client.
 #include <gtest/gtest.h>
 
+#include "cards/GameplayManager.h"
 #include "hosts/headless/FrameDelayTransport.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "keys/StoredKeys.h"
@@ -9,6 +10,7 @@
 #include "online/MatchNetworkOnline.h"
 #include "online/NetworkService.h"
 #include "online/ShowStatusNetwork.h"
+#include "platform/Image.h"
 #include "platform/Text.h"
 #include "platform/network/InProcessTransport.h"
 #include "scenes/GameScenes.h"
@@ -48,6 +50,31 @@ TEST(OnlineStatus, TheFrameRateSettlesAtSixtyAndPingIsShown) {
     scene.host.RunSeconds(5);
     EXPECT_EQ(scene.Label("NetworkStatus/FPS"), "FPS: 60");
     EXPECT_EQ(scene.Label("NetworkStatus/Ping"), "PING: 0");
+}
+
+// Alone in the room, the player sees their own seat: their logo and their name beside it; one who
+// never gave a name (a link straight into a room) sees YOU, never an icon without a name.
+TEST(OnlineStatus, WhileSearchingTheOwnSeatShowsThePlayersName) {
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    for (const Case c : {Case{"ROSA", "ROSA"}, Case{"", "YOU"}}) {
+        SCOPED_TRACE(std::string("stored name \"") + c.stored + "\"");
+        server::InProcessRoomServer server;
+        server.Core().SetLog([](std::string_view) {});
+        OnlineScene scene([&] { return std::make_unique<net::InProcessTransport>(server); });
+        scene.host.preferences().SetString(StoredKeys::NamePlayer, c.stored);
+        for (int f = 0; f < 120; ++f) {
+            server.Advance(scene.host.engine().clock().unscaledTime());
+            scene.host.RunFrame();
+        }
+        ASSERT_EQ(GameManager::Instance->statusGame, GameManager::StatusGame::SearchingForPlayer);
+        GameObject* seat = GameplayManager::Instance->listNamePlayerOnline4PlayersUI->GetChild(0);
+        ASSERT_TRUE(seat->activeInHierarchy());
+        EXPECT_EQ(seat->FindChild("Name")->GetComponent<Text>()->text, c.shown);
+        EXPECT_EQ(seat->FindChild("Icon")->GetComponent<Image>()->sprite, GameplayManager::Instance->myLogo);
+    }
 }
 
 TEST(OnlineStatus, TheClientAsksForARoomOfItsModeAndSearchesInIt) {

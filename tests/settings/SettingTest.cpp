@@ -8,6 +8,7 @@
 #include "match/OfflineMatch.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
+#include "platform/Image.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "scenes/SceneControllers.h"
@@ -45,6 +46,9 @@ struct PanelFixture : ::testing::Test {
     }
     float MusicVolume() {
         return SoundManager::Instance->listBackgroundMusic->GetChild(0)->GetComponent<AudioSource>()->volume();
+    }
+    std::string FaceOf(const std::string& name) {
+        return host.Find("Canvas/PanelSetting/" + name)->GetComponent<Image>()->sprite;
     }
     bool Shown(const char* name) { return host.Find(std::string("Canvas/PanelSetting/") + name)->activeSelf(); }
     void Press(const char* name) {
@@ -165,6 +169,11 @@ TEST_F(PanelFixture, HighQualityReplacesAHandSetRenderScaleHalfASecondLater) {
     EXPECT_EQ(host.preferences().GetInt(K::Quality), 2);
     EXPECT_TRUE(Shown("Quality/ButtonHigh/Check"));
     EXPECT_FALSE(Shown("Quality/ButtonLow/Check"));
+    // The chosen button stands out from the two others, not by its small check alone.
+    for (const char* b : {"ButtonLow", "ButtonMedium", "ButtonHigh"})
+        EXPECT_EQ(FaceOf(std::string("Quality/") + b),
+                  std::string(b) == "ButtonHigh" ? Setting::kChosenFace : Setting::kOtherFace)
+            << b;
     // The level and its effects at once; the upscaler after its wait.
     EXPECT_EQ(host.renderer().qualityLevel(), 2);
     EXPECT_TRUE(host.renderer().IsEffectEnabled("Bloom"));

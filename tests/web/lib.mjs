@@ -147,10 +147,11 @@ export async function labelProblems(page) {
 // Opens the game page with its test hooks on (?test=1) and collects console errors and page errors.
 // prefs: stored values to find at the first load, as { key: 'i:2' | 'f:0.5' | 's:OK' }.
 // init: a script run in the page before its own (to take a browser feature away, for example).
+// beforeGoto: called with the page before it navigates (to set an emulation on it).
 export async function openGame(
   browser,
   baseUrl,
-  { viewport = 'phone', query = '', serviceWorkers = 'block', prefs = null, init = null } = {},
+  { viewport = 'phone', query = '', serviceWorkers = 'block', prefs = null, init = null, beforeGoto = null } = {},
 ) {
   const context = await browser.newContext({ ...VIEWPORTS[viewport], serviceWorkers });
   if (init) await context.addInitScript(init);
@@ -167,6 +168,7 @@ export async function openGame(
     if (m.type() === 'error') errors.push(m.text());
   });
   page.on('pageerror', (e) => errors.push(String(e && e.stack ? e.stack : e)));
+  if (beforeGoto) await beforeGoto(page);
   await page.goto(baseUrl + '?test=1' + (query ? '&' + query : ''));
   await page.waitForFunction(() => window.vexolune && (window.vexolune.ready || window.vexolune.error), null, {
     timeout: 20000,

@@ -8,9 +8,11 @@
 // First, for each screen, the start as a new player meets it: from navigation through the logo,
 // the menu and a quick match to the first card of the hand that takes a tap, the longest frame
 // and the frames over 33 ms and 50 ms (the time between animation frames, counted by the page
-// from its first script on), with the phase each long one fell in.
+// from its first script on), with the phase each long one fell in. --cpu-slowdown N runs the
+// start window's page N times slower (Chromium's CPU throttling): a busy or slower phone, the
+// same on every run, where the machine's own load is not.
 //   node tests/web/measure.mjs [--seats 2] [--speed 1] [--loads 5] [--viewport dense,phone] [--menu-only]
-//     [--start-loads 3] [--start-only]
+//     [--start-loads 3] [--start-only] [--cpu-slowdown 2]
 //     [--quality low,medium,high] [--render-scale 0.5,1] [--seed 3] [--gl 0|1]
 // With --online, each screen plays a 4-seat match offline and then a random online match against
 // three vexolune-crowd clients through vexolune-server, and the online client's cost per frame is
@@ -36,6 +38,9 @@ const viewports = opt('viewport', 'dense,phone').split(',');
 const menuOnly = args.includes('--menu-only');
 const startLoads = Number(opt('start-loads', 3));
 const startOnly = args.includes('--start-only');
+const cpuSlowdown = Number(opt('cpu-slowdown', 1));
+if (!(cpuSlowdown >= 1 && cpuSlowdown <= 20))
+  throw new Error(`--cpu-slowdown is from 1 to 20, not ${opt('cpu-slowdown')}`);
 for (const v of viewports)
   if (!VIEWPORTS[v]) throw new Error(`unknown viewport "${v}" (${Object.keys(VIEWPORTS).join(', ')})`);
 const QUALITY = { low: 0, medium: 1, high: 2 };
@@ -150,6 +155,11 @@ const FRAME_CLOCK = () => {
   requestAnimationFrame(tick);
 };
 
+async function throttle(page, rate) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+}
+
 // From navigation to the first card of the local hand that takes a tap, in a fresh context:
 // the longest frame and the frames over 33 ms and over 50 ms in that window.
 async function measureStart(viewport, seedNo) {
@@ -157,6 +167,8 @@ async function measureStart(viewport, seedNo) {
     viewport,
     query: `seats=${seats}&seed=${seedNo}`,
     init: FRAME_CLOCK,
+    // the throttling holds from before the page's first script
+    beforeGoto: cpuSlowdown > 1 ? (p) => throttle(p, cpuSlowdown) : null,
   });
   try {
     const t0 = Date.now();
@@ -210,7 +222,7 @@ try {
     }
     if (runs.length) {
       console.log(
-        `${screen(viewport)}: start window over ${runs.length} loads: longest frame ${Math.max(...runs.map((r) => r.worst[1])).toFixed(1)} ms, ` +
+        `${screen(viewport)}${cpuSlowdown > 1 ? ` (CPU ${cpuSlowdown}x slower)` : ''}: start window over ${runs.length} loads: longest frame ${Math.max(...runs.map((r) => r.worst[1])).toFixed(1)} ms, ` +
           `over 33 ms: ${runs.map((r) => r.over33.length).join(' ')}, over 50 ms: ${runs.map((r) => r.over50.length).join(' ')}`,
       );
     } else if (startLoads > 0)

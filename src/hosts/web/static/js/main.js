@@ -126,6 +126,13 @@ const POINTER_DOWN = 0,
   POINTER_MOVE = 1,
   POINTER_UP = 2;
 
+// The scenes whose art is made ahead, in order, and the scenes during which each is (build
+// indices: 1 the menu, 2 the quick match's table).
+const PREVIEWS = [
+  { scene: 1, during: ['Logo'] },
+  { scene: 2, during: ['Logo', 'MainMenu'] },
+];
+
 // Appends to a per-frame record, dropping its older half after hours of play.
 function keep(list, value) {
   list.push(value);
@@ -307,7 +314,8 @@ class Host {
     canvas.width = w;
     canvas.height = h;
     this.surface.displayResized();
-    if (this.surface.post.vignette) this.surface.post.vignette();
+    // in bands, a task each: the whole of it at once was a frame of 30 ms on a tall phone
+    if (this.surface.post.vignetteAhead) this.surface.post.vignetteAhead();
   }
 
   // The page reads draw records straight from the module's memory: a field that lies elsewhere
@@ -526,13 +534,20 @@ class Host {
     this.prepareWhenIdle();
   }
 
-  // While the logo shows, the menu's art is made ahead: the module builds the menu's first
-  // frames apart from the game, and the painter queues their art for idle time.
+  // While the logo shows, the art of what comes next is made ahead: the module builds the first
+  // frames of the menu, and once that art is made those of the quick match's table, each apart
+  // from the game, and the painter queues their art for idle time. The table's first frame made
+  // its art itself otherwise (70 ms on a tall phone of a busy machine), and the menu seldom
+  // leaves idle time enough before a quick tap on QUICK MATCH.
   previewNextScene() {
     const ex = this.exports;
-    if (this.previewed || !ex.vex_preview_scene || hook.frames < 20 || this.sceneName() !== 'Logo') return;
-    this.previewed = true;
-    const count = ex.vex_preview_scene(1);
+    if (!ex.vex_preview_scene || hook.frames < 20 || this.painter.sceneAhead.length > 0) return;
+    if (!this.previewed) this.previewed = new Set();
+    const scene = this.sceneName();
+    const next = PREVIEWS.find((p) => !this.previewed.has(p) && p.during.includes(scene));
+    if (!next) return;
+    this.previewed.add(next);
+    const count = ex.vex_preview_scene(next.scene);
     if (count > 0) {
       const buf = this.memory.buffer;
       const words = new Uint32Array(buf, ex.vex_preview_items(), count * ITEM_WORDS).slice();
@@ -595,6 +610,9 @@ class Host {
     const first = !hook.ready && this.painter.sceneAhead.length > 0 && hook.frames < 30;
     // The painter's pixel floor for labels is in screen pixels: the surface has fewer per CSS pixel.
     this.painter.paint(first ? 0 : count, words, floats, strings, this.dpr / this.surface.factor);
+    // The very first frame makes the backdrop; its upscale waits for the next frame (under the
+    // loading screen both took one frame 45 ms on a tall phone of a busy machine).
+    if (hook.frames === 0 && first) return;
     if (paintTiming) {
       this.painter.ctx.getImageData(0, 0, 1, 1);
       keep(hook.paintMsPerFrame, performance.now() - t0);

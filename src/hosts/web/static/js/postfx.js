@@ -341,6 +341,18 @@ class CanvasPost {
   vignette() {
     const { canvas } = this;
     if (this.shade && this.shade.width === canvas.width && this.shade.height === canvas.height) return this.shade;
+    const making = this.shadeMaking;
+    if (!making || making.canvas.width !== canvas.width || making.canvas.height !== canvas.height)
+      this.shadeMaking = this.startVignette();
+    while (this.shadeMaking.bandsLeft.length) this.shadeMaking.bandsLeft.shift()();
+    this.shade = this.shadeMaking.canvas;
+    this.shadeMaking = null;
+    return this.shade;
+  }
+
+  // The vignette begun, its bands of the screen to fill one by one: the same pixels as one fill.
+  startVignette() {
+    const { canvas } = this;
     const shade = document.createElement('canvas');
     shade.width = canvas.width;
     shade.height = canvas.height;
@@ -356,9 +368,28 @@ class CanvasPost {
     g.addColorStop(0, 'rgba(0,0,0,0)');
     g.addColorStop(1, 'rgba(0,0,0,0.32)');
     c.fillStyle = g;
-    c.fillRect(0, 0, canvas.width, canvas.height);
-    this.shade = shade;
-    return shade;
+    const bands = 4,
+      step = Math.ceil(canvas.height / bands);
+    const bandsLeft = [];
+    for (let y = 0; y < canvas.height; y += step)
+      bandsLeft.push(() => c.fillRect(0, y, canvas.width, Math.min(step, canvas.height - y)));
+    return { canvas: shade, bandsLeft };
+  }
+
+  // Makes the vignette ahead of the first frame, a band per task, while the page waits for
+  // something else (the module compiling).
+  vignetteAhead() {
+    const { canvas } = this;
+    if (this.shade && this.shade.width === canvas.width && this.shade.height === canvas.height) return;
+    const making = this.startVignette();
+    this.shadeMaking = making;
+    const next = () => {
+      if (this.shadeMaking !== making || !making.bandsLeft.length) return;
+      making.bandsLeft.shift()();
+      if (making.bandsLeft.length) setTimeout(next, 0);
+      else this.vignette();
+    };
+    setTimeout(next, 0);
   }
 
   // The screen rectangles that show the surface's painted ones ([x0, y0, x1, y1] in surface
