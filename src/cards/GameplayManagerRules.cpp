@@ -30,7 +30,11 @@ void GameplayManager::FollowDeal() {
     deal.counter = idTurnPlayer;
     bool ok = ToCards(listIdWattingCard, deal.pile);
     for (int seat = 0; ok && seat < 4; ++seat) ok = ToCards(IdListOf(seat), deal.hands[static_cast<size_t>(seat)]);
+    // A new deal (a new master's, online) is a change like any move: readers keyed on the revision
+    // must see it.
+    const std::uint32_t revision = rulesState.revision + 1;
     rulesState = rules::Rules::NewTable(maxPlayer, numberOfCardStartGame);
+    rulesState.revision = revision;
     if (!ok) {
         LogError("GameplayManager: the deal holds a text that is no card; the rules do not follow this table");
         return;

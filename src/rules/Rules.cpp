@@ -296,7 +296,9 @@ TableState Rules::NewTable(int seats, int cardsPerHand) {
 
 std::string Rules::ApplyInPlace(TableState& state, const TableMove& move, std::vector<TableEvent>* events) {
     // Every check comes before the first change: a refused move leaves the state as it was.
-    return std::visit(Applier{state, events}, move);
+    std::string refusal = std::visit(Applier{state, events}, move);
+    if (refusal.empty()) ++state.revision;
+    return refusal;
 }
 
 Rules::Result Rules::Apply(const TableState& state, const TableMove& move) {

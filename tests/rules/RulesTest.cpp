@@ -214,10 +214,12 @@ TEST(Rules, EveryMoveFromAStateGivesTheNextStateOrARefusalThatLeavesItAlone) {
             EXPECT_FALSE(r.ok());
             EXPECT_NE(r.refusal.find(c.refusal), std::string::npos) << r.refusal;
             EXPECT_TRUE(r.state == before);
+            EXPECT_EQ(r.state.revision, before.revision) << "a refused move is no change";
             EXPECT_TRUE(r.events.empty());
         } else {
             EXPECT_TRUE(r.ok()) << r.refusal;
             EXPECT_EQ(Show(r.state), Show(StateOf(c.after)));
+            EXPECT_EQ(r.state.revision, before.revision + 1) << "readers keyed on the revision must look again";
         }
     }
 }
