@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cards/Card.h"
+#include "rules/TableEvent.h"
 #include "rules/TableMove.h"
 #include "rules/TableRules.h"
 #include "rules/TableState.h"
@@ -168,11 +169,21 @@ public:
     // that the table never reaches up to it.
     Event<> onMatchEnd;
 
-    // The table's state as the rules hold it, following the moves this table takes: each decision
-    // and each step of the routines (a play, a draw, a colour, an effect, a turn change) is applied
-    // to it as a move of src/rules when the table takes it. A move the rules refuse, or a turn that
-    // begins on a table other than the rules' state, is logged as an error.
+    // The table's state as the rules hold it. The table changes it only by taking moves (Take): each
+    // decision and each step of the routines (a play, a draw, a colour, an effect, a turn change) is a
+    // move of src/rules, and the routines animate what it did. A move the rules refuse changes
+    // nothing and is logged as an error, as is a turn that begins on a table other than the state.
     rules::TableState rulesState;
+    // Applies the move to rulesState and shows its events in the table's own fields (ShowEvents):
+    // false, with the reason logged, when the rules refuse it. `events` receives what it did.
+    bool Take(const rules::TableMove& move, std::vector<rules::TableEvent>* events = nullptr);
+    // The one writer of the table's own fields (hands, piles, counter, direction, colour) once a deal
+    // is followed: the ids a move moved, the counter, direction and colour it set. A played card's
+    // id leaves its hand list only with its object's flight (ShowCardLeftHand).
+    void ShowEvents(const std::vector<rules::TableEvent>& events);
+    // Seat s's played card at hand index i leaves its hand list with its object.
+    void ShowCardLeftHand(int seat, int index);
+    // A move whose change the routine writes itself (not yet shown from the events).
     void FollowMove(const rules::TableMove& move);
     // The deal in the lists and the counter, once both are known.
     void FollowDeal();

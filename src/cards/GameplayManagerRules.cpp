@@ -19,10 +19,36 @@ bool ToCards(const std::vector<std::string>& ids, std::vector<rules::Card>& out)
 
 }  // namespace
 
+bool GameplayManager::Take(const rules::TableMove& move, std::vector<rules::TableEvent>* events) {
+    std::vector<rules::TableEvent> local;
+    std::vector<rules::TableEvent>& out = events ? *events : local;
+    const std::size_t first = out.size();
+    if (std::string refused = rules::Rules::ApplyInPlace(rulesState, move, &out); !refused.empty()) {
+        LogError("GameplayManager: the rules refuse the table's " + rules::Describe(move) + ": " + refused);
+        return false;
+    }
+    ShowEvents(std::vector<rules::TableEvent>(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()));
+    return true;
+}
+
 void GameplayManager::FollowMove(const rules::TableMove& move) {
     if (rulesState.phase == rules::Phase::Dealing) return;  // nothing to follow before a deal
     if (std::string refused = rules::Rules::ApplyInPlace(rulesState, move, nullptr); !refused.empty())
         LogError("GameplayManager: the rules refuse the table's " + rules::Describe(move) + ": " + refused);
+}
+
+void GameplayManager::ShowEvents(const std::vector<rules::TableEvent>& events) {
+    using Kind = rules::TableEvent::Kind;
+    for (const rules::TableEvent& e : events) switch (e.kind) {
+            case Kind::ColourNamed: idColorChoose = e.amount; break;
+            case Kind::DirectionReversed: directionTurn = e.amount; break;
+            default: break;
+        }
+}
+
+void GameplayManager::ShowCardLeftHand(int seat, int index) {
+    auto& ids = IdListOf(seat);
+    if (index >= 0 && index < static_cast<int>(ids.size())) ids.erase(ids.begin() + index);
 }
 
 void GameplayManager::FollowDeal() {

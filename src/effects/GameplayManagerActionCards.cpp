@@ -116,8 +116,7 @@ Routine GameplayManager::HandleAnimationForSwapCard(int idColor) {
     co_await EffectTweens::Scale(display, Vector3::one() * kSmall, 1.0f, kSmall);
     if (display) display->SetActive(false);
     co_await WaitSeconds(0.25f);
-    directionTurn = -directionTurn;
-    FollowMove(rules::ReverseMove{});
+    Take(rules::ReverseMove{});
     if (IsOnline()) co_await WaitSeconds(kOnlineEffectWait);
     NextTurn(1);
     co_await NextFrame();
