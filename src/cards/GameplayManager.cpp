@@ -467,8 +467,7 @@ void GameplayManager::NextTurn(int numberOfTurn) {
 }
 
 Routine GameplayManager::HandleNextTurn(int numberOfTurn) {
-    idTurnPlayer = TableRules::AdvanceCounter(idTurnPlayer, directionTurn, numberOfTurn);
-    FollowTurnChange(numberOfTurn);
+    TakeTurnChange(numberOfTurn);
     int s = SeatToPlay();
     turn = static_cast<Turn>(s);
     // Whatever the hand was offered before belongs to the turn that ends here: the local hand

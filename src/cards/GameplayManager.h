@@ -188,7 +188,7 @@ public:
     // The deal in the lists and the counter, once both are known.
     void FollowDeal();
     // A turn change by n seats: the step the rules owe, or the master's after a keep.
-    void FollowTurnChange(int numberOfTurn);
+    void TakeTurnChange(int numberOfTurn);
     // Why the rules would refuse this play now (empty: they take it, or no deal is followed yet).
     std::string RulesRefusePlay(int seat, int index) const;
     // The hands, piles, counter, direction and colour of the table as the rules' text.

@@ -42,6 +42,7 @@ void GameplayManager::ShowEvents(const std::vector<rules::TableEvent>& events) {
     for (const rules::TableEvent& e : events) switch (e.kind) {
             case Kind::ColourNamed: idColorChoose = e.amount; break;
             case Kind::DirectionReversed: directionTurn = e.amount; break;
+            case Kind::TurnPassed: idTurnPlayer = rulesState.counter; break;
             default: break;
         }
 }
@@ -54,6 +55,7 @@ void GameplayManager::ShowCardLeftHand(int seat, int index) {
 void GameplayManager::FollowDeal() {
     rules::DealMove deal;
     deal.counter = idTurnPlayer;
+    deal.preset = !presetDrawPile.empty();
     bool ok = ToCards(listIdWattingCard, deal.pile);
     for (int seat = 0; ok && seat < 4; ++seat) ok = ToCards(IdListOf(seat), deal.hands[static_cast<size_t>(seat)]);
     // A new deal (a new master's, online) is a change like any move: readers keyed on the revision
@@ -69,13 +71,13 @@ void GameplayManager::FollowDeal() {
         LogError("GameplayManager: the rules refuse the deal: " + refused);
 }
 
-void GameplayManager::FollowTurnChange(int numberOfTurn) {
+void GameplayManager::TakeTurnChange(int numberOfTurn) {
     // Online, a keep reaches only the master client; the master's turn change follows it everywhere.
-    if (rulesState.phase == rules::Phase::Drawn) FollowMove(rules::KeepMove{rulesState.SeatToPlay()});
+    if (rulesState.phase == rules::Phase::Drawn) Take(rules::KeepMove{rulesState.SeatToPlay()});
     if (rulesState.phase == rules::Phase::Kept)
-        FollowMove(rules::NextTurnMove{numberOfTurn});
+        Take(rules::NextTurnMove{numberOfTurn});
     else
-        FollowMove(rules::PassTurnMove{numberOfTurn});
+        Take(rules::PassTurnMove{numberOfTurn});
     if (rulesState.phase == rules::Phase::Dealing) return;
     if (TableMatchesRules()) return;
     const std::string rulesText = rules::Rules::Text(rulesState), tableText = TableText();

@@ -125,7 +125,12 @@ struct Applier {
         for (int seat = 0; seat < TableState::kMaxSeats; ++seat)
             for (Card c : m.hands[static_cast<std::size_t>(seat)])
                 deal.hands[static_cast<std::size_t>(seat)].push_back(c.Text());
-        if (std::string wrong = TableRules::CheckDeal(deal, s.seats, s.cardsPerHand); !wrong.empty()) return wrong;
+        if (m.preset) {
+            if (s.seats < 2 || s.seats > TableState::kMaxSeats || m.counter <= 0)
+                return "a preset deal needs 2 to 4 seats and a positive turn counter";
+        } else if (std::string wrong = TableRules::CheckDeal(deal, s.seats, s.cardsPerHand); !wrong.empty()) {
+            return wrong;
+        }
         s.counter = m.counter;
         s.pile = m.pile;
         s.hands = m.hands;

@@ -156,6 +156,14 @@ public:
         owe({Step::Kind::PassTurn, 0, static_cast<int8_t>(kind->turnsPassed)});
         s.phase = rules::Phase::Owed;
     }
+    // The rules state owes a turn change by n seats, for tests that end a turn themselves.
+    static void OwePass(GameplayManager& gm, int n) {
+        rules::TableState& s = gm.rulesState;
+        s.owed[0] = {rules::OwedStep::Kind::PassTurn, 0, static_cast<int8_t>(n)};
+        s.owedCount = 1;
+        s.phase = rules::Phase::Owed;
+        ++s.revision;
+    }
     // A dealt table whose seats do nothing by themselves (no computer players), 12 game seconds on:
     // tests start the routines themselves.
     static std::unique_ptr<Table> Quiet(int seats, std::vector<std::string> pile = {}) {
