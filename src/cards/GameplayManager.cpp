@@ -583,12 +583,6 @@ void GameplayManager::PlayACard(int idPlayer, int idIndex) {
     list[idIndex]->PlayACardOnline(idIndex);
 }
 
-void GameplayManager::RefillAfterPlay() {
-    if (!TableRules::RefillsAfterPlay(listIdWattingCard.size())) return;
-    listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
-    listIdUsedCard = {};
-}
-
 // ---------------------------------------------------------------- drawing and keep-or-play
 
 bool GameplayManager::TakeOneCard(int seat) {

@@ -295,8 +295,6 @@ public:
 
     // ---- playing (remote receiver) ----
     void PlayACard(int idPlayer, int idIndex);
-    // After a play: a short draw pile takes back the whole discard list.
-    void RefillAfterPlay();
     // The face of the card on top of the discard pile, or null before the first card lands.
     const TableRules::Face* TopFace();
 

@@ -43,6 +43,13 @@ void GameplayManager::ShowEvents(const std::vector<rules::TableEvent>& events) {
             case Kind::ColourNamed: idColorChoose = e.amount; break;
             case Kind::DirectionReversed: directionTurn = e.amount; break;
             case Kind::TurnPassed: idTurnPlayer = rulesState.counter; break;
+            // The played id joins the discard list at once; it leaves its hand list with its object.
+            case Kind::CardPlayed: listIdUsedCard.push_back(e.card.Text()); break;
+            // A short draw pile takes back the whole discard list, in play order.
+            case Kind::PileRefilled:
+                listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
+                listIdUsedCard.clear();
+                break;
             default: break;
         }
 }
