@@ -585,23 +585,17 @@ void GameplayManager::PlayACard(int idPlayer, int idIndex) {
 
 // ---------------------------------------------------------------- drawing and keep-or-play
 
-bool GameplayManager::TakeOneCard(int seat) {
-    if (TableRules::RefillsBeforeDraw(listIdWattingCard.size(), listIdUsedCard.size())) {
-        // An empty pile takes back the discard list, as the refill after a play does.
-        listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
-        listIdUsedCard = {};
-    }
-    if (listIdWattingCard.empty()) {
-        Log("GameplayManager: the draw pile and the discard list are empty; seat " + std::to_string(seat) +
-            " takes no card");
-        return false;
-    }
-    auto& ids = IdListOf(seat);
-    size_t n = ids.size();
-    ids.push_back(listIdWattingCard.front());
-    listIdWattingCard.erase(listIdWattingCard.begin());
-    DealCards(backCard, seat, ids[n]);
-    return true;
+bool GameplayManager::TakeDraw(const rules::TableMove& move, int seat) {
+    std::vector<rules::TableEvent> events;
+    if (!Take(move, &events)) return false;
+    for (const rules::TableEvent& e : events)
+        if (e.kind == rules::TableEvent::Kind::CardDrawn) {
+            DealCards(backCard, e.seat, e.card.Text());
+            return true;
+        }
+    Log("GameplayManager: the draw pile and the discard list are empty; seat " + std::to_string(seat) +
+        " takes no card");
+    return false;
 }
 
 void GameplayManager::CheckDrawnCardCanPlay(int seat, bool took, bool clearOtherSeats) {
@@ -650,8 +644,7 @@ void GameplayManager::ExecuteDrawCard() {
 Routine GameplayManager::HandleDrawCard() {
     if (IsOnline()) co_await WaitSeconds(kOnlineDrawWait);
     int s = SeatToPlay();
-    FollowMove(rules::DrawMove{s});
-    bool took = TakeOneCard(s);
+    bool took = TakeDraw(rules::DrawMove{s}, s);
     co_await WaitSeconds(kDealStep);
     if (took) FlipCardForDraw(s, false);
     CheckDrawnCardCanPlay(s, took, true);
@@ -675,8 +668,7 @@ void GameplayManager::DrawCardWhenNoCardToPlay(int idPlayer) {
 
 Routine GameplayManager::HandleDrawCardWhenNoCardToPlay(int idPlayer) {
     HighlightDrawCard(0);
-    FollowMove(rules::ForcedDrawMove{idPlayer});
-    bool took = TakeOneCard(idPlayer);
+    bool took = TakeDraw(rules::ForcedDrawMove{idPlayer}, idPlayer);
     co_await WaitSeconds(kDealStep);
     if (took) FlipCardForDraw(idPlayer, false);
     CheckDrawnCardCanPlay(idPlayer, took, false);

@@ -313,9 +313,9 @@ public:
     void ButtonKeep();
     void ButtonPlay();
     void PlayCardFromDrawing();
-    // Moves the top id of the draw pile to seat s's hand and deals its object. An empty pile first
-    // takes back the discard list; false when there is still nothing to take.
-    bool TakeOneCard(int seat);
+    // Takes a draw of one card by seat s (a chosen or a forced draw) and deals the drawn card's object
+    // (an empty pile takes back the discard list first); false when no card was taken.
+    bool TakeDraw(const rules::TableMove& move, int seat);
 
     // ---- computer player ----
     Routine HandleExecuteAI();
@@ -331,8 +331,8 @@ public:
     Routine HandleAnimationForPlus2Card();
     void ExecutePlus4Card();
     Routine HandleAnimationForPlus4Card();
-    // Moves n ids from the draw pile to seat t and deals their objects (what there is, when the
-    // pile runs short after taking back the discard list).
+    // Takes the penalty draw of n cards by seat and deals their objects one by one (what there is,
+    // when the pile runs short after taking back the discard list).
     Routine PenaltyDraw(int seat, int n);
 
     // ---- colour choice ----

@@ -45,6 +45,10 @@ void GameplayManager::ShowEvents(const std::vector<rules::TableEvent>& events) {
             case Kind::TurnPassed: idTurnPlayer = rulesState.counter; break;
             // The played id joins the discard list at once; it leaves its hand list with its object.
             case Kind::CardPlayed: listIdUsedCard.push_back(e.card.Text()); break;
+            case Kind::CardDrawn:
+                IdListOf(e.seat).push_back(e.card.Text());
+                if (!listIdWattingCard.empty()) listIdWattingCard.erase(listIdWattingCard.begin());
+                break;
             // A short draw pile takes back the whole discard list, in play order.
             case Kind::PileRefilled:
                 listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
