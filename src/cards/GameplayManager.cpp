@@ -199,7 +199,9 @@ bool GameplayManager::ReadCardId(std::string_view idCard, int& value, int& colou
 
 void GameplayManager::BuildDeck() { listIdAllCard = TableRules::Deck(); }
 
-void GameplayManager::ShuffleCards() {
+void GameplayManager::ShuffleCards() { listIdWattingCard = ShuffledDeck(); }
+
+std::vector<std::string> GameplayManager::ShuffledDeck() const {
     std::vector<std::pair<Key128, size_t>> keyed;
     keyed.reserve(listIdAllCard.size());
     for (size_t i = 0; i < listIdAllCard.size(); ++i) keyed.emplace_back(Random::NewKey(), i);
@@ -207,7 +209,7 @@ void GameplayManager::ShuffleCards() {
     std::vector<std::string> pile;
     pile.reserve(keyed.size());
     for (auto& k : keyed) pile.push_back(listIdAllCard[k.second]);
-    listIdWattingCard = std::move(pile);
+    return pile;
 }
 
 GameObject* GameplayManager::ReturnCard(const std::string& idCard, int idPlayerArg) {
@@ -843,38 +845,26 @@ bool GameplayManager::SyncDataBeforePlayGameForMasterClient(int idTurnPlayerValu
                                                             std::vector<std::string> listIdCardPlayer3InputArg,
                                                             std::vector<std::string> listIdCardPlayer4InputArg,
                                                             bool isMasterClient) {
-    TableRules::Deal deal;
+    rules::DealMove deal;
     deal.counter = idTurnPlayerValue;
-    deal.pile = std::move(listIdWattingCardInputArg);
-    deal.hands = {std::move(listIdCardPlayer1InputArg), std::move(listIdCardPlayer2InputArg),
-                  std::move(listIdCardPlayer3InputArg), std::move(listIdCardPlayer4InputArg)};
+    const std::vector<std::string>* lists[5] = {&listIdWattingCardInputArg, &listIdCardPlayer1InputArg,
+                                                &listIdCardPlayer2InputArg, &listIdCardPlayer3InputArg,
+                                                &listIdCardPlayer4InputArg};
+    std::vector<rules::Card>* cards[5] = {&deal.pile, &deal.hands[0], &deal.hands[1], &deal.hands[2], &deal.hands[3]};
+    for (int k = 0; k < 5; ++k)
+        for (const std::string& id : *lists[k]) {
+            rules::Card c;
+            if (!rules::Card::Parse(id, c)) {
+                LogError("GameplayManager: the deal is refused: \"" + id + "\" is no card of the deck");
+                return false;
+            }
+            cards[k]->push_back(c);
+        }
     // A deal from the network is taken whole or not at all: a broken one would let ids appear
-    // twice or the counter run off, and the watchdog ends a match whose tables disagree.
-    if (std::string wrong = TableRules::CheckDeal(deal, maxPlayer, numberOfCardStartGame); !wrong.empty()) {
-        LogError("GameplayManager: the deal is refused: " + wrong);
-        return false;
-    }
-    idTurnPlayer = deal.counter;
+    // twice or the counter run off, and the watchdog ends a match whose tables disagree. On every
+    // client (the master too) the table's lists become the deal as the rules took it.
+    if (!TakeDeal(deal)) return false;
     turn = static_cast<Turn>(SeatToPlay());
-    if (isMasterClient) {
-        FollowDeal();
-        return true;
-    }
-    listIdWattingCardInput = deal.pile;
-    listIdCardPlayer1Input = deal.hands[0];
-    listIdCardPlayer2Input = deal.hands[1];
-    listIdCardPlayer3Input = deal.hands[2];
-    listIdCardPlayer4Input = deal.hands[3];
-    const std::vector<std::string>* inputs[5] = {&listIdWattingCardInput, &listIdCardPlayer1Input,
-                                                 &listIdCardPlayer2Input, &listIdCardPlayer3Input,
-                                                 &listIdCardPlayer4Input};
-    std::vector<std::string>* lists[5] = {&listIdWattingCard, &listIdCardPlayer1, &listIdCardPlayer2,
-                                          &listIdCardPlayer3, &listIdCardPlayer4};
-    for (int k = 0; k < 5; ++k) {
-        listHandle = *inputs[k];
-        lists[k]->insert(lists[k]->end(), listHandle.begin(), listHandle.end());
-    }
-    FollowDeal();
     return true;
 }
 

@@ -185,8 +185,11 @@ public:
     void ShowCardLeftHand(int seat, int index);
     // A move whose change the routine writes itself (not yet shown from the events).
     void FollowMove(const rules::TableMove& move);
-    // The deal in the lists and the counter, once both are known.
+    // Offline: the deal composed in the lists and the counter, taken once both are known.
     void FollowDeal();
+    // Takes a deal on a new table: the state and the table's lists become the deal's; false (the
+    // reason logged and in `refusal`) and nothing changed when the rules refuse it.
+    bool TakeDeal(const rules::DealMove& deal, std::string* refusal = nullptr);
     // A turn change by n seats: the step the rules owe, or the master's after a keep.
     void TakeTurnChange(int numberOfTurn);
     // Why the rules would refuse this play now (empty: they take it, or no deal is followed yet).
@@ -258,6 +261,8 @@ public:
     // ---- deck (cards) ----
     void BuildDeck();
     void ShuffleCards();
+    // The deck in a new random order.
+    std::vector<std::string> ShuffledDeck() const;
     GameObject* ReturnCard(const std::string& idCard, int idPlayer);
     // Splits "v_c"; false (and a log line) for any text that is not two decimal integers.
     static bool ReadCardId(std::string_view idCard, int& value, int& colour);
@@ -369,9 +374,10 @@ public:
     // The hand areas of the seats and the table's turn for local seat localSeat; false (and a log
     // line) for a seat the table does not have.
     bool ApplySeatLayout(int localSeat);
-    // The receiver of the deal: sets the turn counter and the seat to play and, on every client
-    // but the master (whose lists hold the deal already), appends the received lists. A deal that
-    // fails the check is refused as a whole with a log line, and the table keeps what it had.
+    // The receiver of the deal: takes it as the rules' deal move (TakeDeal), on the master client as on
+    // every other, so that the table's lists, turn counter and seat to play become the deal's. A deal
+    // that the rules refuse is refused as a whole with a log line, and the table keeps what it had.
+    // isMasterClient: the deal is this client's own (kept for the callers; it changes nothing).
     bool SyncDataBeforePlayGameForMasterClient(int idTurnPlayerValue, std::vector<std::string> listIdWattingCardInput,
                                                std::vector<std::string> listIdCardPlayer1Input,
                                                std::vector<std::string> listIdCardPlayer2Input,

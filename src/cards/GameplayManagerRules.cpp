@@ -40,6 +40,22 @@ void GameplayManager::FollowMove(const rules::TableMove& move) {
 void GameplayManager::ShowEvents(const std::vector<rules::TableEvent>& events) {
     using Kind = rules::TableEvent::Kind;
     for (const rules::TableEvent& e : events) switch (e.kind) {
+            // The table shows the deal as the rules took it.
+            case Kind::Dealt: {
+                auto texts = [](const std::vector<rules::Card>& cards) {
+                    std::vector<std::string> out;
+                    out.reserve(cards.size());
+                    for (rules::Card c : cards) out.push_back(c.Text());
+                    return out;
+                };
+                listIdWattingCard = texts(rulesState.pile);
+                listIdUsedCard = texts(rulesState.used);
+                for (int seat = 0; seat < 4; ++seat)
+                    IdListOf(seat) = texts(rulesState.hands[static_cast<size_t>(seat)]);
+                idTurnPlayer = rulesState.counter;
+                directionTurn = rulesState.direction;
+                break;
+            }
             case Kind::ColourNamed: idColorChoose = e.amount; break;
             case Kind::DirectionReversed: directionTurn = e.amount; break;
             case Kind::TurnPassed: idTurnPlayer = rulesState.counter; break;
@@ -69,17 +85,27 @@ void GameplayManager::FollowDeal() {
     deal.preset = !presetDrawPile.empty();
     bool ok = ToCards(listIdWattingCard, deal.pile);
     for (int seat = 0; ok && seat < 4; ++seat) ok = ToCards(IdListOf(seat), deal.hands[static_cast<size_t>(seat)]);
-    // A new deal (a new master's, online) is a change like any move: readers keyed on the revision
-    // must see it.
-    const std::uint32_t revision = rulesState.revision + 1;
-    rulesState = rules::Rules::NewTable(maxPlayer, numberOfCardStartGame);
-    rulesState.revision = revision;
     if (!ok) {
         LogError("GameplayManager: the deal holds a text that is no card; the rules do not follow this table");
         return;
     }
-    if (std::string refused = rules::Rules::ApplyInPlace(rulesState, deal, nullptr); !refused.empty())
-        LogError("GameplayManager: the rules refuse the deal: " + refused);
+    TakeDeal(deal);
+}
+
+bool GameplayManager::TakeDeal(const rules::DealMove& deal, std::string* refusal) {
+    // A new deal (a new master's, online) replaces the table, and is a change like any move: readers
+    // keyed on the revision must see it.
+    rules::TableState next = rules::Rules::NewTable(maxPlayer, numberOfCardStartGame);
+    next.revision = rulesState.revision + 1;
+    std::vector<rules::TableEvent> events;
+    if (std::string refused = rules::Rules::ApplyInPlace(next, deal, &events); !refused.empty()) {
+        LogError("GameplayManager: the deal is refused: " + refused);
+        if (refusal) *refusal = refused;
+        return false;
+    }
+    rulesState = std::move(next);
+    ShowEvents(events);
+    return true;
 }
 
 void GameplayManager::TakeTurnChange(int numberOfTurn) {
