@@ -194,6 +194,8 @@ public:
     void TakeTurnChange(int numberOfTurn);
     // Why the rules would refuse this play now (empty: they take it, or no deal is followed yet).
     std::string RulesRefusePlay(int seat, int index) const;
+    // The same for any move.
+    std::string RulesRefuse(const rules::TableMove& move) const;
     // The hands, piles, counter, direction and colour of the table as the rules' text.
     std::string TableText() const;
     // The table shows what the rules' text of rulesState shows (TableText would equal it), found

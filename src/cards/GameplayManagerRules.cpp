@@ -124,8 +124,12 @@ void GameplayManager::TakeTurnChange(int numberOfTurn) {
 }
 
 std::string GameplayManager::RulesRefusePlay(int seat, int index) const {
+    return RulesRefuse(rules::PlayMove{seat, index});
+}
+
+std::string GameplayManager::RulesRefuse(const rules::TableMove& move) const {
     if (rulesState.phase == rules::Phase::Dealing) return {};
-    return rules::Rules::Apply(rulesState, rules::PlayMove{seat, index}).refusal;
+    return rules::Rules::Apply(rulesState, move).refusal;
 }
 
 bool GameplayManager::TableMatchesRules() const {

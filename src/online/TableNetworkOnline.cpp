@@ -351,6 +351,12 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryDraw(const net::RpcEvent& cal
         why = "seat " + std::to_string(t.SeatToPlay()) + " already drew by choice in this turn";
         return Outcome::Failed;
     }
+    // The rules the table follows have the last word; steps of the table still owed are waited for.
+    if (std::string refused = t.RulesRefuse(rules::DrawMove{t.SeatToPlay()}); !refused.empty()) {
+        if (t.rulesState.phase == rules::Phase::Owed) return Outcome::Wait;
+        why = refused;
+        return Outcome::Failed;
+    }
     drawCounter_ = TurnSerial(t);
     t.ExecuteDrawCard();
     return Outcome::Applied;
@@ -379,6 +385,10 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryColor(const net::RpcEvent& ca
         return Outcome::Failed;
     }
     if (!t.isWaitingChoose) return Outcome::Wait;  // the wild card is still on its way
+    if (std::string refused = t.RulesRefuse(rules::ChooseColourMove{t.SeatToPlay(), colour}); !refused.empty()) {
+        why = refused;
+        return Outcome::Failed;
+    }
     colourCounter_ = TurnSerial(t);
     t.ChooseColor(colour);
     return Outcome::Applied;
