@@ -177,15 +177,34 @@ void GameplayManager::Start() {
     turn = static_cast<Turn>(s);
     if (table) table->transform().SetLocalEulerAngles(Vector3{0, 0, -90.0f * static_cast<float>(s)});
 
-    ShuffleCards();
-    if (!presetDrawPile.empty()) listIdWattingCard = presetDrawPile;
-    for (int seat = 0; seat < 4; ++seat) {
-        auto& ids = IdListOf(seat);
-        for (int i = 0; i < numberOfCardStartGame && !listIdWattingCard.empty(); ++i) {
-            ids.push_back(listIdWattingCard.front());
-            listIdWattingCard.erase(listIdWattingCard.begin());
+    // The offline deal: the shuffled deck (or the scene's preset pile) dealt from its top, and the
+    // first seat drawn; the table takes it as the rules' deal move.
+    std::vector<std::string> pile = ShuffledDeck();
+    if (!presetDrawPile.empty()) pile = presetDrawPile;
+    std::array<std::vector<std::string>, 4> hands;
+    for (auto& ids : hands)
+        for (int i = 0; i < numberOfCardStartGame && !pile.empty(); ++i) {
+            ids.push_back(pile.front());
+            pile.erase(pile.begin());
         }
-    }
+    const int counter = TableRules::FirstCounter(maxPlayer, Random::Range(0, maxPlayer));
+    rules::DealMove deal;
+    deal.counter = counter;
+    deal.preset = !presetDrawPile.empty();
+    bool cards = true;
+    auto take = [&cards](const std::vector<std::string>& ids, std::vector<rules::Card>& out) {
+        for (const std::string& id : ids) {
+            rules::Card c;
+            if (rules::Card::Parse(id, c))
+                out.push_back(c);
+            else
+                cards = false;
+        }
+    };
+    take(pile, deal.pile);
+    for (int seat = 0; seat < 4; ++seat) take(hands[seat], deal.hands[static_cast<size_t>(seat)]);
+    if (!cards) LogError("GameplayManager: the preset draw pile holds a text that is no card; the table is not dealt");
+    if (cards) TakeDeal(deal);
     DealAllCards();
 }
 
@@ -198,8 +217,6 @@ bool GameplayManager::ReadCardId(std::string_view idCard, int& value, int& colou
 }
 
 void GameplayManager::BuildDeck() { listIdAllCard = TableRules::Deck(); }
-
-void GameplayManager::ShuffleCards() { listIdWattingCard = ShuffledDeck(); }
 
 std::vector<std::string> GameplayManager::ShuffledDeck() const {
     std::vector<std::pair<Key128, size_t>> keyed;
@@ -314,11 +331,7 @@ Routine GameplayManager::HandleDealAllCards() {
         StopRoutine(seatDeals[s]);
         *seatDeals[s] = StartRoutine(HandleDealAllCards(s));
     }
-    if (!IsOnline()) {
-        if (isStartGame) co_return;
-        idTurnPlayer = TableRules::FirstCounter(maxPlayer, Random::Range(0, maxPlayer));
-        FollowDeal();
-    }
+    if (!IsOnline() && isStartGame) co_return;
     co_await WaitSeconds(kSpinDelay);
     StopRoutine(&cHandleChooseFirstPlayer);
     cHandleChooseFirstPlayer = StartRoutine(HandleChooseFirstPlayer());

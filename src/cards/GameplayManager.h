@@ -183,10 +183,6 @@ public:
     void ShowEvents(const std::vector<rules::TableEvent>& events);
     // Seat s's played card at hand index i leaves its hand list with its object.
     void ShowCardLeftHand(int seat, int index);
-    // A move whose change the routine writes itself (not yet shown from the events).
-    void FollowMove(const rules::TableMove& move);
-    // Offline: the deal composed in the lists and the counter, taken once both are known.
-    void FollowDeal();
     // Takes a deal on a new table: the state and the table's lists become the deal's; false (the
     // reason logged and in `refusal`) and nothing changed when the rules refuse it.
     bool TakeDeal(const rules::DealMove& deal, std::string* refusal = nullptr);
@@ -262,7 +258,6 @@ public:
 
     // ---- deck (cards) ----
     void BuildDeck();
-    void ShuffleCards();
     // The deck in a new random order.
     std::vector<std::string> ShuffledDeck() const;
     GameObject* ReturnCard(const std::string& idCard, int idPlayer);

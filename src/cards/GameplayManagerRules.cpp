@@ -31,12 +31,6 @@ bool GameplayManager::Take(const rules::TableMove& move, std::vector<rules::Tabl
     return true;
 }
 
-void GameplayManager::FollowMove(const rules::TableMove& move) {
-    if (rulesState.phase == rules::Phase::Dealing) return;  // nothing to follow before a deal
-    if (std::string refused = rules::Rules::ApplyInPlace(rulesState, move, nullptr); !refused.empty())
-        LogError("GameplayManager: the rules refuse the table's " + rules::Describe(move) + ": " + refused);
-}
-
 void GameplayManager::ShowEvents(const std::vector<rules::TableEvent>& events) {
     using Kind = rules::TableEvent::Kind;
     for (const rules::TableEvent& e : events) switch (e.kind) {
@@ -77,19 +71,6 @@ void GameplayManager::ShowEvents(const std::vector<rules::TableEvent>& events) {
 void GameplayManager::ShowCardLeftHand(int seat, int index) {
     auto& ids = IdListOf(seat);
     if (index >= 0 && index < static_cast<int>(ids.size())) ids.erase(ids.begin() + index);
-}
-
-void GameplayManager::FollowDeal() {
-    rules::DealMove deal;
-    deal.counter = idTurnPlayer;
-    deal.preset = !presetDrawPile.empty();
-    bool ok = ToCards(listIdWattingCard, deal.pile);
-    for (int seat = 0; ok && seat < 4; ++seat) ok = ToCards(IdListOf(seat), deal.hands[static_cast<size_t>(seat)]);
-    if (!ok) {
-        LogError("GameplayManager: the deal holds a text that is no card; the rules do not follow this table");
-        return;
-    }
-    TakeDeal(deal);
 }
 
 bool GameplayManager::TakeDeal(const rules::DealMove& deal, std::string* refusal) {
