@@ -16,6 +16,7 @@
 #include "platform/Screen.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
+#include "rules/CardKinds.h"
 
 namespace vex {
 
@@ -237,25 +238,37 @@ GameObject* GameplayManager::ReturnCard(const std::string& idCard, int idPlayerA
     auto pick = [&](const std::vector<Ref<GameObject>>& list) -> GameObject* {
         return c >= 0 && c < static_cast<int>(list.size()) ? list[c].get() : nullptr;
     };
-    if (v >= 0 && v <= 9 && c >= 0 && c <= 3) {
-        templ = pick(listNumberCard);
-        kind = Card::TypeCard::NumberCard;
-    } else if (v == 10 && c >= 0 && c <= 3) {
-        templ = pick(listBlockCard);
-        kind = Card::TypeCard::BlockCard;
-    } else if (v == 11 && c >= 0 && c <= 3) {
-        templ = pick(listSwapCard);
-        kind = Card::TypeCard::SwapCard;
-    } else if (v == 12 && c >= 0 && c <= 3) {
-        templ = pick(listPlus2Card);
-        kind = Card::TypeCard::Plus2Card;
-    } else if (v == 13 && c == 4) {
-        templ = fourColorCard.get();
-        kind = Card::TypeCard::FourColorCard;
-    } else if (v == 14 && c == 4) {
-        templ = plus4Card.get();
-        kind = Card::TypeCard::Plus4Card;
-    }
+    // The kind table says which kind a value is and which colours it comes in; the template is the
+    // face of its landing.
+    const rules::CardKind* k = rules::CardKinds::Of(v);
+    const bool colourOfKind =
+        k && (k->wild ? c == rules::CardKinds::kWildColour : c >= 0 && c < rules::CardKinds::kColours);
+    if (colourOfKind) switch (k->landing) {
+            case rules::Landing::PassTurn:
+                templ = pick(listNumberCard);
+                kind = Card::TypeCard::NumberCard;
+                break;
+            case rules::Landing::Block:
+                templ = pick(listBlockCard);
+                kind = Card::TypeCard::BlockCard;
+                break;
+            case rules::Landing::Swap:
+                templ = pick(listSwapCard);
+                kind = Card::TypeCard::SwapCard;
+                break;
+            case rules::Landing::Plus2:
+                templ = pick(listPlus2Card);
+                kind = Card::TypeCard::Plus2Card;
+                break;
+            case rules::Landing::FourColor:
+                templ = fourColorCard.get();
+                kind = Card::TypeCard::FourColorCard;
+                break;
+            case rules::Landing::Plus4:
+                templ = plus4Card.get();
+                kind = Card::TypeCard::Plus4Card;
+                break;
+        }
     if (!templ) {
         LogError("GameplayManager: no card template for \"" + idCard + "\"");
         return nullptr;
