@@ -6,6 +6,7 @@
 #include "audio/SoundManager.h"
 #include "cards/GameplayManager.h"
 #include "rules/TableRules.h"
+#include "rules/TableState.h"
 #include "match/GameManager.h"
 #include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
@@ -230,7 +231,8 @@ void TableNetworkOnline::OnRpc(const net::RpcEvent& call) {
     }
     GameManager* gm = GameManager::Instance;
     if (ended_ || (gm && gm->statusGame == GameManager::StatusGame::End)) return;
-    queue_.push_back({call, engine().clock().time()});
+    const GameplayManager* table = GameplayManager::Instance;
+    queue_.push_back({call, engine().clock().time(), table ? TurnSerial(*table) : 0});
     ProcessQueue();
 }
 
@@ -250,6 +252,10 @@ void TableNetworkOnline::ProcessQueue() {
         std::string why;
         const Outcome r = TryApply(head.call, why);
         if (r == Outcome::Wait) {
+            if (const GameplayManager* t = GameplayManager::Instance; t && TurnSerial(*t) != head.serial) {
+                head.serial = TurnSerial(*t);
+                head.since = engine().clock().time();
+            }
             if (engine().clock().time() - head.since > kDecisionWaitSeconds)
                 EndAsNetworkError("\"" + head.call.name + "\" from " + Who(head.call.sender) +
                                       " could not be taken for " + std::to_string(int(kDecisionWaitSeconds)) + " s",
@@ -434,6 +440,10 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryKeep(const net::RpcEvent& cal
 TableNetworkOnline::Outcome TableNetworkOnline::TryNextTurn(const net::RpcEvent& call, std::string& why) {
     GameplayManager& t = *GameplayManager::Instance;
     if (t.cNextTurn || t.cExecuteDrawCard || t.cHandleDrawCardWhenNoCardToPlay) return Outcome::Wait;
+    // The keep was made on a drawn card that waited. A table behind the others may still be taking
+    // an earlier turn's play (its card in flight, the turns it passes not begun): the keep is of a
+    // later turn, and passing the turn now would lose those steps.
+    if (t.rulesState.phase != rules::Phase::Dealing && t.rulesState.phase != rules::Phase::Drawn) return Outcome::Wait;
     const int turns = IntAt(call.args, 0);
     if (turns != 1) {
         why = "the turn passes by one seat after a kept card, not " + std::to_string(turns);

@@ -23,7 +23,9 @@ class GameplayManager;
 // refusing a call that is only early. Then the call is checked: one from a player who does not
 // hold the turn seat is ignored with a log line; a decision of the turn seat that the table cannot
 // take (a card the matching rule refuses, a second draw, a colour outside 0-3) ends the match as a
-// network error on every client, as does a call that waits longer than kDecisionWaitSeconds.
+// network error on every client, as does a call that waits longer than kDecisionWaitSeconds while
+// the local table stands still (a table behind the others, its frames having stalled, takes the same
+// turns late; each turn change it makes restarts the wait).
 class TableNetworkOnline : public ComponentOf<TableNetworkOnline>, public TableNetwork, public net::NetworkListener {
 public:
     static inline EngineRef<TableNetworkOnline> Instance;
@@ -72,7 +74,8 @@ private:
     enum class Outcome { Applied, Ignored, Wait, Failed };
     struct Pending {
         net::RpcEvent call;
-        double since = 0;
+        double since = 0;  // arrival, or the local table's last turn change while it waited
+        int serial = 0;    // the local table's turn when `since` was set
     };
 
     void ReceiveDeal(const net::RpcEvent& call);

@@ -1,5 +1,6 @@
 #include "online/TurnWatchdog.h"
 
+#include <algorithm>
 #include <string>
 
 #include "cards/GameplayManager.h"
@@ -75,6 +76,7 @@ void TurnWatchdog::WatchProgress(GameplayManager& t) {
 void TurnWatchdog::CheckTurn(GameplayManager& t) {
     if (t.idMainPlayer != t.SeatToPlay()) {
         t.countErrorNetwork = 0;
+        disagreeing_ = 0;
         return;
     }
     t.timeCheck += Time::deltaTime();
@@ -83,23 +85,40 @@ void TurnWatchdog::CheckTurn(GameplayManager& t) {
     // The answers to this question come later: the ones compared are those to the last one.
     const int seats = t.maxPlayer;
     if (seats >= 2 && seats <= 4) {
-        bool equal = true;
-        for (int seat = 1; seat < seats; ++seat) equal = equal && *CheckOf(t, seat) == t.idTurnPlayerCheck1;
+        bool equal = true, moved = false;
+        for (int seat = 0; seat < seats; ++seat) {
+            const int answer = *CheckOf(t, seat);
+            equal = equal && answer == t.idTurnPlayerCheck1;
+            moved = moved || answer != lastAnswers_[seat];
+            lastAnswers_[seat] = answer;
+        }
         ++checksMade;
         if (equal) {
             t.countErrorNetwork = 0;
+            disagreeing_ = 0;
         } else {
             ++checksFailed;
-            ++t.countErrorNetwork;
+            // A table whose frames stalled runs its turns late, the same turns: its counter moves
+            // towards the others' and meets them within the lag. Counters that disagree and stand
+            // still are tables apart; so are counters that keep moving past that lag.
+            t.countErrorNetwork = moved ? 0 : t.countErrorNetwork + 1;
+            longestDisagreement = std::max(longestDisagreement, ++disagreeing_);
             Log("TurnWatchdog: the turn counters disagree (" + std::to_string(t.idTurnPlayerCheck1) + ", " +
                 std::to_string(t.idTurnPlayerCheck2) + ", " + std::to_string(t.idTurnPlayerCheck3) + ", " +
-                std::to_string(t.idTurnPlayerCheck4) + "), check " + std::to_string(t.countErrorNetwork) + " in a row");
+                std::to_string(t.idTurnPlayerCheck4) + ")" +
+                (moved ? ", some moved since the last check"
+                       : ", check " + std::to_string(t.countErrorNetwork) + " in a row without a move"));
         }
     }
     if (t.countErrorNetwork >= kFailedChecksToEnd) {
         if (TableNetworkOnline* net = TableNetworkOnline::Instance)
             net->EndAsNetworkError(
                 "the turn counters disagreed at " + std::to_string(t.countErrorNetwork) + " checks in a row", true);
+    } else if (disagreeing_ >= kDisagreeingChecksToEnd) {
+        if (TableNetworkOnline* net = TableNetworkOnline::Instance)
+            net->EndAsNetworkError("the turn counters disagreed at " + std::to_string(disagreeing_) +
+                                       " checks in a row, moving but never meeting",
+                                   true);
     }
     t.timeCheck = 0;
 }

@@ -12,8 +12,12 @@ class GameplayManager;
 
 // The turn watchdog of an online match. The client whose player holds the turn asks every client
 // for its turn counter every kCheckSeconds and compares the answers that came back to the last
-// question; five disagreeing checks in a row end the match for all as a network error. The
-// counters it compares live on the table (idTurnPlayerCheck1..4, timeCheck, countErrorNetwork).
+// question; five checks in a row that find the counters disagreeing and none of them moved since
+// the check before end the match for all as a network error. A table that runs behind, its frames
+// having stalled, moves through the same turns and meets the others within its lag: it is not
+// apart. Counters that keep moving but disagree at kDisagreeingChecksToEnd checks in a row (tables
+// apart that both keep taking turns) end it as well. The counters it compares live on the table
+// (idTurnPlayerCheck1..4, timeCheck, countErrorNetwork).
 //
 // Tables that drift apart can leave no client believing it holds the turn, and then nobody asks.
 // So every client also ends the match when, while playing, it has seen neither a turn change nor
@@ -25,6 +29,10 @@ public:
 
     static constexpr float kCheckSeconds = 2.0f;
     static constexpr int kFailedChecksToEnd = 5;
+    // Checks in a row, in one turn of the asker, that find the counters disagreeing, moving or not:
+    // about twice the longest run seen for a table behind on stalled frames (8, with a stall of
+    // 0.5-3 s every 5 s among two eager players).
+    static constexpr int kDisagreeingChecksToEnd = 15;
     // Well above the room server's 30 s idle timeout, so that a player who vanished is reported as
     // gone before this fires, and over twenty check intervals of a live turn player.
     static constexpr double kDefaultNoProgressSeconds = 45.0;
@@ -51,6 +59,7 @@ public:
 
     // For tests: the checks made, and the game seconds since the last sign of turn progress.
     int checksMade = 0, checksFailed = 0;
+    int longestDisagreement = 0;  // the most disagreeing checks in a row so far
     double SecondsWithoutProgress() const { return sinceProgress_; }
 
 private:
@@ -59,6 +68,8 @@ private:
     void WatchProgress(GameplayManager& table);
 
     std::map<std::int32_t, double> answeredAt_;  // asker -> game time of the last answer
+    int lastAnswers_[4] = {0, 0, 0, 0};          // the counters compared at the last check
+    int disagreeing_ = 0;                        // checks in a row that found them disagreeing
     int floodLogged_ = 0;
     double sinceProgress_ = 0;
     int lastCounter_ = 0;

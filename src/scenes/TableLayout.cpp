@@ -11,7 +11,9 @@
 #include "platform/Engine.h"
 #include "platform/Gradient.h"
 #include "platform/Image.h"
+#include "platform/Log.h"
 #include "platform/Text.h"
+#include "rules/CardKinds.h"
 #include "scenes/HandCount.h"
 #include "scenes/HandFit.h"
 #include "scenes/SceneBuilder.h"
@@ -20,12 +22,37 @@ namespace vex {
 
 namespace {
 
-const char* const kColourNames[4] = {"blue", "green", "red", "yellow"};
+using rules::CardKind;
+using rules::CardKinds;
 
-// A face template: the card image, its playable marker "Sign", and for number cards the three
-// value labels at children 2, 3 and child 0 of child 4.
-GameObject* FaceTemplate(const SceneBuilder& make, GameObject* templates, const std::string& name,
-                         const std::string& sprite, bool numberLabels) {
+// The kind the table's objects know by this name ("BlockCard", ...); its first row for the numbers.
+const CardKind& KindNamed(std::string_view type) {
+    for (const CardKind& k : CardKinds::All())
+        if (k.type == type) return k;
+    LogError("TableLayout: the card kinds have no kind named \"" + std::string(type) +
+             "\"; its faces show a number card's");
+    return CardKinds::All().front();
+}
+
+// The kind's name on the objects the table makes for it ("Block" for "BlockCard").
+std::string ObjectName(const CardKind& kind) {
+    std::string_view name = kind.type;
+    if (name.size() > 4 && name.substr(name.size() - 4) == "Card") name.remove_suffix(4);
+    return std::string(name);
+}
+
+// A face template of a kind in a colour (a wild kind's one face: colour -1): the card image, its
+// playable marker "Sign", and for a kind without a symbol, which shows its value, the three value
+// labels at children 2, 3 and child 0 of child 4. Names and sprites come from the kind table.
+GameObject* FaceTemplate(const SceneBuilder& make, GameObject* templates, const CardKind& kind, int colour) {
+    std::string name = ObjectName(kind);
+    std::string sprite = "card-" + std::string(kind.sprite);
+    if (colour >= 0) {
+        const std::string colourName(CardKinds::ColourName(colour));
+        name += "-" + colourName;
+        sprite += "-" + colourName;
+    }
+    const bool numberLabels = kind.symbol.empty();
     const Vector2 size{TableLayout::kCardWidth, TableLayout::kCardHeight};
     GameObject* g = make.ImageButton(name, templates, {0, 0}, size, sprite)->gameObject();
     g->AddComponent<Card>();
@@ -197,14 +224,19 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     gm->listBlockUI = blocks;
     gm->directionDrawUI = draws;
 
-    // ---- effect display: one symbol per action kind.
+    // ---- effect display: one symbol per action kind, in the order the effects show them by.
     GameObject* effect = make.Rect("EffectCard", canvas, {0, 40}, {320, 320});
-    make.ImageRect("Block", effect, {0, 0}, {300, 300}, "symbol-block");
-    GameObject* swap = make.ImageRect("Swap", effect, {0, 0}, {300, 300}, "symbol-swap");
-    make.ImageRect("Tint", swap, {0, 0}, {300, 300}, "symbol-swap-tint");
-    make.ImageRect("Plus2", effect, {0, 0}, {300, 300}, "symbol-plus2");
-    make.ImageRect("FourColor", effect, {0, 0}, {300, 300}, "symbol-fourcolor");
-    make.ImageRect("Plus4", effect, {0, 0}, {300, 300}, "symbol-plus4");
+    auto symbol = [&](const char* type) {
+        const CardKind& kind = KindNamed(type);
+        return make.ImageRect(ObjectName(kind), effect, {0, 0}, {300, 300}, "symbol-" + std::string(kind.symbol));
+    };
+    symbol("BlockCard");
+    GameObject* swap = symbol("SwapCard");
+    // the Swap's arrows again, tinted with the colour played
+    make.ImageRect("Tint", swap, {0, 0}, {300, 300}, "symbol-" + std::string(KindNamed("SwapCard").symbol) + "-tint");
+    symbol("Plus2Card");
+    symbol("FourColorCard");
+    symbol("Plus4Card");
     effect->transform().localScale = Vector3::one() * 0.01f;
     effect->SetActive(false);
     gm->effectCardUI = effect;
@@ -237,9 +269,10 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     const Vector2 quarter[4] = {{-122, 122}, {122, 122}, {-122, -122}, {122, -122}};
     for (int k = 0; k < 4; ++k) {
         int c = colourOfChild[k];
-        std::string name = kColourNames[c];
+        const std::string colour(CardKinds::ColourName(c));
+        std::string name = colour;
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
-        make.ImageButton(name, buttons, quarter[k], {228, 228}, std::string("button-colour-") + kColourNames[c])
+        make.ImageButton(name, buttons, quarter[k], {228, 228}, "button-colour-" + colour)
             ->onClick.AddListener([gmRef, c] {
                 if (gmRef) gmRef->ButtonChooseColor(c);
             });
@@ -296,16 +329,14 @@ TableLayout::Objects TableLayout::Build(Engine& e, const Options& options) {
     // ---- card templates.
     GameObject* templates = e.CreateTemplate("CardTemplates");
     out.templates = templates;
-    for (int c = 0; c < 4; ++c) {
-        std::string colour = kColourNames[c];
-        gm->listNumberCard.emplace_back(
-            FaceTemplate(make, templates, "Number-" + colour, "card-number-" + colour, true));
-        gm->listBlockCard.emplace_back(FaceTemplate(make, templates, "Block-" + colour, "card-block-" + colour, false));
-        gm->listSwapCard.emplace_back(FaceTemplate(make, templates, "Swap-" + colour, "card-swap-" + colour, false));
-        gm->listPlus2Card.emplace_back(FaceTemplate(make, templates, "Plus2-" + colour, "card-plus2-" + colour, false));
+    for (int c = 0; c < CardKinds::kColours; ++c) {
+        gm->listNumberCard.emplace_back(FaceTemplate(make, templates, KindNamed("NumberCard"), c));
+        gm->listBlockCard.emplace_back(FaceTemplate(make, templates, KindNamed("BlockCard"), c));
+        gm->listSwapCard.emplace_back(FaceTemplate(make, templates, KindNamed("SwapCard"), c));
+        gm->listPlus2Card.emplace_back(FaceTemplate(make, templates, KindNamed("Plus2Card"), c));
     }
-    gm->fourColorCard = FaceTemplate(make, templates, "FourColor", "card-fourcolor", false);
-    gm->plus4Card = FaceTemplate(make, templates, "Plus4", "card-plus4", false);
+    gm->fourColorCard = FaceTemplate(make, templates, KindNamed("FourColorCard"), -1);
+    gm->plus4Card = FaceTemplate(make, templates, KindNamed("Plus4Card"), -1);
     // Face-down cards carry no button: only face-up cards of the local hand take taps.
     GameObject* back = make.ImageRect("Back", templates, {0, 0}, {kCardWidth, kCardHeight}, "card-back");
     back->AddComponent<Card>();

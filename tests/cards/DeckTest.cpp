@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string>
 
 #include "cards/TableFixture.h"
+#include "platform/Image.h"
 #include "platform/Text.h"
+#include "rules/CardKinds.h"
 
 namespace vex::test {
 namespace {
@@ -98,6 +102,37 @@ TEST(Deck, FactoryMakesTheFaceOfEachKind) {
             EXPECT_EQ(obj->GetChild(4)->GetChild(0)->GetComponent<Text>()->text, c.label);
         }
     }
+}
+
+// The faces and the effect display wear the sprites the kind table names, the names the web
+// page's card art is keyed by: a template slot filled from the wrong kind shows another card.
+TEST(Deck, EveryCardAndEffectSymbolWearsTheSpriteItsKindNames) {
+    Table t;
+    t.host().RunFrame();
+    std::set<std::string> ids(t.gm().listIdAllCard.begin(), t.gm().listIdAllCard.end());
+    ASSERT_FALSE(ids.empty());
+    for (const std::string& id : ids) {
+        int v = 0, c = 0;
+        ASSERT_TRUE(GameplayManager::ReadCardId(id, v, c)) << id;
+        const rules::CardKind* kind = rules::CardKinds::Of(v);
+        ASSERT_NE(kind, nullptr) << id;
+        std::string want = "card-" + std::string(kind->sprite);
+        if (!kind->wild) want += "-" + std::string(rules::CardKinds::ColourName(c));
+        GameObject* obj = t.gm().ReturnCard(id, 0);
+        ASSERT_NE(obj, nullptr) << id;
+        Image* image = obj->GetComponent<Image>();
+        ASSERT_NE(image, nullptr) << id;
+        EXPECT_EQ(image->sprite, want) << id;
+    }
+    std::set<std::string> wantSymbols, symbols;
+    for (const rules::CardKind& k : rules::CardKinds::All())
+        if (!k.symbol.empty()) wantSymbols.insert("symbol-" + std::string(k.symbol));
+    GameObject* effect = t.gm().effectCardUI.get();
+    ASSERT_NE(effect, nullptr);
+    for (int i = 0; i < effect->childCount(); ++i)
+        if (Image* image = effect->GetChild(i)->GetComponent<Image>()) symbols.insert(image->sprite);
+    EXPECT_EQ(symbols, wantSymbols);
+    EXPECT_EQ(static_cast<int>(symbols.size()), effect->childCount()) << "one symbol of its own per action kind";
 }
 
 TEST(Deck, TextsThatAreNoCardIdAreRefused) {

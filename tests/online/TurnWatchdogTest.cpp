@@ -2,7 +2,10 @@
 // chosen messages lost or held back on their way in to one client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <random>
 #include <string>
 
 #include "cards/GameplayManager.h"
@@ -14,6 +17,7 @@
 #include "online/OnlineSession.h"
 #include "online/RemoteCalls.h"
 #include "online/IdleTurnAutoplay.h"
+#include "online/TableNetworkOnline.h"
 #include "online/TurnWatchdog.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
@@ -327,6 +331,90 @@ TEST(TurnWatchdog, QuittingOrStayingAwayCostsFifteenAndHidingAMomentCostsNothing
                 EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
         }
     }
+}
+
+// Tables truly apart can both keep taking turns (each client's own table drives its own seat), so
+// the counters may disagree and keep moving: once they have disagreed at more checks in a row than
+// a table behind on stalled frames needs to meet the others, the match ends for all. Here one
+// client stops answering and reports a counter of its own that moves every second.
+TEST(TurnWatchdog, ACounterThatKeepsMovingWithoutMeetingTheOthersEndsTheMatch) {
+    OnlineMatchRunner::Options o;
+    o.seats = 2;
+    o.seed = 3;
+    // The turns of the asker are long enough for every check the bound allows.
+    o.minPause = o.maxPause = TurnWatchdog::kCheckSeconds * (TurnWatchdog::kDisagreeingChecksToEnd + 3);
+    o.incomingFault = [](int i, std::string_view bytes) {
+        return i == 1 && Read(bytes).name == RemoteCalls::RequestAllClient_IdTurnPlayerCheck ? -1 : 0;
+    };
+    double reportedAt = 0;
+    int fake = 1000000;
+    o.afterFrame = [&](OnlineMatchRunner& run) {
+        if (!run.started(1) || !run.client(1).InMatch() || !run.client(1).Seated()) return;
+        if (run.now() - reportedAt < 1.0) return;
+        reportedAt = run.now();
+        GameplayManager* t = run.client(1).table();
+        if (TurnWatchdog* w = TurnWatchdog::Instance; w && t) w->SetIdTurnPlayerCheck_RPC(t->idMainPlayer, ++fake);
+    };
+    OnlineMatchRunner runner(o);
+    const OnlineMatchRunner::Report r = runner.Run();
+    ExpectNetworkErrorEverywhere(runner, r);
+    EXPECT_TRUE(LoggedAnywhere(runner, "moving but never meeting"));
+    EXPECT_FALSE(LoggedAnywhere(runner, "checks in a row;"));  // not the rule for counters standing still
+}
+
+// A phone that stalls now and then: its frames stop for 0.5-3 s and its game clock loses that
+// time, so its table takes every turn late, later still after each stall, while the others play
+// on (only a decision of its own player makes the others wait for it). It takes the same turns:
+// neither the turn player's checks, which find its counter behind but moving, nor a decision that
+// waits for it while it keeps changing turns, end the match.
+TEST(TurnWatchdog, ATableBehindOnStalledFramesIsNotTakenForTablesApart) {
+    struct Case {
+        int seats;
+        std::uint64_t seed;
+        MatchDriver::Taps taps;
+        double stallsPerSecond;  // among all clients
+    };
+    double largestLag = 0;
+    // Seed 25: the jittered frames' own stalls (cut to 1/3 s of game time) are enough. Seed 104:
+    // the keep of a later turn reaches a table still flying a card that passes two seats.
+    for (const Case c : {Case{2, 25, MatchDriver::Taps::Person, 0}, Case{2, 34, MatchDriver::Taps::Person, 0.1},
+                         Case{2, 75, MatchDriver::Taps::Person, 0.1}, Case{2, 160, MatchDriver::Taps::Person, 0.1},
+                         Case{2, 97, MatchDriver::Taps::Eager, 0.1}, Case{2, 38, MatchDriver::Taps::Eager, 0.2},
+                         Case{4, 104, MatchDriver::Taps::Person, 0.3}}) {
+        SCOPED_TRACE("seats " + std::to_string(c.seats) + ", seed " + std::to_string(c.seed));
+        OnlineMatchRunner::Options o;
+        o.seats = c.seats;
+        o.seed = c.seed;
+        o.frameJitter = true;
+        o.maxDelayFrames = 6;
+        o.minPause = 0.05f;
+        o.maxPause = 0.3f;
+        o.taps = c.taps;
+        o.stuckAfterGameSeconds = 20000;  // eager players draw a lot: long matches
+        std::mt19937_64 rng(c.seed * 977 + 5);
+        double lastFrameAt = 0;
+        std::vector<std::vector<double>> reachedAt(4);  // client -> when it reached each turn
+        o.afterFrame = [&](OnlineMatchRunner& run) {
+            std::uniform_real_distribution<double> unit(0, 1);
+            const double elapsed = run.now() - lastFrameAt;
+            lastFrameAt = run.now();
+            if (unit(rng) < c.stallsPerSecond * elapsed) {
+                const int who = static_cast<int>(unit(rng) * run.clientCount()) % run.clientCount();
+                run.Freeze(who, 0.5 + 2.5 * unit(rng));
+            }
+            for (int i = 0; i < run.clientCount(); ++i)
+                while (reachedAt[i].size() < run.client(i).history().states().size()) reachedAt[i].push_back(run.now());
+        };
+        OnlineMatchRunner runner(o);
+        const OnlineMatchRunner::Report r = runner.Run();
+        EXPECT_TRUE(r.ended && r.tablesEqual && r.broken.empty()) << (r.broken.empty() ? "" : r.broken.front());
+        for (int i = 0; i < runner.clientCount(); ++i)
+            EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
+        for (size_t turn = 0; turn < reachedAt[0].size() && turn < reachedAt[1].size(); ++turn)
+            largestLag = std::max(largestLag, std::abs(reachedAt[0][turn] - reachedAt[1][turn]));
+    }
+    // The stalls put a table further behind than a decision may wait.
+    EXPECT_GT(largestLag, TableNetworkOnline::kDecisionWaitSeconds);
 }
 
 // A player who stops touching the phone: after 30 s of an untouched turn a countdown from 10 s

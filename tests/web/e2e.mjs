@@ -843,6 +843,98 @@ test('every league flag and every crane and box skin is painted, each unlike the
   await context.close();
 });
 
+// The page draws card faces and effect symbols by the names the game module's kind table gives
+// them: every kind it lists must have a face of its own (in each of its colours, under the sprite
+// names the table uses) and, where it has one, a symbol of its own. A list the page cannot read is
+// refused and leaves the kinds as they were.
+test('every card kind the game lists has a face and a symbol of its own, and a bad kind list is refused', async () => {
+  const { context, page, errors } = await openGame(browser, server.url, { viewport: 'phone', query: 'seats=2&seed=5' });
+  const result = await page.evaluate(async () => {
+    // the instance the page itself reads (the staged scripts import each other by content names)
+    const cardsName = /from '\.\/(sprites\/cards[^']*)'/.exec(await (await fetch('/js/main.js')).text())[1];
+    const cards = await import('/js/' + cardsName);
+    const { BAKED: SYMBOLS } = await import('/js/sprites/symbols.js');
+    const kinds = cards.cardKinds();
+    const colours = Object.keys(cards.COLOUR_INDEX);
+    const pixels = (img) => img.getContext('2d').getImageData(0, 0, img.width, img.height).data;
+    // share of pixels two equal-sized images differ in clearly
+    const differ = (a, b) => {
+      let n = 0;
+      for (let i = 0; i < a.length; i += 4)
+        if (Math.max(...[0, 1, 2, 3].map((k) => Math.abs(a[i + k] - b[i + k]))) > 48) n++;
+      return n / (a.length / 4);
+    };
+    const alikeIn = (named) => {
+      const alike = [];
+      for (let i = 0; i < named.length; i++)
+        for (let j = i + 1; j < named.length; j++)
+          if (differ(named[i][1], named[j][1]) < 0.01) alike.push(`${named[i][0]} ~ ${named[j][0]}`);
+      return alike;
+    };
+    const art = new cards.CardArt();
+    const missing = [],
+      faces = [],
+      symbols = new Map();
+    for (const k of kinds) {
+      // the sprite names the table's faces use, and the ids of the faces themselves
+      const names = k.wild ? [`card-${k.sprite}`] : colours.map((c) => `card-${k.sprite}-${c}`);
+      for (const name of names) if (!cards.cardKey(name) || !art.get(cards.cardKey(name), 200)) missing.push(name);
+      const ids = k.wild ? [`${k.value}_4`] : colours.map((c, i) => `${k.value}_${i}`);
+      for (const id of ids) if (!art.get(id, 200)) missing.push(id);
+      const face = art.get(ids[0], 200);
+      if (face) faces.push([ids[0], pixels(face)]);
+      if (!k.symbol || symbols.has(k.symbol)) continue;
+      const paint = SYMBOLS[`symbol-${k.symbol}`];
+      if (!paint) {
+        missing.push(`symbol-${k.symbol}`);
+        continue;
+      }
+      const c = document.createElement('canvas');
+      c.width = c.height = 120;
+      const ctx = c.getContext('2d');
+      ctx.translate(60, 60);
+      paint(ctx, 100, 100, { r: 0.2, g: 0.6, b: 0.3, white: false, fill: 'rgb(51,153,77)', key: 'g' }, 1, art);
+      const d = pixels(c);
+      let opaque = 0;
+      for (let i = 3; i < d.length; i += 4) if (d[i] > 128) opaque++;
+      if (opaque < 0.2 * c.width * c.height) missing.push(`symbol-${k.symbol} (nearly empty)`);
+      symbols.set(k.symbol, d);
+    }
+    // lists the page cannot read, tried on a copy of the card art of its own
+    const fresh = await import('/js/sprites/cards.js?fixture');
+    const good = [
+      { value: 0, sprite: 'number', symbol: '', wild: false },
+      { value: 1, sprite: 'block', symbol: 'block', wild: false },
+    ];
+    fresh.setCardKinds(good);
+    const refusals = [
+      ['no list', undefined],
+      ['an empty list', []],
+      ['a value twice', [...good, { value: 1, sprite: 'swap', symbol: 'swap', wild: false }]],
+      ['a sprite name that is no art name', [...good, { value: 2, sprite: '../x', symbol: '', wild: false }]],
+      ['no wildness', [...good, { value: 2, sprite: 'swap', symbol: 'swap' }]],
+    ].map(([what, list]) => {
+      const problems = fresh.setCardKinds(list);
+      return { what, problems, kept: JSON.stringify(fresh.cardKinds()) === JSON.stringify(good) };
+    });
+    return {
+      kinds: kinds.map((k) => k.value),
+      missing,
+      alikeFaces: alikeIn(faces),
+      alikeSymbols: alikeIn([...symbols]),
+      refusals,
+    };
+  });
+  assert(result.kinds.length >= 15, `the page took ${result.kinds.length} card kinds from the game: ${result.kinds}`);
+  assert(result.missing.length === 0, `card art missing: ${result.missing.join(', ')}`);
+  assert(result.alikeFaces.length === 0, `card faces that look alike: ${result.alikeFaces.join('; ')}`);
+  assert(result.alikeSymbols.length === 0, `symbols that look alike: ${result.alikeSymbols.join('; ')}`);
+  for (const r of result.refusals)
+    assert(r.problems.length > 0 && r.kept, `${r.what}: problems ${JSON.stringify(r.problems)}, kinds kept: ${r.kept}`);
+  assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  await context.close();
+});
+
 // Store pages are app-store deep links, which a desktop browser cannot open: the page shows where
 // the link leads instead, and the game goes on (TestStorePanels: the more-games panel open, buttons
 // for the cross-promotion popup and the rating prompt).
@@ -1744,10 +1836,11 @@ test('colour symbols give each colour its own shape, checked under simulated col
   const { context, page, errors } = await openGame(browser, server.url, { viewport: 'tall', query: 'seats=2&seed=5' });
   const result = await page.evaluate(async (cvd) => {
     // The symbols' switch of the very module the card and button art read (the staged scripts
-    // import each other by content names).
-    const { CardArt, CARD_COLORS } = await import('/js/sprites/cards.js');
+    // import each other by content names), and the card art the page took the game's kinds into.
+    const cardsName = /from '\.\/(sprites\/cards[^']*)'/.exec(await (await fetch('/js/main.js')).text())[1];
+    const { CardArt, CARD_COLORS } = await import('/js/' + cardsName);
     const { BAKED: BUTTONS } = await import('/js/sprites/buttons.js');
-    const source = await (await fetch('/js/sprites/cards.js')).text();
+    const source = await (await fetch('/js/' + cardsName)).text();
     const marksName = /from '\.\/(colourmarks[^']*)'/.exec(source)[1];
     const marks = await import('/js/sprites/' + marksName);
     const buttonsSource = await (await fetch('/js/sprites/buttons.js')).text();

@@ -94,6 +94,8 @@ OnlineMatchRunner::Report OnlineMatchRunner::Run() {
     size_t waiting = 1;  // the next client to start
     std::vector<double> seatedAfter(n, -1);
     bool apart = false;
+    size_t mostTurns = 0;  // the most turns a client has seen, and when the last of them began
+    double lastTurnAt = 0;
     for (;;) {
         // The client whose frame comes first on the common clock runs it.
         size_t i = 0;
@@ -116,6 +118,10 @@ OnlineMatchRunner::Report OnlineMatchRunner::Run() {
         c.Frame(frame);
         next[i] = now_ + frame;
         if (seatedAfter[i] < 0 && c.Seated()) seatedAfter[i] = c.GameSeconds();
+        if (c.history().states().size() > mostTurns) {
+            mostTurns = c.history().states().size();
+            lastTurnAt = now_;
+        }
         if (!apart && c.history().states().size() > compared[i]) {
             apart = !Compare(static_cast<int>(i), compared[i], r);
             compared[i] = c.history().states().size();
@@ -173,7 +179,8 @@ OnlineMatchRunner::Report OnlineMatchRunner::Run() {
             if (c.Ended() && MatchRunner::ReadRanking(*t, ranking, why)) cr.ranking = ranking.ranking;
         }
         for (const std::string& b : cr.broken) r.broken.push_back("client " + std::to_string(k) + ": " + b);
-        if (!dropped_[k]) {
+        // A run cut off at the limit has calls on their way: its tables are compared turn by turn only.
+        if (!dropped_[k] && r.ended) {
             if (first) {
                 firstState = cr.finalState;
                 firstRanking = cr.ranking;
@@ -189,7 +196,12 @@ OnlineMatchRunner::Report OnlineMatchRunner::Run() {
         }
         r.clients.push_back(std::move(cr));
     }
-    if (!r.ended) r.broken.push_back("stuck: seed " + std::to_string(options_.seed) + ": not every end panel showed");
+    // A long match still under way at the limit is told from a stall by the last turn change.
+    if (!r.ended)
+        r.broken.push_back("stuck: seed " + std::to_string(options_.seed) + ": not every end panel showed after " +
+                           std::to_string(static_cast<int>(now_)) + " s at turn " + std::to_string(r.turns) +
+                           ", the last turn change " + std::to_string(static_cast<int>(now_ - lastTurnAt)) +
+                           " s before");
     return r;
 }
 

@@ -61,8 +61,10 @@ public:
     struct Report {
         int seats = 0;
         std::uint64_t seed = 0;
-        bool ended = false;        // every client's end panel is fully shown
-        bool tablesEqual = false;  // every client took the same steps and ended on the same table
+        bool ended = false;  // every client's end panel is fully shown
+        // Every client took the same steps and ended on the same table (cut off at the limit: the
+        // same steps so far, since calls are still on their way).
+        bool tablesEqual = false;
         int turns = 0;
         double seconds = 0;  // virtual seconds of the run
         std::uint64_t serverMessagesIn = 0, serverMessagesOut = 0;

@@ -2,16 +2,22 @@
 // messages held a seeded number of frames) and prints what they cost: bytes and messages per
 // client and per match, the time from the scene's start to a seat, and matches per CPU second.
 //   vexolune-online-figures [--matches N] [--seats 2|3|4] [--seed S] [--frame-jitter] [--max-delay-frames F]
-//                           [--delay-ms MS] [--jitter-ms MS] [--together] [--json]
+//                           [--delay-ms MS] [--jitter-ms MS] [--together] [--taps person|eager]
+//                           [--pauses MIN MAX] [--stalls PER_SECOND] [--stuck-after S] [--json]
 // Without --max-delay-frames or --delay-ms every message is there by its client's next frame
 // (loopback); the soak of the tests runs --frame-jitter --max-delay-frames 6. --delay-ms MS
 // --jitter-ms J holds each message MS ± J ms of the virtual clock on each hop; --together brings
-// every joiner after the first at the same moment. Matches that end in a network error are counted.
+// every joiner after the first at the same moment. --taps and --pauses choose the players' way of
+// tapping and a person's pause (game s); --stalls R stops one client's frames for 0.5-3 s about R
+// times a game second among all clients (a busy phone: its game clock loses that time, seeded by
+// the match). Matches that end in a network error are counted, and those cut off at --stuck-after
+// (3600 game s by default; eager players' matches run longer) as stuck.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +41,9 @@ int main(int argc, char** argv) {
     int maxDelay = 0;
     double delayMs = 0, jitterMs = 0;
     bool together = false;
+    vex::MatchDriver::Taps taps = vex::MatchDriver::Taps::Person;
+    float minPause = 0.3f, maxPause = 1.5f;
+    double stalls = 0, stuckAfter = 3600;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--matches" && i + 1 < argc) {
@@ -53,12 +62,23 @@ int main(int argc, char** argv) {
             jitterMs = std::strtod(argv[++i], nullptr);
         } else if (a == "--together") {
             together = true;
+        } else if (a == "--taps" && i + 1 < argc &&
+                   (std::string(argv[i + 1]) == "person" || std::string(argv[i + 1]) == "eager")) {
+            taps = std::string(argv[++i]) == "eager" ? vex::MatchDriver::Taps::Eager : vex::MatchDriver::Taps::Person;
+        } else if (a == "--pauses" && i + 2 < argc) {
+            minPause = std::strtof(argv[++i], nullptr);
+            maxPause = std::strtof(argv[++i], nullptr);
+        } else if (a == "--stalls" && i + 1 < argc) {
+            stalls = std::strtod(argv[++i], nullptr);
+        } else if (a == "--stuck-after" && i + 1 < argc) {
+            stuckAfter = std::strtod(argv[++i], nullptr);
         } else if (a == "--json") {
             json = true;
         } else {
             std::fprintf(stderr,
                          "usage: vexolune-online-figures [--matches N] [--seats 2|3|4] [--seed S] [--frame-jitter] "
-                         "[--max-delay-frames F] [--delay-ms MS] [--jitter-ms MS] [--together] [--json]\n");
+                         "[--max-delay-frames F] [--delay-ms MS] [--jitter-ms MS] [--together] [--taps person|eager] "
+                         "[--pauses MIN MAX] [--stalls PER_SECOND] [--stuck-after S] [--json]\n");
             return 2;
         }
     }
@@ -66,9 +86,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vexolune-online-figures: --matches must be at least 1 and --seats 2, 3 or 4\n");
         return 2;
     }
+    if (!(minPause >= 0 && maxPause >= minPause) || !(stalls >= 0) || !(stuckAfter > 0)) {
+        std::fprintf(stderr,
+                     "vexolune-online-figures: --pauses needs 0 <= MIN <= MAX, --stalls a rate of 0 or more and "
+                     "--stuck-after a time above 0\n");
+        return 2;
+    }
     double sent = 0, received = 0, messagesSent = 0, messagesReceived = 0, serverIn = 0, serverOut = 0;
     double seated = 0, seatedMax = 0, turns = 0, gameSeconds = 0;
-    int good = 0, clients = 0, networkErrors = 0;
+    int good = 0, clients = 0, networkErrors = 0, stuck = 0, apart = 0;
     const double cpu0 = CpuSeconds();
     for (int m = 0; m < matches; ++m) {
         vex::OnlineMatchRunner::Options o;
@@ -79,12 +105,30 @@ int main(int argc, char** argv) {
         o.delayMs = delayMs;
         o.jitterMs = jitterMs;
         if (together) o.together = seats - 1;
+        o.taps = taps;
+        o.minPause = minPause;
+        o.maxPause = maxPause;
+        o.stuckAfterGameSeconds = stuckAfter;
+        std::mt19937_64 stallRng(o.seed * 977 + 5);
+        double lastFrameAt = 0;
+        if (stalls > 0)
+            o.afterFrame = [&](vex::OnlineMatchRunner& run) {
+                std::uniform_real_distribution<double> unit(0, 1);
+                const double elapsed = run.now() - lastFrameAt;
+                lastFrameAt = run.now();
+                if (unit(stallRng) < stalls * elapsed) {
+                    const int who = static_cast<int>(unit(stallRng) * run.clientCount()) % run.clientCount();
+                    run.Freeze(who, 0.5 + 2.5 * unit(stallRng));
+                }
+            };
         const vex::OnlineMatchRunner::Report r = vex::OnlineMatchRunner::Run(o);
         bool networkError = false;
         for (const auto& c : r.clients)
             for (const std::string& b : c.broken)
                 networkError = networkError || b.find("network error") != std::string::npos;
         if (networkError) ++networkErrors;
+        if (!r.ended) ++stuck;
+        if (!r.tablesEqual) ++apart;
         if (r.ended && r.tablesEqual && r.broken.empty()) ++good;
         serverIn += static_cast<double>(r.serverMessagesIn);
         serverOut += static_cast<double>(r.serverMessagesOut);
@@ -106,6 +150,8 @@ int main(int argc, char** argv) {
         {"seats", seats},
         {"good", good},
         {"networkErrors", networkErrors},
+        {"stuck", stuck},
+        {"tablesApart", apart},
         {"delayMs", delayMs},
         {"jitterMs", jitterMs},
         {"turnsPerMatch", turns / matches},
@@ -127,8 +173,8 @@ int main(int argc, char** argv) {
     } else {
         std::printf(
             "%d online matches of %d seats in process, %.0f ± %.0f ms a hop (%d ended on equal tables, %d in a "
-            "network error)\n",
-            matches, seats, delayMs, jitterMs, good, networkErrors);
+            "network error, %d stuck, %d with tables apart)\n",
+            matches, seats, delayMs, jitterMs, good, networkErrors, stuck, apart);
         std::printf("  per client and match: %.0f bytes sent, %.0f received; %.0f messages sent, %.0f received\n",
                     sent / clients, received / clients, messagesSent / clients, messagesReceived / clients);
         std::printf("  per match: %.0f messages to the server, %.0f deliveries from it, %.1f turns, %.0f game s\n",

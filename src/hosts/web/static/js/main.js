@@ -323,12 +323,13 @@ class Host {
       }
     }
     const problems = checkDrawLayout(layout);
+    // the card kinds name every card face the game draws
+    if (!problems.length) problems.push(...setCardKinds(layout.cards));
     if (problems.length) {
       throw new Error(
         `The game file does not fit this page: ${problems.join('; ')}. Reload the page; if this stays, the page and the game file come from different builds.`,
       );
     }
-    setCardKinds(layout.cards);
   }
 
   screenSize() {

@@ -47,96 +47,120 @@ function miniCard(ctx, cx, cy, w, h, angle, fill, edge) {
   ctx.restore();
 }
 
-// The symbol of an action card, centred on (cx, cy) and about s across.
-export function drawSymbol(ctx, value, cx, cy, s, ink, colorIndex) {
+// The emblems of the card kinds, by the art names of the game's kind table (a kind's sprite and
+// symbol name): each drawn centred on (cx, cy) about s across, in ink, for the card's colour index.
+// A caption goes with the emblem on the face and stands for it in the corners and on the effect
+// display's badge; a bare badge shows the emblem without the badge's coloured disc.
+const EMBLEMS = {
+  block: {
+    // a ring with a bar across
+    draw(ctx, cx, cy, s, ink) {
+      ctx.strokeStyle = ink;
+      ctx.lineWidth = s * 0.16;
+      ctx.beginPath();
+      ctx.arc(cx, cy, s * 0.36, 0, Math.PI * 2);
+      ctx.stroke();
+      ctx.beginPath();
+      const d = s * 0.36 * Math.SQRT1_2;
+      ctx.moveTo(cx - d, cy + d);
+      ctx.lineTo(cx + d, cy - d);
+      ctx.stroke();
+    },
+  },
+  swap: {
+    // two arrows chasing each other round a circle
+    draw(ctx, cx, cy, s, ink) {
+      ctx.strokeStyle = ink;
+      ctx.fillStyle = ink;
+      ctx.lineWidth = s * 0.13;
+      const r = s * 0.32;
+      for (const base of [0, Math.PI]) {
+        const a0 = base + 0.35,
+          a1 = base + Math.PI - 0.55;
+        ctx.beginPath();
+        ctx.arc(cx, cy, r, a0, a1);
+        ctx.stroke();
+        const hx = cx + r * Math.cos(a1),
+          hy = cy + r * Math.sin(a1);
+        const tx = -Math.sin(a1),
+          ty = Math.cos(a1); // tangent in the direction of travel
+        const nx = Math.cos(a1),
+          ny = Math.sin(a1);
+        const L = s * 0.2,
+          W = s * 0.15;
+        ctx.beginPath();
+        ctx.moveTo(hx + tx * L, hy + ty * L);
+        ctx.lineTo(hx + nx * W, hy + ny * W);
+        ctx.lineTo(hx - nx * W, hy - ny * W);
+        ctx.closePath();
+        ctx.fill();
+      }
+    },
+  },
+  plus2: {
+    caption: '+2',
+    // two cards, offset
+    draw(ctx, cx, cy, s, ink, colorIndex) {
+      const w = s * 0.42,
+        h = s * 0.6;
+      const fill = colorIndex < 4 ? CARD_COLORS[colorIndex] : ink;
+      miniCard(ctx, cx - s * 0.11, cy + s * 0.08, w, h, -0.18, fill, '#ffffff');
+      miniCard(ctx, cx + s * 0.11, cy - s * 0.08, w, h, 0.18, fill, '#ffffff');
+    },
+  },
+  fourcolor: {
+    bareBadge: true,
+    // a disc in four quarters
+    draw(ctx, cx, cy, s) {
+      const r = s * 0.38;
+      for (let i = 0; i < 4; i++) {
+        ctx.beginPath();
+        ctx.moveTo(cx, cy);
+        ctx.arc(cx, cy, r, -Math.PI / 2 + (i * Math.PI) / 2, (i * Math.PI) / 2);
+        ctx.closePath();
+        ctx.fillStyle = CARD_COLORS[[0, 1, 3, 2][i]];
+        ctx.fill();
+      }
+      ctx.strokeStyle = '#ffffff';
+      ctx.lineWidth = s * 0.06;
+      ctx.beginPath();
+      ctx.arc(cx, cy, r, 0, Math.PI * 2);
+      ctx.stroke();
+    },
+  },
+  plus4: {
+    caption: '+4',
+    // four cards fanned out, one of each colour
+    draw(ctx, cx, cy, s) {
+      const w = s * 0.34,
+        h = s * 0.5;
+      [
+        [-0.45, 0],
+        [-0.15, 1],
+        [0.15, 3],
+        [0.45, 2],
+      ].forEach(([a, c], i) => {
+        const ox = (i - 1.5) * s * 0.13;
+        miniCard(ctx, cx + ox, cy + Math.abs(i - 1.5) * s * 0.04, w, h, a, CARD_COLORS[c], '#ffffff');
+      });
+    },
+  },
+};
+
+// The emblem of an art name ({ draw, caption, bareBadge }), or null where the page has none.
+export const emblemOf = (name) => (Object.hasOwn(EMBLEMS, name) ? EMBLEMS[name] : null);
+// Every art name the page has an emblem for.
+export const emblemNames = () => Object.keys(EMBLEMS);
+
+// Draws the emblem of an art name centred on (cx, cy), about s across; nothing for an unknown name.
+export function drawEmblem(ctx, name, cx, cy, s, ink, colorIndex) {
+  const emblem = emblemOf(name);
+  if (!emblem) return;
   ctx.save();
   ctx.lineCap = 'round';
   ctx.lineJoin = 'round';
-  if (value === 10) {
-    // Block: a ring with a bar across
-    ctx.strokeStyle = ink;
-    ctx.lineWidth = s * 0.16;
-    ctx.beginPath();
-    ctx.arc(cx, cy, s * 0.36, 0, Math.PI * 2);
-    ctx.stroke();
-    ctx.beginPath();
-    const d = s * 0.36 * Math.SQRT1_2;
-    ctx.moveTo(cx - d, cy + d);
-    ctx.lineTo(cx + d, cy - d);
-    ctx.stroke();
-  } else if (value === 11) {
-    // Swap: two arrows chasing each other round a circle
-    ctx.strokeStyle = ink;
-    ctx.fillStyle = ink;
-    ctx.lineWidth = s * 0.13;
-    const r = s * 0.32;
-    for (const base of [0, Math.PI]) {
-      const a0 = base + 0.35,
-        a1 = base + Math.PI - 0.55;
-      ctx.beginPath();
-      ctx.arc(cx, cy, r, a0, a1);
-      ctx.stroke();
-      const hx = cx + r * Math.cos(a1),
-        hy = cy + r * Math.sin(a1);
-      const tx = -Math.sin(a1),
-        ty = Math.cos(a1); // tangent in the direction of travel
-      const nx = Math.cos(a1),
-        ny = Math.sin(a1);
-      const L = s * 0.2,
-        W = s * 0.15;
-      ctx.beginPath();
-      ctx.moveTo(hx + tx * L, hy + ty * L);
-      ctx.lineTo(hx + nx * W, hy + ny * W);
-      ctx.lineTo(hx - nx * W, hy - ny * W);
-      ctx.closePath();
-      ctx.fill();
-    }
-  } else if (value === 12) {
-    // Plus2: two cards, offset
-    const w = s * 0.42,
-      h = s * 0.6;
-    const fill = colorIndex < 4 ? CARD_COLORS[colorIndex] : ink;
-    miniCard(ctx, cx - s * 0.11, cy + s * 0.08, w, h, -0.18, fill, ink === '#ffffff' ? '#ffffff' : '#ffffff');
-    miniCard(ctx, cx + s * 0.11, cy - s * 0.08, w, h, 0.18, fill, '#ffffff');
-    ctx.strokeStyle = 'rgba(0,0,0,0.35)';
-  } else if (value === 13) {
-    // FourColor: a disc in four quarters
-    const r = s * 0.38;
-    for (let i = 0; i < 4; i++) {
-      ctx.beginPath();
-      ctx.moveTo(cx, cy);
-      ctx.arc(cx, cy, r, -Math.PI / 2 + (i * Math.PI) / 2, (i * Math.PI) / 2);
-      ctx.closePath();
-      ctx.fillStyle = CARD_COLORS[[0, 1, 3, 2][i]];
-      ctx.fill();
-    }
-    ctx.strokeStyle = '#ffffff';
-    ctx.lineWidth = s * 0.06;
-    ctx.beginPath();
-    ctx.arc(cx, cy, r, 0, Math.PI * 2);
-    ctx.stroke();
-  } else if (value === 14) {
-    // Plus4: four cards fanned out, one of each colour
-    const w = s * 0.34,
-      h = s * 0.5;
-    [
-      [-0.45, 0],
-      [-0.15, 1],
-      [0.15, 3],
-      [0.45, 2],
-    ].forEach(([a, c], i) => {
-      const ox = (i - 1.5) * s * 0.13;
-      miniCard(ctx, cx + ox, cy + Math.abs(i - 1.5) * s * 0.04, w, h, a, CARD_COLORS[c], '#ffffff');
-    });
-  }
+  emblem.draw(ctx, cx, cy, s, ink, colorIndex);
   ctx.restore();
-}
-
-function cornerLabel(value) {
-  if (value <= 9) return String(value);
-  if (value === 12) return '+2';
-  if (value === 14) return '+4';
-  return null; // drawn as a symbol
 }
 
 // The label font of the engine's texts (painter.js), so corner indices drawn here match the
@@ -148,10 +172,11 @@ function lerpHex(hexA, rgb, t) {
   return `rgb(${a.map((v, i) => Math.round((v + (rgb[i] - v) * t) * 255)).join(',')})`;
 }
 
-// value -1 paints the coloured field only (number cards carry their numerals as labels).
+// face: what the centre and the corners show, { text } (a number card's value) or { emblem } (an
+// art name), or null for the coloured field only (number cards carry their numerals as labels).
 // tint: [r, g, b] or null; on a wild card it becomes the colour of the field (the colour named
 // after it was played), on other cards it darkens or tints the whole face.
-function paintFace(ctx, W, H, value, colorIndex, tint) {
+function paintFace(ctx, W, H, face, colorIndex, tint) {
   const wild = colorIndex >= 4;
   let base = wild ? WILD_DARK : CARD_COLORS[colorIndex];
   let light = wild ? '#3a3a55' : CARD_COLORS_LIGHT[colorIndex];
@@ -207,7 +232,7 @@ function paintFace(ctx, W, H, value, colorIndex, tint) {
     }
   }
   ctx.restore();
-  if (value < 0) {
+  if (!face) {
     paintColourMarks(ctx, W, H, colorIndex, tint);
     return;
   }
@@ -224,26 +249,19 @@ function paintFace(ctx, W, H, value, colorIndex, tint) {
   ctx.lineWidth = W * 0.052;
   ctx.strokeStyle = 'rgba(255,255,255,0.92)';
   ctx.stroke();
-  if (value <= 9) {
-    outlinedText(ctx, String(value), cx, cy + H * 0.01, H * 0.3, '#ffffff', 'rgba(10,10,25,0.6)', W * 0.04);
-  } else if (value === 12 || value === 14) {
-    drawSymbol(ctx, value, cx, cy - H * 0.02, W * 0.5, '#ffffff', colorIndex);
-    outlinedText(
-      ctx,
-      value === 12 ? '+2' : '+4',
-      cx,
-      cy + H * 0.11,
-      H * 0.12,
-      '#ffffff',
-      'rgba(10,10,25,0.8)',
-      W * 0.03,
-    );
+  const caption = face.emblem ? emblemOf(face.emblem).caption : null;
+  if (!face.emblem) {
+    outlinedText(ctx, face.text, cx, cy + H * 0.01, H * 0.3, '#ffffff', 'rgba(10,10,25,0.6)', W * 0.04);
+  } else if (caption) {
+    drawEmblem(ctx, face.emblem, cx, cy - H * 0.02, W * 0.5, '#ffffff', colorIndex);
+    outlinedText(ctx, caption, cx, cy + H * 0.11, H * 0.12, '#ffffff', 'rgba(10,10,25,0.8)', W * 0.03);
   } else {
-    drawSymbol(ctx, value, cx, cy, W * 0.55, '#ffffff', colorIndex);
+    drawEmblem(ctx, face.emblem, cx, cy, W * 0.55, '#ffffff', colorIndex);
   }
 
-  // corner indices: top left upright, bottom right upside down
-  const label = cornerLabel(value);
+  // corner indices: top left upright, bottom right upside down; an emblem without a caption
+  // stands for itself there
+  const label = face.emblem ? caption : face.text;
   for (const flip of [false, true]) {
     ctx.save();
     if (flip) {
@@ -264,7 +282,7 @@ function paintFace(ctx, W, H, value, colorIndex, tint) {
       ctx.fillStyle = '#ffffff';
       ctx.fillText(label, ix + W * 0.03, iy);
     } else {
-      drawSymbol(ctx, value, ix, iy, W * 0.25, '#ffffff', colorIndex);
+      drawEmblem(ctx, face.emblem, ix, iy, W * 0.25, '#ffffff', colorIndex);
     }
     ctx.restore();
   }
@@ -352,15 +370,84 @@ function paintBack(ctx, W, H) {
   ctx.fillText('VEXOLUNE', cx, H * 0.86);
 }
 
-// Parses "7_2", "13_4" and similar card ids; returns null for anything else.
+// ---- the card kinds ------------------------------------------------------------------------
+// The game's card kinds by value ({ value, sprite, symbol, wild }), as the module lists them in its
+// draw layout (setCardKinds, at boot before anything is drawn): faces, ids and sprite names all
+// follow them, so the page knows no kind of its own.
+let KINDS = new Map();
+// Sprite names of the draw list to card art keys (see cardKey).
+let SPRITE_KEYS = new Map();
+
+// Kinds whose art is the card's value itself: their sprite is the bare coloured field (shared by
+// every value of the kind) and the game writes the value on it as labels.
+const VALUE_FACES = new Set(['number']);
+
+// Colour words of sprite names to colour indices.
+export const COLOUR_INDEX = { blue: 0, green: 1, red: 2, yellow: 3 };
+const COLOUR_NAMES = Object.keys(COLOUR_INDEX);
+const WILD_COLOUR = 4;
+const ART_NAME = /^[a-z0-9]+$/;
+
+// Takes the kinds the module lists (vex_draw_layout's "cards"). Returns what is wrong with the list,
+// in plain words (nothing when it is whole); a kind whose art the page lacks is named in a warning.
+export function setCardKinds(kinds) {
+  if (!Array.isArray(kinds) || !kinds.length) return ['the game module does not list its card kinds'];
+  const problems = [];
+  const byValue = new Map(),
+    keys = new Map();
+  for (const k of kinds) {
+    const ok =
+      k &&
+      Number.isInteger(k.value) &&
+      k.value >= 0 &&
+      k.value <= 99 &&
+      typeof k.sprite === 'string' &&
+      ART_NAME.test(k.sprite) &&
+      typeof k.symbol === 'string' &&
+      (k.symbol === '' || ART_NAME.test(k.symbol)) &&
+      typeof k.wild === 'boolean';
+    if (!ok || byValue.has(k.value)) {
+      problems.push(`the card kind ${JSON.stringify(k)} cannot be read`);
+      continue;
+    }
+    const kind = { value: k.value, sprite: k.sprite, symbol: k.symbol, wild: k.wild };
+    byValue.set(kind.value, kind);
+    if (!VALUE_FACES.has(kind.sprite) && !emblemOf(kind.sprite))
+      console.warn(`The card kind ${kind.value} ("${kind.sprite}") has no face art in the web host.`);
+    if (kind.symbol && !emblemOf(kind.symbol))
+      console.warn(`The card kind ${kind.value} has no art for its symbol "${kind.symbol}" in the web host.`);
+    // a coloured kind's faces are "card-<sprite>-<colour>", a wild one's "card-<sprite>"
+    if (VALUE_FACES.has(kind.sprite))
+      COLOUR_NAMES.forEach((c, i) => keys.set(`card-${kind.sprite}-${c}`, `field_${i}`));
+    else if (kind.wild) keys.set(`card-${kind.sprite}`, `${kind.value}_${WILD_COLOUR}`);
+    else COLOUR_NAMES.forEach((c, i) => keys.set(`card-${kind.sprite}-${c}`, `${kind.value}_${i}`));
+  }
+  if (problems.length) return problems;
+  KINDS = byValue;
+  SPRITE_KEYS = keys;
+  return [];
+}
+
+// The kinds the page took from the module, in value order.
+export const cardKinds = () => [...KINDS.values()].sort((a, b) => a.value - b.value).map((k) => ({ ...k }));
+
+// Parses "7_2", "13_4" and similar card ids of the kinds; returns null for anything else.
 export function parseCardId(text) {
   const m = /^(\d{1,2})_(\d)$/.exec(text);
   if (!m) return null;
   const value = Number(m[1]),
     color = Number(m[2]);
-  if (value > 14 || color > 4) return null;
-  if (value <= 12 !== color <= 3) return null;
+  const kind = KINDS.get(value);
+  if (!kind || color > WILD_COLOUR || kind.wild !== (color === WILD_COLOUR)) return null;
   return { value, color };
+}
+
+// What a card's face shows (see paintFace), or null for a kind without art.
+function faceOf(value) {
+  const kind = KINDS.get(value);
+  if (!kind) return null;
+  if (VALUE_FACES.has(kind.sprite)) return { text: String(value) };
+  return emblemOf(kind.sprite) ? { emblem: kind.sprite } : null;
 }
 
 // The keys of the card images: a tint in eighths, and an image's kind, height, exact width
@@ -372,14 +459,8 @@ const imageKey = (key, H, exactW, tintKey) =>
 // The largest octave painted once for the sizes under it (taller faces are painted at their step).
 const MAX_OCTAVE = 1024;
 
-// Every card image there is: the back, the four number fields and the other faces.
-const ALL_CARDS = [
-  'back',
-  ...[0, 1, 2, 3].map((c) => `field_${c}`),
-  ...[10, 11, 12].flatMap((v) => [0, 1, 2, 3].map((c) => `${v}_${c}`)),
-  '13_4',
-  '14_4',
-];
+// Every card image the draw list can name: the back, the four number fields and the other faces.
+const allCards = () => ['back', ...new Set(SPRITE_KEYS.values())];
 
 export class CardArt {
   constructor() {
@@ -398,7 +479,7 @@ export class CardArt {
     if (this.restSizes.has(key) || this.restSizes.size >= 8) return;
     this.restSizes.add(key);
     // at rest, and the quarter-octave steps two octaves down (a card on its way here)
-    for (const card of ALL_CARDS) {
+    for (const card of allCards()) {
       this.ahead.push([card, h, w]);
       for (let j = 0; j <= 8; j++) this.ahead.push([card, h * Math.pow(2, -j / 4), 0]);
     }
@@ -439,7 +520,8 @@ export class CardArt {
     const cacheKey = imageKey(key, H, exactW, tintKey);
     let img = this.cache.get(cacheKey);
     if (img) return img;
-    if (key !== 'back' && !key.startsWith('field_') && !parseCardId(key)) return null;
+    const id = key === 'back' || key.startsWith('field_') ? null : parseCardId(key);
+    if (key !== 'back' && !key.startsWith('field_') && !(id && faceOf(id.value))) return null;
     const W = exactW || Math.round(H * CARD_ASPECT);
     const M = CardArt.octave(exactW ? CardArt.bucket(h) : H);
     if (M === H && !exactW) {
@@ -480,11 +562,11 @@ export class CardArt {
     if (key === 'back') {
       paintBack(ctx, W, H);
     } else if (key.startsWith('field_')) {
-      paintFace(ctx, W, H, -1, Number(key.slice(6)), null);
+      paintFace(ctx, W, H, null, Number(key.slice(6)), null);
     } else {
       const id = parseCardId(key);
-      wildTint = id.color === 4 && !!q;
-      paintFace(ctx, W, H, id.value, id.color, wildTint ? q : null);
+      wildTint = id.color === WILD_COLOUR && !!q;
+      paintFace(ctx, W, H, faceOf(id.value), id.color, wildTint ? q : null);
     }
     if (q && !wildTint) {
       // multiply the face by the tint, keeping its shape
@@ -509,49 +591,29 @@ export class CardArt {
 
   // Paints every card at one size into ctx in a grid (the art preview of the tests).
   sheet(ctx, h) {
+    const kinds = cardKinds(),
+      coloured = kinds.filter((k) => !k.wild);
     const ids = [];
-    for (let c = 0; c < 4; c++) for (let v = 0; v <= 12; v++) ids.push(`${v}_${c}`);
-    ids.push('13_4', '14_4', 'back');
-    const w = Math.round(h * CARD_ASPECT);
+    for (let c = 0; c < COLOUR_NAMES.length; c++) for (const k of coloured) ids.push(`${k.value}_${c}`);
+    ids.push(...kinds.filter((k) => k.wild).map((k) => `${k.value}_${WILD_COLOUR}`), 'back');
+    const w = Math.round(h * CARD_ASPECT),
+      perRow = Math.max(1, coloured.length);
     ids.forEach((id, i) => {
-      const x = (i % 13) * (w + 6) + 6,
-        y = Math.floor(i / 13) * (h + 6) + 6;
-      ctx.drawImage(this.get(id, h), x, y, w, h);
+      const img = this.get(id, h);
+      const x = (i % perRow) * (w + 6) + 6,
+        y = Math.floor(i / perRow) * (h + 6) + 6;
+      if (img) ctx.drawImage(img, x, y, w, h);
     });
   }
 }
 
 // ---- the card sprites of the draw list -----------------------------------------------------
-// Colour words of sprite names to colour indices.
-export const COLOUR_INDEX = { blue: 0, green: 1, red: 2, yellow: 3 };
-// The face sprites of the kinds other than numbers: coloured ones as "card-<sprite>-<colour>", wild
-// ones as "card-<sprite>". The game's kind table replaces these at boot (setCardKinds).
-let CARD_VALUE = { block: 10, swap: 11, plus2: 12 };
-let WILD_VALUE = { fourcolor: 13, plus4: 14 };
-
-// The kinds as the module lists them (vex_draw_layout's "cards"); ignored when it has none.
-export function setCardKinds(kinds) {
-  if (!Array.isArray(kinds) || !kinds.length) return;
-  const coloured = {},
-    wild = {};
-  for (const k of kinds) {
-    if (!k || typeof k.sprite !== 'string' || k.sprite === 'number') continue;
-    (k.wild ? wild : coloured)[k.sprite] = k.value;
-  }
-  CARD_VALUE = coloured;
-  WILD_VALUE = wild;
-}
-
 // The card art a sprite name stands for: a card id for CardArt, or null.
 export function cardKey(name) {
   if (name === 'card-back') return 'back';
-  let m = /^card-number-(blue|green|red|yellow)$/.exec(name);
-  if (m) return 'field_' + COLOUR_INDEX[m[1]];
-  m = /^card-([a-z0-9]+)-(blue|green|red|yellow)$/.exec(name);
-  if (m && m[1] in CARD_VALUE) return `${CARD_VALUE[m[1]]}_${COLOUR_INDEX[m[2]]}`;
-  m = /^card-([a-z0-9]+)$/.exec(name);
-  if (m && m[1] in WILD_VALUE) return `${WILD_VALUE[m[1]]}_4`;
-  m = /(?:^|[^0-9])(\d{1,2}_\d)$/.exec(name);
+  const key = SPRITE_KEYS.get(name);
+  if (key) return key;
+  const m = /(?:^|[^0-9])(\d{1,2}_\d)$/.exec(name);
   return m ? m[1] : null;
 }
 
