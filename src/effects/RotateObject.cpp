@@ -35,8 +35,33 @@ Quaternion RotateObject::Euler(Vector3 e) {
     return yx_ * FactorOf(aboutZ_, e.z, {0, 0, 1});
 }
 
+void RotateObject::Advance(Engine& engine) {
+    Vector3& e = angles_;
+    float step = speed * engine.clock().fixedDeltaTime();
+    float* moved = axis == Axis::x ? &e.x : axis == Axis::y ? &e.y : &e.z;
+    *moved += step;
+    // Repeat360 leaves an angle it made as it is: once all three went through it, only the one
+    // that moved needs it again.
+    if (anglesInRange_) {
+        *moved = Mathf::Repeat360(*moved);
+        return;
+    }
+    e.x = Mathf::Repeat360(e.x);
+    e.y = Mathf::Repeat360(e.y);
+    e.z = Mathf::Repeat360(e.z);
+    anglesInRange_ = true;
+}
+
 void RotateObject::FixedUpdate() {
     if (!myTransform) return;
+    Engine& e = engine();
+    // Nothing draws: only the angle moves on, so that drawing again continues the same spin. A
+    // rotation set from outside meanwhile is still taken up below; a turn of the parent is only
+    // seen once drawn again (no host turns the ring's holder while it does not draw).
+    if (haveAngles_ && !e.drawn() && Same(myTransform->localRotation, writtenLocal_)) {
+        Advance(e);
+        return;
+    }
     const GameObject* parent = myTransform->gameObject()->parent();
     const Quaternion parentNow = parent ? parent->transform().rotation() : Quaternion::identity();
     const bool parentSame = haveAngles_ && Same(parentNow, parentWorld_);
@@ -44,21 +69,13 @@ void RotateObject::FixedUpdate() {
         const Quaternion now = myTransform->rotation();
         if (!haveAngles_ || std::fabs(Quaternion::Dot(now, written_)) < 0.999999f) {
             angles_ = myTransform->eulerAngles();
+            anglesInRange_ = false;
             haveAngles_ = true;
         }
     }
-    Vector3& e = angles_;
-    float step = speed * engine().clock().fixedDeltaTime();
-    switch (axis) {
-        case Axis::x: e.x += step; break;
-        case Axis::y: e.y += step; break;
-        case Axis::z: e.z += step; break;
-    }
-    e.x = Mathf::Repeat360(e.x);
-    e.y = Mathf::Repeat360(e.y);
-    e.z = Mathf::Repeat360(e.z);
+    Advance(e);
     // As Transform::SetEulerAngles, with the parent's inverse kept while the parent stays.
-    const Quaternion world = Euler(e);
+    const Quaternion world = Euler(angles_);
     if (parent) {
         if (!parentSame) parentInverse_ = Quaternion::Inverse(parentNow);
         myTransform->localRotation = (parentInverse_ * world).normalized();

@@ -7,7 +7,8 @@
 
 namespace vex {
 
-// Spins its object about one axis at a steady speed (degrees per second of game time).
+// Spins its object about one axis at a steady speed (degrees per second of game time). In an
+// engine that is not drawn only its angle moves on.
 class RotateObject : public ComponentOf<RotateObject> {
 public:
     enum class Axis { x = 0, y = 1, z = 2 };
@@ -30,6 +31,7 @@ private:
     Quaternion parentWorld_;
     Quaternion parentInverse_;
     bool haveAngles_ = false;
+    bool anglesInRange_ = false;
     // Quaternion::Euler's factors, (about y * about x) * about z, kept while their angles stay:
     // a spin about one axis changes one factor per step.
     struct Factor {
@@ -37,6 +39,7 @@ private:
         Quaternion q;
         bool known = false;
     };
+    void Advance(Engine& engine);
     Quaternion Euler(Vector3 e);
     static const Quaternion& FactorOf(Factor& f, float degrees, Vector3 axis);
     Factor aboutX_, aboutY_, aboutZ_;

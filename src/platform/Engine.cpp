@@ -153,6 +153,10 @@ std::string_view Engine::DrawString(uint32_t offset, uint32_t length) {
 }
 
 void Engine::BuildDrawList() {
+    if (!drawn_ && !staleDrawLogged_) {
+        staleDrawLogged_ = true;
+        Write(LogLevel::Warning, "draw list of an engine its host said it never draws: decorations may be stale");
+    }
     drawBuilder_.Build(roots_);
     drawListFrame_ = clock_.frameCount();
 }

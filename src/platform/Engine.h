@@ -141,6 +141,10 @@ public:
     void RequestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     bool paused() const { return paused_; }
+    // A host that never draws (a simulation) says so: work that only changes how objects look
+    // may then be skipped. Asking such an engine for its draw list logs that it may be stale.
+    void SetDrawn(bool drawn) { drawn_ = drawn; }
+    bool drawn() const { return drawn_; }
 
     // Screen in device pixels; the 1080 x 1920 stage is scaled to fit and centred.
     int screenWidth() const { return screenWidth_; }
@@ -241,6 +245,8 @@ private:
                       std::vector<Ref<GameObject>>& off);
     void AttachInternal(GameObject* g, std::unique_ptr<Component> c, bool wake);
     static void RefreshWidgets(GameObject* g);
+    // Files one component among its object's widgets, after those before it.
+    static void NoteWidget(GameObject* g, Component* p);
     GameObject* CloneTree(const GameObject* src, GameObject* parent, InstantiateSession& session);
     // EngineCallbacks.cpp
     void WakeComponent(Component* c);
@@ -323,6 +329,8 @@ private:
     float masterVolume_ = 1.0f;
     bool quitRequested_ = false;
     bool paused_ = false;
+    bool drawn_ = true;
+    bool staleDrawLogged_ = false;
     bool inFrame_ = false;
     bool shuttingDown_ = false;
 

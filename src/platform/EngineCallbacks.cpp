@@ -32,7 +32,10 @@ void Engine::RunList(std::vector<Entry>& list, uint32_t which) {
             ++dead;
             continue;
         }
-        if (!c->isActiveAndEnabled()) continue;
+        // isActiveAndEnabled, read in place: this runs for every listed component every frame.
+        if (!c->enabled_ || !c->awoken_ || c->destroyRequested() || !c->gameObject_ ||
+            !c->gameObject_->activeInHierarchy_)
+            continue;
         if (!c->started_) {
             // Made during this frame: Start comes before its first Update; fixed and late
             // callbacks wait until it has started.

@@ -142,20 +142,21 @@ void Engine::RefreshWidgets(GameObject* g) {
     g->group_ = nullptr;
     g->gradient_ = nullptr;
     g->pointerTarget_ = false;
-    for (auto& c : g->components_) {
-        if (c->destroyRequested_) continue;
-        Component* p = c.get();
-        if (auto* im = dynamic_cast<Image*>(p)) {
-            if (!g->image_) g->image_ = im;
-        } else if (auto* tx = dynamic_cast<Text*>(p)) {
-            if (!g->text_) g->text_ = tx;
-        } else if (auto* cg = dynamic_cast<CanvasGroup*>(p)) {
-            if (!g->group_) g->group_ = cg;
-        } else if (auto* gr = dynamic_cast<Gradient*>(p)) {
-            if (!g->gradient_) g->gradient_ = gr;
-        } else if (dynamic_cast<Button*>(p) || dynamic_cast<Slider*>(p) || dynamic_cast<InputField*>(p))
-            g->pointerTarget_ = true;
-    }
+    for (auto& c : g->components_)
+        if (!c->destroyRequested_) NoteWidget(g, c.get());
+}
+
+void Engine::NoteWidget(GameObject* g, Component* p) {
+    if (auto* im = dynamic_cast<Image*>(p)) {
+        if (!g->image_) g->image_ = im;
+    } else if (auto* tx = dynamic_cast<Text*>(p)) {
+        if (!g->text_) g->text_ = tx;
+    } else if (auto* cg = dynamic_cast<CanvasGroup*>(p)) {
+        if (!g->group_) g->group_ = cg;
+    } else if (auto* gr = dynamic_cast<Gradient*>(p)) {
+        if (!g->gradient_) g->gradient_ = gr;
+    } else if (dynamic_cast<Button*>(p) || dynamic_cast<Slider*>(p) || dynamic_cast<InputField*>(p))
+        g->pointerTarget_ = true;
 }
 
 void Engine::AttachInternal(GameObject* g, std::unique_ptr<Component> c, bool wake) {
@@ -164,7 +165,13 @@ void Engine::AttachInternal(GameObject* g, std::unique_ptr<Component> c, bool wa
     p->serial_ = nextSerial_++;
     components_.push_back({p->serial_, p});
     g->components_.push_back(std::move(c));
-    RefreshWidgets(g);
+    // The widgets of a live object are kept up to date on every change, so the one added last
+    // only needs noting (a copy of a card tree adds a dozen); an object being destroyed may
+    // hold components marked for destruction, and is looked at again in full.
+    if (g->inert_)
+        RefreshWidgets(g);
+    else
+        NoteWidget(g, p);
     if (!wake || !g->activeInHierarchy_) return;
     if (building_ > 0) {
         pendingAwake_.push_back(p);

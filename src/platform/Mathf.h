@@ -27,6 +27,10 @@ struct Mathf {
     static int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
     // Wraps an angle into [0, 360).
     static float Repeat360(float deg) {
+        // An angle in range or one step past it (the common case, a spin): fmod gives exactly
+        // these, deg - 360 having no rounding there.
+        if (deg >= 0.0f && deg < 360.0f) return deg;
+        if (deg >= 360.0f && deg < 720.0f) return deg - 360.0f;
         float r = std::fmod(deg, 360.0f);
         if (r < 0) r += 360.0f;
         if (r >= 360.0f) r -= 360.0f;

@@ -10,7 +10,13 @@ Matrix4x4 Transform::localToWorldMatrix() const {
     return m;
 }
 
-Vector3 Transform::position() const { return localToWorldMatrix().translation(); }
+// The translation column of localToWorldMatrix(), by the very same sums: each parent's matrix
+// carries the point up, so the object's own rotation and the rest of the products are not needed.
+Vector3 Transform::position() const {
+    Vector3 t = localPosition;
+    for (GameObject* p = owner_->parent(); p; p = p->parent()) t = p->transform().localMatrix().MultiplyPoint(t);
+    return t;
+}
 
 void Transform::SetPosition(Vector3 world) {
     GameObject* p = owner_->parent();

@@ -1,23 +1,38 @@
 #include "rules/TableState.h"
 
-#include <charconv>
-
 #include "rules/TableRules.h"
 
 namespace vex::rules {
 
 std::string Card::Text() const { return TableRules::MakeCardId(value, colour); }
 
+namespace {
+
+// The deck's values and colours have at most two digits; a longer canonical number is no card.
+static_assert(CardKinds::kValues <= 100 && CardKinds::kWildColour < 100);
+
+// A decimal number as std::to_chars writes a small non-negative int: no sign, no leading zero.
+bool ReadCanonical(std::string_view s, int& v) {
+    if (s.empty() || s.size() > 2 || (s.size() > 1 && s[0] == '0')) return false;
+    v = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return false;
+        v = v * 10 + (ch - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Card::Parse(std::string_view id, Card& out) {
+    // Only the texts TableRules::MakeCardId makes ("07_1" would read as a card but differs from
+    // every id of the deck), read by hand: this runs for every card of a table each turn.
+    const std::size_t us = id.find('_');
+    if (us == std::string_view::npos) return false;
     int v = -1, c = -1;
-    // "07_1" would read as a card but differs from every id of the deck. The id is made afresh (as
-    // TableRules::MakeCardId makes it) in a buffer: this runs for every card of a table each turn.
-    if (!TableRules::ParseCardId(id, v, c) || TableRules::CopiesInDeck(v, c) == 0) return false;
-    char made[24];
-    char* end = std::to_chars(made, made + 11, v).ptr;
-    *end++ = '_';
-    end = std::to_chars(end, made + sizeof made, c).ptr;
-    if (std::string_view(made, static_cast<std::size_t>(end - made)) != id) return false;
+    if (!ReadCanonical(id.substr(0, us), v) || !ReadCanonical(id.substr(us + 1), c) ||
+        TableRules::CopiesInDeck(v, c) == 0)
+        return false;
     out.value = static_cast<std::uint8_t>(v);
     out.colour = static_cast<std::uint8_t>(c);
     return true;

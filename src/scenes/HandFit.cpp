@@ -17,8 +17,8 @@ Vector3 Toward(Vector3 now, Vector3 to, float share) { return now + (to - now) *
 }  // namespace
 
 // Every card settles to its parent's size. Most children have settled (the cards kept in the pile
-// above all) and are passed over on their scale alone; the few others that are no cards (scaled
-// decorations of the canvas) are remembered, so the component lookup, the costly part a hundred
+// above all) and are passed over on their scale alone; the others are remembered as cards or as no
+// cards (scaled decorations of the canvas), so the component lookup, the costly part a hundred
 // times a second, runs once for each.
 bool HandFit::SettleCards(GameObject* parent) {
     bool moving = false;
@@ -27,7 +27,11 @@ bool HandFit::SettleCards(GameObject* parent) {
         Vector3& s = c->transform().localScale;
         if (s.x == 1 && s.y == 1 && s.z == 1) continue;
         if (notCards_.count(c->instanceId())) continue;
-        if (!c->GetComponent<Card>()) {
+        // The card component found first is what the lookup finds again while it stays.
+        Ref<Card>& card = cards_[c->instanceId()];
+        if (!card || card->destroyRequested()) card = c->GetComponent<Card>();
+        if (!card) {
+            cards_.erase(c->instanceId());
             notCards_.insert(c->instanceId());
             continue;
         }

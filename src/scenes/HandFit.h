@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/ComponentOf.h"
@@ -8,6 +9,8 @@
 #include "platform/Ref.h"
 
 namespace vex {
+
+class Card;
 
 // Sits on the local hand area and scales it so that the row of a dealt hand spans `width` stage
 // units: the row keeps its spacing in the area's own units, only the area grows. A longer hand
@@ -34,8 +37,9 @@ private:
     // Eases the cards among the children to scale one; true while one has not arrived yet.
     bool SettleCards(GameObject* parent);
 
-    std::unordered_set<uint32_t> notCards_;  // instance ids of scaled children that are no cards
-    int counts_[3] = {0, 0, 0};              // children of the row, the canvas and the pile last looked at
+    std::unordered_set<uint32_t> notCards_;          // instance ids of scaled children that are no cards
+    std::unordered_map<uint32_t, Ref<Card>> cards_;  // and of those that are, with their card
+    int counts_[3] = {0, 0, 0};                      // children of the row, the canvas and the pile last looked at
     bool settling_ = true;
     int targetFor_ = -1;  // the row length target_ was worked out for
     float target_ = 0;

@@ -217,3 +217,33 @@ TEST(Draw, LabelsScaleWithTheirObject) {
     EXPECT_NEAR(list[0].fontSize, 90, 1e-3);
     EXPECT_NEAR(list[0].width, 120, 1e-3);
 }
+
+TEST(Draw, AnObjectShowsAndIsPressedByItsFirstLiveWidgets) {
+    // Widgets come and go on one object: the first live image is the one drawn, a second one
+    // takes over when it goes, and a button added after a label still takes presses.
+    Scene s;
+    GameObject* g = s.host.engine().CreateObject("Thing", s.canvas);
+    g->transform().sizeDelta = {200, 200};
+    Image* first = g->AddComponent<Image>();
+    first->color = {1, 0, 0, 1};
+    Image* second = g->AddComponent<Image>();
+    second->color = {0, 0, 1, 1};
+    auto colourDrawn = [&] {
+        for (const DrawItem& item : s.host.DrawItemsOf(g))
+            if (item.kind == DrawItem::kImage) return Color{item.color[0], item.color[1], item.color[2], item.color[3]};
+        return Color::clear();
+    };
+    EXPECT_EQ(colourDrawn().r, 1);
+    s.host.engine().Destroy(first);
+    s.host.engine().FlushDestroyed();
+    EXPECT_EQ(colourDrawn().b, 1);
+    GameObject* labelled = s.host.engine().CreateObject("Labelled", s.canvas);
+    labelled->transform().SetAnchoredPosition({0, 400});
+    labelled->transform().sizeDelta = {200, 100};
+    labelled->AddComponent<Text>()->text = "go";
+    int clicks = 0;
+    labelled->AddComponent<Button>()->onClick.AddListener([&clicks] { ++clicks; });
+    EXPECT_TRUE(s.host.Press("Canvas/Labelled"));
+    s.host.RunFrame();
+    EXPECT_EQ(clicks, 1);
+}

@@ -312,3 +312,27 @@ TEST(Objects, ComponentsDerivedFromComponentsCopyAndKeepTheirCallbacks) {
     host.RunFrames(2);
     EXPECT_EQ(c->updates, 5);  // copied count, then two frames of its own
 }
+
+TEST(Objects, WorldPositionIsTheTranslationOfTheWorldMatrixBitForBit) {
+    // Placements replayed from a seed depend on it: the short way up the parents must give the
+    // very floats the full matrix product gives, under turns, mirrors and uneven scales.
+    HeadlessHost host;
+    Engine& e = host.engine();
+    GameObject* root = e.CreateObject("Root");
+    root->transform().localPosition = {13.7f, -250.3f, 0.25f};
+    root->transform().SetLocalEulerAngles({0, 0, 33.3f});
+    root->transform().localScale = {1.37f, 0.71f, 1};
+    GameObject* mid = e.CreateObject("Mid", root);
+    mid->transform().localPosition = {-91.1f, 7.3f, -3};
+    mid->transform().SetLocalEulerAngles({12, 170, -64.5f});
+    mid->transform().localScale = {-1, 2.5f, 0.3f};
+    GameObject* leaf = e.CreateObject("Leaf", mid);
+    leaf->transform().SetLocalEulerAngles({0, 0, 271});
+    for (float x : {0.0f, 1.0f / 3, -517.77f, 1e4f})
+        for (GameObject* g : {root, mid, leaf}) {
+            g->transform().localPosition.x = x;
+            const Vector3 p = g->transform().position();
+            const Vector3 m = g->transform().localToWorldMatrix().translation();
+            EXPECT_TRUE(p.x == m.x && p.y == m.y && p.z == m.z) << g->name() << " at x " << x;
+        }
+}

@@ -2,6 +2,7 @@
 // state unchanged). States are written as text: "seats=4 turn=4444 top=7_1 h0=7_3,8_2 pile=1_0".
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -332,6 +333,44 @@ TEST(Rules, TheKindTableGivesTheDeckItsOrderCopiesAndPoints) {
     EXPECT_EQ(vex::TableRules::LandingOf(12), Landing::Plus2);
     EXPECT_TRUE(vex::TableRules::IsWild(14));
     EXPECT_FALSE(vex::TableRules::IsWild(12));
+}
+
+// Cards come from peers and stored files as text: only the deck's own ids read as cards. Every
+// short text over digits, signs, spaces and underscores is read as the deck's id check reads it.
+TEST(Rules, ACardTextReadsOnlyWhenItIsTheDecksOwnId) {
+    auto deckId = [](std::string_view id, Card& out) {
+        int v = -1, c = -1;
+        if (!vex::TableRules::ParseCardId(id, v, c) || vex::TableRules::CopiesInDeck(v, c) == 0 ||
+            vex::TableRules::MakeCardId(v, c) != id)
+            return false;
+        out.value = static_cast<std::uint8_t>(v);
+        out.colour = static_cast<std::uint8_t>(c);
+        return true;
+    };
+    const std::string alphabet = "01249_-+ ";
+    std::vector<std::string> texts = {
+        "",      "13_4", "14_4",  "10_3", "0_0", "007_1", "1_00", "4294967297_1", "1_4294967296",
+        "13_44", "99_1", "100_1", "1__1", "_",   "1_1_"};
+    std::string t;
+    std::function<void(size_t)> grow = [&](size_t left) {
+        if (!t.empty()) texts.push_back(t);
+        if (left == 0) return;
+        for (char ch : alphabet) {
+            t.push_back(ch);
+            grow(left - 1);
+            t.pop_back();
+        }
+    };
+    grow(5);
+    int cards = 0;
+    for (const std::string& text : texts) {
+        Card got{99, 99}, want{99, 99};
+        const bool read = Card::Parse(text, got);
+        ASSERT_EQ(read, deckId(text, want)) << '"' << text << '"';
+        if (read) ++cards;
+        EXPECT_TRUE(got == want) << '"' << text << '"';
+    }
+    EXPECT_GT(cards, 20);  // the short ids of the deck are among them, not only refusals
 }
 
 // Random legal decisions from seeded deals until the match ends: the deck stays whole after every

@@ -32,6 +32,7 @@ private:
     static HeadlessHost::Options Options(uint64_t seed) {
         HeadlessHost::Options o;
         o.seed = seed;
+        o.drawn = false;  // the career is read from its menus and tables, never the screen
         return o;
     }
     void Frame() {

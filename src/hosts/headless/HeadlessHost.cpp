@@ -20,6 +20,7 @@ HeadlessHost::HeadlessHost(Options options) : options_(std::move(options)) {
     engine_->SetClipboard(&clipboard_);
     engine_->SetAds(ads_.get());
     engine_->Resize(options_.width, options_.height, options_.devicePixelRatio);
+    engine_->SetDrawn(options_.drawn);
     engine_->random().Seed(options_.seed);
     if (options_.preferencesFile.empty())
         UseMemoryPreferences();

@@ -29,6 +29,9 @@ public:
         int width = 1080, height = 1920;
         float devicePixelRatio = 1.0f;
         double frameSeconds = 1.0 / 60.0;
+        // False for runs that never look at the draw list (the simulator): the engine may then
+        // skip work that only changes how the table looks.
+        bool drawn = true;
     };
 
     HeadlessHost();

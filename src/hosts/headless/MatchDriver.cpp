@@ -39,15 +39,27 @@ MatchDriver::MatchDriver(HeadlessHost& host, uint64_t seed) : host_(host), rng_(
 
 std::vector<MatchDriver::Offer> MatchDriver::CurrentOffers() {
     std::vector<Offer> offers;
+    CollectOffers(&offers);
+    return offers;
+}
+
+bool MatchDriver::CollectOffers(std::vector<Offer>* out) {
     GameplayManager* table = GameplayManager::Instance;
-    if (!table) return offers;
+    if (!table) return false;
     const int seat = table->idMainPlayer;
+    bool any = false;
+    // Without a list only whether there is one counts: the first ends the look.
+    auto offer = [&](OfferKind kind, GameObject* g) {
+        any = true;
+        if (out) out->push_back({kind, g});
+        return !out;
+    };
 
     // The colour panel, when it is fully shown.
     if (GameObject* panel = table->chooseColorUI; Shown(panel) && panel->childCount() > 1) {
         for (GameObject* b : panel->GetChild(1)->children())
-            if (CanPress(b)) offers.push_back({OfferKind::Color, b});
-        return offers;
+            if (CanPress(b) && offer(OfferKind::Color, b)) return true;
+        return any;
     }
 
     // Raised cards of the local hand: face up with the playable marker grown.
@@ -57,21 +69,21 @@ std::vector<MatchDriver::Offer> MatchDriver::CurrentOffers() {
             if (!c || c->typeCard == Card::TypeCard::None) continue;
             const GameObject* sign = c->sign;
             if (!sign || !sign->activeInHierarchy() || sign->transform().localScale.x <= 0.5f) continue;
-            if (CanPress(c->gameObject())) offers.push_back({OfferKind::Card, c->gameObject()});
+            if (CanPress(c->gameObject()) && offer(OfferKind::Card, c->gameObject())) return true;
         }
 
     // The keep and play buttons.
     if (GameObject* panel = table->keepOrPlayUI; Shown(panel))
         for (Button* b : panel->GetComponentsInChildren<Button>())
-            if (CanPress(b->gameObject())) offers.push_back({OfferKind::KeepOrPlay, b->gameObject()});
+            if (CanPress(b->gameObject()) && offer(OfferKind::KeepOrPlay, b->gameObject())) return true;
 
     // The draw pile, while its glow invites a tap.
     if (const Image* glow = table->highlightDrawCard;
         glow && glow->gameObject()->activeInHierarchy() && glow->isActiveAndEnabled() && glow->color.a >= 0.5f) {
         GameObject* pile = DrawPileButton(*table);
-        if (pile && CanPress(pile)) offers.push_back({OfferKind::DrawPile, pile});
+        if (pile && CanPress(pile)) offer(OfferKind::DrawPile, pile);
     }
-    return offers;
+    return any;
 }
 
 bool MatchDriver::VisiblePoint(Engine& e, const GameObject* object, Vector2& screen, const HitTester* gathered) {
@@ -174,8 +186,8 @@ void MatchDriver::AfterFrame() {
         AfterFrameEager();
         return;
     }
-    std::vector<Offer> offers = CurrentOffers();
-    if (offers.empty()) {
+    // Most frames only ask whether anything is offered; the list is made when a tap is due.
+    if (!CollectOffers(nullptr)) {
         pressAt_ = -1;
         return;
     }
@@ -187,6 +199,7 @@ void MatchDriver::AfterFrame() {
     }
     if (now < pressAt_) return;
     pressAt_ = -1;
+    const std::vector<Offer> offers = CurrentOffers();
 
     // A person mostly plays a card when one is raised, and now and then draws instead.
     std::vector<Offer> pick;

@@ -65,6 +65,8 @@ public:
 
 private:
     void AfterFrameEager();
+    // Adds what the scene offers now to *out; with out null it stops at the first. True if any.
+    bool CollectOffers(std::vector<Offer>* out);
     // What the eager player may tap now: everything of the table the scene shows.
     std::vector<Offer> ShownTargets();
     // Taps a random point of the object, covered or not.

@@ -104,6 +104,7 @@ MatchRunner::Report MatchRunner::Run(int seats, uint64_t seed, const Options& ru
 
     HeadlessHost::Options options;
     options.seed = seed;
+    options.drawn = false;  // the report reads the table, never the screen
     HeadlessHost host(options);
     std::string why;
     const std::string setup = MatchSetup::OfflineQuickMatch(seats);
