@@ -38,9 +38,22 @@ TEST(TableChecks, NameTheRuleABrokenTableBreaks) {
              ++t.rulesState.revision;
          }},
         {"hand-lists",
-         [](GameplayManager& t) { std::swap(t.rulesState.hands[1].front(), t.rulesState.hands[1].back()); }},
+         [](GameplayManager& t) {
+             std::swap(t.rulesState.hands[1].front(), t.rulesState.hands[1].back());
+             ++t.rulesState.revision;
+         }},
         {"hand-lists", [](GameplayManager& t) { t.listCardPlayer1.pop_back(); }},
-        {"hand-lists", [](GameplayManager& t) { t.rulesState.hands[2].pop_back(); }},
+        {"hand-lists",
+         [](GameplayManager& t) {
+             t.rulesState.hands[2].pop_back();
+             ++t.rulesState.revision;
+         }},
+        // A card object destroyed while its row still lists it.
+        {"hand-lists",
+         [](GameplayManager& t) {
+             t.engine().Destroy(t.listCardPlayer2.back()->gameObject());
+             t.engine().FlushDestroyed();
+         }},
         {"turn-counter", [](GameplayManager& t) { t.rulesState.counter = 0; }},
         {"seat-to-play", [](GameplayManager& t) { t.maxPlayer = 0; }},
         {"keep-or-play",

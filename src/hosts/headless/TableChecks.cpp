@@ -1,6 +1,7 @@
 #include "hosts/headless/TableChecks.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cards/GameplayManager.h"
 #include "hosts/headless/MatchDriver.h"
@@ -70,7 +71,25 @@ void TableChecks::CountDeck(const rules::TableState& state, uint64_t frame, std:
         }
 }
 
+bool TableChecks::HandsAsSeen(GameplayManager& table) const {
+    if (!handsSeen_.valid || handsSeen_.revision != table.rulesState.revision ||
+        handsSeen_.objects != table.engine().objectCount() || handsSeen_.seats != table.maxPlayer)
+        return false;
+    for (int s = 0; s < table.maxPlayer && s < 4; ++s) {
+        const auto& row = table.CardListOf(s);
+        const auto& seen = handsSeen_.rows[static_cast<size_t>(s)];
+        const size_t n = row.size() * sizeof(row[0]);
+        if (seen.size() != n || (n && std::memcmp(seen.data(), row.data(), n) != 0)) return false;
+    }
+    return true;
+}
+
 void TableChecks::CheckHands(GameplayManager& table, uint64_t frame, std::vector<std::string>& out) {
+    // The same state, the same card objects in the same rows and no object made or destroyed since
+    // a check that found every row matching its hand: nothing to look at again.
+    if (HandsAsSeen(table)) return;
+    handsSeen_.valid = false;
+    bool allMatch = true;
     const rules::TableState& state = table.rulesState;
     const RoutineHandle* seatDeals[4] = {&table.cHandleDealAllCards1, &table.cHandleDealAllCards2,
                                          &table.cHandleDealAllCards3, &table.cHandleDealAllCards4};
@@ -87,6 +106,7 @@ void TableChecks::CheckHands(GameplayManager& table, uint64_t frame, std::vector
             }
             if (i == objects.size()) continue;
         }
+        allMatch = false;
         // A played card has left the seat's hand in the state the moment it was played; its object
         // stays in the row until its flight to the pile begins.
         size_t held = 0;
@@ -125,6 +145,16 @@ void TableChecks::CheckHands(GameplayManager& table, uint64_t frame, std::vector
                  seat() + " holds " + std::to_string(hand.size()) + " cards but only " + std::to_string(held) +
                      " card objects in its row outside the deal",
                  out);
+    }
+    if (!allMatch) return;
+    handsSeen_.valid = true;
+    handsSeen_.revision = state.revision;
+    handsSeen_.objects = table.engine().objectCount();
+    handsSeen_.seats = table.maxPlayer;
+    for (int s = 0; s < table.maxPlayer && s < 4; ++s) {
+        const auto& row = table.CardListOf(s);
+        const auto* raw = reinterpret_cast<const unsigned char*>(row.data());
+        handsSeen_.rows[static_cast<size_t>(s)].assign(raw, raw + row.size() * sizeof(row[0]));
     }
 }
 

@@ -49,6 +49,17 @@ private:
     static constexpr int kSlots = 15 * 5;  // value x colour index
     bool deckKnown_ = false;
     std::array<int, kSlots> deck_{};
+    // Rows that matched their hands at the last check, by their state revision, the engine's object
+    // count and the bytes of the rows' references (a reference is its target's life cell).
+    struct HandsSeen {
+        bool valid = false;
+        uint32_t revision = 0;
+        size_t objects = 0;
+        int seats = 0;
+        std::array<std::vector<unsigned char>, 4> rows;
+    };
+    bool HandsAsSeen(GameplayManager& table) const;
+    HandsSeen handsSeen_;
     // The state's revision at the last deck count.
     bool counted_ = false;
     uint32_t countedRevision_ = 0;
