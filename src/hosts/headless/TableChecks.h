@@ -18,7 +18,8 @@ struct TableState;
 //    holds it (counted again only when the state's revision moves);
 //  - each playing seat's card objects match its hand in the state entry by entry; the hand may lead
 //    only while the deal or a penalty draw is still bringing that seat's card objects, and a played
-//    card's object, gone from the hand at once, counts no more while it flies to the pile;
+//    card's object, gone from the hand at once, counts no more while it flies to the pile (rows that
+//    matched are looked at again only after a move, a change of a row, or an object made or destroyed);
 //  - the turn counter stays positive and the seat to play is a playing seat;
 //  - outside the local player's turn no keep-or-play offer shows: the panel may only fade out;
 //  - while the local player's turn is ready (its hand takes a tap), every card of its hand is
