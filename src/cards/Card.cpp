@@ -186,10 +186,9 @@ Routine Card::HandleClick() {
 }
 
 void Card::PlayFromHand(GameplayManager& gm, int s, int i) {
-    gm.FollowMove(rules::PlayMove{s, i});
     std::string id = gm.IdListOf(s)[i];
-    gm.listIdUsedCard.push_back(id);
-    gm.RefillAfterPlay();
+    // A play the rules refuse is not made: the card stays in the hand (the refusal is logged).
+    if (!gm.Take(rules::PlayMove{s, i})) return;
     if (s == gm.idMainPlayer)
         MoveToTable();
     else
@@ -395,11 +394,10 @@ Routine Card::HandleMoveToTable() {
     int i = -1;
     if (s >= 0 && s <= 3) {
         auto& list = gm->CardListOf(s);
-        auto& ids = gm->IdListOf(s);
         i = IndexOf(list, this);
         if (i >= 0) {
             list.erase(list.begin() + i);
-            if (i < static_cast<int>(ids.size())) ids.erase(ids.begin() + i);
+            gm->ShowCardLeftHand(s, i);
         }
     }
 

@@ -16,6 +16,7 @@
 #include "platform/Screen.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
+#include "rules/CardKinds.h"
 
 namespace vex {
 
@@ -177,15 +178,34 @@ void GameplayManager::Start() {
     turn = static_cast<Turn>(s);
     if (table) table->transform().SetLocalEulerAngles(Vector3{0, 0, -90.0f * static_cast<float>(s)});
 
-    ShuffleCards();
-    if (!presetDrawPile.empty()) listIdWattingCard = presetDrawPile;
-    for (int seat = 0; seat < 4; ++seat) {
-        auto& ids = IdListOf(seat);
-        for (int i = 0; i < numberOfCardStartGame && !listIdWattingCard.empty(); ++i) {
-            ids.push_back(listIdWattingCard.front());
-            listIdWattingCard.erase(listIdWattingCard.begin());
+    // The offline deal: the shuffled deck (or the scene's preset pile) dealt from its top, and the
+    // first seat drawn; the table takes it as the rules' deal move.
+    std::vector<std::string> pile = ShuffledDeck();
+    if (!presetDrawPile.empty()) pile = presetDrawPile;
+    std::array<std::vector<std::string>, 4> hands;
+    for (auto& ids : hands)
+        for (int i = 0; i < numberOfCardStartGame && !pile.empty(); ++i) {
+            ids.push_back(pile.front());
+            pile.erase(pile.begin());
         }
-    }
+    const int counter = TableRules::FirstCounter(maxPlayer, Random::Range(0, maxPlayer));
+    rules::DealMove deal;
+    deal.counter = counter;
+    deal.preset = !presetDrawPile.empty();
+    bool cards = true;
+    auto take = [&cards](const std::vector<std::string>& ids, std::vector<rules::Card>& out) {
+        for (const std::string& id : ids) {
+            rules::Card c;
+            if (rules::Card::Parse(id, c))
+                out.push_back(c);
+            else
+                cards = false;
+        }
+    };
+    take(pile, deal.pile);
+    for (int seat = 0; seat < 4; ++seat) take(hands[seat], deal.hands[static_cast<size_t>(seat)]);
+    if (!cards) LogError("GameplayManager: the preset draw pile holds a text that is no card; the table is not dealt");
+    if (cards) TakeDeal(deal);
     DealAllCards();
 }
 
@@ -199,7 +219,7 @@ bool GameplayManager::ReadCardId(std::string_view idCard, int& value, int& colou
 
 void GameplayManager::BuildDeck() { listIdAllCard = TableRules::Deck(); }
 
-void GameplayManager::ShuffleCards() {
+std::vector<std::string> GameplayManager::ShuffledDeck() const {
     std::vector<std::pair<Key128, size_t>> keyed;
     keyed.reserve(listIdAllCard.size());
     for (size_t i = 0; i < listIdAllCard.size(); ++i) keyed.emplace_back(Random::NewKey(), i);
@@ -207,7 +227,7 @@ void GameplayManager::ShuffleCards() {
     std::vector<std::string> pile;
     pile.reserve(keyed.size());
     for (auto& k : keyed) pile.push_back(listIdAllCard[k.second]);
-    listIdWattingCard = std::move(pile);
+    return pile;
 }
 
 GameObject* GameplayManager::ReturnCard(const std::string& idCard, int idPlayerArg) {
@@ -218,25 +238,37 @@ GameObject* GameplayManager::ReturnCard(const std::string& idCard, int idPlayerA
     auto pick = [&](const std::vector<Ref<GameObject>>& list) -> GameObject* {
         return c >= 0 && c < static_cast<int>(list.size()) ? list[c].get() : nullptr;
     };
-    if (v >= 0 && v <= 9 && c >= 0 && c <= 3) {
-        templ = pick(listNumberCard);
-        kind = Card::TypeCard::NumberCard;
-    } else if (v == 10 && c >= 0 && c <= 3) {
-        templ = pick(listBlockCard);
-        kind = Card::TypeCard::BlockCard;
-    } else if (v == 11 && c >= 0 && c <= 3) {
-        templ = pick(listSwapCard);
-        kind = Card::TypeCard::SwapCard;
-    } else if (v == 12 && c >= 0 && c <= 3) {
-        templ = pick(listPlus2Card);
-        kind = Card::TypeCard::Plus2Card;
-    } else if (v == 13 && c == 4) {
-        templ = fourColorCard.get();
-        kind = Card::TypeCard::FourColorCard;
-    } else if (v == 14 && c == 4) {
-        templ = plus4Card.get();
-        kind = Card::TypeCard::Plus4Card;
-    }
+    // The kind table says which kind a value is and which colours it comes in; the template is the
+    // face of its landing.
+    const rules::CardKind* k = rules::CardKinds::Of(v);
+    const bool colourOfKind =
+        k && (k->wild ? c == rules::CardKinds::kWildColour : c >= 0 && c < rules::CardKinds::kColours);
+    if (colourOfKind) switch (k->landing) {
+            case rules::Landing::PassTurn:
+                templ = pick(listNumberCard);
+                kind = Card::TypeCard::NumberCard;
+                break;
+            case rules::Landing::Block:
+                templ = pick(listBlockCard);
+                kind = Card::TypeCard::BlockCard;
+                break;
+            case rules::Landing::Swap:
+                templ = pick(listSwapCard);
+                kind = Card::TypeCard::SwapCard;
+                break;
+            case rules::Landing::Plus2:
+                templ = pick(listPlus2Card);
+                kind = Card::TypeCard::Plus2Card;
+                break;
+            case rules::Landing::FourColor:
+                templ = fourColorCard.get();
+                kind = Card::TypeCard::FourColorCard;
+                break;
+            case rules::Landing::Plus4:
+                templ = plus4Card.get();
+                kind = Card::TypeCard::Plus4Card;
+                break;
+        }
     if (!templ) {
         LogError("GameplayManager: no card template for \"" + idCard + "\"");
         return nullptr;
@@ -312,11 +344,7 @@ Routine GameplayManager::HandleDealAllCards() {
         StopRoutine(seatDeals[s]);
         *seatDeals[s] = StartRoutine(HandleDealAllCards(s));
     }
-    if (!IsOnline()) {
-        if (isStartGame) co_return;
-        idTurnPlayer = TableRules::FirstCounter(maxPlayer, Random::Range(0, maxPlayer));
-        FollowDeal();
-    }
+    if (!IsOnline() && isStartGame) co_return;
     co_await WaitSeconds(kSpinDelay);
     StopRoutine(&cHandleChooseFirstPlayer);
     cHandleChooseFirstPlayer = StartRoutine(HandleChooseFirstPlayer());
@@ -467,8 +495,7 @@ void GameplayManager::NextTurn(int numberOfTurn) {
 }
 
 Routine GameplayManager::HandleNextTurn(int numberOfTurn) {
-    idTurnPlayer = TableRules::AdvanceCounter(idTurnPlayer, directionTurn, numberOfTurn);
-    FollowTurnChange(numberOfTurn);
+    TakeTurnChange(numberOfTurn);
     int s = SeatToPlay();
     turn = static_cast<Turn>(s);
     // Whatever the hand was offered before belongs to the turn that ends here: the local hand
@@ -584,31 +611,19 @@ void GameplayManager::PlayACard(int idPlayer, int idIndex) {
     list[idIndex]->PlayACardOnline(idIndex);
 }
 
-void GameplayManager::RefillAfterPlay() {
-    if (!TableRules::RefillsAfterPlay(listIdWattingCard.size())) return;
-    listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
-    listIdUsedCard = {};
-}
-
 // ---------------------------------------------------------------- drawing and keep-or-play
 
-bool GameplayManager::TakeOneCard(int seat) {
-    if (TableRules::RefillsBeforeDraw(listIdWattingCard.size(), listIdUsedCard.size())) {
-        // An empty pile takes back the discard list, as the refill after a play does.
-        listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
-        listIdUsedCard = {};
-    }
-    if (listIdWattingCard.empty()) {
-        Log("GameplayManager: the draw pile and the discard list are empty; seat " + std::to_string(seat) +
-            " takes no card");
-        return false;
-    }
-    auto& ids = IdListOf(seat);
-    size_t n = ids.size();
-    ids.push_back(listIdWattingCard.front());
-    listIdWattingCard.erase(listIdWattingCard.begin());
-    DealCards(backCard, seat, ids[n]);
-    return true;
+bool GameplayManager::TakeDraw(const rules::TableMove& move, int seat) {
+    std::vector<rules::TableEvent> events;
+    if (!Take(move, &events)) return false;
+    for (const rules::TableEvent& e : events)
+        if (e.kind == rules::TableEvent::Kind::CardDrawn) {
+            DealCards(backCard, e.seat, e.card.Text());
+            return true;
+        }
+    Log("GameplayManager: the draw pile and the discard list are empty; seat " + std::to_string(seat) +
+        " takes no card");
+    return false;
 }
 
 void GameplayManager::CheckDrawnCardCanPlay(int seat, bool took, bool clearOtherSeats) {
@@ -657,8 +672,7 @@ void GameplayManager::ExecuteDrawCard() {
 Routine GameplayManager::HandleDrawCard() {
     if (IsOnline()) co_await WaitSeconds(kOnlineDrawWait);
     int s = SeatToPlay();
-    FollowMove(rules::DrawMove{s});
-    bool took = TakeOneCard(s);
+    bool took = TakeDraw(rules::DrawMove{s}, s);
     co_await WaitSeconds(kDealStep);
     if (took) FlipCardForDraw(s, false);
     CheckDrawnCardCanPlay(s, took, true);
@@ -682,8 +696,7 @@ void GameplayManager::DrawCardWhenNoCardToPlay(int idPlayer) {
 
 Routine GameplayManager::HandleDrawCardWhenNoCardToPlay(int idPlayer) {
     HighlightDrawCard(0);
-    FollowMove(rules::ForcedDrawMove{idPlayer});
-    bool took = TakeOneCard(idPlayer);
+    bool took = TakeDraw(rules::ForcedDrawMove{idPlayer}, idPlayer);
     co_await WaitSeconds(kDealStep);
     if (took) FlipCardForDraw(idPlayer, false);
     CheckDrawnCardCanPlay(idPlayer, took, false);
@@ -858,38 +871,26 @@ bool GameplayManager::SyncDataBeforePlayGameForMasterClient(int idTurnPlayerValu
                                                             std::vector<std::string> listIdCardPlayer3InputArg,
                                                             std::vector<std::string> listIdCardPlayer4InputArg,
                                                             bool isMasterClient) {
-    TableRules::Deal deal;
+    rules::DealMove deal;
     deal.counter = idTurnPlayerValue;
-    deal.pile = std::move(listIdWattingCardInputArg);
-    deal.hands = {std::move(listIdCardPlayer1InputArg), std::move(listIdCardPlayer2InputArg),
-                  std::move(listIdCardPlayer3InputArg), std::move(listIdCardPlayer4InputArg)};
+    const std::vector<std::string>* lists[5] = {&listIdWattingCardInputArg, &listIdCardPlayer1InputArg,
+                                                &listIdCardPlayer2InputArg, &listIdCardPlayer3InputArg,
+                                                &listIdCardPlayer4InputArg};
+    std::vector<rules::Card>* cards[5] = {&deal.pile, &deal.hands[0], &deal.hands[1], &deal.hands[2], &deal.hands[3]};
+    for (int k = 0; k < 5; ++k)
+        for (const std::string& id : *lists[k]) {
+            rules::Card c;
+            if (!rules::Card::Parse(id, c)) {
+                LogError("GameplayManager: the deal is refused: \"" + id + "\" is no card of the deck");
+                return false;
+            }
+            cards[k]->push_back(c);
+        }
     // A deal from the network is taken whole or not at all: a broken one would let ids appear
-    // twice or the counter run off, and the watchdog ends a match whose tables disagree.
-    if (std::string wrong = TableRules::CheckDeal(deal, maxPlayer, numberOfCardStartGame); !wrong.empty()) {
-        LogError("GameplayManager: the deal is refused: " + wrong);
-        return false;
-    }
-    idTurnPlayer = deal.counter;
+    // twice or the counter run off, and the watchdog ends a match whose tables disagree. On every
+    // client (the master too) the table's lists become the deal as the rules took it.
+    if (!TakeDeal(deal)) return false;
     turn = static_cast<Turn>(SeatToPlay());
-    if (isMasterClient) {
-        FollowDeal();
-        return true;
-    }
-    listIdWattingCardInput = deal.pile;
-    listIdCardPlayer1Input = deal.hands[0];
-    listIdCardPlayer2Input = deal.hands[1];
-    listIdCardPlayer3Input = deal.hands[2];
-    listIdCardPlayer4Input = deal.hands[3];
-    const std::vector<std::string>* inputs[5] = {&listIdWattingCardInput, &listIdCardPlayer1Input,
-                                                 &listIdCardPlayer2Input, &listIdCardPlayer3Input,
-                                                 &listIdCardPlayer4Input};
-    std::vector<std::string>* lists[5] = {&listIdWattingCard, &listIdCardPlayer1, &listIdCardPlayer2,
-                                          &listIdCardPlayer3, &listIdCardPlayer4};
-    for (int k = 0; k < 5; ++k) {
-        listHandle = *inputs[k];
-        lists[k]->insert(lists[k]->end(), listHandle.begin(), listHandle.end());
-    }
-    FollowDeal();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cards/Card.h"
+#include "rules/TableEvent.h"
 #include "rules/TableMove.h"
 #include "rules/TableRules.h"
 #include "rules/TableState.h"
@@ -168,18 +169,29 @@ public:
     // that the table never reaches up to it.
     Event<> onMatchEnd;
 
-    // The table's state as the rules hold it, following the moves this table takes: each decision
-    // and each step of the routines (a play, a draw, a colour, an effect, a turn change) is applied
-    // to it as a move of src/rules when the table takes it. A move the rules refuse, or a turn that
-    // begins on a table other than the rules' state, is logged as an error.
+    // The table's state as the rules hold it. The table changes it only by taking moves (Take): each
+    // decision and each step of the routines (a play, a draw, a colour, an effect, a turn change) is a
+    // move of src/rules, and the routines animate what it did. A move the rules refuse changes
+    // nothing and is logged as an error, as is a turn that begins on a table other than the state.
     rules::TableState rulesState;
-    void FollowMove(const rules::TableMove& move);
-    // The deal in the lists and the counter, once both are known.
-    void FollowDeal();
+    // Applies the move to rulesState and shows its events in the table's own fields (ShowEvents):
+    // false, with the reason logged, when the rules refuse it. `events` receives what it did.
+    bool Take(const rules::TableMove& move, std::vector<rules::TableEvent>* events = nullptr);
+    // The one writer of the table's own fields (hands, piles, counter, direction, colour) once a deal
+    // is followed: the ids a move moved, the counter, direction and colour it set. A played card's
+    // id leaves its hand list only with its object's flight (ShowCardLeftHand).
+    void ShowEvents(const std::vector<rules::TableEvent>& events);
+    // Seat s's played card at hand index i leaves its hand list with its object.
+    void ShowCardLeftHand(int seat, int index);
+    // Takes a deal on a new table: the state and the table's lists become the deal's; false (the
+    // reason logged and in `refusal`) and nothing changed when the rules refuse it.
+    bool TakeDeal(const rules::DealMove& deal, std::string* refusal = nullptr);
     // A turn change by n seats: the step the rules owe, or the master's after a keep.
-    void FollowTurnChange(int numberOfTurn);
+    void TakeTurnChange(int numberOfTurn);
     // Why the rules would refuse this play now (empty: they take it, or no deal is followed yet).
     std::string RulesRefusePlay(int seat, int index) const;
+    // The same for any move.
+    std::string RulesRefuse(const rules::TableMove& move) const;
     // The hands, piles, counter, direction and colour of the table as the rules' text.
     std::string TableText() const;
     // The table shows what the rules' text of rulesState shows (TableText would equal it), found
@@ -246,7 +258,8 @@ public:
 
     // ---- deck (cards) ----
     void BuildDeck();
-    void ShuffleCards();
+    // The deck in a new random order.
+    std::vector<std::string> ShuffledDeck() const;
     GameObject* ReturnCard(const std::string& idCard, int idPlayer);
     // Splits "v_c"; false (and a log line) for any text that is not two decimal integers.
     static bool ReadCardId(std::string_view idCard, int& value, int& colour);
@@ -284,8 +297,6 @@ public:
 
     // ---- playing (remote receiver) ----
     void PlayACard(int idPlayer, int idIndex);
-    // After a play: a short draw pile takes back the whole discard list.
-    void RefillAfterPlay();
     // The face of the card on top of the discard pile, or null before the first card lands.
     const TableRules::Face* TopFace();
 
@@ -304,9 +315,9 @@ public:
     void ButtonKeep();
     void ButtonPlay();
     void PlayCardFromDrawing();
-    // Moves the top id of the draw pile to seat s's hand and deals its object. An empty pile first
-    // takes back the discard list; false when there is still nothing to take.
-    bool TakeOneCard(int seat);
+    // Takes a draw of one card by seat s (a chosen or a forced draw) and deals the drawn card's object
+    // (an empty pile takes back the discard list first); false when no card was taken.
+    bool TakeDraw(const rules::TableMove& move, int seat);
 
     // ---- computer player ----
     Routine HandleExecuteAI();
@@ -322,8 +333,8 @@ public:
     Routine HandleAnimationForPlus2Card();
     void ExecutePlus4Card();
     Routine HandleAnimationForPlus4Card();
-    // Moves n ids from the draw pile to seat t and deals their objects (what there is, when the
-    // pile runs short after taking back the discard list).
+    // Takes the penalty draw of n cards by seat and deals their objects one by one (what there is,
+    // when the pile runs short after taking back the discard list).
     Routine PenaltyDraw(int seat, int n);
 
     // ---- colour choice ----
@@ -360,9 +371,10 @@ public:
     // The hand areas of the seats and the table's turn for local seat localSeat; false (and a log
     // line) for a seat the table does not have.
     bool ApplySeatLayout(int localSeat);
-    // The receiver of the deal: sets the turn counter and the seat to play and, on every client
-    // but the master (whose lists hold the deal already), appends the received lists. A deal that
-    // fails the check is refused as a whole with a log line, and the table keeps what it had.
+    // The receiver of the deal: takes it as the rules' deal move (TakeDeal), on the master client as on
+    // every other, so that the table's lists, turn counter and seat to play become the deal's. A deal
+    // that the rules refuse is refused as a whole with a log line, and the table keeps what it had.
+    // isMasterClient: the deal is this client's own (kept for the callers; it changes nothing).
     bool SyncDataBeforePlayGameForMasterClient(int idTurnPlayerValue, std::vector<std::string> listIdWattingCardInput,
                                                std::vector<std::string> listIdCardPlayer1Input,
                                                std::vector<std::string> listIdCardPlayer2Input,

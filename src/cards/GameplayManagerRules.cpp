@@ -19,33 +19,83 @@ bool ToCards(const std::vector<std::string>& ids, std::vector<rules::Card>& out)
 
 }  // namespace
 
-void GameplayManager::FollowMove(const rules::TableMove& move) {
-    if (rulesState.phase == rules::Phase::Dealing) return;  // nothing to follow before a deal
-    if (std::string refused = rules::Rules::ApplyInPlace(rulesState, move, nullptr); !refused.empty())
+bool GameplayManager::Take(const rules::TableMove& move, std::vector<rules::TableEvent>* events) {
+    std::vector<rules::TableEvent> local;
+    std::vector<rules::TableEvent>& out = events ? *events : local;
+    const std::size_t first = out.size();
+    if (std::string refused = rules::Rules::ApplyInPlace(rulesState, move, &out); !refused.empty()) {
         LogError("GameplayManager: the rules refuse the table's " + rules::Describe(move) + ": " + refused);
-}
-
-void GameplayManager::FollowDeal() {
-    rules::DealMove deal;
-    deal.counter = idTurnPlayer;
-    bool ok = ToCards(listIdWattingCard, deal.pile);
-    for (int seat = 0; ok && seat < 4; ++seat) ok = ToCards(IdListOf(seat), deal.hands[static_cast<size_t>(seat)]);
-    rulesState = rules::Rules::NewTable(maxPlayer, numberOfCardStartGame);
-    if (!ok) {
-        LogError("GameplayManager: the deal holds a text that is no card; the rules do not follow this table");
-        return;
+        return false;
     }
-    if (std::string refused = rules::Rules::ApplyInPlace(rulesState, deal, nullptr); !refused.empty())
-        LogError("GameplayManager: the rules refuse the deal: " + refused);
+    ShowEvents(std::vector<rules::TableEvent>(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()));
+    return true;
 }
 
-void GameplayManager::FollowTurnChange(int numberOfTurn) {
+void GameplayManager::ShowEvents(const std::vector<rules::TableEvent>& events) {
+    using Kind = rules::TableEvent::Kind;
+    for (const rules::TableEvent& e : events) switch (e.kind) {
+            // The table shows the deal as the rules took it.
+            case Kind::Dealt: {
+                auto texts = [](const std::vector<rules::Card>& cards) {
+                    std::vector<std::string> out;
+                    out.reserve(cards.size());
+                    for (rules::Card c : cards) out.push_back(c.Text());
+                    return out;
+                };
+                listIdWattingCard = texts(rulesState.pile);
+                listIdUsedCard = texts(rulesState.used);
+                for (int seat = 0; seat < 4; ++seat)
+                    IdListOf(seat) = texts(rulesState.hands[static_cast<size_t>(seat)]);
+                idTurnPlayer = rulesState.counter;
+                directionTurn = rulesState.direction;
+                break;
+            }
+            case Kind::ColourNamed: idColorChoose = e.amount; break;
+            case Kind::DirectionReversed: directionTurn = e.amount; break;
+            case Kind::TurnPassed: idTurnPlayer = rulesState.counter; break;
+            // The played id joins the discard list at once; it leaves its hand list with its object.
+            case Kind::CardPlayed: listIdUsedCard.push_back(e.card.Text()); break;
+            case Kind::CardDrawn:
+                IdListOf(e.seat).push_back(e.card.Text());
+                if (!listIdWattingCard.empty()) listIdWattingCard.erase(listIdWattingCard.begin());
+                break;
+            // A short draw pile takes back the whole discard list, in play order.
+            case Kind::PileRefilled:
+                listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
+                listIdUsedCard.clear();
+                break;
+            default: break;
+        }
+}
+
+void GameplayManager::ShowCardLeftHand(int seat, int index) {
+    auto& ids = IdListOf(seat);
+    if (index >= 0 && index < static_cast<int>(ids.size())) ids.erase(ids.begin() + index);
+}
+
+bool GameplayManager::TakeDeal(const rules::DealMove& deal, std::string* refusal) {
+    // A new deal (a new master's, online) replaces the table, and is a change like any move: readers
+    // keyed on the revision must see it.
+    rules::TableState next = rules::Rules::NewTable(maxPlayer, numberOfCardStartGame);
+    next.revision = rulesState.revision + 1;
+    std::vector<rules::TableEvent> events;
+    if (std::string refused = rules::Rules::ApplyInPlace(next, deal, &events); !refused.empty()) {
+        LogError("GameplayManager: the deal is refused: " + refused);
+        if (refusal) *refusal = refused;
+        return false;
+    }
+    rulesState = std::move(next);
+    ShowEvents(events);
+    return true;
+}
+
+void GameplayManager::TakeTurnChange(int numberOfTurn) {
     // Online, a keep reaches only the master client; the master's turn change follows it everywhere.
-    if (rulesState.phase == rules::Phase::Drawn) FollowMove(rules::KeepMove{rulesState.SeatToPlay()});
+    if (rulesState.phase == rules::Phase::Drawn) Take(rules::KeepMove{rulesState.SeatToPlay()});
     if (rulesState.phase == rules::Phase::Kept)
-        FollowMove(rules::NextTurnMove{numberOfTurn});
+        Take(rules::NextTurnMove{numberOfTurn});
     else
-        FollowMove(rules::PassTurnMove{numberOfTurn});
+        Take(rules::PassTurnMove{numberOfTurn});
     if (rulesState.phase == rules::Phase::Dealing) return;
     if (TableMatchesRules()) return;
     const std::string rulesText = rules::Rules::Text(rulesState), tableText = TableText();
@@ -55,8 +105,12 @@ void GameplayManager::FollowTurnChange(int numberOfTurn) {
 }
 
 std::string GameplayManager::RulesRefusePlay(int seat, int index) const {
+    return RulesRefuse(rules::PlayMove{seat, index});
+}
+
+std::string GameplayManager::RulesRefuse(const rules::TableMove& move) const {
     if (rulesState.phase == rules::Phase::Dealing) return {};
-    return rules::Rules::Apply(rulesState, rules::PlayMove{seat, index}).refusal;
+    return rules::Rules::Apply(rulesState, move).refusal;
 }
 
 bool GameplayManager::TableMatchesRules() const {

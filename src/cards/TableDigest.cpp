@@ -4,19 +4,9 @@
 
 #include "cards/GameplayManager.h"
 #include "platform/CanvasGroup.h"
+#include "rules/Rules.h"
 
 namespace vex {
-
-namespace {
-
-void AppendInt(std::string& out, const char* name, long long value) {
-    out += name;
-    out += '=';
-    out += std::to_string(value);
-    out += '|';
-}
-
-}  // namespace
 
 void TableDigest::AppendIds(std::string& out, const char* name, const std::vector<std::string>& ids) {
     out += name;
@@ -31,21 +21,9 @@ void TableDigest::AppendIds(std::string& out, const char* name, const std::vecto
 std::string TableDigest::Text(const GameplayManager* table) {
     if (!table) return "none";
     const GameplayManager& t = *table;
-    std::string out;
-    out.reserve(512);
-    AppendIds(out, "h0", t.listIdCardPlayer1);
-    AppendIds(out, "h1", t.listIdCardPlayer2);
-    AppendIds(out, "h2", t.listIdCardPlayer3);
-    AppendIds(out, "h3", t.listIdCardPlayer4);
-    AppendIds(out, "used", t.listIdUsedCard);
-    const Card* top = t.curCard.get();
-    out += "top=";
-    out += top ? top->IdText() : std::string("-");
-    out += '|';
-    AppendInt(out, "pile", static_cast<long long>(t.listIdWattingCard.size()));
-    AppendInt(out, "turn", t.idTurnPlayer);
-    AppendInt(out, "dir", t.directionTurn);
-    AppendInt(out, "color", t.idColorChoose);
+    // What the rules hold (the same text a referee's state gives), then what the table shows of the
+    // offer and the ready hand.
+    std::string out = rules::Rules::Text(t.rulesState);
     // The opacity by its bits: a fade that runs differently shows at once.
     const GameObject* panel = t.keepOrPlayUI;
     const bool shown = panel && panel->activeInHierarchy();

@@ -116,8 +116,7 @@ Routine GameplayManager::HandleAnimationForSwapCard(int idColor) {
     co_await EffectTweens::Scale(display, Vector3::one() * kSmall, 1.0f, kSmall);
     if (display) display->SetActive(false);
     co_await WaitSeconds(0.25f);
-    directionTurn = -directionTurn;
-    FollowMove(rules::ReverseMove{});
+    Take(rules::ReverseMove{});
     if (IsOnline()) co_await WaitSeconds(kOnlineEffectWait);
     NextTurn(1);
     co_await NextFrame();
@@ -126,27 +125,18 @@ Routine GameplayManager::HandleAnimationForSwapCard(int idColor) {
 // ---------------------------------------------------------------- Plus2 and Plus4
 
 Routine GameplayManager::PenaltyDraw(int seat, int n) {
-    FollowMove(rules::PenaltyDrawMove{seat, n});
-    auto& ids = IdListOf(seat);
-    size_t startID = ids.size();
-    for (int i = 0; i < n; ++i) {
-        if (TableRules::RefillsBeforeDraw(listIdWattingCard.size(), listIdUsedCard.size())) {
-            // A short pile takes back the discard list first, as the refill after a play does.
-            listIdWattingCard.insert(listIdWattingCard.end(), listIdUsedCard.begin(), listIdUsedCard.end());
-            listIdUsedCard = {};
-        }
-        if (listIdWattingCard.empty()) {
-            Log("GameplayManager: the draw pile ran out; seat " + std::to_string(seat) + " takes " + std::to_string(i) +
-                " of " + std::to_string(n) + " cards");
-            break;
-        }
-        ids.push_back(listIdWattingCard.front());
-        listIdWattingCard.erase(listIdWattingCard.begin());
+    std::vector<rules::TableEvent> events;
+    std::vector<std::string> drawn;
+    if (Take(rules::PenaltyDrawMove{seat, n}, &events)) {
+        for (const rules::TableEvent& e : events)
+            if (e.kind == rules::TableEvent::Kind::CardDrawn) drawn.push_back(e.card.Text());
+        if (static_cast<int>(drawn.size()) < n)
+            Log("GameplayManager: the draw pile ran out; seat " + std::to_string(seat) + " takes " +
+                std::to_string(drawn.size()) + " of " + std::to_string(n) + " cards");
     }
-    size_t taken = ids.size() - startID;
-    for (size_t i = 0; i < taken; ++i) {
-        auto& now = IdListOf(seat);
-        if (startID + i < now.size()) DealCards(backCard, seat, now[startID + i]);
+    // The ids are in the hand at once; their objects follow one by one.
+    for (const std::string& id : drawn) {
+        DealCards(backCard, seat, id);
         co_await WaitSeconds(kDealStep);
     }
     FlipCardForMainPlayer(seat, true);

@@ -104,8 +104,7 @@ void GameplayManager::ChooseColor(int idColor) {
 
 Routine GameplayManager::HandleButtonChooseColor(int idColor) {
     if (SoundManager::Instance) SoundManager::Instance->PlaySoundChooseColor();
-    idColorChoose = idColor;
-    FollowMove(rules::ChooseColourMove{SeatToPlay(), idColor});
+    Take(rules::ChooseColourMove{SeatToPlay(), idColor});
     transformHandle = ColorButton(idColor);
     Ref<GameObject> pop = transformHandle;
     // The pop runs in this routine itself, so that a newer choice stops it where it stands.

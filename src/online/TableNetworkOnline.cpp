@@ -94,30 +94,30 @@ void TableNetworkOnline::SetupBeforePlayGameOnlineForMasterClient() {
     GameplayManager* table = GameplayManager::Instance;
     if (!table) return;
     const int first = Random::Range(0, table->maxPlayer);
-    if (table->maxPlayer >= 2 && table->maxPlayer <= 4)
-        table->idTurnPlayer = TableRules::FirstCounter(table->maxPlayer, first);
-    table->ShuffleCards();
-    dealtHere_ = true;
-    // A deal made again (the first master left) replaces the hands of the first.
-    for (int seat = 0; seat < 4; ++seat) {
-        auto& ids = table->IdListOf(seat);
-        ids.clear();
-        for (int i = 0; i < table->numberOfCardStartGame && !table->listIdWattingCard.empty(); ++i) {
-            ids.push_back(table->listIdWattingCard.front());
-            table->listIdWattingCard.erase(table->listIdWattingCard.begin());
+    const int counter = table->maxPlayer >= 2 && table->maxPlayer <= 4
+                            ? TableRules::FirstCounter(table->maxPlayer, first)
+                            : table->idTurnPlayer;
+    // The deal is composed apart from the table: this table takes it, as every other does, when it
+    // comes back from the server (ReceiveDeal). A deal made again (the first master left) replaces
+    // the first one there.
+    std::vector<std::string> pile = table->ShuffledDeck();
+    std::vector<std::string>* hands[4] = {&table->listIdCardPlayer1Input, &table->listIdCardPlayer2Input,
+                                          &table->listIdCardPlayer3Input, &table->listIdCardPlayer4Input};
+    for (std::vector<std::string>* ids : hands) {
+        ids->clear();
+        for (int i = 0; i < table->numberOfCardStartGame && !pile.empty(); ++i) {
+            ids->push_back(pile.front());
+            pile.erase(pile.begin());
         }
     }
-    SyncDataBeforePlayGameForMasterClient_RPC(table->idTurnPlayer);
+    table->listIdWattingCardInput = std::move(pile);
+    dealtHere_ = true;
+    SyncDataBeforePlayGameForMasterClient_RPC(counter);
 }
 
 void TableNetworkOnline::SyncDataBeforePlayGameForMasterClient_RPC(int idTurnPlayerValue) {
     GameplayManager* table = GameplayManager::Instance;
     if (!table) return;
-    table->listIdWattingCardInput = table->listIdWattingCard;
-    table->listIdCardPlayer1Input = table->listIdCardPlayer1;
-    table->listIdCardPlayer2Input = table->listIdCardPlayer2;
-    table->listIdCardPlayer3Input = table->listIdCardPlayer3;
-    table->listIdCardPlayer4Input = table->listIdCardPlayer4;
     Send(RemoteCalls::SyncDataBeforePlayGameForMasterClient, net::RpcTarget::AllViaServerBuffered,
          {std::int32_t{idTurnPlayerValue}, table->listIdWattingCardInput, table->listIdCardPlayer1Input,
           table->listIdCardPlayer2Input, table->listIdCardPlayer3Input, table->listIdCardPlayer4Input});
@@ -153,11 +153,8 @@ void TableNetworkOnline::ReceiveDeal(const net::RpcEvent& call) {
         EndAsNetworkError("the deal from the master client is refused (" + wrong + ")", false);
         return;
     }
-    // A second deal (the first master left, or this client moved to an older room) replaces the first one.
-    if ((dealTaken_ || dealtHere_) && !own) {
-        table->listIdWattingCard.clear();
-        for (int seat = 0; seat < 4; ++seat) table->IdListOf(seat).clear();
-    }
+    // A second deal (the first master left, or this client moved to an older room) replaces the first
+    // one: the table takes each deal on a new table.
     if (!table->SyncDataBeforePlayGameForMasterClient(
             IntAt(a, 0), std::get<net::StringArray>(a[1]), std::get<net::StringArray>(a[2]),
             std::get<net::StringArray>(a[3]), std::get<net::StringArray>(a[4]), std::get<net::StringArray>(a[5]),
@@ -360,6 +357,12 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryDraw(const net::RpcEvent& cal
         why = "seat " + std::to_string(t.SeatToPlay()) + " already drew by choice in this turn";
         return Outcome::Failed;
     }
+    // The rules the table follows have the last word; steps of the table still owed are waited for.
+    if (std::string refused = t.RulesRefuse(rules::DrawMove{t.SeatToPlay()}); !refused.empty()) {
+        if (t.rulesState.phase == rules::Phase::Owed) return Outcome::Wait;
+        why = refused;
+        return Outcome::Failed;
+    }
     drawCounter_ = TurnSerial(t);
     t.ExecuteDrawCard();
     return Outcome::Applied;
@@ -388,6 +391,10 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryColor(const net::RpcEvent& ca
         return Outcome::Failed;
     }
     if (!t.isWaitingChoose) return Outcome::Wait;  // the wild card is still on its way
+    if (std::string refused = t.RulesRefuse(rules::ChooseColourMove{t.SeatToPlay(), colour}); !refused.empty()) {
+        why = refused;
+        return Outcome::Failed;
+    }
     colourCounter_ = TurnSerial(t);
     t.ChooseColor(colour);
     return Outcome::Applied;

@@ -125,7 +125,12 @@ struct Applier {
         for (int seat = 0; seat < TableState::kMaxSeats; ++seat)
             for (Card c : m.hands[static_cast<std::size_t>(seat)])
                 deal.hands[static_cast<std::size_t>(seat)].push_back(c.Text());
-        if (std::string wrong = TableRules::CheckDeal(deal, s.seats, s.cardsPerHand); !wrong.empty()) return wrong;
+        if (m.preset) {
+            if (s.seats < 2 || s.seats > TableState::kMaxSeats || m.counter <= 0)
+                return "a preset deal needs 2 to 4 seats and a positive turn counter";
+        } else if (std::string wrong = TableRules::CheckDeal(deal, s.seats, s.cardsPerHand); !wrong.empty()) {
+            return wrong;
+        }
         s.counter = m.counter;
         s.pile = m.pile;
         s.hands = m.hands;
@@ -296,7 +301,9 @@ TableState Rules::NewTable(int seats, int cardsPerHand) {
 
 std::string Rules::ApplyInPlace(TableState& state, const TableMove& move, std::vector<TableEvent>* events) {
     // Every check comes before the first change: a refused move leaves the state as it was.
-    return std::visit(Applier{state, events}, move);
+    std::string refusal = std::visit(Applier{state, events}, move);
+    if (refusal.empty()) ++state.revision;
+    return refusal;
 }
 
 Rules::Result Rules::Apply(const TableState& state, const TableMove& move) {

@@ -15,6 +15,9 @@ struct DealMove {
     int counter = 0;
     std::vector<Card> pile;
     std::array<std::vector<Card>, TableState::kMaxSeats> hands;
+    // A table set up with cards of its own (a scene's preset draw pile, for tests and demonstrations):
+    // only the counter is checked, not that the cards are the deck. No call over the network sets it.
+    bool preset = false;
 };
 struct PlayMove {
     int seat = 0;

@@ -61,6 +61,10 @@ struct TableState {
     std::array<OwedStep, 2> owed{};
     int owedCount = 0;
 
+    // Counts the moves taken on this state (any change of it is one): a reader that keeps what it
+    // found at a revision need not look again until the number moves. Not part of equality.
+    std::uint32_t revision = 0;
+
     int SeatToPlay() const;
     // The seat an action card acts on: the next one in the current direction.
     int TargetSeat() const;

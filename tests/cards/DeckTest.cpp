@@ -60,10 +60,8 @@ TEST(Deck, ShuffleKeepsEveryIdAndChangesTheOrder) {
     EXPECT_EQ(Counts(all), Counts(gm.listIdAllCard));
 
     const auto deckBefore = gm.listIdAllCard;
-    gm.ShuffleCards();
-    auto first = gm.listIdWattingCard;
-    gm.ShuffleCards();
-    EXPECT_NE(first, gm.listIdWattingCard);
+    auto first = gm.ShuffledDeck();
+    EXPECT_NE(first, gm.ShuffledDeck());
     EXPECT_EQ(Counts(first), Counts(deckBefore));
     EXPECT_EQ(gm.listIdAllCard, deckBefore);
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cards/TableFixture.h"
 #include "platform/CanvasGroup.h"
+#include "rules/Rules.h"
 
 // The local hand takes one move per turn and none out of turn: a person who taps as soon as
 // something looks tappable must not slip in a second play or draw (the stray move passes the
@@ -75,6 +78,38 @@ TEST(OneMovePerTurn, TheDrawPileIsShutWhileThePlayedCardFlies) {
     t->Run(0.2);
     EXPECT_EQ(gm.listIdWattingCard.size(), pile) << "a tap on the pile after the play takes no card";
     EXPECT_EQ(gm.listIdCardPlayer1.size(), 6u);
+}
+
+// The table changes only by moves its rules take: a step started when the rules do not owe it
+// (a turn change, a colour, a penalty draw) leaves the table as it was and logs the reason.
+TEST(Rules, AStepTheRulesDoNotOweChangesNothingAndSaysWhy) {
+    struct Case {
+        const char* step;
+        std::function<void(GameplayManager&)> start;
+    };
+    const Case cases[] = {
+        {"a turn change", [](GameplayManager& gm) { gm.NextTurn(1); }},
+        {"a colour", [](GameplayManager& gm) { gm.ChooseColor((gm.idColorChoose + 1) % 4); }},
+        {"a penalty draw", [](GameplayManager& gm) { gm.ExecutePlus2Card(); }},
+        {"a change of direction", [](GameplayManager& gm) { gm.ExecuteSwapCard(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        auto t = Table::Quiet(2);
+        auto& gm = t->gm();
+        const std::string before = gm.TableText();
+        const int counter = gm.idTurnPlayer, direction = gm.directionTurn, colour = gm.idColorChoose;
+        const size_t pile = gm.listIdWattingCard.size();
+        c.start(gm);
+        t->Run(6);  // the effects end with their own turn changes, refused too
+        EXPECT_TRUE(t->host().LogContains("GameplayManager: the rules refuse the table's "));
+        EXPECT_EQ(gm.idColorChoose, colour);
+        EXPECT_EQ(gm.listIdWattingCard.size(), pile);
+        EXPECT_EQ(gm.idTurnPlayer, counter);
+        EXPECT_EQ(gm.directionTurn, direction);
+        EXPECT_EQ(gm.TableText(), before);
+        EXPECT_EQ(rules::Rules::Text(gm.rulesState), before) << "the table shows what the rules hold";
+    }
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST(Seats, AReceivedDealIsTakenWholeOrRefused) {
     EXPECT_EQ(gm.listIdWattingCard, slice(28, 108));
     EXPECT_EQ(gm.listIdCardPlayer4, slice(21, 28));
 
-    // The master client's lists hold its deal already: its own message sets the counter only.
+    // The master client's own deal is taken as any other: the table becomes the deal again.
     ASSERT_TRUE(gm.SyncDataBeforePlayGameForMasterClient(4444, slice(28, 108), slice(0, 7), slice(7, 14), slice(14, 21),
                                                          slice(21, 28), true));
     EXPECT_EQ(gm.turn, GameplayManager::Turn::Player1);

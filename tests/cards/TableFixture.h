@@ -16,6 +16,7 @@
 #include "hosts/headless/HeadlessHost.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
+#include "rules/CardKinds.h"
 #include "scenes/TableLayout.h"
 
 namespace vex::test {
@@ -125,6 +126,43 @@ public:
             if (t->gm().SeatToPlay() == seat) return t;
         }
         return nullptr;
+    }
+    // The table's rules state as the landing of card `id` played by the turn seat leaves it, for
+    // tests that start an effect routine on a quiet table as the landing starts it: the turn seat,
+    // direction and colour the test set on the table, the card on top, its effect owed (a wild card
+    // waits for its colour). The hands and piles stay as they are.
+    static void Landed(GameplayManager& gm, const std::string& id) {
+        rules::TableState& s = gm.rulesState;
+        rules::Card card;
+        if (!rules::Card::Parse(id, card)) return;
+        const rules::CardKind* kind = rules::CardKinds::Of(card.value);
+        s.counter = gm.idTurnPlayer;
+        s.direction = gm.directionTurn;
+        s.chosenColour = gm.idColorChoose;
+        s.hasTop = true;
+        s.top = card;
+        s.drewByChoice = false;
+        s.owedCount = 0;
+        ++s.revision;
+        if (kind->wild) {
+            s.phase = rules::Phase::Colour;
+            return;
+        }
+        using Step = rules::OwedStep;
+        auto owe = [&](Step step) { s.owed[static_cast<size_t>(s.owedCount++)] = step; };
+        if (kind->reverses) owe({Step::Kind::Reverse, 0, 1});
+        if (kind->penalty > 0)
+            owe({Step::Kind::PenaltyDraw, static_cast<int8_t>(s.TargetSeat()), static_cast<int8_t>(kind->penalty)});
+        owe({Step::Kind::PassTurn, 0, static_cast<int8_t>(kind->turnsPassed)});
+        s.phase = rules::Phase::Owed;
+    }
+    // The rules state owes a turn change by n seats, for tests that end a turn themselves.
+    static void OwePass(GameplayManager& gm, int n) {
+        rules::TableState& s = gm.rulesState;
+        s.owed[0] = {rules::OwedStep::Kind::PassTurn, 0, static_cast<int8_t>(n)};
+        s.owedCount = 1;
+        s.phase = rules::Phase::Owed;
+        ++s.revision;
     }
     // A dealt table whose seats do nothing by themselves (no computer players), 12 game seconds on:
     // tests start the routines themselves.

@@ -77,6 +77,7 @@ TEST(Tap, AKeptTapExpiresWhenTheTurnEnds) {
     EXPECT_TRUE(t->TapCard(raised));
     t->host().RunFrame();
     ASSERT_EQ(gm.keptTap.get(), raised);
+    Table::OwePass(gm, 2);
     gm.NextTurn(2);  // the turn ends before the hand took taps; two steps lead back to seat 0
     EXPECT_FALSE(gm.keptTap);
     ASSERT_TRUE(t->RunUntil([&] { return gm.isReadyClickCard; }, 5));

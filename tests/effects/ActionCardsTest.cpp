@@ -28,6 +28,7 @@ TEST(Block, SkipsTheTargetSeatAndPassesTheTurnAsItsMarkHides) {
         auto& gm = t->gm();
         gm.idTurnPlayer = c.counter;
         gm.directionTurn = c.direction;
+        Table::Landed(gm, "10_1");
         gm.ExecuteBlockCard();
         EXPECT_TRUE(gm.effectCardUI->GetChild(0)->activeSelf());
         for (int i = 1; i < 5; ++i) EXPECT_FALSE(gm.effectCardUI->GetChild(i)->activeSelf());
@@ -56,6 +57,7 @@ TEST(Swap, ReversesTheDirectionAndTheSpin) {
         float speed = gm.effectRotate->speed;
         GameObject* holder = gm.table->parent();
         float piece = holder->GetChild(1)->transform().localEulerAngles().z;
+        Table::Landed(gm, "11_2");
         gm.ExecuteSwapCard(2);
         EXPECT_TRUE(gm.effectCardUI->GetChild(1)->activeSelf());
         EXPECT_EQ(gm.effectCardUI->GetChild(1)->GetChild(0)->GetComponent<Image>()->color, gm.listColorEffectCard[2]);
@@ -72,8 +74,10 @@ TEST(Swap, ReversesTheDirectionAndTheSpin) {
     // Two Swaps restore the spin.
     auto t = Table::Quiet(4);
     float speed = t->gm().effectRotate->speed;
+    Table::Landed(t->gm(), "11_0");
     t->gm().ExecuteSwapCard(0);
     t->Run(6);
+    Table::Landed(t->gm(), "11_1");
     t->gm().ExecuteSwapCard(1);
     t->Run(6);
     EXPECT_EQ(t->gm().effectRotate->speed, speed);
@@ -91,6 +95,7 @@ TEST(Plus2, TargetTakesTheTopTwoIdsAndLosesItsTurn) {
         gm.directionTurn = c.direction;
         size_t before = gm.IdListOf(c.target).size();
         V top = {gm.listIdWattingCard[0], gm.listIdWattingCard[1]};
+        Table::Landed(gm, "12_0");
         gm.ExecutePlus2Card();
         EXPECT_TRUE(gm.effectCardUI->GetChild(2)->activeSelf());
         int p = gm.PosOf(c.target);
@@ -119,6 +124,7 @@ TEST(Plus2, AShortDrawPileGivesWhatThereIs) {
     auto& gm = t->gm();
     ASSERT_EQ(gm.listIdWattingCard.size(), 1u);
     gm.idTurnPlayer = 2222;
+    Table::Landed(gm, "12_3");
     gm.ExecutePlus2Card();
     int counter = gm.idTurnPlayer;
     ASSERT_TRUE(t->RunUntil([&] { return gm.idTurnPlayer != counter; }, 10));
@@ -134,6 +140,7 @@ TEST(Plus4, ThreeSeatsDirectionMinusOneLocalPlaysAndNamesTheColour) {
     gm.idTurnPlayer = 3333;
     gm.directionTurn = -1;
     size_t before = gm.listIdCardPlayer3.size();
+    Table::Landed(gm, "14_4");
     gm.ExecutePlus4Card();
     EXPECT_TRUE(gm.effectCardUI->GetChild(4)->activeSelf());
     // The routine waits with the panel open until a colour is tapped, however long that takes.

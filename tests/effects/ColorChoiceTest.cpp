@@ -26,6 +26,7 @@ TEST(ColorChoice, BotNamesOnlyColoursItHoldsEachEquallyOften) {
         std::map<int, int> counts;
         const int n = 800;
         for (int i = 0; i < n; ++i) {
+            Table::Landed(gm, "13_4");  // each choice is the colour of a new wild card
             gm.ButtonChooseColorForBot(1);
             ++counts[gm.idColorChoose];
         }
@@ -42,6 +43,7 @@ TEST(ColorChoice, BotChoosesAQuarterSecondAfterThePanelIsShownAndLocalTapsDoNoth
     gm.isBot = true;
     gm.idTurnPlayer = 4446;  // seat 2, a computer seat, played a FourColor
     gm.idColorChoose = 0;
+    Table::Landed(gm, "13_4");
     gm.ExecuteColorCard();
     EXPECT_TRUE(gm.effectCardUI->GetChild(3)->activeSelf());
     auto* group = gm.chooseColorUI->GetComponent<CanvasGroup>();
@@ -63,6 +65,7 @@ TEST(ColorChoice, AfterAFourColorOnlyTheChosenColourAndWildCardsPlay) {
     auto t = Table::Quiet(2);
     auto& gm = t->gm();
     gm.curCard = gm.ReturnCard("13_4", -1)->GetComponent<Card>();
+    Table::Landed(gm, "13_4");
     gm.ChooseColor(2);
     EXPECT_EQ(gm.idColorChoose, 2);
     for (auto [id, playable] : std::vector<std::pair<const char*, bool>>{{"5_2", true},
@@ -91,6 +94,7 @@ TEST(ColorChoice, ThePanelSaysWhoChooses) {
         auto t = Table::Quiet(4, Table::Pile({{}, {}, Table::Repeat("4_3", 7)}, Table::Repeat("9_2", 20)));
         auto& gm = t->gm();
         gm.idTurnPlayer = c.counter;
+        Table::Landed(gm, "13_4");
         gm.ExecuteColorCard();
         ASSERT_TRUE(t->RunUntil([&] { return gm.chooseColorUI->activeSelf(); }, 3));
         EXPECT_EQ(gm.chooseColorTitle->text, c.title) << "seat " << gm.SeatToPlay();

@@ -18,20 +18,47 @@ TEST(TableChecks, NameTheRuleABrokenTableBreaks) {
     };
     // The local player's turn, ready for a tap.
     auto ready = [](GameplayManager& t) {
-        while (t.SeatToPlay() != t.idMainPlayer) ++t.idTurnPlayer;
+        while (t.rulesState.SeatToPlay() != t.idMainPlayer) {
+            ++t.idTurnPlayer;
+            ++t.rulesState.counter;
+        }
         t.isReadyClickCard = true;
     };
     auto localCard = [](GameplayManager& t) -> Card& { return *t.CardListOf(t.idMainPlayer).front(); };
     const Case cases[] = {
-        {"deck-count", [](GameplayManager& t) { t.listIdWattingCard.push_back(t.listIdCardPlayer1.front()); }},
-        {"deck-count", [](GameplayManager& t) { t.listIdUsedCard.push_back("15_0"); }},
-        {"hand-lists", [](GameplayManager& t) { std::swap(t.listIdCardPlayer2.front(), t.listIdCardPlayer2.back()); }},
+        // A change of the state is a new revision: the deck is counted again.
+        {"deck-count",
+         [](GameplayManager& t) {
+             t.rulesState.pile.push_back(t.rulesState.hands[0].front());
+             ++t.rulesState.revision;
+         }},
+        {"deck-count",
+         [](GameplayManager& t) {
+             t.rulesState.used.push_back(rules::Card{15, 0});
+             ++t.rulesState.revision;
+         }},
+        {"hand-lists",
+         [](GameplayManager& t) {
+             std::swap(t.rulesState.hands[1].front(), t.rulesState.hands[1].back());
+             ++t.rulesState.revision;
+         }},
         {"hand-lists", [](GameplayManager& t) { t.listCardPlayer1.pop_back(); }},
-        {"turn-counter", [](GameplayManager& t) { t.idTurnPlayer = 0; }},
+        {"hand-lists",
+         [](GameplayManager& t) {
+             t.rulesState.hands[2].pop_back();
+             ++t.rulesState.revision;
+         }},
+        // A card object destroyed while its row still lists it.
+        {"hand-lists",
+         [](GameplayManager& t) {
+             t.engine().Destroy(t.listCardPlayer2.back()->gameObject());
+             t.engine().FlushDestroyed();
+         }},
+        {"turn-counter", [](GameplayManager& t) { t.rulesState.counter = 0; }},
         {"seat-to-play", [](GameplayManager& t) { t.maxPlayer = 0; }},
         {"keep-or-play",
          [](GameplayManager& t) {
-             if (t.SeatToPlay() == t.idMainPlayer) ++t.idTurnPlayer;
+             if (t.rulesState.SeatToPlay() == t.idMainPlayer) ++t.rulesState.counter;
              t.keepOrPlayUI->SetActive(true);
              t.keepOrPlayUI->GetComponent<CanvasGroup>()->alpha = 0.5f;
          }},

@@ -8,22 +8,30 @@
 using namespace vex;
 using vex::test::OfflineMatch;
 
-// The digest is what two runs of a match are compared by: every part of the table it stands for
-// must change it.
+// The digest is what two runs of a match are compared by: every part of the table's rules state
+// and of its offer must change it.
 TEST(TableDigest, EveryPartOfTheTableChangesIt) {
     struct Case {
         const char* part;
         std::function<void(GameplayManager&)> change;
     };
     const Case cases[] = {
-        {"a hand", [](GameplayManager& t) { std::swap(t.listIdCardPlayer2.front(), t.listIdCardPlayer2.back()); }},
-        {"the last hand", [](GameplayManager& t) { t.listIdCardPlayer4.pop_back(); }},
-        {"the discard list", [](GameplayManager& t) { t.listIdUsedCard.push_back("3_1"); }},
-        {"the top card", [](GameplayManager& t) { t.curCard = t.CardListOf(0).front(); }},
-        {"the draw pile count", [](GameplayManager& t) { t.listIdWattingCard.pop_back(); }},
-        {"the turn counter", [](GameplayManager& t) { ++t.idTurnPlayer; }},
-        {"the direction", [](GameplayManager& t) { t.directionTurn = -t.directionTurn; }},
-        {"the chosen colour", [](GameplayManager& t) { t.idColorChoose = (t.idColorChoose + 1) % 4; }},
+        {"a hand", [](GameplayManager& t) { std::swap(t.rulesState.hands[1].front(), t.rulesState.hands[1].back()); }},
+        {"the last hand", [](GameplayManager& t) { t.rulesState.hands[3].pop_back(); }},
+        {"the discard list",
+         [](GameplayManager& t) {
+             t.rulesState.used.push_back(rules::Card{3, 1});
+         }},
+        {"the top card",
+         [](GameplayManager& t) {
+             t.rulesState.hasTop = true;
+             t.rulesState.top.value = static_cast<std::uint8_t>((t.rulesState.top.value + 1) % 10);
+         }},
+        {"the draw pile count", [](GameplayManager& t) { t.rulesState.pile.pop_back(); }},
+        {"the turn counter", [](GameplayManager& t) { ++t.rulesState.counter; }},
+        {"the direction", [](GameplayManager& t) { t.rulesState.direction = -t.rulesState.direction; }},
+        {"the chosen colour",
+         [](GameplayManager& t) { t.rulesState.chosenColour = (t.rulesState.chosenColour + 1) % 4; }},
         {"the offer panel", [](GameplayManager& t) { t.keepOrPlayUI->SetActive(!t.keepOrPlayUI->activeSelf()); }},
         {"the offer's opacity",
          [](GameplayManager& t) { t.keepOrPlayUI->GetComponent<CanvasGroup>()->alpha *= 0.999f; }},

@@ -376,11 +376,12 @@ TEST(TurnWatchdog, ATableBehindOnStalledFramesIsNotTakenForTablesApart) {
     };
     double largestLag = 0;
     // Seed 25: the jittered frames' own stalls (cut to 1/3 s of game time) are enough. Seed 104:
-    // the keep of a later turn reaches a table still flying a card that passes two seats.
+    // the keep of a later turn reaches a table still flying a card that passes two seats. Seed 202:
+    // stalls that put one table more than a decision's wait behind the other.
     for (const Case c : {Case{2, 25, MatchDriver::Taps::Person, 0}, Case{2, 34, MatchDriver::Taps::Person, 0.1},
                          Case{2, 75, MatchDriver::Taps::Person, 0.1}, Case{2, 160, MatchDriver::Taps::Person, 0.1},
                          Case{2, 97, MatchDriver::Taps::Eager, 0.1}, Case{2, 38, MatchDriver::Taps::Eager, 0.2},
-                         Case{4, 104, MatchDriver::Taps::Person, 0.3}}) {
+                         Case{4, 104, MatchDriver::Taps::Person, 0.3}, Case{2, 202, MatchDriver::Taps::Person, 0.3}}) {
         SCOPED_TRACE("seats " + std::to_string(c.seats) + ", seed " + std::to_string(c.seed));
         OnlineMatchRunner::Options o;
         o.seats = c.seats;

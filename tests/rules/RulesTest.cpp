@@ -215,10 +215,12 @@ TEST(Rules, EveryMoveFromAStateGivesTheNextStateOrARefusalThatLeavesItAlone) {
             EXPECT_FALSE(r.ok());
             EXPECT_NE(r.refusal.find(c.refusal), std::string::npos) << r.refusal;
             EXPECT_TRUE(r.state == before);
+            EXPECT_EQ(r.state.revision, before.revision) << "a refused move is no change";
             EXPECT_TRUE(r.events.empty());
         } else {
             EXPECT_TRUE(r.ok()) << r.refusal;
             EXPECT_EQ(Show(r.state), Show(StateOf(c.after)));
+            EXPECT_EQ(r.state.revision, before.revision + 1) << "readers keyed on the revision must look again";
         }
     }
 }
@@ -290,11 +292,26 @@ TEST(Rules, TheDealMustHoldExactlyTheDeck) {
         {Rules::NewTable(3), dealOf(deck, 4444), "turn counter 4444"},
         {Rules::NewTable(4), dealOf(stacked, 4444), "more often than the deck holds it"},
         {good.state, dealOf(deck, 3334), "not a move of this moment"},
+        {Rules::NewTable(4),
+         [&] {
+             DealMove d = dealOf(stacked, 0);
+             d.preset = true;
+             return d;
+         }(),
+         "positive turn counter"},
     };
     for (const Bad& b : bad) {
         const Rules::Result r = Rules::Apply(b.table, b.deal);
         EXPECT_NE(r.refusal.find(b.refusal), std::string::npos) << r.refusal;
     }
+    // A scene's preset pile (tests, demonstrations) is taken as it is: its cards need not be the deck.
+    DealMove preset = dealOf(stacked, 4445);
+    preset.hands[3].pop_back();
+    preset.preset = true;
+    const Rules::Result rigged = Rules::Apply(Rules::NewTable(4), preset);
+    ASSERT_TRUE(rigged.ok()) << rigged.refusal;
+    EXPECT_EQ(rigged.state.hands[3].size(), 6u);
+    EXPECT_EQ(rigged.state.SeatToPlay(), 1);
 }
 
 TEST(Rules, TheKindTableGivesTheDeckItsOrderCopiesAndPoints) {

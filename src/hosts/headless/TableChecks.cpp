@@ -8,10 +8,16 @@
 #include "platform/CanvasGroup.h"
 #include "platform/Engine.h"
 #include "platform/HitTester.h"
+#include "rules/TableState.h"
 
 namespace vex {
 
 namespace {
+// The seat to play as the rules hold it; before the deal, the table's own counter.
+int SeatToPlayOf(const GameplayManager& table) {
+    return table.rulesState.phase == rules::Phase::Dealing ? table.SeatToPlay() : table.rulesState.SeatToPlay();
+}
+
 // Index 0..74 of a well-formed card id "v_c" (v 0..14, c 0..4), -1 for any other text. The
 // checks run every frame, so ids are counted in a small array instead of a map of texts.
 inline int Slot(const std::string& id) {
@@ -39,33 +45,123 @@ void TableChecks::Fail(const char* name, uint64_t frame, const std::string& deta
     out.push_back(std::move(text));
 }
 
-const TableChecks::ListCache& TableChecks::Refresh(ListCache& cache, const std::vector<std::string>& ids) {
-    const size_t n = ids.size() * sizeof(std::string);
-    const auto* raw = reinterpret_cast<const unsigned char*>(ids.data());
-    if (cache.valid && cache.bytes.size() == n && (n == 0 || std::memcmp(cache.bytes.data(), raw, n) == 0))
-        return cache;
-    cache.bytes.assign(raw, raw + n);
-    for (int k : cache.slots)
-        if (k >= 0 && --held_[k] == deck_[k]) --overSlots_;
-    cache.slots.resize(ids.size());
-    cache.malformed = -1;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const int k = Slot(ids[i]);
-        cache.slots[i] = k;
-        if (k >= 0) {
-            if (++held_[k] == deck_[k] + 1) ++overSlots_;
-        } else if (cache.malformed < 0)
-            cache.malformed = static_cast<int>(i);
+void TableChecks::CountDeck(const rules::TableState& state, uint64_t frame, std::vector<std::string>& out) {
+    std::array<int, kSlots> held{};
+    const rules::Card* alien = nullptr;
+    auto count = [&](const std::vector<rules::Card>& cards) {
+        for (const rules::Card& c : cards) {
+            if (c.value >= 15 || c.colour >= 5) {
+                if (!alien) alien = &c;
+                continue;
+            }
+            ++held[c.value * 5 + c.colour];
+        }
+    };
+    count(state.pile);
+    count(state.used);
+    for (const auto& hand : state.hands) count(hand);
+    if (alien) Fail("deck-count", frame, "\"" + alien->Text() + "\" is no card id", out);
+    for (int k = 0; k < kSlots; ++k)
+        if (held[k] > deck_[k]) {
+            Fail("deck-count", frame,
+                 "id " + GameplayManager::MakeCardId(k / 5, k % 5) + " is held " + std::to_string(held[k]) +
+                     " times, the deck holds it " + std::to_string(deck_[k]) + " times",
+                 out);
+            break;
+        }
+}
+
+bool TableChecks::HandsAsSeen(GameplayManager& table) const {
+    if (!handsSeen_.valid || handsSeen_.revision != table.rulesState.revision ||
+        handsSeen_.objects != table.engine().objectCount() || handsSeen_.seats != table.maxPlayer)
+        return false;
+    for (int s = 0; s < table.maxPlayer && s < 4; ++s) {
+        const auto& row = table.CardListOf(s);
+        const auto& seen = handsSeen_.rows[static_cast<size_t>(s)];
+        const size_t n = row.size() * sizeof(row[0]);
+        if (seen.size() != n || (n && std::memcmp(seen.data(), row.data(), n) != 0)) return false;
     }
-    // Only short ids (kept inside the string object) make the byte comparison exact; any other
-    // text is no card id anyway and is reported, and the list is read afresh next time.
-    cache.valid = cache.malformed < 0;
-    return cache;
+    return true;
+}
+
+void TableChecks::CheckHands(GameplayManager& table, uint64_t frame, std::vector<std::string>& out) {
+    // The same state, the same card objects in the same rows and no object made or destroyed since
+    // a check that found every row matching its hand: nothing to look at again.
+    if (HandsAsSeen(table)) return;
+    handsSeen_.valid = false;
+    bool allMatch = true;
+    const rules::TableState& state = table.rulesState;
+    const RoutineHandle* seatDeals[4] = {&table.cHandleDealAllCards1, &table.cHandleDealAllCards2,
+                                         &table.cHandleDealAllCards3, &table.cHandleDealAllCards4};
+    for (int s = 0; s < table.maxPlayer && s < 4; ++s) {
+        const auto& hand = state.hands[static_cast<size_t>(s)];
+        const auto& objects = table.CardListOf(s);
+        auto seat = [s] { return "seat " + std::to_string(s); };
+        // Most frames every object matches its card: that is found without asking any routine.
+        if (objects.size() == hand.size()) {
+            size_t i = 0;
+            for (; i < objects.size(); ++i) {
+                const Card* c = objects[i].get();
+                if (!c || c->id1 != hand[i].value || c->id2 != hand[i].colour) break;
+            }
+            if (i == objects.size()) continue;
+        }
+        allMatch = false;
+        // A played card has left the seat's hand in the state the moment it was played; its object
+        // stays in the row until its flight to the pile begins.
+        size_t held = 0;
+        bool broke = false;
+        for (size_t i = 0; i < objects.size() && !broke; ++i) {
+            const Card* c = objects[i].get();
+            if (!c) {
+                Fail("hand-lists", frame, seat() + " entry " + std::to_string(i) + " is a destroyed card object", out);
+                broke = true;
+            } else if (c->cMoveToTable.IsRunning() || c->cFlipCardAndPlayCard.IsRunning()) {
+                continue;
+            } else if (held >= hand.size()) {
+                Fail("hand-lists", frame,
+                     seat() + " holds more card objects in its row than the " + std::to_string(hand.size()) +
+                         " cards of its hand",
+                     out);
+                broke = true;
+            } else if (c->id1 != hand[held].value || c->id2 != hand[held].colour) {
+                Fail("hand-lists", frame,
+                     seat() + " entry " + std::to_string(i) + " is the object of " + c->IdText() + " but the card " +
+                         hand[held].Text(),
+                     out);
+                broke = true;
+            } else {
+                ++held;
+            }
+        }
+        if (broke || held >= hand.size()) continue;
+        // The hand leads while the deal brings the seat's objects, and while a penalty draw (its
+        // cards leave the draw pile at once, the objects follow 0.165 s apart) serves the seat.
+        const bool penaltyDraw =
+            (table.cExecutePlus2Card.IsRunning() || table.cExecutePlus4Card.IsRunning()) && table.TargetSeat() == s;
+        const bool dealing = table.cDealAllCards.IsRunning() || seatDeals[s]->IsRunning() || penaltyDraw;
+        if (!dealing)
+            Fail("hand-lists", frame,
+                 seat() + " holds " + std::to_string(hand.size()) + " cards but only " + std::to_string(held) +
+                     " card objects in its row outside the deal",
+                 out);
+    }
+    if (!allMatch) return;
+    handsSeen_.valid = true;
+    handsSeen_.revision = state.revision;
+    handsSeen_.objects = table.engine().objectCount();
+    handsSeen_.seats = table.maxPlayer;
+    for (int s = 0; s < table.maxPlayer && s < 4; ++s) {
+        const auto& row = table.CardListOf(s);
+        const auto* raw = reinterpret_cast<const unsigned char*>(row.data());
+        handsSeen_.rows[static_cast<size_t>(s)].assign(raw, raw + row.size() * sizeof(row[0]));
+    }
 }
 
 std::vector<std::string> TableChecks::Check(const GameplayManager& t, uint64_t frame) {
     std::vector<std::string> out;
     auto& table = const_cast<GameplayManager&>(t);  // the per-seat accessors are not const
+    const rules::TableState& state = table.rulesState;
 
     if (!deckKnown_) {
         deckKnown_ = true;
@@ -73,92 +169,24 @@ std::vector<std::string> TableChecks::Check(const GameplayManager& t, uint64_t f
             if (int k = Slot(id); k >= 0) ++deck_[k];
     }
 
-    // Deck counts. This runs every frame of every simulated match, so the counts are kept per
-    // list and re-read only for the lists that changed, and the motions of the hand cards are
-    // looked at only when a count is too high.
-    const std::string* malformed = nullptr;
-    auto count = [&](ListCache& cache, const std::vector<std::string>& ids) {
-        const ListCache& c = Refresh(cache, ids);
-        if (!malformed && c.malformed >= 0) malformed = &ids[c.malformed];
-    };
-    count(pile_, table.listIdWattingCard);
-    count(used_, table.listIdUsedCard);
-    for (int s = 0; s < 4; ++s) count(hands_[s], table.IdListOf(s));
-    if (malformed) Fail("deck-count", frame, "\"" + *malformed + "\" is no card id", out);
-    if (overSlots_ > 0) {
-        std::array<int, kSlots> heldNow = held_;
-        // A played card is on the discard list (or, after a refill, the draw pile) from the moment
-        // it is played and leaves its hand lists 0.05 s into its flight: count it there only.
-        for (int s = 0; s < 4; ++s) {
-            const auto& ids = table.IdListOf(s);
-            const auto& objects = table.CardListOf(s);
-            for (size_t i = 0; i < ids.size() && i < objects.size(); ++i) {
-                const Card* c = objects[i].get();
-                if (c && (c->cMoveToTable.IsRunning() || c->cFlipCardAndPlayCard.IsRunning()))
-                    if (int k = Slot(ids[i]); k >= 0) --heldNow[k];
-            }
+    // Before the deal the rules hold nothing to check the table against.
+    if (state.phase != rules::Phase::Dealing) {
+        // This runs every frame of every simulated match: the deck is counted again only once the
+        // state has changed.
+        if (!counted_ || state.revision != countedRevision_) {
+            counted_ = true;
+            countedRevision_ = state.revision;
+            CountDeck(state, frame, out);
         }
-        for (int k = 0; k < kSlots; ++k)
-            if (heldNow[k] > deck_[k]) {
-                Fail("deck-count", frame,
-                     "id " + GameplayManager::MakeCardId(k / 5, k % 5) + " is held " + std::to_string(heldNow[k]) +
-                         " times, the deck holds it " + std::to_string(deck_[k]) + " times",
-                     out);
-                break;
-            }
-    }
-
-    // Card objects against ids.
-    const RoutineHandle* seatDeals[4] = {&table.cHandleDealAllCards1, &table.cHandleDealAllCards2,
-                                         &table.cHandleDealAllCards3, &table.cHandleDealAllCards4};
-    for (int s = 0; s < table.maxPlayer && s < 4; ++s) {
-        const auto& ids = table.IdListOf(s);
-        const auto& objects = table.CardListOf(s);
-        auto seat = [s] { return "seat " + std::to_string(s); };
-        if (objects.size() > ids.size()) {
-            Fail("hand-lists", frame,
-                 seat() + " holds " + std::to_string(objects.size()) + " card objects but " +
-                     std::to_string(ids.size()) + " ids",
+        CheckHands(table, frame, out);
+        if (state.counter <= 0)
+            Fail("turn-counter", frame, "the turn counter is " + std::to_string(state.counter), out);
+        const int seat = state.SeatToPlay();
+        if (seat < 0 || seat >= table.maxPlayer || seat >= state.seats)
+            Fail("seat-to-play", frame,
+                 "the seat to play is " + std::to_string(seat) + " with " + std::to_string(table.maxPlayer) + " seats",
                  out);
-            continue;
-        }
-        if (objects.size() < ids.size()) {
-            // The ids lead while the deal brings the seat's objects, and while a penalty draw (its
-            // ids leave the draw pile at once, the objects follow 0.165 s apart) serves the seat.
-            const bool penaltyDraw =
-                (table.cExecutePlus2Card.IsRunning() || table.cExecutePlus4Card.IsRunning()) && table.TargetSeat() == s;
-            const bool dealing = table.cDealAllCards.IsRunning() || seatDeals[s]->IsRunning() || penaltyDraw;
-            if (!dealing) {
-                Fail("hand-lists", frame,
-                     seat() + " holds " + std::to_string(ids.size()) + " ids but only " +
-                         std::to_string(objects.size()) + " card objects outside the deal",
-                     out);
-                continue;
-            }
-        }
-        for (size_t i = 0; i < objects.size(); ++i) {
-            const Card* c = objects[i].get();
-            if (!c) {
-                Fail("hand-lists", frame, seat() + " entry " + std::to_string(i) + " is a destroyed card object", out);
-                break;
-            }
-            if (hands_[s].slots[i] != c->id1 * 5 + c->id2) {
-                Fail("hand-lists", frame,
-                     seat() + " entry " + std::to_string(i) + " is the object of " + c->IdText() + " but the id " +
-                         ids[i],
-                     out);
-                break;
-            }
-        }
     }
-
-    if (table.idTurnPlayer <= 0)
-        Fail("turn-counter", frame, "the turn counter is " + std::to_string(table.idTurnPlayer), out);
-    const int seat = table.SeatToPlay();
-    if (seat < 0 || seat >= table.maxPlayer)
-        Fail("seat-to-play", frame,
-             "the seat to play is " + std::to_string(seat) + " with " + std::to_string(table.maxPlayer) + " seats",
-             out);
     CheckOffer(table, frame, out);
     CheckReadyHand(table, frame, out);
     return out;
@@ -170,7 +198,7 @@ void TableChecks::CheckOffer(const GameplayManager& table, uint64_t frame, std::
     const CanvasGroup* group = shown ? panel->GetComponent<CanvasGroup>() : nullptr;
     const float alpha = shown ? (group ? group->alpha : 1.0f) : 0.0f;
     const double now = table.engine().clock().time();
-    const int seat = table.SeatToPlay();
+    const int seat = SeatToPlayOf(table);
     const bool localTurn = seat == table.idMainPlayer;
     if (!localTurn && shown) {
         auto where = [&] {
@@ -194,7 +222,7 @@ void TableChecks::CheckOffer(const GameplayManager& table, uint64_t frame, std::
 
 void TableChecks::CheckReadyHand(GameplayManager& table, uint64_t frame, std::vector<std::string>& out) {
     const int seat = table.idMainPlayer;
-    if (seat < 0 || seat > 3 || table.SeatToPlay() != seat || !table.isReadyClickCard) return;
+    if (seat < 0 || seat > 3 || SeatToPlayOf(table) != seat || !table.isReadyClickCard) return;
     const GameObject* area = table.HandAreaOf(seat);
     const auto& list = table.CardListOf(seat);
     const auto& ids = table.IdListOf(seat);
