@@ -5,9 +5,8 @@
 namespace vex::server {
 
 // Whether the server counts as busy, from the rate of messages it receives. Busy, messages for one
-// connection come close together: writes wait a little to leave in one segment, and events are taken
-// in rounds a short pause apart. Quiet, that saves few segments and wake-ups, and costs a timer, a
-// pause and their delay on every answer, so both stop. Busy from onAbovePerSecond (0: always),
+// connection come close together: writes wait a little to leave in one segment. Quiet, that saves few
+// segments and costs a timer and its delay on every answer, so it stops. Busy from onAbovePerSecond (0: always),
 // measured over each tick; quiet again only below half of it, so a load near the threshold does not
 // switch every tick.
 class BusyGate {

@@ -186,10 +186,10 @@ void RoomServer::Run(bool handleSignals) {
     if (front_.batchSeconds <= 0) {
         io_.run();
     } else {
-        // While busy (see BusyGate), take events in rounds a short pause apart instead of waking for
-        // each one: fewer wake-ups, and messages for one connection that arrive together leave in one
-        // segment. Quiet, handle each event as it comes. When a round finds nothing to do, block until
-        // something happens.
+        // Take events in rounds a short pause apart instead of waking for each one: fewer wake-ups,
+        // and messages for one connection that arrive together leave in one segment. When a round
+        // finds nothing to do, block until something happens. (Handling each event as it came while
+        // quiet let a lobby's answer fall behind the next request: the cross-server limits lagged.)
         const auto pause = Seconds(front_.batchSeconds);
         while (!io_.stopped()) {
             // Sockets to close go a batch per round, behind everything that became ready meanwhile.
@@ -198,7 +198,6 @@ void RoomServer::Run(bool handleSignals) {
                 io_.run_one();
                 continue;
             }
-            if (!busyGate_.On()) continue;
             std::unique_lock<std::mutex> lock(pauseMutex_);
             pauseWake_.wait_for(lock, pause, [this] { return answerPosted_; });
             answerPosted_ = false;

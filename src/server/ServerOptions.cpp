@@ -178,9 +178,7 @@ const std::vector<Flag>& Flags() {
              return true;
          },
          [](const ServerOptions& o) { return std::to_string(std::lround(o.front.writeCombineSeconds * 1000)); }},
-        {"busy-above",
-         "messages a second from which the server is busy: writes wait to be combined, events are taken in rounds (0: "
-         "always)",
+        {"busy-above", "messages a second from which the server is busy: writes wait to be combined (0: always)",
          [](ServerOptions& o, const std::string& v) {
              unsigned long long n = 0;
              if (!ToUnsigned(v, 100000000, n)) return false;
