@@ -24,7 +24,6 @@ namespace {
 
 constexpr float kFadeInSeconds = 0.3f;
 constexpr float kSmallText = SceneBuilder::kLeastText;
-constexpr float kCountryText = 33;
 
 template <class F>
 void OnClick(Button* b, F f) {
@@ -79,20 +78,18 @@ GameObject* MenuPanels::League() {
             // The last column's names end clear of the current round's frame and of the panel's edge.
             GameObject* slot =
                 make_.ImageRect("Slot" + std::to_string(p), row, {-292.0f + 228.0f * p, 26}, {124, 124}, "league-seat");
-            // The longest country's name (nine capitals) in a quarter of the row: the one label below
-            // the least size, 7.9 CSS px in capitals on a phone 360 wide.
-            Bold(make_.Label("Name", slot, {0, -100}, {228, 54}, "", kCountryText));
+            // A quarter of the row holds three capitals at the least size, not a whole country's name.
+            Bold(make_.Label("Name", slot, {0, -100}, {228, 54}, "", kSmallText));
             make_.ImageRect("Mark", slot, {44, 44}, {60, 60}, "league-check")->SetActive(false);
         }
-        GameObject* marker = make_.ImageRect("Marker", row, {-445, 0}, {96, 196}, "league-marker");
-        Bold(make_.Label("Number", marker, {0, 24}, {96, 100}, std::to_string(r + 1), 64))->color =
+        GameObject* marker = make_.ImageRect("Marker", row, {-443, 0}, {126, 196}, "league-marker");
+        Bold(make_.Label("Number", marker, {0, 24}, {126, 100}, std::to_string(r + 1), 64))->color =
             Color{0.08f, 0.09f, 0.2f, 1};
         // The place this round needs, under its number: the current round's too, whose seat says YOU.
-        // (in the marker's width, kept small like the countries' names)
-        Bold(make_.Label("Place", marker, {0, -58}, {96, 56}, LeaguePopup::PlaceNeeded(r), 36))->color =
+        Bold(make_.Label("Place", marker, {0, -58}, {126, 56}, LeaguePopup::PlaceNeeded(r), kSmallText))->color =
             Color{0.08f, 0.09f, 0.2f, 1};
-        make_.ImageRect("Current", row, {58, 0}, {924, 212}, "league-current")->SetActive(false);
-        make_.ImageRect("Pointer", row, {-510, 0}, {36, 72}, "league-pointer")->SetActive(false);
+        make_.ImageRect("Current", row, {74, 0}, {892, 212}, "league-current")->SetActive(false);
+        make_.ImageRect("Pointer", row, {-530, 0}, {36, 72}, "league-pointer")->SetActive(false);
     }
     league->listRound = rows;
     Ref<MainMenu> menu = menu_;

@@ -14,15 +14,18 @@ namespace {
 
 struct Country {
     const char* name;
-    const char* code;  // two letters, lower case; the flag is the sprite "flag/" + code
+    const char* code;   // two letters, lower case; the flag is the sprite "flag/" + code
+    const char* label;  // three capitals under the flag in the league rows, where a whole name would not fit
 };
 
 // At least fifteen countries are needed to draw a league.
 constexpr Country kCountries[] = {
-    {"ARGENTINA", "ar"}, {"BRAZIL", "br"},  {"CANADA", "ca"}, {"CHILE", "cl"},    {"EGYPT", "eg"},  {"FINLAND", "fi"},
-    {"FRANCE", "fr"},    {"GERMANY", "de"}, {"GHANA", "gh"},  {"GREECE", "gr"},   {"INDIA", "in"},  {"ITALY", "it"},
-    {"JAPAN", "jp"},     {"KENYA", "ke"},   {"MEXICO", "mx"}, {"NORWAY", "no"},   {"PERU", "pe"},   {"POLAND", "pl"},
-    {"PORTUGAL", "pt"},  {"SPAIN", "es"},   {"SWEDEN", "se"}, {"THAILAND", "th"}, {"TURKEY", "tr"}, {"VIETNAM", "vn"},
+    {"ARGENTINA", "ar", "ARG"}, {"BRAZIL", "br", "BRA"},   {"CANADA", "ca", "CAN"},   {"CHILE", "cl", "CHI"},
+    {"EGYPT", "eg", "EGY"},     {"FINLAND", "fi", "FIN"},  {"FRANCE", "fr", "FRA"},   {"GERMANY", "de", "GER"},
+    {"GHANA", "gh", "GHA"},     {"GREECE", "gr", "GRE"},   {"INDIA", "in", "IND"},    {"ITALY", "it", "ITA"},
+    {"JAPAN", "jp", "JPN"},     {"KENYA", "ke", "KEN"},    {"MEXICO", "mx", "MEX"},   {"NORWAY", "no", "NOR"},
+    {"PERU", "pe", "PER"},      {"POLAND", "pl", "POL"},   {"PORTUGAL", "pt", "POR"}, {"SPAIN", "es", "ESP"},
+    {"SWEDEN", "se", "SWE"},    {"THAILAND", "th", "THA"}, {"TURKEY", "tr", "TUR"},   {"VIETNAM", "vn", "VIE"},
 };
 
 GameObject* SoundTemplate(Engine& e, GameObject* parent, const char* name, const char* clip) {
@@ -74,7 +77,7 @@ void BuildDatabaseCountry(Engine& e) {
     GameObject* root = e.CreateObject("DatabaseCountry");
     auto* db = root->AddComponent<DatabaseCountry>();
     for (const Country& c : kCountries) {
-        db->listNameCountry.push_back(c.name);
+        db->listNameCountry.push_back(c.label);
         db->listIconCountry.push_back(std::string("flag/") + c.code);
         db->listCodeCountry.push_back(c.code);
     }

@@ -154,12 +154,7 @@ void CheckFrame(HeadlessHost& host, const Phone& phone, const std::string& where
         const std::string what = Describe(host, d);
         // (a label that grows or shrinks with its panel is looked at for its size once it is there)
         const Text* label = objects.count(d.objectId) ? objects[d.objectId]->GetComponent<Text>() : nullptr;
-        // The league rows name countries of up to nine capitals in a quarter of the row, and
-        // each round's place in its narrow marker: the labels kept smaller (MenuPanels.cpp).
-        const bool country = label &&
-                             (label->gameObject()->name() == "Name" || label->gameObject()->name() == "Place") &&
-                             label->gameObject()->path().find("PanelLeague/ListRound/") != std::string::npos;
-        if (!country && (!label || std::fabs(d.fontSize - label->fontSize) < 0.01f)) {
+        if (!label || std::fabs(d.fontSize - label->fontSize) < 0.01f) {
             EXPECT_GE(d.fontSize, leastSize - 0.01f)
                 << what << " is drawn at " << d.fontSize * cssPerUnit * kCapitalHeight << " CSS px in capitals";
         }
