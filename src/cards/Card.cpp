@@ -143,7 +143,8 @@ Routine Card::HandleClick() {
         }
         // The rules have the last word: after a draw only the drawn card is the seat's to play, even
         // when a tap raced the draw.
-        if (std::string why = gm->RulesRefusePlay(idPlayer, IndexOf(gm->CardListOf(idPlayer), this)); !why.empty()) {
+        if (std::string why = gm->RulesRefuse(rules::PlayMove{idPlayer, IndexOf(gm->CardListOf(idPlayer), this)});
+            !why.empty()) {
             Log("Card: the tap is refused: " + why);
             onceTimeClick = true;
             Refuse();

@@ -180,7 +180,7 @@ public:
     // The one writer of the table's own fields (hands, piles, counter, direction, colour) once a deal
     // is followed: the ids a move moved, the counter, direction and colour it set. A played card's
     // id leaves its hand list only with its object's flight (ShowCardLeftHand).
-    void ShowEvents(const std::vector<rules::TableEvent>& events);
+    void ShowEvents(const std::vector<rules::TableEvent>& events, std::size_t first = 0);
     // Seat s's played card at hand index i leaves its hand list with its object.
     void ShowCardLeftHand(int seat, int index);
     // Takes a deal on a new table: the state and the table's lists become the deal's; false (the
@@ -188,9 +188,7 @@ public:
     bool TakeDeal(const rules::DealMove& deal, std::string* refusal = nullptr);
     // A turn change by n seats: the step the rules owe, or the master's after a keep.
     void TakeTurnChange(int numberOfTurn);
-    // Why the rules would refuse this play now (empty: they take it, or no deal is followed yet).
-    std::string RulesRefusePlay(int seat, int index) const;
-    // The same for any move.
+    // Why the rules would refuse this move now (empty: they take it, or no deal is followed yet).
     std::string RulesRefuse(const rules::TableMove& move) const;
     // The hands, piles, counter, direction and colour of the table as the rules' text.
     std::string TableText() const;

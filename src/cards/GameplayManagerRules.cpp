@@ -27,13 +27,13 @@ bool GameplayManager::Take(const rules::TableMove& move, std::vector<rules::Tabl
         LogError("GameplayManager: the rules refuse the table's " + rules::Describe(move) + ": " + refused);
         return false;
     }
-    ShowEvents(std::vector<rules::TableEvent>(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()));
+    ShowEvents(out, first);
     return true;
 }
 
-void GameplayManager::ShowEvents(const std::vector<rules::TableEvent>& events) {
+void GameplayManager::ShowEvents(const std::vector<rules::TableEvent>& events, std::size_t first) {
     using Kind = rules::TableEvent::Kind;
-    for (const rules::TableEvent& e : events) switch (e.kind) {
+    for (std::size_t i = first; i < events.size(); ++i) switch (const rules::TableEvent& e = events[i]; e.kind) {
             // The table shows the deal as the rules took it.
             case Kind::Dealt: {
                 auto texts = [](const std::vector<rules::Card>& cards) {
@@ -102,10 +102,6 @@ void GameplayManager::TakeTurnChange(int numberOfTurn) {
     if (rulesText != tableText)
         LogError("GameplayManager: the turn begins on a table the rules do not hold: table " + tableText + " rules " +
                  rulesText);
-}
-
-std::string GameplayManager::RulesRefusePlay(int seat, int index) const {
-    return RulesRefuse(rules::PlayMove{seat, index});
 }
 
 std::string GameplayManager::RulesRefuse(const rules::TableMove& move) const {

@@ -336,7 +336,7 @@ TableNetworkOnline::Outcome TableNetworkOnline::TryPlay(const net::RpcEvent& cal
         return Outcome::Failed;
     }
     // The rules the table follows have the last word (after a draw, only the drawn card).
-    if (std::string refused = t.RulesRefusePlay(seat, index); !refused.empty()) {
+    if (std::string refused = t.RulesRefuse(rules::PlayMove{seat, index}); !refused.empty()) {
         why = refused;
         return Outcome::Failed;
     }

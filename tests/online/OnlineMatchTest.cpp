@@ -21,16 +21,10 @@
 namespace vex {
 namespace {
 
-std::string Broken(const OnlineMatchRunner::Report& r) {
-    std::string out;
-    for (const auto& b : r.broken) out += b.substr(0, 600) + "\n";
-    return out;
-}
-
 void ExpectWholeMatch(const OnlineMatchRunner::Report& r) {
-    EXPECT_TRUE(r.ended) << Broken(r);
-    EXPECT_TRUE(r.tablesEqual) << Broken(r);
-    EXPECT_TRUE(r.broken.empty()) << Broken(r);
+    EXPECT_TRUE(r.ended) << r.BrokenText();
+    EXPECT_TRUE(r.tablesEqual) << r.BrokenText();
+    EXPECT_TRUE(r.broken.empty()) << r.BrokenText();
 }
 
 bool Everywhere(OnlineMatchRunner& runner, const std::string& fragment) {
@@ -266,7 +260,7 @@ TEST(OnlineMatch, ARefusedDecisionOfTheTurnSeatEndsTheMatchAsANetworkError) {
             OnlineMatchRunner runner(o);
             const OnlineMatchRunner::Report r = runner.Run();
             if (!sent) continue;
-            EXPECT_TRUE(r.ended) << Broken(r);
+            EXPECT_TRUE(r.ended) << r.BrokenText();
             for (int i = 0; i < runner.clientCount(); ++i) {
                 GameplayManager* t = runner.client(i).table();
                 EXPECT_TRUE(t->isNetworkError) << "client " << i;
@@ -428,7 +422,7 @@ TEST(OnlineMatch, ADealThatDoesNotHoldTheDeckEndsTheMatchAsANetworkError) {
     OnlineMatchRunner runner(o);
     const OnlineMatchRunner::Report r = runner.Run();
     ASSERT_TRUE(sent);
-    EXPECT_TRUE(r.ended) << Broken(r);
+    EXPECT_TRUE(r.ended) << r.BrokenText();
     ASSERT_TRUE(runner.started(1));  // the later joiner receives the refused deal from the buffer
     for (int i = 0; i < runner.clientCount(); ++i) {
         GameplayManager* t = runner.client(i).table();

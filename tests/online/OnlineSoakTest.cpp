@@ -26,11 +26,9 @@ TEST(OnlineSoak, HundredMatchesPerSeatCountStayEqual) {
             const OnlineMatchRunner::Report r = OnlineMatchRunner::Run(o);
             if (r.ended && r.tablesEqual && r.broken.empty()) continue;
             if (++bad <= 3) {
-                std::string why;
-                for (const auto& b : r.broken) why += b.substr(0, 400) + "\n";
                 ADD_FAILURE() << seats << " seats, seed " << o.seed << ": ended " << r.ended << ", equal "
                               << r.tablesEqual << "\n"
-                              << why;
+                              << r.BrokenText(400);
             }
         }
         EXPECT_EQ(bad, 0) << seats << " seats";

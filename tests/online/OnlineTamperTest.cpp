@@ -18,12 +18,6 @@
 namespace vex {
 namespace {
 
-std::string Broken(const OnlineMatchRunner::Report& r) {
-    std::string out;
-    for (const auto& b : r.broken) out += b.substr(0, 600) + "\n";
-    return out;
-}
-
 int PlayableIndex(GameplayManager& t, int seat) {
     const auto& ids = t.IdListOf(seat);
     for (size_t j = 0; j < ids.size(); ++j) {
@@ -92,7 +86,7 @@ TEST(OnlineTamper, TheMasterRelaysAPlayOnlyForTheOwnerOfTheSeat) {
     const OnlineMatchRunner::Report r = f.Run(3);
     ASSERT_TRUE(f.watched);
     EXPECT_FALSE(f.handChanged) << "the master relayed a play of seat " << f.seat << " for player 2";
-    EXPECT_TRUE(r.ended && r.tablesEqual && r.broken.empty()) << Broken(r);
+    EXPECT_TRUE(r.ended && r.tablesEqual && r.broken.empty()) << r.BrokenText();
 }
 
 TEST(OnlineTamper, ADrawFromAPlayerWhoDoesNotHoldTheTurnIsIgnoredEverywhere) {
@@ -101,7 +95,7 @@ TEST(OnlineTamper, ADrawFromAPlayerWhoDoesNotHoldTheTurnIsIgnoredEverywhere) {
     const OnlineMatchRunner::Report r = f.Run(3);
     ASSERT_TRUE(f.watched);
     EXPECT_FALSE(f.handChanged) << "seat " << f.seat << " drew for player 2";
-    EXPECT_TRUE(r.ended && r.tablesEqual && r.broken.empty()) << Broken(r);
+    EXPECT_TRUE(r.ended && r.tablesEqual && r.broken.empty()) << r.BrokenText();
 }
 
 // The turn seat's client keeps its drawn card and, before the master's "NextTurn" comes, also
@@ -139,7 +133,7 @@ TEST(OnlineTamper, AKeepClosesTheTurnOnTheMasterSoALaterPlayOfThatTurnIsNotRelay
     OnlineMatchRunner runner(o);
     const OnlineMatchRunner::Report r = runner.Run();
     ASSERT_TRUE(sent);
-    EXPECT_TRUE(r.ended && r.tablesEqual && r.broken.empty()) << Broken(r);
+    EXPECT_TRUE(r.ended && r.tablesEqual && r.broken.empty()) << r.BrokenText();
     for (int i = 0; i < runner.clientCount(); ++i)
         EXPECT_FALSE(runner.client(i).table()->isNetworkError) << "client " << i;
     ASSERT_TRUE(passed);

@@ -70,6 +70,13 @@ public:
         std::uint64_t serverMessagesIn = 0, serverMessagesOut = 0;
         std::vector<std::string> broken;  // every client's, then the comparison's
         std::vector<ClientReport> clients;
+
+        // The broken lines, each cut to `width` characters, one a line: a failure's message.
+        std::string BrokenText(std::size_t width = 600) const {
+            std::string out;
+            for (const std::string& b : broken) out += b.substr(0, width) + "\n";
+            return out;
+        }
     };
 
     explicit OnlineMatchRunner(Options options);
