@@ -971,8 +971,9 @@ bool RoomRegistry::Refereed(ConnId id, Connection& c, Room& room, std::int64_t v
     ++stats_.refereeRefused;
     if (lastRefereeLog_ < 0 || now_ - lastRefereeLog_ >= 1) {
         lastRefereeLog_ = now_;
-        Log("referee refused \"" + std::string(name) + "\" from conn " + std::to_string(id) + " (" +
-            (c.peer.empty() ? std::string("no address") : c.peer) + ", actor " + std::to_string(c.actor) + "): " + why +
+        // (the front names the address after "conn N", as on every line of the core)
+        Log("referee refused \"" + std::string(name) + "\" from conn " + std::to_string(id) + " (actor " +
+            std::to_string(c.actor) + "): " + why +
             (refereeUnlogged_ > 0 ? " (and " + std::to_string(refereeUnlogged_) + " refusals since the last line)"
                                   : std::string()));
         refereeUnlogged_ = 0;
