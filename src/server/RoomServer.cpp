@@ -48,6 +48,13 @@ void SendAndHangUp(int fd, const std::string& bytes) {
     (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(fd, SHUT_WR);
 }
+
+// Closing a socket with unread bytes resets the connection, and the reset can overtake the answer
+// just sent: read what has already arrived (the request) so that the close is an orderly one.
+void DrainUnread(int fd) {
+    char sink[4096];
+    for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {}
+}
 }  // namespace
 
 RoomServer::RoomServer(FrontSettings front, ServerSettings core)
@@ -293,6 +300,7 @@ void RoomServer::RefuseWithSpare() {
             const int fd = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) break;
             SendAndHangUp(fd, kOut);
+            DrainUnread(fd);
             ::close(fd);
             ++refused;
         }
